@@ -1,0 +1,12 @@
+#pragma once
+// Named event flags (EVTF_): a semaphore N and a 4-byte segment N + "_ef" holding the word.
+#include "osal/osal_types.h"
+
+OSAL_HANDLE EVTF_Create(const char* name);
+OSAL_HANDLE EVTF_Open(const char* name);
+int EVTF_Set(OSAL_HANDLE handle, uint32_t bits);
+int EVTF_Wait(OSAL_HANDLE handle, uint32_t mask, int ms);
+int EVTF_Clear(OSAL_HANDLE handle, uint32_t bits);
+int EVTF_GetFlags(OSAL_HANDLE handle);
+int EVTF_Close(OSAL_HANDLE handle);
+int EVTF_Destroy(const char* name);

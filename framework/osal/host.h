@@ -1,0 +1,47 @@
+#pragma once
+// Where the robot program meets the machine it runs on. The robot names fixed paths, IPC
+// objects, programs and the system clock; the host build redirects each of them here, in one
+// place, so that nothing the program does touches the machine. The target build
+// (CLEANER_TARGET_BUILD) passes everything through unchanged.
+#include <sys/time.h>
+#include <time.h>
+#include <cstdio>
+
+// Robot path -> path on this machine: an absolute path is resolved under the root folder
+// (environment CLEANER_ROOT); a relative path, or one already under the root, is kept.
+// Returns `buffer`, or null when the result does not fit.
+const char* HOST_ResolvePath(const char* robotPath, char* buffer, int size);
+const char* HOST_GetRoot();
+
+// Name of a named IPC object: "/" + prefix (environment CLEANER_IPC_PREFIX) + name, without
+// a second slash. Returns `buffer`, or null when the result does not fit.
+const char* HOST_IpcName(const char* name, char* buffer, int size);
+
+// The one way to run an outside program (a command line, through the shell). The host build
+// runs only the stand-ins under the root: the command's program must be found there (absolute
+// paths under the root, bare names in the root's bin folders) and the shell's PATH holds only
+// those folders. Result as system(3); -1 when the program has no stand-in.
+int HOST_RunCommand(const char* commandLine);
+// popen(3) counterpart under the same rules; null when refused. Close with HOST_CloseCommand.
+FILE* HOST_OpenCommand(const char* commandLine, const char* mode);
+int HOST_CloseCommand(FILE* stream);
+
+// The robot's wall clock: the machine's clock, sped up by CLEANER_TIME_SCALE from a common
+// origin shared by every process of the run, plus the offset left by HOST_SetTimeOfDay.
+int HOST_GetTimeOfDay(struct timeval* now);
+// Setting the date never changes the machine's clock: it moves the shared offset.
+int HOST_SetTimeOfDay(const struct timeval* when);
+double HOST_GetTimeScale();
+// Robot milliseconds -> real microseconds to sleep or wait (at least 1 for a positive input).
+long long HOST_ScaleDelayUs(long long robotUs);
+// Absolute CLOCK_MONOTONIC deadline robot-`ms` from now, for timed waits that must not move
+// when the date is set.
+void HOST_MonotonicDeadline(int ms, struct timespec* deadline);
+// Absolute CLOCK_REALTIME deadline (machine clock) robot-`ms` from now, for the calls that
+// only take one (POSIX message queues).
+void HOST_RealtimeDeadline(int ms, struct timespec* deadline);
+
+// Thread scheduling: the host build never switches to real-time scheduling and never renices
+// the process group; it logs what was asked. Return 0 (or the system result on the target).
+int HOST_SetRealtimePriority(unsigned long thread, int priority);
+int HOST_SetProcessGroupNice(int nice);

@@ -1,0 +1,11 @@
+#pragma once
+// Memory of the whole program (_MMRY_). Global operator new of the program zero-fills
+// through _MMRY_Alloc and reports a failed allocation with its site.
+#include <cstddef>
+
+void* _MMRY_Alloc(std::size_t size, int fill, const char* site, int line);
+void _MMRY_Free(void* block, const char* site, int line);
+void* _MMRY_Realloc(void* block, std::size_t size, const char* site, int line);
+
+#define MMRY_Alloc(size) _MMRY_Alloc((size), 0, __func__, __LINE__)
+#define MMRY_Free(block) _MMRY_Free((block), __func__, __LINE__)

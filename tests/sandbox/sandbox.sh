@@ -1,0 +1,25 @@
+#!/bin/sh
+# Runs one test program in a sandbox of its own: a fresh robot root (CLEANER_ROOT) and IPC
+# prefix (CLEANER_IPC_PREFIX), and, where the machine allows it, private IPC, mount and PID
+# namespaces with a tmpfs on /dev/shm, so that parallel tests never meet and no process,
+# named object or file outlives the test. Usage: sandbox.sh program [arguments...]
+set -u
+[ $# -ge 1 ] || { echo "usage: sandbox.sh program [arguments...]" >&2; exit 2; }
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/cleaner-root.XXXXXX") || exit 1
+prefix="/ct$$_"
+export CLEANER_ROOT="$root" CLEANER_IPC_PREFIX="$prefix"
+
+inner='mount -t tmpfs -o mode=1777 tmpfs /dev/shm && mount -t mqueue mqueue /dev/mqueue 2>/dev/null; exec "$@"'
+if [ "${CLEANER_SANDBOX:-ns}" = ns ] && unshare --ipc --mount --pid --fork --kill-child true 2>/dev/null; then
+    unshare --ipc --mount --pid --fork --kill-child --mount-proc sh -c "$inner" sandbox "$@"
+    status=$?
+else
+    # No namespaces here: the prefix alone keeps this test apart; sweep what it left.
+    "$@"
+    status=$?
+    name=${prefix#/}
+    rm -f /dev/shm/"$name"* /dev/shm/sem."$name"* /dev/mqueue/"$name"* 2>/dev/null
+fi
+rm -rf "$root"
+exit $status
