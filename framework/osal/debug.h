@@ -13,9 +13,10 @@ void DEBG_Print(int level, const char* format, ...) __attribute__((format(printf
 
 // Prints "DEBG_Assert(<text>):<function>, <line>\n" below level 4; execution goes on.
 void DEBG_AssertFailed(const char* text, const char* function, int line);
-#define DEBG_ASSERT(expr)                                     \
-    do {                                                      \
-        if (!(expr)) DEBG_AssertFailed(#expr, __func__, __LINE__); \
+#define DEBG_ASSERT(expr)                                 \
+    do {                                                  \
+        if (!(expr))                                      \
+            DEBG_AssertFailed(#expr, __func__, __LINE__); \
     } while (0)
 
 void DEBG_TimeDate(DEBG_TIMEDATE_T* value);

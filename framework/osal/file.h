@@ -31,12 +31,14 @@ struct FILE_ENTRY_T {
     uint32_t nSize;
 };
 
+// A file this call creates gets permission bits 0666 (0776 with eFILE_EXECUTABLE); an existing
+// file keeps its own.
 FILE_HANDLE FILE_Open(const char* path, int mode);
 int FILE_Read(FILE_HANDLE handle, void* buffer, int length);
 int FILE_Write(FILE_HANDLE handle, const void* buffer, int length);
 int FILE_Seek(FILE_HANDLE handle, int offset, int origin);
-int FILE_Tell(FILE_HANDLE handle);
-int FILE_Flush(FILE_HANDLE handle);
+int FILE_Tell(FILE_HANDLE handle);   // the file's length; the position is kept
+int FILE_Flush(FILE_HANDLE handle);  // empties the file
 int FILE_Close(FILE_HANDLE handle);
 int FILE_Control_Copy(const char* source, const char* target);
 int FILE_Control_Remove(const char* path);

@@ -28,11 +28,14 @@ int HOST_CloseCommand(FILE* stream);
 
 // The robot's wall clock: the machine's clock, sped up by CLEANER_TIME_SCALE from a common
 // origin shared by every process of the run, plus the offset left by HOST_SetTimeOfDay.
+// The origin is CLEANER_TIME_ORIGIN ("<wall-clock us>:<monotonic us>"); the first process of a
+// run that finds it unset takes it at start and exports it to the processes it starts.
 int HOST_GetTimeOfDay(struct timeval* now);
-// Setting the date never changes the machine's clock: it moves the shared offset.
+// Setting the date never changes the machine's clock: it moves the offset that every process of
+// the run reads (a file under the root).
 int HOST_SetTimeOfDay(const struct timeval* when);
 double HOST_GetTimeScale();
-// Robot milliseconds -> real microseconds to sleep or wait (at least 1 for a positive input).
+// Robot microseconds -> real microseconds to sleep or wait (at least 1 for a positive input).
 long long HOST_ScaleDelayUs(long long robotUs);
 // Absolute CLOCK_MONOTONIC deadline robot-`ms` from now, for timed waits that must not move
 // when the date is set.

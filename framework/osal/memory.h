@@ -1,6 +1,7 @@
 #pragma once
 // Memory of the whole program (_MMRY_). Global operator new of the program zero-fills
-// through _MMRY_Alloc and reports a failed allocation with its site.
+// through _MMRY_Alloc and reports a failed allocation with its site; the array forms are the
+// runtime's own.
 #include <cstddef>
 
 void* _MMRY_Alloc(std::size_t size, int fill, const char* site, int line);
@@ -9,3 +10,9 @@ void* _MMRY_Realloc(void* block, std::size_t size, const char* site, int line);
 
 #define MMRY_Alloc(size) _MMRY_Alloc((size), 0, __func__, __LINE__)
 #define MMRY_Free(block) _MMRY_Free((block), __func__, __LINE__)
+
+// Placement form with a tag argument: constructs at `place` and allocates nothing.
+inline void* operator new(std::size_t, void* place, int) noexcept {
+    return place;
+}
+inline void operator delete(void*, void*, int) noexcept {}

@@ -13,8 +13,10 @@ int SOCK_Accept(int s, struct sockaddr* address, int* length);
 int SOCK_Connect(int s, const struct sockaddr* address, int length);
 int SOCK_Receive(int s, void* buffer, int length);
 int SOCK_Send(int s, const void* buffer, int length);
-int SOCK_Sendto(int s, const void* buffer, int length, int flags, const struct sockaddr* address, int addressLength);
-int SOCK_ReceiveFrom(int s, void* buffer, int length, int flags, struct sockaddr* address, int* addressLength);
+int SOCK_Sendto(int s, const void* buffer, int length, int flags, const struct sockaddr* address,
+                int addressLength);
+int SOCK_ReceiveFrom(int s, void* buffer, int length, int flags, struct sockaddr* address,
+                     int* addressLength);
 int SOCK_Close(int s);
 int SOCK_GetError();
 int SOCK_SetBlockingEnable(int s, int on);

@@ -13,6 +13,7 @@ struct TASK_PROCESS_T {
 
 TASK_HANDLE TASK_Create(const char* name, TASK_FUNCTION function, void* argument, int priority,
                         int stackSize);
+// Both release the handle: Join once the thread has ended, Delete after cancelling it.
 int TASK_Join(TASK_HANDLE task);
 int TASK_Delete(TASK_HANDLE task);
 int TASK_Delay(int ms, int us);

@@ -8,6 +8,8 @@ set -u
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/cleaner-root.XXXXXX") || exit 1
 prefix="/ct$$_"
+trap 'rm -rf "$root"' EXIT
+trap 'exit 143' TERM INT
 export CLEANER_ROOT="$root" CLEANER_IPC_PREFIX="$prefix"
 
 inner='mount -t tmpfs -o mode=1777 tmpfs /dev/shm && mount -t mqueue mqueue /dev/mqueue 2>/dev/null; exec "$@"'
@@ -21,5 +23,4 @@ else
     name=${prefix#/}
     rm -f /dev/shm/"$name"* /dev/shm/sem."$name"* /dev/mqueue/"$name"* 2>/dev/null
 fi
-rm -rf "$root"
 exit $status

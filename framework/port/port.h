@@ -1,0 +1,20 @@
+#pragma once
+// Where frames are written to reach a service, and through which the result of a
+// synchronous call comes back to its caller. Time-outs are milliseconds.
+
+class IPort {
+public:
+    static constexpr int IPORT_INFINITE_TIMEOUT = -1;
+    static constexpr int IPORT_NONBLOCK_TIMEOUT = 0;
+
+    virtual ~IPort() {}
+    virtual int Open(const char* address) = 0;
+    virtual int Close() = 0;
+    virtual int Send(const void* data, int length, int timeout) = 0;
+    // The received length, or -1.
+    virtual int Receive(void* buffer, int size, int timeout) = 0;
+    // A port that carries no results neither blocks nor keeps one.
+    virtual int WaitSyncCall() { return 0; }
+    virtual int SignalSyncCall(int result) { return result; }
+    virtual const char* GetName() = 0;
+};
