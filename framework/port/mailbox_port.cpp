@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "port/port_address.h"
+#include "registry/class_entry.h"
 
 namespace {
 const char kSyncCallSuffix[] = "_sync_call";
@@ -83,3 +84,4 @@ const char* CMailboxPort::GetName() {
     return m_pcAddress != nullptr ? m_pcAddress : "";
 }
 
+REGISTER_CLASS_FOR_NAME(IPort, CMailboxPort);

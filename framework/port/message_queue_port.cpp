@@ -4,6 +4,7 @@
 
 #include "osal/debug.h"
 #include "port/port_address.h"
+#include "registry/class_entry.h"
 
 CMessageQueuePort::CMessageQueuePort() : m_poQueue(nullptr), m_pcAddress(nullptr) {}
 
@@ -71,3 +72,4 @@ const char* CMessageQueuePort::GetName() {
     return m_pcAddress != nullptr ? m_pcAddress : "";
 }
 
+REGISTER_CLASS_FOR_NAME(IPort, CMessageQueuePort);

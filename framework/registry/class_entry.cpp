@@ -1,0 +1,35 @@
+#include "registry/class_entry.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+constexpr size_t CLASS_NAME_COMPARE = 128;
+
+// Created on first use, so registrations in any order of static initialisation find it.
+std::vector<std::pair<std::string, CClassEntry::Factory>>& ClassList() {
+    static std::vector<std::pair<std::string, CClassEntry::Factory>> s_vecClasses;
+    return s_vecClasses;
+}
+}  // namespace
+
+CClassEntry::CClassEntry(const char* name, Factory factory) {
+    if (name != nullptr && factory != nullptr)
+        ClassList().emplace_back(name, factory);
+}
+
+CClassEntry::~CClassEntry() {
+    ClassList().clear();
+}
+
+void* CClassEntry::GetClassForName(const char* name) {
+    if (name == nullptr)
+        return nullptr;
+    for (const auto& entry : ClassList()) {
+        if (strncmp(entry.first.c_str(), name, CLASS_NAME_COMPARE) == 0)
+            return entry.second();
+    }
+    return nullptr;
+}
