@@ -1,0 +1,7 @@
+#include "service/current_service.h"
+
+thread_local AService* tl_poService = nullptr;
+
+AService* GetService() {
+    return tl_poService;
+}
