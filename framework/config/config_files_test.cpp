@@ -26,6 +26,8 @@ const fs::path kConfig = CLEANER_CONFIG_DIR;
 constexpr int kMapFrame = 44 + 0x213C8;                   // navigation record with a grid-map copy
 constexpr int kCameraFrame = 44 + 6 + 320 * 240 * 2;      // grabbed image
 constexpr int kBulkFrame = 44 + 4 + 16 + 4 + 256 * 1024;  // black-box bulk record
+constexpr int kRecognitionFrame = 44 + 11056;              // voice-recognition result
+constexpr int kRecordingFrame = 44 + 10252;                // end of an utterance recording
 
 struct Configuration {
     const char* folder;
@@ -116,6 +118,7 @@ const std::map<std::string, std::string> kTopics = {
 const std::map<std::string, int> kLargeFrames = {
     {"/Event", kMapFrame},   {"/Navi", kMapFrame},      {"/Planner", kMapFrame},
     {"/SLAM", kCameraFrame}, {"/BlackBox", kBulkFrame}, {"/SmartData", kBulkFrame},
+    {"/Sound", kRecognitionFrame}, {"/LS", kRecordingFrame},
 };
 
 // The parameter folder as the supervisor is given it: the configuration's params/ under the root.

@@ -190,7 +190,7 @@ int CDebugBuffer::WriteLogMessage(const char* tag, const signed char* data, int 
     // One byte always stays free so that a full ring cannot look empty; offsets outside the
     // ring (a damaged header) count as no room.
     if (write < 0 || write >= m_nRingSize || read < 0 || read >= m_nRingSize || need >= room) {
-        m_pstHeader->nOverflow = 1;
+        __atomic_store_n(&m_pstHeader->nOverflow, 1, __ATOMIC_RELAXED);
         return -1;
     }
     CopyToRing(write, &head, sizeof(head));
@@ -206,11 +206,13 @@ int CDebugBuffer::GetBufferData(signed char* destination, int* overflow) {
     if (m_pstHeader == nullptr) {
         return 0;
     }
-    if (overflow != nullptr) {
-        *overflow = m_pstHeader->nOverflow;
-    }
     const int write = LoadOffset(&m_pstHeader->nWrite);
     const int read = LoadOffset(&m_pstHeader->nRead);
+    // Read after the write offset: a drop before any record that offset covers is then seen,
+    // so every record written after a drop ships with the flag set.
+    if (overflow != nullptr) {
+        *overflow = __atomic_load_n(&m_pstHeader->nOverflow, __ATOMIC_RELAXED);
+    }
     if (write < 0 || write >= m_nRingSize || read < 0 || read >= m_nRingSize || destination == nullptr) {
         return 0;
     }
