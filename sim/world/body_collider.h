@@ -1,0 +1,38 @@
+#pragma once
+// The robot's body, a disc, against the room raster: finds overlaps and moves the disc by a
+// displacement as far as it fits, sliding along what it meets (the component of the motion
+// into the contact is removed). Rotation never collides, so it is not handled here.
+#include <cstdint>
+
+#include "world/room_raster.h"
+
+struct SimContact_t {
+    SimPoint_t m_sPoint;   // the obstacle point nearest to the centre
+    SimPoint_t m_sNormal;  // unit vector from that point to the centre
+    double m_dDistance;    // centre to that point
+    uint8_t m_nFlags;      // obstacle flags of the cell
+};
+
+struct SimMove_t {
+    bool m_bConstrained;         // some of the motion was taken away by a contact
+    uint8_t m_nFlags;            // flags of the cells met
+    bool m_bVisible;             // a bumper-visible obstacle was met
+    SimPoint_t m_sVisiblePoint;  // where the (last) bumper-visible contact was
+    bool m_bOverhang;            // only a body-only obstacle (overhang, high sill) was met
+};
+
+class CBodyCollider {
+public:
+    CBodyCollider(const CRoomRaster* raster, double radius);
+
+    // The deepest contact within the radius at p; false when the disc fits.
+    bool Overlap(SimPoint_t p, SimContact_t* contact) const;
+    // Distance from p to the nearest body-blocking surface, at most limit.
+    double Clearance(SimPoint_t p, double limit) const;
+    // Moves the disc from p (which fits) by d; returns where it ends (which fits).
+    SimPoint_t Move(SimPoint_t p, SimPoint_t d, SimMove_t* result) const;
+
+private:
+    const CRoomRaster* m_poRaster;
+    double m_dRadius;
+};

@@ -1,0 +1,90 @@
+#pragma once
+// A room as its file describes it: the outline size, the shapes in file order, the dock, the
+// robot's start and the scripted scenario. The raster (room_raster.h) is compiled from it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "world/robot_geometry.h"
+#include "world/sim_types.h"
+
+enum eRoomShape_t {
+    eROOMSHAPE_WALL,      // segment, full height
+    eROOMSHAPE_GLASS,     // segment: blocks the body, bumper and ultrasonic; invisible to PSD and IR
+    eROOMSHAPE_BOX,       // rectangle, full height
+    eROOMSHAPE_POLY,      // polygon, full height
+    eROOMSHAPE_LEG,       // circle, full height
+    eROOMSHAPE_OVERHANG,  // rectangle under furniture: blocks the body only
+    eROOMSHAPE_CLIFF,     // rectangle of lowered floor
+    eROOMSHAPE_SILL,      // strip of raised floor
+    eROOMSHAPE_CARPET,
+    eROOMSHAPE_DARK,  // dark floor
+};
+
+struct RoomShape_t {
+    eRoomShape_t m_eKind;
+    std::vector<SimPoint_t> m_asPoints;  // segment ends, rectangle corners, polygon, leg centre
+    double m_dValue;                     // thickness, radius, clearance, drop or sill height (mm)
+    int m_nLine;
+};
+
+// One infrared emitter of the dock, in the dock frame (x out into the room, y to the left).
+struct DockBeam_t {
+    double m_dOffset;     // emitter at (0, offset)
+    double m_dAim;        // degrees
+    double m_dHalfAngle;  // degrees
+    double m_dNear;       // mm
+    double m_dFar;        // mm
+};
+
+struct RoomDock_t {
+    bool m_bPresent;
+    SimPose_t m_sPose;         // front centre and the direction it faces
+    DockBeam_t m_asBeam[3];    // beam A, centre, beam B
+    double m_dWidth;           // dock body behind the front, across
+    double m_dDepth;           // and deep
+    double m_dContactGap;      // front point of the robot at most this far from the dock face
+    double m_dContactOffset;   // robot centre at most this far off the dock axis
+    double m_dContactHeading;  // heading error at most this (degrees)
+    int m_nLine;
+};
+
+enum eSimAction_t {
+    eSIMACTION_LIFT,
+    eSIMACTION_PLACE,     // back on the floor, optionally elsewhere (kidnap)
+    eSIMACTION_INJECT,    // raw DasEvent
+    eSIMACTION_TOUCH,     // touch keys held for a time
+    eSIMACTION_REMOTE,    // remote code on one receiver or all, held for a time
+    eSIMACTION_USS_STATE  // ultrasonic state words forced, or back to the measured ones
+};
+
+struct SimAction_t {
+    double m_dTime;  // simulated seconds from the start
+    eSimAction_t m_eKind;
+    bool m_bHasPose;
+    SimPose_t m_sPose;
+    uint32_t m_nCode;     // inject: event code; touch: key bits; remote: the code
+    uint32_t m_nBits;     // inject: event bits
+    double m_dHold;       // touch, remote: seconds
+    int m_nReceiver;      // remote: 0-3, or -1 for all four
+    int m_anUssState[2];  // -1: measured
+    int m_nLine;
+};
+
+class CRoom {
+public:
+    CRoom();
+
+    DockBeam_t DefaultBeam(int index) const;
+
+    std::string m_strName;  // the file it came from
+    double m_dWidth;
+    double m_dHeight;
+    std::vector<RoomShape_t> m_asShapes;
+    RoomDock_t m_sDock;
+    bool m_bHasStart;
+    bool m_bStartOnDock;
+    SimPose_t m_sStart;
+    std::vector<SimAction_t> m_asActions;  // in time order
+    CRobotGeometry m_oRobot;
+};

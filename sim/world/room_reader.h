@@ -1,0 +1,23 @@
+#pragma once
+// Reads the line-based room format: mm and degrees, '#' comments, one item per line:
+//   size W H (10 to 30000 mm) | wall x0 y0 x1 y1 [thick=T] | glass x0 y0 x1 y1 [thick=T]
+//   box x0 y0 x1 y1 | poly x1 y1 x2 y2 x3 y3 ... | leg x y r | overhang x0 y0 x1 y1 [clear=C]
+//   cliff x0 y0 x1 y1 [drop=D] | sill x0 y0 x1 y1 [h=H] | carpet/dark x0 y0 x1 y1
+//   dock x y heading [centre=half,near,far] [side=aim,half,near,far] [offset=Y]
+//        [contact=gap,offset,heading]
+//   start x y heading | start dock
+//   event t=T lift ; t=T place [x y heading] ; t=T inject CODE BITS ; t=T uss L R|auto
+//   keys t=T touch MASK [hold=S] | keys t=T remote CODE [rx=N] [hold=S]
+//   robot key=value ...   (robot_geometry.h)
+// A bad line is reported as "file:line: reason".
+#include <string>
+
+#include "world/room.h"
+
+class CRoomReader {
+public:
+    // 0, or -1 with the reason in *error.
+    static int ReadFile(const char* path, CRoom* room, std::string* error);
+    // Parses text; name stands for the file in messages.
+    static int Parse(const std::string& text, const std::string& name, CRoom* room, std::string* error);
+};
