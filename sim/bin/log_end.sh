@@ -1,0 +1,7 @@
+#!/bin/sh
+# Stand-in for the robot's end-of-log script: records that it ran, with its arguments, in
+# /usr/data/log/commands.log under the root. Run by the host layer with a PATH of the root's bin
+# folders only, so it uses shell builtins and absolute paths.
+log="${CLEANER_ROOT:?}/usr/data/log/commands.log"
+[ -d "${log%/*}" ] || /bin/mkdir -p "${log%/*}"
+echo "${0##*/}${*:+ $*}" >>"$log"
