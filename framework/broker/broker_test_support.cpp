@@ -1,9 +1,7 @@
 #include "broker/broker_test_support.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <limits.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,8 +22,10 @@
 #include "osal/host.h"
 #include "registry/class_entry.h"
 #include "service/aservice.h"
-#include "service/service_activation.h"
+#include "support/loopback_socket.h"
 #include "support/port_map_fixture.h"
+#include "support/send_message.h"
+#include "support/service_process.h"
 #include "xml/xml_node.h"
 
 const NodeLink_t kTcpLink = {"tcp", "/B", "/SvcB", "TopicB", "/broker_A_B", "/broker_B_A"};
@@ -116,22 +116,6 @@ void Replace(std::string* text, const std::string& mark, const std::string& valu
 
 void StopSerialCable();
 
-// A port on loopback that nothing uses now.
-int FreePort(int kind) {
-    const int fd = socket(AF_INET, kind, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
 std::string PortMapPath() {
     const char* root = getenv("CLEANER_ROOT");
     return std::string(root != nullptr ? root : ".") + "/broker_test_portmap.xml";
@@ -155,12 +139,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
         _exit(2);
     const char* services = getenv(kServicesVariable);
     g_vecNodeServices = Split(services != nullptr ? services : "", ',');
-    std::vector<char*> names;
-    for (std::string& name : g_vecNodeServices)
-        names.push_back(&name[0]);
-    CPortMap* map = CPortMap::GetInstance();
-    const int result = rprun(static_cast<int>(names.size()), names.data(), map);
-    _exit(result == 0 && map->GetServiceActivities().empty() ? 0 : 1);
+    test_support::RunServicesAndExit(g_vecNodeServices);
 }
 
 // socat joining the two ends of the serial line /A - /S, pseudo-terminals that appear under the
@@ -207,8 +186,8 @@ public:
         if (const char* node = getenv(kNodeVariable))
             RunNode(node);
         std::string text = kPortMapTemplate;
-        Replace(&text, "@TCP@", std::to_string(FreePort(SOCK_STREAM)));
-        Replace(&text, "@UDP@", std::to_string(FreePort(SOCK_DGRAM)));
+        Replace(&text, "@TCP@", std::to_string(test_support::FreeLoopbackPort(SOCK_STREAM)));
+        Replace(&text, "@UDP@", std::to_string(test_support::FreeLoopbackPort(SOCK_DGRAM)));
         Replace(&text, "@MB@", kLinkMailbox);
         std::ofstream(PortMapPath()) << text;
         StartSerialCable();
@@ -298,13 +277,9 @@ bool ProbeAwait(int id, ProbeFrame_t* frame, int timeoutMs, std::vector<ProbeFra
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
-        std::vector<unsigned char> bytes =
-            test_support::ReceiveFrame("/Probe", static_cast<int>(left.count()));
-        if (bytes.size() < static_cast<size_t>(FRAME_PAYLOAD_OFFSET))
+        ProbeFrame_t received = test_support::ReceiveMessage("/Probe", static_cast<int>(left.count()));
+        if (!received.HasBody())
             continue;
-        AServiceMessage message(reinterpret_cast<signed char*>(bytes.data()), static_cast<int>(bytes.size()));
-        const ProbeFrame_t received = {message.GetMessageFrameworkType(), message.GetMessageType(),
-                                       message.GetMessageParam(), message.GetMessageSender()};
         if (received.nId == id) {
             *frame = received;
             return true;
@@ -319,22 +294,14 @@ void ProbeDrain() {
 }
 
 int ProbeSend(const char* service, int id, int param, const std::string& payload) {
-    AServiceMessage message("/Probe", service, 128);
-    return message.SendMessage(static_cast<unsigned short>(id), param, payload.data(),
-                               static_cast<int>(payload.size()), IPort::IPORT_INFINITE_TIMEOUT);
+    return test_support::SendUserMessage("/Probe", service, id, param, payload.data(),
+                                         static_cast<int>(payload.size()));
 }
 
 bool ProbeCall(const char* service, int id, int param, int* result) {
     std::promise<int> promise;
     std::future<int> future = promise.get_future();
-    std::thread caller([&] {
-        AServiceMessage message("/Probe", service, 0);
-        ServiceMessageBody_t* body = message.GetBody();
-        body->m_nFrameMessageType = static_cast<uint16_t>(id);
-        body->m_nParam = param;
-        body->m_nLength = 0;
-        promise.set_value(message.SendSyncMessage(FRAME_BODY_HEAD_SIZE));
-    });
+    std::thread caller([&] { promise.set_value(test_support::CallService("/Probe", service, id, param)); });
     const bool answered =
         future.wait_for(std::chrono::milliseconds(kGenerousMs)) == std::future_status::ready;
     if (!answered)
@@ -395,16 +362,7 @@ bool AwaitHello(const std::vector<std::string>& services) {
 
 int StopNode(pid_t pid, const char* service) {
     ProbeSend(service, eBT_SHUTDOWN, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            KillNode(pid);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test_support::AwaitExit(pid);
 }
 
 void KillNode(pid_t pid) {

@@ -14,6 +14,7 @@
 
 #include "link/iconnect.h"
 #include "port/mailbox_port.h"
+#include "support/received_frame.h"
 
 // Message ids understood by CBrokerTestService.
 enum eBrokerTestMessage {
@@ -51,12 +52,7 @@ extern const NodeLink_t kMailboxLink;
 bool SerialLineIsUp();
 
 // One frame received by the probe.
-struct ProbeFrame_t {
-    int nType;
-    int nId;
-    int nParam;
-    int nSender;
-};
+using ProbeFrame_t = test_support::ReceivedFrame_t;
 
 // The probe's next frame whose message id is `id` within `timeoutMs`; the frames before it are
 // skipped, or collected into `skipped`.

@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "catalog/received_request_test_support.h"
+#include "catalog/catalog_test_support.h"
 #include "config/port_map.h"
 #include "support/port_map_fixture.h"
 
 using catalog_test::Bytes;
-using catalog_test::CReceivedRequest;
+using catalog_test::ReceivedFrame_t;
+using catalog_test::ReceiveMessage;
 
 namespace {
 
@@ -41,19 +42,9 @@ const char* const kPortMap = R"(<QVRP>
   </topicTable>
 </QVRP>)";
 
-const char* const kServices[] = {"/A", "/BlackBox", "/Sub", "/Tiny"};
-
-class BlackBoxServiceMessageTest : public ::testing::Test {
+class BlackBoxServiceMessageTest : public test_support::MailboxTest {
 protected:
-    void SetUp() override {
-        test_support::BuildPortMap(kPortMap, "/N");
-        DrainAll();
-    }
-    void TearDown() override { DrainAll(); }
-    static void DrainAll() {
-        for (const char* pcService : kServices)
-            test_support::DrainMailbox(pcService);
-    }
+    static void SetUpTestSuite() { test_support::BuildPortMap(kPortMap, "/N"); }
 };
 
 Bytes Text(const std::string& text) {
@@ -228,9 +219,10 @@ TEST_F(BlackBoxServiceMessageTest, RequestsCarryTheirIdParameterTimeoutAndExactP
     for (const Case& c : RequestCases(vecBulk, vecValues, strLong600)) {
         SCOPED_TRACE(c.pcName);
         ASSERT_EQ(c.fnSend(oMessage), 0);
-        CReceivedRequest oReceived("/BlackBox");
-        ASSERT_FALSE(oReceived.IsEmpty());
-        CBlackBoxServiceMessage oRead(oReceived.Message());
+        ReceivedFrame_t stReceived = ReceiveMessage("/BlackBox", 0);
+        ASSERT_FALSE(stReceived.vecFrame.empty());
+        AServiceMessage oFrame = stReceived.Wrap();
+        CBlackBoxServiceMessage oRead(&oFrame);
         EXPECT_TRUE(oRead.IsFrameValid());
         EXPECT_EQ(oRead.GetMessageFrameworkType(), eMSGTYPE_FRAME_USER);
         EXPECT_EQ(oRead.GetMessageSender(), kIdSender);
@@ -239,8 +231,8 @@ TEST_F(BlackBoxServiceMessageTest, RequestsCarryTheirIdParameterTimeoutAndExactP
         EXPECT_EQ(oRead.GetMessageParam(), c.nParam);
         EXPECT_EQ(oRead.GetMessageTimeout(), c.nTimeout);
         EXPECT_EQ(oRead.GetMessagePayloadLength(), static_cast<int>(c.vecPayload.size()));
-        EXPECT_EQ(oReceived.FrameSize(), FRAME_PAYLOAD_OFFSET + c.vecPayload.size());
-        EXPECT_TRUE(oReceived.Payload() == c.vecPayload) << "payload differs";
+        EXPECT_EQ(stReceived.vecFrame.size(), FRAME_PAYLOAD_OFFSET + c.vecPayload.size());
+        EXPECT_TRUE(stReceived.vecPayload == c.vecPayload) << "payload differs";
         if (c.vecPayload.size() >= 20) {
             EXPECT_EQ(memcmp(oRead.GetLogHeader()->m_acTag, c.vecPayload.data(), 4), 0);
         }
@@ -277,7 +269,7 @@ TEST_F(BlackBoxServiceMessageTest, RefusedRequestsSendNothing) {
     EXPECT_EQ(oMessage.LogSimpleString("n", "x"), -1);
     CPortMap::GetInstance()->SetServicePermission(kIdSender, 7);
 
-    EXPECT_TRUE(CReceivedRequest("/BlackBox").IsEmpty());
+    EXPECT_TRUE(ReceiveMessage("/BlackBox", 0).vecFrame.empty());
 }
 
 // Logging never waits for room: a record that does not fit is lost and the send says so.
@@ -301,11 +293,11 @@ TEST_F(BlackBoxServiceMessageTest, RecordsToAFullMailboxAreLostWithoutWaiting) {
     EXPECT_LT(nSent, kAttempts);
     EXPECT_EQ(std::count(vecResults.begin(), vecResults.end(), -1), kAttempts - nSent);
     for (int i = 0; i < nSent; ++i) {
-        CReceivedRequest oReceived("/Tiny");
-        ASSERT_FALSE(oReceived.IsEmpty());
-        EXPECT_EQ(oReceived.Message()->GetMessageTimeout(), 0);
+        ReceivedFrame_t stReceived = ReceiveMessage("/Tiny", 0);
+        ASSERT_FALSE(stReceived.vecFrame.empty());
+        EXPECT_EQ(stReceived.nTimeout, 0);
     }
-    EXPECT_TRUE(CReceivedRequest("/Tiny").IsEmpty());
+    EXPECT_TRUE(ReceiveMessage("/Tiny", 0).vecFrame.empty());
 }
 
 // The black box runs in a child process, as a service of the same node would.
@@ -314,10 +306,11 @@ TEST_F(BlackBoxServiceMessageTest, RemovingAllDiariesSynchronouslyReturnsTheBlac
         const pid_t nChild = fork();
         ASSERT_GE(nChild, 0);
         if (nChild == 0) {
-            CReceivedRequest oReceived("/BlackBox", 10000);
-            if (oReceived.IsEmpty())
+            ReceivedFrame_t stReceived = ReceiveMessage("/BlackBox", 10000);
+            if (stReceived.vecFrame.empty())
                 _exit(2);
-            CBlackBoxServiceMessage oCall(oReceived.Message());
+            AServiceMessage oFrame = stReceived.Wrap();
+            CBlackBoxServiceMessage oCall(&oFrame);
             const bool bSound = oCall.GetMessageFrameworkType() == eMSGTYPE_FRAME_SYNC_CALL &&
                                 oCall.GetMessageType() == eBLACKBOX_LOG_RELEASE &&
                                 oCall.GetMessageParam() == eDIARY_RELEASE_REMOVE_ALL &&
@@ -350,9 +343,10 @@ TEST_F(BlackBoxServiceMessageTest, DiaryEndIsPublishedAsA256ByteText) {
     for (const DiaryCase& c : vecCases) {
         SCOPED_TRACE(c.pcName);
         ASSERT_EQ(oMessage.PublishDiaryLogEnd(c.strText.c_str()), 0);
-        CReceivedRequest oReceived("/Sub");
-        ASSERT_FALSE(oReceived.IsEmpty());
-        CBlackBoxServiceMessage oRead(oReceived.Message());
+        ReceivedFrame_t stReceived = ReceiveMessage("/Sub", 0);
+        ASSERT_FALSE(stReceived.vecFrame.empty());
+        AServiceMessage oFrame = stReceived.Wrap();
+        CBlackBoxServiceMessage oRead(&oFrame);
         EXPECT_EQ(oRead.GetMessageFrameworkType(), eMSGTYPE_FRAME_PUBLISH);
         EXPECT_EQ(oRead.GetMessageFrameworkParam(), kTopicDiary);
         EXPECT_EQ(oRead.GetMessageType(), 0xE09);
@@ -361,7 +355,7 @@ TEST_F(BlackBoxServiceMessageTest, DiaryEndIsPublishedAsA256ByteText) {
         EXPECT_EQ(oRead.GetMessagePayloadLength(), 256);
         Bytes vecExpected = Text(c.strSent);
         vecExpected.resize(256, 0);
-        EXPECT_TRUE(oReceived.Payload() == vecExpected) << "payload differs";
+        EXPECT_TRUE(stReceived.vecPayload == vecExpected) << "payload differs";
     }
     poMap->RemoveSubscriber(kIdBlackBox, kTopicDiary, kIdSubscriber);
 }

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "catalog/received_frame_test_support.h"
+#include "catalog/catalog_test_support.h"
 #include "config/port_map.h"
 
 using namespace catalog_test;
@@ -30,19 +30,13 @@ const char* const kPortMapText = R"(<QVRP>
   </topicTable>
 </QVRP>)";
 
-class CameraServiceMessageTest : public ::testing::Test {
+class CameraServiceMessageTest : public test_support::MailboxTest {
 protected:
     static void SetUpTestSuite() {
         test_support::BuildPortMap(kPortMapText, "/N");
         CPortMap* poMap = CPortMap::GetInstance();
         poMap->AddSubscriber(kIdCamera, poMap->GetTopicId("CameraGrabImage"), kIdSLAM);
         poMap->AddSubscriber(kIdCamera, poMap->GetTopicId("CameraState"), kIdSLAM);
-    }
-    void SetUp() override { DrainAll(); }
-    void TearDown() override { DrainAll(); }
-    static void DrainAll() {
-        test_support::DrainMailbox("/SLAM");
-        test_support::DrainMailbox("/Camera");
     }
 };
 
@@ -82,9 +76,9 @@ TEST_F(CameraServiceMessageTest, RequestsCarryTheirLayout) {
     for (const Case& c : vecCases) {
         Dirty(oMessage);
         ASSERT_EQ(c.fnSend(oMessage), 0) << c.pcName;
-        ReceivedFrame stFrame = Receive("/Camera");
+        ReceivedFrame_t stFrame = ReceiveMessage("/Camera");
         ExpectFrame(stFrame, eMSGTYPE_FRAME_USER, kIdSLAM, c.nId, 0, c.vecPayload, c.pcName);
-        if (c.fnRead && stFrame.Valid()) {
+        if (c.fnRead && stFrame.HasBody()) {
             AServiceMessage oReceived = stFrame.Wrap();
             CCameraServiceMessage oReader(&oReceived);
             EXPECT_EQ(c.fnRead(oReader), c.nRead) << c.pcName;
@@ -101,13 +95,13 @@ TEST_F(CameraServiceMessageTest, GrabbedImageIsPublishedWhole) {
         stImage.aucPixel[i] = static_cast<uint8_t>(i * 13 + i / 256);
     CCameraServiceMessage oCamera("/Camera", "/Camera");
     ASSERT_EQ(oCamera.PublishGrabImage("CameraGrabImage", &stImage), 0);
-    ReceivedFrame stFrame = Receive("/SLAM");
+    ReceivedFrame_t stFrame = ReceiveMessage("/SLAM");
     ExpectFrame(
         stFrame, eMSGTYPE_FRAME_PUBLISH, kIdCamera, 0x909, 0,
         Golden(0x25806).I16(0, 320).I16(2, 240).I16(4, 2).Raw(6, stImage.aucPixel, sizeof(stImage.aucPixel)),
         "grab image");
-    ASSERT_TRUE(stFrame.Valid());
-    EXPECT_EQ(stFrame.stHeader.m_nParam, 90);
+    ASSERT_TRUE(stFrame.HasBody());
+    EXPECT_EQ(stFrame.nFrameParam, 90);
     AServiceMessage oReceived = stFrame.Wrap();
     CCameraServiceMessage oReader(&oReceived);
     ASSERT_NE(oReader.GetCameraServiceGrabImageMessage(), nullptr);
@@ -120,25 +114,25 @@ TEST_F(CameraServiceMessageTest, CameraStateIsPublishedOnTheNamedTopic) {
     CCameraServiceMessage oCamera("/Camera", "/Camera");
     Dirty(oCamera);
     ASSERT_EQ(oCamera.PublishCameraState("CameraState", &stState), 0);
-    ReceivedFrame stFrame = Receive("/SLAM");
+    ReceivedFrame_t stFrame = ReceiveMessage("/SLAM");
     ExpectFrame(stFrame, eMSGTYPE_FRAME_PUBLISH, kIdCamera, 0x90A, 0,
                 Golden(12).I16(0, 40).I16(2, 1).I16(4, 300).I16(6, 320).I16(8, 240), "camera state");
-    EXPECT_EQ(stFrame.stHeader.m_nParam, 91);
+    EXPECT_EQ(stFrame.nFrameParam, 91);
 }
 
 TEST_F(CameraServiceMessageTest, MissingRecordPublishesNothing) {
     CCameraServiceMessage oCamera("/Camera", "/Camera");
     EXPECT_EQ(oCamera.PublishGrabImage("CameraGrabImage", nullptr), -1);
     EXPECT_EQ(oCamera.PublishCameraState("CameraState", nullptr), -1);
-    EXPECT_FALSE(Receive("/SLAM", 0).Valid());
+    EXPECT_FALSE(ReceiveMessage("/SLAM", 0).HasBody());
 }
 
 // A reader over a frame too short for the value gives 0 rather than bytes beyond the frame.
 TEST_F(CameraServiceMessageTest, ReadersOfAShortFrameGiveNothing) {
     CCameraServiceMessage oMessage("/SLAM", "/Camera");
     ASSERT_EQ(oMessage.SendRequestGrab(), 0);
-    ReceivedFrame stFrame = Receive("/Camera");
-    ASSERT_TRUE(stFrame.Valid());
+    ReceivedFrame_t stFrame = ReceiveMessage("/Camera");
+    ASSERT_TRUE(stFrame.HasBody());
     AServiceMessage oReceived = stFrame.Wrap();
     CCameraServiceMessage oReader(&oReceived);
     EXPECT_EQ(oReader.GetGrabIntevalFromMessage(), 0);

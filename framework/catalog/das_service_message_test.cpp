@@ -12,14 +12,7 @@ using namespace robot_messages_test;
 
 namespace {
 
-class DasServiceMessageTest : public ::testing::Test {
-protected:
-    void SetUp() override { SetUpRobotPortMap(); }
-    void TearDown() override {
-        for (const std::string& strName : Services())
-            test_support::DrainMailbox(strName.c_str());
-    }
-};
+class DasServiceMessageTest : public RobotMessageTest {};
 
 struct RequestCase {
     const char* pcName;
@@ -74,8 +67,8 @@ TEST_F(DasServiceMessageTest, RequestsCarryTheirIdParameterAndPayload) {
     CDataAccessServiceMessage oMessage("/Motion", "/DAS");
     for (const RequestCase& c : vecCases) {
         ASSERT_EQ(c.fnSend(oMessage), 0) << c.pcName;
-        const Received_t stReceived = Receive("/DAS");
-        EXPECT_EQ(stReceived.nFrameType, eMSGTYPE_FRAME_USER) << c.pcName;
+        const ReceivedFrame_t stReceived = Receive("/DAS");
+        EXPECT_EQ(stReceived.nType, eMSGTYPE_FRAME_USER) << c.pcName;
         EXPECT_EQ(stReceived.nTimeout, -1) << c.pcName;
         EXPECT_EQ(stReceived.nSender, ServiceId("/Motion")) << c.pcName;
         EXPECT_EQ(stReceived.nId, c.nId) << c.pcName;
@@ -91,23 +84,23 @@ TEST_F(DasServiceMessageTest, ReceivedRequestsReadBackThroughTheAccessors) {
     ASSERT_EQ(oSender.DasSendPose(10.0f, 20.0f, 30.0f), 0);
     ASSERT_EQ(oSender.DasSendPacketToDashboard(kDashboardPacket, 0), 0);
 
-    Received_t stDateFrame = Receive("/DAS");
-    ReceivedFrame oDateFrame(stDateFrame.vecFrame);
-    CDataAccessServiceMessage oDate(oDateFrame.Get());
+    ReceivedFrame_t stDateFrame = Receive("/DAS");
+    AServiceMessage oDateFrame = stDateFrame.Wrap();
+    CDataAccessServiceMessage oDate(&oDateFrame);
     ASSERT_NE(oDate.DasGetRTCData(), nullptr);
     EXPECT_EQ(oDate.DasGetRTCData()->nDay, 29);
     EXPECT_EQ(oDate.DasGetRTCData()->nSecond, 58);
 
-    Received_t stPose = Receive("/DAS");
-    ReceivedFrame oPoseFrame(stPose.vecFrame);
-    CDataAccessServiceMessage oPose(oPoseFrame.Get());
+    ReceivedFrame_t stPose = Receive("/DAS");
+    AServiceMessage oPoseFrame = stPose.Wrap();
+    CDataAccessServiceMessage oPose(&oPoseFrame);
     ASSERT_NE(oPose.DasGetPoseData(), nullptr);
     EXPECT_EQ(oPose.DasGetPoseData()->m_fXmm, 10.0f);
     EXPECT_EQ(oPose.DasGetPoseData()->m_fTheta, 30.0f);
 
-    Received_t stPacket = Receive("/DAS");
-    ReceivedFrame oPacketFrame(stPacket.vecFrame);
-    CDataAccessServiceMessage oPacket(oPacketFrame.Get());
+    ReceivedFrame_t stPacket = Receive("/DAS");
+    AServiceMessage oPacketFrame = stPacket.Wrap();
+    CDataAccessServiceMessage oPacket(&oPacketFrame);
     ASSERT_NE(oPacket.DasGetPacketForSendingDashboard(), nullptr);
     EXPECT_EQ(
         memcmp(oPacket.DasGetPacketForSendingDashboard(), kDashboardPacket, DAS_DASHBOARD_PACKET_LENGTH), 0);
@@ -135,8 +128,8 @@ TEST_F(DasServiceMessageTest, RefusedRequestsSendNothing) {
     };
     for (const Case& c : vecCases) {
         EXPECT_EQ(c.fnSend(), -1) << c.pcName;
-        EXPECT_EQ(Receive("/DAS").nFrameType, 0) << c.pcName;
-        EXPECT_EQ(Receive("/Probe").nFrameType, 0) << c.pcName;
+        EXPECT_EQ(Receive("/DAS").nType, 0) << c.pcName;
+        EXPECT_EQ(Receive("/Probe").nType, 0) << c.pcName;
     }
 }
 
@@ -252,8 +245,8 @@ TEST_F(DasServiceMessageTest, PublicationsReachTheSubscribersWithTheirRecords) {
     CDataAccessServiceMessage oMessage("/DAS", "/DAS");
     for (const Case& c : vecCases) {
         ASSERT_EQ(c.fnPublish(oMessage), 0) << c.pcName;
-        const Received_t stReceived = Receive("/Probe");
-        EXPECT_EQ(stReceived.nFrameType, eMSGTYPE_FRAME_PUBLISH) << c.pcName;
+        const ReceivedFrame_t stReceived = Receive("/Probe");
+        EXPECT_EQ(stReceived.nType, eMSGTYPE_FRAME_PUBLISH) << c.pcName;
         EXPECT_EQ(stReceived.nFrameParam, TopicId(c.pcTopic)) << c.pcName;
         EXPECT_EQ(stReceived.nSender, ServiceId("/DAS")) << c.pcName;
         EXPECT_EQ(stReceived.nId, c.nId) << c.pcName;
@@ -269,9 +262,9 @@ TEST_F(DasServiceMessageTest, ReceivedSensorPacketsAndEventsReadBackThroughTheAc
     ASSERT_EQ(oPublisher.DasPublishSensorData(&stSensor), 0);
     ASSERT_EQ(oPublisher.DasPublishEvent(&stEvent), 0);
 
-    Received_t stPacket = Receive("/Probe");
-    ReceivedFrame oPacketFrame(stPacket.vecFrame);
-    CDataAccessServiceMessage oPacket(oPacketFrame.Get());
+    ReceivedFrame_t stPacket = Receive("/Probe");
+    AServiceMessage oPacketFrame = stPacket.Wrap();
+    CDataAccessServiceMessage oPacket(&oPacketFrame);
     const SensorData_t* pstSensor = oPacket.DasGetSensorData();
     ASSERT_NE(pstSensor, nullptr);
     EXPECT_EQ(pstSensor->m_nPoseXmm, 2001);
@@ -282,9 +275,9 @@ TEST_F(DasServiceMessageTest, ReceivedSensorPacketsAndEventsReadBackThroughTheAc
     EXPECT_EQ(pstSensor->m_anDockingSignal[3], 0x2A);
     EXPECT_EQ(pstSensor->m_nSlipState, 2);
 
-    Received_t stEventFrame = Receive("/Probe");
-    ReceivedFrame oEventFrame(stEventFrame.vecFrame);
-    CDataAccessServiceMessage oEvent(oEventFrame.Get());
+    ReceivedFrame_t stEventFrame = Receive("/Probe");
+    AServiceMessage oEventFrame = stEventFrame.Wrap();
+    CDataAccessServiceMessage oEvent(&oEventFrame);
     ASSERT_NE(oEvent.DasGetEvent(), nullptr);
     EXPECT_EQ(oEvent.DasGetEvent()->m_nEventType, 0xFF30F3FFu);
     EXPECT_EQ(oEvent.DasGetEvent()->m_nEventParam, 0x01000040u);

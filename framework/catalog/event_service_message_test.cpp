@@ -12,14 +12,7 @@ using namespace robot_messages_test;
 
 namespace {
 
-class EventServiceMessageTest : public ::testing::Test {
-protected:
-    void SetUp() override { SetUpRobotPortMap(); }
-    void TearDown() override {
-        for (const std::string& strName : Services())
-            test_support::DrainMailbox(strName.c_str());
-    }
-};
+class EventServiceMessageTest : public RobotMessageTest {};
 
 struct Case {
     const char* pcName;
@@ -81,8 +74,8 @@ TEST_F(EventServiceMessageTest, RequestsCarryTheirIdParameterAndPayload) {
     CEventServiceMessage oMessage("/App", "/Event");
     for (const Case& c : vecCases) {
         ASSERT_EQ(c.fnSend(oMessage), 0) << c.pcName;
-        const Received_t stReceived = Receive("/Event");
-        EXPECT_EQ(stReceived.nFrameType, eMSGTYPE_FRAME_USER) << c.pcName;
+        const ReceivedFrame_t stReceived = Receive("/Event");
+        EXPECT_EQ(stReceived.nType, eMSGTYPE_FRAME_USER) << c.pcName;
         EXPECT_EQ(stReceived.nTimeout, -1) << c.pcName;
         EXPECT_EQ(stReceived.nSender, ServiceId("/App")) << c.pcName;
         EXPECT_EQ(stReceived.nId, c.nId) << c.pcName;
@@ -106,7 +99,7 @@ TEST_F(EventServiceMessageTest, RefusedRequestsSendNothing) {
     };
     for (const Refusal& c : vecCases) {
         EXPECT_EQ(c.fnSend(), c.nResult) << c.pcName;
-        EXPECT_EQ(Receive("/Event").nFrameType, 0) << c.pcName;
+        EXPECT_EQ(Receive("/Event").nType, 0) << c.pcName;
     }
 }
 
@@ -217,8 +210,8 @@ TEST_F(EventServiceMessageTest, EventsArePublishedWithTheirRecords) {
     CEventServiceMessage oMessage("/Event", "/Event");
     for (const Case& c : vecCases) {
         ASSERT_EQ(c.fnSend(oMessage), 0) << c.pcName;
-        const Received_t stReceived = Receive("/Probe");
-        EXPECT_EQ(stReceived.nFrameType, eMSGTYPE_FRAME_PUBLISH) << c.pcName;
+        const ReceivedFrame_t stReceived = Receive("/Probe");
+        EXPECT_EQ(stReceived.nType, eMSGTYPE_FRAME_PUBLISH) << c.pcName;
         EXPECT_EQ(stReceived.nFrameParam, TopicId("Event")) << c.pcName;
         EXPECT_EQ(stReceived.nSender, ServiceId("/Event")) << c.pcName;
         EXPECT_EQ(stReceived.nId, c.nId) << c.pcName;
@@ -231,9 +224,9 @@ TEST_F(EventServiceMessageTest, ReceivedEventReadsBackAsItsRecord) {
     CEventServiceMessage oPublisher("/Event", "/Event");
     const EventRobotState_t stState = MakeRobotState();
     ASSERT_EQ(oPublisher.PublishEvent(0x1014, &stState), 0);
-    Received_t stReceived = Receive("/Probe");
-    ReceivedFrame oFrame(stReceived.vecFrame);
-    CEventServiceMessage oEvent(oFrame.Get());
+    ReceivedFrame_t stReceived = Receive("/Probe");
+    AServiceMessage oFrame = stReceived.Wrap();
+    CEventServiceMessage oEvent(&oFrame);
     EXPECT_EQ(oEvent.GetMessageType(), eEVENTSERVICE_PUBLISH_EVENT);
     EXPECT_EQ(oEvent.GetMessageParam(), 0x1014);
     ASSERT_EQ(oEvent.GetMessagePayloadLength(), static_cast<int>(sizeof(EventRobotState_t)));

@@ -10,14 +10,7 @@ using namespace robot_messages_test;
 
 namespace {
 
-class InputManagerServiceMessageTest : public ::testing::Test {
-protected:
-    void SetUp() override { SetUpRobotPortMap(); }
-    void TearDown() override {
-        for (const std::string& strName : Services())
-            test_support::DrainMailbox(strName.c_str());
-    }
-};
+class InputManagerServiceMessageTest : public RobotMessageTest {};
 
 TEST_F(InputManagerServiceMessageTest, KeyEventsArePublishedAndReadBack) {
     struct Case {
@@ -39,16 +32,16 @@ TEST_F(InputManagerServiceMessageTest, KeyEventsArePublishedAndReadBack) {
     CInputManagerServiceMessage oMessage("/Input", "/Event");
     for (const Case& c : acCases) {
         ASSERT_EQ(oMessage.InputManagerPublishUserInput(&c.stData), 0) << c.pcName;
-        Received_t stReceived = Receive("/Probe");
-        EXPECT_EQ(stReceived.nFrameType, eMSGTYPE_FRAME_PUBLISH) << c.pcName;
+        ReceivedFrame_t stReceived = Receive("/Probe");
+        EXPECT_EQ(stReceived.nType, eMSGTYPE_FRAME_PUBLISH) << c.pcName;
         EXPECT_EQ(stReceived.nFrameParam, TopicId("UserInput")) << c.pcName;
         EXPECT_EQ(stReceived.nSender, ServiceId("/Input")) << c.pcName;
         EXPECT_EQ(stReceived.nId, 0x500) << c.pcName;
         EXPECT_EQ(stReceived.nParam, 0) << c.pcName;
         EXPECT_EQ(stReceived.vecPayload, c.vecPayload) << c.pcName;
 
-        ReceivedFrame oFrame(stReceived.vecFrame);
-        CInputManagerServiceMessage oReader(oFrame.Get());
+        AServiceMessage oFrame = stReceived.Wrap();
+        CInputManagerServiceMessage oReader(&oFrame);
         const InputManagerServiceMessageUserData_t* pstData = oReader.GetUserInputData();
         ASSERT_NE(pstData, nullptr) << c.pcName;
         EXPECT_EQ(pstData->m_nRemoteKey, c.stData.m_nRemoteKey) << c.pcName;
@@ -61,14 +54,14 @@ TEST_F(InputManagerServiceMessageTest, KeyEventsArePublishedAndReadBack) {
 TEST_F(InputManagerServiceMessageTest, NullKeyEventAndShortFramesAreRefused) {
     CInputManagerServiceMessage oMessage("/Input", "/Event");
     EXPECT_EQ(oMessage.InputManagerPublishUserInput(nullptr), -1);
-    EXPECT_EQ(Receive("/Probe").nFrameType, 0);
+    EXPECT_EQ(Receive("/Probe").nType, 0);
 
     // A frame with a 4-byte payload cannot hold a key event.
     AServiceMessage oShort("/Input", "/Probe", 4);
     ASSERT_EQ(oShort.SendMessage(0x500, 0, 4, -1), 0);
-    Received_t stReceived = Receive("/Probe");
-    ReceivedFrame oFrame(stReceived.vecFrame);
-    CInputManagerServiceMessage oReader(oFrame.Get());
+    ReceivedFrame_t stReceived = Receive("/Probe");
+    AServiceMessage oFrame = stReceived.Wrap();
+    CInputManagerServiceMessage oReader(&oFrame);
     EXPECT_EQ(oReader.GetUserInputData(), nullptr);
 }
 

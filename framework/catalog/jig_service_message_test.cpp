@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "catalog/received_request_test_support.h"
+#include "catalog/catalog_test_support.h"
 #include "config/port_map.h"
 #include "link/iconnect.h"
 #include "registry/class_entry.h"
 #include "support/port_map_fixture.h"
 
 using catalog_test::Bytes;
-using catalog_test::CReceivedRequest;
+using catalog_test::ReceivedFrame_t;
+using catalog_test::ReceiveMessage;
 
 namespace {
 
@@ -48,13 +49,9 @@ const char* const kPortMap = R"(<QVRP>
   </serviceTable>
 </QVRP>)";
 
-class JigServiceMessageTest : public ::testing::Test {
+class JigServiceMessageTest : public test_support::MailboxTest {
 protected:
-    void SetUp() override {
-        test_support::BuildPortMap(kPortMap, "/N");
-        test_support::DrainMailbox("/Jig");
-    }
-    void TearDown() override { test_support::DrainMailbox("/Jig"); }
+    static void SetUpTestSuite() { test_support::BuildPortMap(kPortMap, "/N"); }
 };
 
 Bytes Pattern(size_t size, unsigned char seed) {
@@ -142,16 +139,17 @@ TEST_F(JigServiceMessageTest, RequestsCarryTheirIdAndExactPayload) {
     for (const Case& c : vecCases) {
         SCOPED_TRACE(c.pcName);
         ASSERT_EQ(c.fnSend(oMessage), 0);
-        CReceivedRequest oReceived("/Jig");
-        ASSERT_FALSE(oReceived.IsEmpty());
-        CJigServiceMessage oRead(oReceived.Message());
+        ReceivedFrame_t stReceived = ReceiveMessage("/Jig", 0);
+        ASSERT_FALSE(stReceived.vecFrame.empty());
+        AServiceMessage oFrame = stReceived.Wrap();
+        CJigServiceMessage oRead(&oFrame);
         EXPECT_TRUE(oRead.IsFrameValid());
         EXPECT_EQ(oRead.GetMessageFrameworkType(), eMSGTYPE_FRAME_USER);
         EXPECT_EQ(oRead.GetMessageType(), c.nId);
         EXPECT_EQ(oRead.GetMessageParam(), 0);
         EXPECT_EQ(oRead.GetMessageTimeout(), -1);
         EXPECT_EQ(oRead.GetMessagePayloadLength(), static_cast<int>(c.vecPayload.size()));
-        EXPECT_TRUE(oReceived.Payload() == c.vecPayload) << "payload differs";
+        EXPECT_TRUE(stReceived.vecPayload == c.vecPayload) << "payload differs";
         EXPECT_EQ(oRead.JigGetConnector(), c.nId == 0xC03 ? poFixture : nullptr);
     }
 }
@@ -166,7 +164,7 @@ TEST_F(JigServiceMessageTest, RefusedRequestsSendNothing) {
     EXPECT_EQ(oMessage.JigSendUIControl(nullptr), -1);
     EXPECT_EQ(oMessage.JigSendCameraControl(nullptr), -1);
     EXPECT_EQ(oMessage.JigSendSetRTCControl(nullptr), -1);
-    EXPECT_TRUE(CReceivedRequest("/Jig").IsEmpty());
+    EXPECT_TRUE(ReceiveMessage("/Jig", 0).vecFrame.empty());
 }
 
 TEST_F(JigServiceMessageTest, SensorStartAndConnectEndAreAnnouncedAtInfoLevel) {

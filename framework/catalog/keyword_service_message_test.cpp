@@ -33,12 +33,12 @@ TEST_F(KeywordServiceMessageTest, OnlyTheServiceControlsAreSentById) {
         Dirty(oMessage);
         const bool bAccepted = setAccepted.count(nId) != 0;
         ASSERT_EQ(oMessage.RequestToKeywordServiceByMSG(nId), bAccepted ? 0 : -1) << std::hex << nId;
-        ReceivedFrame stFrame = catalog_test::Receive("/Keyword", 0);
+        ReceivedFrame_t stFrame = ReceiveMessage("/Keyword", 0);
         if (bAccepted) {
             ExpectFrame<CKeywordServiceMessage>(stFrame,
                                                 {"control", eMSGTYPE_FRAME_USER, 0, nId, 0, Bytes()});
         } else {
-            EXPECT_FALSE(stFrame.Valid()) << std::hex << nId;
+            EXPECT_FALSE(stFrame.HasBody()) << std::hex << nId;
         }
     }
     for (int nId : {-1, 0, 0x11100, 0x1105, 0x1204})

@@ -12,14 +12,7 @@ using namespace robot_messages_test;
 
 namespace {
 
-class MotionServiceMessageTest : public ::testing::Test {
-protected:
-    void SetUp() override { SetUpRobotPortMap(); }
-    void TearDown() override {
-        for (const std::string& strName : Services())
-            test_support::DrainMailbox(strName.c_str());
-    }
-};
+class MotionServiceMessageTest : public RobotMessageTest {};
 
 struct Case {
     const char* pcName;
@@ -174,8 +167,8 @@ TEST_F(MotionServiceMessageTest, MotionCommandsCarryTheirLayouts) {
     CMotionServiceMessage oMessage("/Navi", "/Motion");
     for (const Case& c : vecCases) {
         ASSERT_EQ(c.fnSend(oMessage), 0) << c.pcName;
-        const Received_t stReceived = Receive("/Motion");
-        EXPECT_EQ(stReceived.nFrameType, eMSGTYPE_FRAME_USER) << c.pcName;
+        const ReceivedFrame_t stReceived = Receive("/Motion");
+        EXPECT_EQ(stReceived.nType, eMSGTYPE_FRAME_USER) << c.pcName;
         EXPECT_EQ(stReceived.nTimeout, -1) << c.pcName;
         EXPECT_EQ(stReceived.nSender, ServiceId("/Navi")) << c.pcName;
         EXPECT_EQ(stReceived.nId, c.nId) << c.pcName;
@@ -212,16 +205,16 @@ TEST_F(MotionServiceMessageTest, ReportsArePublishedAndReadBack) {
     CMotionServiceMessage oMessage("/Motion", "/Motion");
     for (const Report& c : vecCases) {
         ASSERT_EQ(c.fnPublish(oMessage), 0) << c.pcName;
-        Received_t stReceived = Receive("/Probe");
-        EXPECT_EQ(stReceived.nFrameType, eMSGTYPE_FRAME_PUBLISH) << c.pcName;
+        ReceivedFrame_t stReceived = Receive("/Probe");
+        EXPECT_EQ(stReceived.nType, eMSGTYPE_FRAME_PUBLISH) << c.pcName;
         EXPECT_EQ(stReceived.nFrameParam, TopicId(c.pcTopic)) << c.pcName;
         EXPECT_EQ(stReceived.nSender, ServiceId("/Motion")) << c.pcName;
         EXPECT_EQ(stReceived.nId, c.nId) << c.pcName;
         EXPECT_EQ(stReceived.nParam, c.nParam) << c.pcName;
         EXPECT_EQ(stReceived.vecPayload, c.vecPayload) << c.pcName;
 
-        ReceivedFrame oFrame(stReceived.vecFrame);
-        CMotionServiceMessage oReader(oFrame.Get());
+        AServiceMessage oFrame = stReceived.Wrap();
+        CMotionServiceMessage oReader(&oFrame);
         EXPECT_EQ(oReader.GetMotionID(), c.nMotionId) << c.pcName;
         EXPECT_EQ(oReader.GetMotionState(), c.nMotionState) << c.pcName;
         EXPECT_EQ(oReader.GetDockingStationState(), c.nDockingState) << c.pcName;
@@ -233,12 +226,12 @@ TEST_F(MotionServiceMessageTest, ReportsArePublishedAndReadBack) {
 TEST_F(MotionServiceMessageTest, CommandsDoNotWritePastAShortWrappedFrame) {
     CMotionServiceMessage oPublisher("/Motion", "/Motion");
     ASSERT_EQ(oPublisher.PublishMotionState(5, 7), 0);
-    Received_t stReceived = Receive("/Probe");
+    ReceivedFrame_t stReceived = Receive("/Probe");
     ASSERT_EQ(stReceived.vecFrame.size(), static_cast<size_t>(FRAME_PAYLOAD_OFFSET + 8));
     const Bytes vecBefore = stReceived.vecFrame;
 
-    ReceivedFrame oFrame(stReceived.vecFrame);
-    CMotionServiceMessage oWrapper(oFrame.Get());
+    AServiceMessage oFrame = stReceived.Wrap();
+    CMotionServiceMessage oWrapper(&oFrame);
     EXPECT_EQ(oWrapper.Stop(300, 1), -1);
     EXPECT_EQ(oWrapper.FollowArc(1, 2, 3, true, 1, 0, 1, 0, false, 3, false), -1);
     EXPECT_EQ(stReceived.vecFrame, vecBefore);

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalog/received_frame_test_support.h"
+#include "catalog/catalog_test_support.h"
 #include "config/port_map.h"
 #include "library/grid_map.h"
 #include "osal/debug.h"
@@ -48,28 +48,18 @@ const std::vector<const char*> kNaviTopics = {"CommandTransfer", "BehaviorTransf
                                               "CheckPoint",      "DiagnosisResult",  "AutoDocking",
                                               "AroundState"};
 
-std::string Repeat(char c, size_t count) {
-    return std::string(count, c);
-}
-
 Bytes BytesOf(const void* data, size_t size) {
     const uint8_t* pBytes = static_cast<const uint8_t*>(data);
     return Bytes(pBytes, pBytes + size);
 }
 
-class NavigationServiceMessageTest : public ::testing::Test {
+class NavigationServiceMessageTest : public test_support::MailboxTest {
 protected:
     static void SetUpTestSuite() {
         test_support::BuildPortMap(kPortMapText, "/N");
         CPortMap* poMap = CPortMap::GetInstance();
         for (const char* pcTopic : kNaviTopics)
             poMap->AddSubscriber(kIdNavi, poMap->GetTopicId(pcTopic), kIdPlanner);
-    }
-    void SetUp() override { DrainAll(); }
-    void TearDown() override { DrainAll(); }
-    static void DrainAll() {
-        for (const char* pcName : {"/App", "/Navi", "/Planner"})
-            test_support::DrainMailbox(pcName);
     }
 };
 
@@ -286,9 +276,9 @@ void ExpectRequests(const std::vector<RequestCase>& cases) {
     for (const RequestCase& c : cases) {
         Dirty(oMessage);
         ASSERT_EQ(c.fnSend(oMessage), 0) << c.pcName;
-        ReceivedFrame stFrame = Receive("/Navi");
+        ReceivedFrame_t stFrame = ReceiveMessage("/Navi");
         ExpectFrame(stFrame, eMSGTYPE_FRAME_USER, kIdApp, c.nId, c.nParam, c.vecPayload, c.pcName);
-        if (c.fnRead && stFrame.Valid()) {
+        if (c.fnRead && stFrame.HasBody()) {
             AServiceMessage oReceived = stFrame.Wrap();
             CNavigationServiceMessage oReader(&oReceived);
             SCOPED_TRACE(c.pcName);
@@ -315,7 +305,7 @@ TEST_F(NavigationServiceMessageTest, RequestTransfersTheWholeBehaviourRecord) {
         reinterpret_cast<uint8_t*>(&stData)[i] = static_cast<uint8_t>(i * 7 + 1);
     CNavigationServiceMessage oMessage("/App", "/Navi");
     ASSERT_EQ(oMessage.RequestBehaviorTransfer(5, &stData), 0);
-    ReceivedFrame stFrame = Receive("/Navi");
+    ReceivedFrame_t stFrame = ReceiveMessage("/Navi");
     ExpectFrame(stFrame, eMSGTYPE_FRAME_USER, kIdApp, 0x60A, 5, BytesOf(&stData, sizeof(stData)), "transfer");
 }
 
@@ -359,10 +349,10 @@ TEST_F(NavigationServiceMessageTest, SynchronousRequestsReturnTheNavigationResul
     CNavigationServiceMessage oMessage("/App", "/Navi");
     for (const Case& c : vecCases) {
         Dirty(oMessage);
-        ReceivedFrame stFrame;
+        ReceivedFrame_t stFrame;
         std::thread oNavi([&] {
-            stFrame = Receive("/Navi", 10000);
-            if (!stFrame.Valid()) {
+            stFrame = ReceiveMessage("/Navi", 10000);
+            if (!stFrame.HasBody()) {
                 CPortMap::GetInstance()->GetServicePort("/App")->SignalSyncCall(-100);
                 return;
             }
@@ -415,10 +405,10 @@ TEST_F(NavigationServiceMessageTest, PublicationsCarryTheirLayout) {
     for (const PublicationCase& c : vecCases) {
         Dirty(oNavi);
         ASSERT_EQ(c.fnPublish(oNavi), 0) << c.pcName;
-        ReceivedFrame stFrame = Receive("/Planner");
+        ReceivedFrame_t stFrame = ReceiveMessage("/Planner");
         ExpectFrame(stFrame, eMSGTYPE_FRAME_PUBLISH, kIdNavi, c.nId, c.nParam, c.vecPayload, c.pcName);
-        EXPECT_EQ(stFrame.stHeader.m_nParam, CPortMap::GetInstance()->GetTopicId(c.pcTopic)) << c.pcName;
-        if (c.fnRead && stFrame.Valid()) {
+        EXPECT_EQ(stFrame.nFrameParam, CPortMap::GetInstance()->GetTopicId(c.pcTopic)) << c.pcName;
+        if (c.fnRead && stFrame.HasBody()) {
             AServiceMessage oReceived = stFrame.Wrap();
             CNavigationServiceMessage oReader(&oReceived);
             SCOPED_TRACE(c.pcName);
@@ -459,7 +449,7 @@ TEST_F(NavigationMapPublicationTest, CommandTransferCarriesTheMapAt72) {
     CNavigationServiceMessage oNavi("/Navi", "/Navi");
     Dirty(oNavi);
     ASSERT_EQ(oNavi.PublishCommandTransfer(1, 2, &m_oMap, &m_stRobot, m_astHoming), 0);
-    ReceivedFrame stFrame = Receive("/Planner");
+    ReceivedFrame_t stFrame = ReceiveMessage("/Planner");
     ExpectFrame(stFrame, eMSGTYPE_FRAME_PUBLISH, kIdNavi, 0x603, 0,
                 Golden(0x213B4)
                     .I32(0, 1)
@@ -471,7 +461,7 @@ TEST_F(NavigationMapPublicationTest, CommandTransferCarriesTheMapAt72) {
                     .I32(68, NAVIGATION_MAP_COPY_SIZE)
                     .Raw(72, m_pcBuffer, static_cast<size_t>(m_nSize)),
                 "command transfer");
-    ASSERT_TRUE(stFrame.Valid());
+    ASSERT_TRUE(stFrame.HasBody());
     AServiceMessage oReceived = stFrame.Wrap();
     CNavigationServiceMessage oReader(&oReceived);
     NavigationCommandTransferData_t* pstData = oReader.GetPublishDataTransfer();
@@ -485,7 +475,7 @@ TEST_F(NavigationMapPublicationTest, ResponseBehaviorCarriesTheMapAt84AndTheCoun
     BehaviorData_t stData = {{1, -2, 3}};
     Dirty(oNavi);
     ASSERT_EQ(oNavi.PublishResponseBehavior(5, 3, m_astHoming, &stData, &m_oMap, &m_stRobot, 720, 15000), 0);
-    ReceivedFrame stFrame = Receive("/Planner");
+    ReceivedFrame_t stFrame = ReceiveMessage("/Planner");
     ExpectFrame(stFrame, eMSGTYPE_FRAME_PUBLISH, kIdNavi, 0x605, 0,
                 Golden(0x213C8)
                     .I32(0, 5)
@@ -502,7 +492,7 @@ TEST_F(NavigationMapPublicationTest, ResponseBehaviorCarriesTheMapAt84AndTheCoun
                     .I32(0x213C0, 720)
                     .I32(0x213C4, 15000),
                 "response behaviour");
-    ASSERT_TRUE(stFrame.Valid());
+    ASSERT_TRUE(stFrame.HasBody());
     AServiceMessage oReceived = stFrame.Wrap();
     CNavigationServiceMessage oReader(&oReceived);
     NavigationResponseBehaviorData_t* pstData = oReader.GetPublishDataResponse();
@@ -518,7 +508,7 @@ TEST_F(NavigationMapPublicationTest, MapTooLargeForThePayloadIsRefused) {
     CNavigationServiceMessage oNavi("/Navi", "/Navi");
     EXPECT_EQ(oNavi.PublishCommandTransfer(1, 0, &oWide, &m_stRobot, m_astHoming), -1);
     EXPECT_EQ(oNavi.PublishResponseBehavior(1, 3, m_astHoming, &stData, &oWide, &m_stRobot, 0, 0), -1);
-    EXPECT_FALSE(Receive("/Planner", 0).Valid());
+    EXPECT_FALSE(ReceiveMessage("/Planner", 0).HasBody());
 }
 
 TEST_F(NavigationMapPublicationTest, AroundStateClassifiesTheCellsAroundThePose) {
@@ -546,7 +536,7 @@ TEST_F(NavigationMapPublicationTest, AroundStateClassifiesTheCellsAroundThePose)
     CNavigationServiceMessage oNavi("/Navi", "/Navi");
     Dirty(oNavi);
     ASSERT_EQ(oNavi.PublishAroundState(&oMap, &stPose, 3), 0);
-    ExpectFrame(Receive("/Planner"), eMSGTYPE_FRAME_PUBLISH, kIdNavi, 0x61C, 1,
+    ExpectFrame(ReceiveMessage("/Planner"), eMSGTYPE_FRAME_PUBLISH, kIdNavi, 0x61C, 1,
                 Golden(132).I32(0, 3).I32(4, 4500).Raw(8, vecCells121.data(), vecCells121.size()),
                 "around state");
 }
@@ -554,9 +544,9 @@ TEST_F(NavigationMapPublicationTest, AroundStateClassifiesTheCellsAroundThePose)
 TEST_F(NavigationMapPublicationTest, AroundStateWithoutMapOrPoseIsEmpty) {
     CNavigationServiceMessage oNavi("/Navi", "/Navi");
     ASSERT_EQ(oNavi.PublishAroundState(nullptr, &m_stRobot, 3), 0);
-    ExpectFrame(Receive("/Planner"), eMSGTYPE_FRAME_PUBLISH, kIdNavi, 0x61C, 0, Bytes{}, "no map");
+    ExpectFrame(ReceiveMessage("/Planner"), eMSGTYPE_FRAME_PUBLISH, kIdNavi, 0x61C, 0, Bytes{}, "no map");
     ASSERT_EQ(oNavi.PublishAroundState(&m_oMap, nullptr, 3), 0);
-    ExpectFrame(Receive("/Planner"), eMSGTYPE_FRAME_PUBLISH, kIdNavi, 0x61C, 0, Bytes{}, "no pose");
+    ExpectFrame(ReceiveMessage("/Planner"), eMSGTYPE_FRAME_PUBLISH, kIdNavi, 0x61C, 0, Bytes{}, "no pose");
 }
 
 // A process whose port map lacks the topic: -1 and nothing published.
@@ -572,7 +562,7 @@ TEST_F(NavigationMapPublicationTest, AroundStateNeedsItsTopic) {
     ASSERT_EQ(waitpid(nChild, &nStatus, 0), nChild);
     ASSERT_TRUE(WIFEXITED(nStatus));
     EXPECT_EQ(WEXITSTATUS(nStatus), 0);
-    EXPECT_FALSE(Receive("/Planner", 0).Valid());
+    EXPECT_FALSE(ReceiveMessage("/Planner", 0).HasBody());
 }
 
 TEST_F(NavigationServiceMessageTest, MissingArgumentsSendNothing) {
@@ -613,8 +603,8 @@ TEST_F(NavigationServiceMessageTest, MissingArgumentsSendNothing) {
         EXPECT_EQ(c.second(oRequests), -1) << c.first;
         EXPECT_EQ(c.second(oPublisher), -1) << c.first;
     }
-    EXPECT_FALSE(Receive("/Navi", 0).Valid());
-    EXPECT_FALSE(Receive("/Planner", 0).Valid());
+    EXPECT_FALSE(ReceiveMessage("/Navi", 0).HasBody());
+    EXPECT_FALSE(ReceiveMessage("/Planner", 0).HasBody());
 }
 
 TEST_F(NavigationServiceMessageTest, SenderWithoutSendPermissionGetsMinusOne) {
@@ -622,7 +612,7 @@ TEST_F(NavigationServiceMessageTest, SenderWithoutSendPermissionGetsMinusOne) {
     CNavigationServiceMessage oMessage("/App", "/Navi");
     EXPECT_EQ(oMessage.Zigzag(1, 2, 3), -1);
     CPortMap::GetInstance()->SetServicePermission(kIdApp, 7);
-    EXPECT_FALSE(Receive("/Navi", 0).Valid());
+    EXPECT_FALSE(ReceiveMessage("/Navi", 0).HasBody());
 }
 
 }  // namespace

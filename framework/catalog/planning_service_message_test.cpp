@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/received_frame_test_support.h"
+#include "catalog/catalog_test_support.h"
 #include "config/port_map.h"
 #include "osal/debug.h"
 
@@ -30,19 +30,13 @@ const char* const kPortMapText = R"(<QVRP>
   </topicTable>
 </QVRP>)";
 
-class PlanningServiceMessageTest : public ::testing::Test {
+class PlanningServiceMessageTest : public test_support::MailboxTest {
 protected:
     static void SetUpTestSuite() {
         test_support::BuildPortMap(kPortMapText, "/N");
         CPortMap* poMap = CPortMap::GetInstance();
         poMap->AddSubscriber(kIdPlanner, poMap->GetTopicId("PlanState"), kIdEvent);
         poMap->AddSubscriber(kIdPlanner, poMap->GetTopicId("PlanState"), kIdPlanner);
-    }
-    void SetUp() override { DrainAll(); }
-    void TearDown() override { DrainAll(); }
-    static void DrainAll() {
-        test_support::DrainMailbox("/Event");
-        test_support::DrainMailbox("/Planner");
     }
 };
 
@@ -77,9 +71,9 @@ TEST_F(PlanningServiceMessageTest, ResultsArePublishedOnPlanState) {
         ASSERT_EQ(nResult, 0) << c.pcName;
         EXPECT_NE(strOut.find(c.pcLine), std::string::npos) << c.pcName << ": " << strOut;
         for (const char* pcSubscriber : {"/Event", "/Planner"}) {
-            ReceivedFrame stFrame = Receive(pcSubscriber);
+            ReceivedFrame_t stFrame = ReceiveMessage(pcSubscriber);
             ExpectFrame(stFrame, eMSGTYPE_FRAME_PUBLISH, kIdPlanner, c.nId, c.nParam, Bytes{}, c.pcName);
-            EXPECT_EQ(stFrame.stHeader.m_nParam, 70) << c.pcName;
+            EXPECT_EQ(stFrame.nFrameParam, 70) << c.pcName;
         }
     }
 }

@@ -67,7 +67,7 @@ TEST_F(PlaybackServiceMessageTest, NamesThatDoNotFitTheirFieldAreRefused) {
     ExpectNothingSent("refused names");
     // The refusals left nothing behind that the next request could carry.
     ASSERT_EQ(oMessage.PlaybackSendStringPlay("ok", 0), 0);
-    ReceivedFrame stFrame = catalog_test::Receive("/Playback");
+    ReceivedFrame_t stFrame = ReceiveMessage("/Playback");
     ExpectFrame<CPlaybackServiceMessage>(
         stFrame, {"after refusals", eMSGTYPE_FRAME_USER, -1, 0xA07, 0, Golden(150).Text(0, "ok")});
 }
@@ -76,9 +76,9 @@ TEST_F(PlaybackServiceMessageTest, ReceivedNameIsReadThroughItsAccessor) {
     CPlaybackServiceMessage oMessage("/App", "/Playback");
     ASSERT_EQ(oMessage.PlaybackSendSoundFilePlay("/usr/snd/1/a_long_prompt_name.wav", 1), 0);
     ASSERT_EQ(oMessage.PlaybackSendSoundFilePlay("/b.wav", 1), 0);
-    catalog_test::Receive("/Playback");
-    ReceivedFrame stFrame = catalog_test::Receive("/Playback");
-    ASSERT_TRUE(stFrame.Valid());
+    ReceiveMessage("/Playback");
+    ReceivedFrame_t stFrame = ReceiveMessage("/Playback");
+    ASSERT_TRUE(stFrame.HasBody());
     AServiceMessage oRaw = stFrame.Wrap();
     CPlaybackServiceMessage oRead(&oRaw);
     EXPECT_STREQ(oRead.PlaybackGetSoundFileName(), "/b.wav");

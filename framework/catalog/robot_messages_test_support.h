@@ -1,9 +1,8 @@
 #pragma once
 // Fixture of the sensor/actuator, input, event and motion message tests: a port map of one
-// node with real mailboxes for the services and topics of these messages, a probe service
-// subscribed to every topic, expected payloads written byte by byte at their offsets, and the
-// received frame read back through the body layout. Header only: every test program of the
-// catalogue is built from its one source file.
+// node with real mailboxes for the services and topics of these messages and a probe service
+// subscribed to every topic. Header only: every test program of the catalogue is built from
+// its one source file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,11 +12,15 @@
 
 #include "config/port_map.h"
 #include "message/service_message.h"
+#include "support/golden_payload.h"
 #include "support/port_map_fixture.h"
+#include "support/received_frame.h"
 
 namespace robot_messages_test {
 
-using Bytes = std::vector<unsigned char>;
+using test_support::Bytes;
+using test_support::Golden;
+using test_support::ReceivedFrame_t;
 
 inline const char* const kPortMapText = R"(<QVRP>
   <nodeTable>
@@ -46,12 +49,6 @@ inline const char* const kPortMapText = R"(<QVRP>
   </topicTable>
 </QVRP>)";
 
-inline const std::vector<std::string>& Services() {
-    static const std::vector<std::string> vecNames = {"/DAS",  "/Event", "/Input", "/Motion",
-                                                      "/Navi", "/App",   "/Probe"};
-    return vecNames;
-}
-
 // Builds the port map once, subscribes "/Probe" to every topic and empties all mailboxes.
 inline void SetUpRobotPortMap() {
     test_support::BuildPortMap(kPortMapText, "/N");
@@ -64,83 +61,27 @@ inline void SetUpRobotPortMap() {
         if (poMap->GetSubscriberList(nPublisher, nTopic).empty())
             poMap->AddSubscriber(nPublisher, nTopic, nProbe);
     }
-    for (const std::string& strName : Services())
-        test_support::DrainMailbox(strName.c_str());
+    test_support::DrainAllMailboxes();
 }
 
-// An expected payload: `size` zero bytes with little-endian values written at their offsets.
-class Golden {
-public:
-    explicit Golden(size_t size) : m_vecBytes(size, 0) {}
-    Golden& I32(size_t offset, int64_t value) { return Put(offset, static_cast<uint64_t>(value), 4); }
-    Golden& I16(size_t offset, int64_t value) { return Put(offset, static_cast<uint64_t>(value), 2); }
-    Golden& U8(size_t offset, int64_t value) { return Put(offset, static_cast<uint64_t>(value), 1); }
-    Golden& F32(size_t offset, float value) {
-        uint32_t nBits = 0;
-        memcpy(&nBits, &value, sizeof(nBits));
-        return Put(offset, nBits, 4);
-    }
-    Golden& Text(size_t offset, const char* text) {
-        for (size_t i = 0; text[i] != '\0'; ++i)
-            m_vecBytes.at(offset + i) = static_cast<unsigned char>(text[i]);
-        return *this;
-    }
-    operator Bytes() const { return m_vecBytes; }
-
-private:
-    Golden& Put(size_t offset, uint64_t value, int width) {
-        for (int i = 0; i < width; ++i)
-            m_vecBytes.at(offset + static_cast<size_t>(i)) = static_cast<unsigned char>(value >> (8 * i));
-        return *this;
-    }
-    Bytes m_vecBytes;
+// The base of each test's fixture: nothing a test sent is left for the next one.
+class RobotMessageTest : public test_support::MailboxTest {
+protected:
+    void SetUp() override { SetUpRobotPortMap(); }
 };
 
-// One received frame, checked for a sound header, with its body fields.
-struct Received_t {
-    int nFrameType = 0;  // 0 when nothing came
-    int nFrameParam = 0;
-    int nTimeout = 0;
-    int nSender = 0;
-    int nId = 0;
-    int nParam = 0;
-    Bytes vecPayload;
-    Bytes vecFrame;  // the whole frame, for reading back through a message class
-};
-
-// The next frame in `service`'s mailbox; nFrameType 0 when none is waiting.
-inline Received_t Receive(const char* service) {
-    Received_t stReceived;
-    stReceived.vecFrame = test_support::ReceiveFrame(service, 0);
+// The next frame in `service`'s mailbox, checked for a sound header; nType 0 when none is
+// waiting.
+inline ReceivedFrame_t Receive(const char* service) {
+    ReceivedFrame_t stReceived = test_support::ReceiveMessage(service, 0);
     if (stReceived.vecFrame.empty())
         return stReceived;
-    AServiceMessage oMessage(reinterpret_cast<signed char*>(stReceived.vecFrame.data()),
-                             static_cast<int>(stReceived.vecFrame.size()));
+    AServiceMessage oMessage = stReceived.Wrap();
     EXPECT_TRUE(oMessage.IsFrameValid());
     EXPECT_EQ(oMessage.GetMessageFrameworkSize(), FRAME_PAYLOAD_OFFSET + oMessage.GetMessagePayloadLength());
     EXPECT_EQ(static_cast<int>(stReceived.vecFrame.size()), oMessage.GetMessageFrameworkSize());
-    stReceived.nFrameType = oMessage.GetMessageFrameworkType();
-    stReceived.nFrameParam = oMessage.GetMessageFrameworkParam();
-    stReceived.nTimeout = oMessage.GetMessageTimeout();
-    stReceived.nSender = oMessage.GetMessageSender();
-    stReceived.nId = oMessage.GetMessageType();
-    stReceived.nParam = oMessage.GetMessageParam();
-    stReceived.vecPayload.assign(stReceived.vecFrame.begin() + FRAME_PAYLOAD_OFFSET,
-                                 stReceived.vecFrame.end());
     return stReceived;
 }
-
-// Wraps a received frame the way the service thread does, for reading through the accessors of
-// a message class: `MessageClass oReader(oFrame.Get())`.
-class ReceivedFrame {
-public:
-    explicit ReceivedFrame(Bytes& frame)
-        : m_oMessage(reinterpret_cast<signed char*>(frame.data()), static_cast<int>(frame.size())) {}
-    AServiceMessage* Get() { return &m_oMessage; }
-
-private:
-    AServiceMessage m_oMessage;
-};
 
 inline int ServiceId(const char* name) {
     return CPortMap::GetInstance()->GetServiceId(name);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/received_frame_test_support.h"
+#include "catalog/catalog_test_support.h"
 #include "config/port_map.h"
 
 using namespace catalog_test;
@@ -31,19 +31,13 @@ const char* const kPortMapText = R"(<QVRP>
   </topicTable>
 </QVRP>)";
 
-class SLAMServiceMessageTest : public ::testing::Test {
+class SLAMServiceMessageTest : public test_support::MailboxTest {
 protected:
     static void SetUpTestSuite() {
         test_support::BuildPortMap(kPortMapText, "/N");
         CPortMap* poMap = CPortMap::GetInstance();
         for (const char* pcTopic : {"SLAM_KREvent", "SLAM_VCMapRotationEvent", "SLAM_MapReuseEvent"})
             poMap->AddSubscriber(kIdSLAM, poMap->GetTopicId(pcTopic), kIdEvent);
-    }
-    void SetUp() override { DrainAll(); }
-    void TearDown() override { DrainAll(); }
-    static void DrainAll() {
-        test_support::DrainMailbox("/Event");
-        test_support::DrainMailbox("/SLAM");
     }
 };
 
@@ -82,9 +76,9 @@ TEST_F(SLAMServiceMessageTest, RequestsCarryTheirLayout) {
     for (const Case& c : vecCases) {
         Dirty(oMessage);
         ASSERT_EQ(c.fnSend(oMessage), 0) << c.pcName;
-        ReceivedFrame stFrame = Receive("/SLAM");
+        ReceivedFrame_t stFrame = ReceiveMessage("/SLAM");
         ExpectFrame(stFrame, eMSGTYPE_FRAME_USER, kIdEvent, c.nId, 0, c.vecPayload, c.pcName);
-        if (c.pcPath != nullptr && stFrame.Valid()) {
+        if (c.pcPath != nullptr && stFrame.HasBody()) {
             AServiceMessage oReceived = stFrame.Wrap();
             CSLAMServiceMessage oReader(&oReceived);
             EXPECT_STREQ(oReader.GetFilePathName(), c.pcPath) << c.pcName;
@@ -99,7 +93,7 @@ TEST_F(SLAMServiceMessageTest, PathThatDoesNotFitIsRefused) {
     EXPECT_EQ(oMessage.RequestSLAMEvent(0x807, strTooLong.c_str()), -1);
     EXPECT_EQ(oMessage.RequestSLAMEvent(0x803, strTooLong.c_str()), -1);
     EXPECT_EQ(oMessage.RequestSLAMEvent(0x807, nullptr), -1);
-    EXPECT_FALSE(Receive("/SLAM", 0).Valid());
+    EXPECT_FALSE(ReceiveMessage("/SLAM", 0).HasBody());
 }
 
 TEST_F(SLAMServiceMessageTest, EventsArePublishedOnTheirTopics) {
@@ -122,9 +116,9 @@ TEST_F(SLAMServiceMessageTest, EventsArePublishedOnTheirTopics) {
         const std::string strName = "event " + std::to_string(c.nId);
         Dirty(oSLAM);
         ASSERT_EQ(oSLAM.PublishSLAMEvent(c.nId, &stTransform), 0) << strName;
-        ReceivedFrame stFrame = Receive("/Event");
+        ReceivedFrame_t stFrame = ReceiveMessage("/Event");
         ExpectFrame(stFrame, eMSGTYPE_FRAME_PUBLISH, kIdSLAM, c.nId, 0, c.vecPayload, strName.c_str());
-        EXPECT_EQ(stFrame.stHeader.m_nParam, c.nTopic) << strName;
+        EXPECT_EQ(stFrame.nFrameParam, c.nTopic) << strName;
     }
 }
 
@@ -132,8 +126,8 @@ TEST_F(SLAMServiceMessageTest, ReceiverReadsTheRotationTransform) {
     SLAMServiceUserData_t stTransform = {1.5f, -2.5f, 90.0f};
     CSLAMServiceMessage oSLAM("/SLAM", "/SLAM");
     ASSERT_EQ(oSLAM.PublishSLAMEvent(0x80C, &stTransform), 0);
-    ReceivedFrame stFrame = Receive("/Event");
-    ASSERT_TRUE(stFrame.Valid());
+    ReceivedFrame_t stFrame = ReceiveMessage("/Event");
+    ASSERT_TRUE(stFrame.HasBody());
     AServiceMessage oReceived = stFrame.Wrap();
     CSLAMServiceMessage oReader(&oReceived);
     ASSERT_NE(oReader.GetVCMapRotationReadyMessage(), nullptr);
@@ -147,7 +141,7 @@ TEST_F(SLAMServiceMessageTest, OtherIdsPublishNothing) {
     for (int nId : {0x80F, 0x801, 0x811, 0})
         EXPECT_EQ(oSLAM.PublishSLAMEvent(nId, &stTransform), 0) << nId;
     EXPECT_EQ(oSLAM.PublishSLAMEvent(0x80C, nullptr), -1);
-    EXPECT_FALSE(Receive("/Event", 0).Valid());
+    EXPECT_FALSE(ReceiveMessage("/Event", 0).HasBody());
 }
 
 }  // namespace

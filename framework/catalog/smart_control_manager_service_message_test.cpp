@@ -222,8 +222,8 @@ TEST_F(SmartControlManagerServiceMessageTest, ArgumentsThatCannotBeSentAreRefuse
 TEST_F(SmartControlManagerServiceMessageTest, ReceivedPayloadIsReadThroughItsAccessor) {
     CSmartControlManagerServiceMessage oMessage("/App", "/SmartControl");
     ASSERT_EQ(oMessage.SendResponseRobotState(5, 2, "HOMING"), 0);
-    ReceivedFrame stFrame = catalog_test::Receive("/SmartControl");
-    ASSERT_TRUE(stFrame.Valid());
+    ReceivedFrame_t stFrame = ReceiveMessage("/SmartControl");
+    ASSERT_TRUE(stFrame.HasBody());
     AServiceMessage oRaw = stFrame.Wrap();
     CSmartControlManagerServiceMessage oRead(&oRaw);
     const SmartControlManagerRobotState_t* pstState =

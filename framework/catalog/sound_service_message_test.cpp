@@ -76,7 +76,7 @@ TEST_F(SoundServiceMessageTest, RequestToAFullMailboxIsLostAndReported) {
     EXPECT_GT(nSent, 0);
     EXPECT_GT(nLost, 0);
     int nReceived = 0;
-    while (catalog_test::Receive("/Sound", 0).Valid())
+    while (ReceiveMessage("/Sound", 0).HasBody())
         ++nReceived;
     EXPECT_EQ(nReceived, nSent);
 }

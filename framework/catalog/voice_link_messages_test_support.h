@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/received_frame_test_support.h"
+#include "catalog/catalog_test_support.h"
 #include "config/port_map.h"
 #include "message/service_message.h"
 #include "support/port_map_fixture.h"
@@ -22,7 +22,9 @@ namespace voice_link_test {
 using catalog_test::Bytes;
 using catalog_test::Dirty;
 using catalog_test::Golden;
-using catalog_test::ReceivedFrame;
+using catalog_test::ReceivedFrame_t;
+using catalog_test::ReceiveMessage;
+using catalog_test::Repeat;
 
 constexpr int kIdProbe = 20;
 
@@ -63,12 +65,7 @@ inline const std::vector<const char*>& AllServices() {
     return vecNames;
 }
 
-inline void DrainAll() {
-    for (const char* pcName : AllServices())
-        test_support::DrainMailbox(pcName);
-}
-
-class VoiceLinkMessageTest : public ::testing::Test {
+class VoiceLinkMessageTest : public test_support::MailboxTest {
 protected:
     static void SetUpTestSuite() {
         test_support::BuildPortMap(kPortMapText, "/N");
@@ -83,8 +80,6 @@ protected:
                                  kIdProbe);
         }
     }
-    void SetUp() override { DrainAll(); }
-    void TearDown() override { DrainAll(); }
 };
 
 // A request (user frame to the message's receiver) or a publication (to the probe).
@@ -109,13 +104,14 @@ struct Expected {
 
 // Checks the frame's header and reads its body back through the accessors of `TMessage`.
 template <class TMessage>
-void ExpectFrame(ReceivedFrame& frame, const Expected& e) {
-    ASSERT_TRUE(frame.Valid()) << e.pcName << ": nothing arrived";
-    EXPECT_EQ(frame.stHeader.m_nFrameworkType, e.nType) << e.pcName;
+void ExpectFrame(ReceivedFrame_t& frame, const Expected& e) {
+    ASSERT_TRUE(frame.HasBody()) << e.pcName << ": nothing arrived";
+    EXPECT_EQ(frame.nType, e.nType) << e.pcName;
     if (e.nType == eMSGTYPE_FRAME_USER) {
-        EXPECT_EQ(frame.stHeader.m_nTimeout, e.nTimeout) << e.pcName;
+        EXPECT_EQ(frame.nTimeout, e.nTimeout) << e.pcName;
     }
-    EXPECT_EQ(frame.stHeader.m_nTotalSize, FRAME_PAYLOAD_OFFSET + e.vecPayload.size()) << e.pcName;
+    EXPECT_EQ(static_cast<uint32_t>(frame.nTotalSize), FRAME_PAYLOAD_OFFSET + e.vecPayload.size())
+        << e.pcName;
     AServiceMessage oRaw = frame.Wrap();
     TMessage oRead(&oRaw);
     EXPECT_TRUE(oRead.IsFrameValid()) << e.pcName;
@@ -138,21 +134,16 @@ void RunCases(const char* sender, const char* receiver, const char* arrivesAt, i
     for (const Case<TMessage>& c : cases) {
         Dirty(oMessage);
         ASSERT_EQ(c.fnSend(oMessage), 0) << c.pcName;
-        ReceivedFrame stFrame = catalog_test::Receive(arrivesAt);
+        ReceivedFrame_t stFrame = ReceiveMessage(arrivesAt);
         ExpectFrame<TMessage>(stFrame, {c.pcName, nType, timeout, c.nId, c.nParam, c.vecPayload});
-        EXPECT_FALSE(catalog_test::Receive(arrivesAt, 0).Valid()) << c.pcName << ": more than one frame";
+        EXPECT_FALSE(ReceiveMessage(arrivesAt, 0).HasBody()) << c.pcName << ": more than one frame";
     }
 }
 
 // Nothing arrived at any mailbox.
 inline void ExpectNothingSent(const char* name) {
     for (const char* pcService : AllServices())
-        EXPECT_FALSE(catalog_test::Receive(pcService, 0).Valid())
-            << name << ": a frame arrived at " << pcService;
-}
-
-inline std::string Repeat(char c, size_t count) {
-    return std::string(count, c);
+        EXPECT_FALSE(ReceiveMessage(pcService, 0).HasBody()) << name << ": a frame arrived at " << pcService;
 }
 
 }  // namespace voice_link_test

@@ -66,8 +66,8 @@ TEST_F(VRServiceMessageTest, ShorterResultAfterALongerOneCarriesOnlyItsOwnText) 
     CVRServiceMessage oMessage("/VR", "/VR");
     ASSERT_EQ(oMessage.VRPublishResult(4, "a rather long recognised sentence", 700), 0);
     ASSERT_EQ(oMessage.VRPublishResult(5, "go", 800), 0);
-    catalog_test::Receive("/Probe");
-    ReceivedFrame stFrame = catalog_test::Receive("/Probe");
+    ReceiveMessage("/Probe");
+    ReceivedFrame_t stFrame = ReceiveMessage("/Probe");
     const Bytes vecExpected = Result(5, 800, "go");
     ExpectFrame<CVRServiceMessage>(stFrame,
                                    {"shorter text", eMSGTYPE_FRAME_PUBLISH, 0, 0x1504, 0, vecExpected});

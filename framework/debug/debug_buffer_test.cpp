@@ -8,6 +8,7 @@
 
 #include "debug/debug_buffer_reader.h"
 #include "debug/debug_test_support.h"
+#include "support/port_map_fixture.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::vector<Record_t> Harvest(CDebugBuffer* view, int* overflow = nullptr) {
 
 class DebugBufferTest : public ::testing::Test {
 protected:
-    void TearDown() override { DrainDebugMailboxes(); }
+    void TearDown() override { test_support::DrainAllMailboxes(); }
 };
 
 TEST_F(DebugBufferTest, SegmentHeaderStartsEmptyAndTheViewSeesTheSameRing) {

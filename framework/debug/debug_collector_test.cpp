@@ -1,9 +1,6 @@
 #include "debug/debug_collector.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,20 +11,20 @@
 
 #include "config/parameter_list.h"
 #include "config/port_map.h"
-#include "config/port_map_reader.h"
 #include "debug/debug_buffer.h"
 #include "debug/debug_buffer_reader.h"
 #include "debug/debug_message.h"
+#include "debug/debug_test_support.h"
 #include "message/service_message.h"
 #include "port/port.h"
 #include "registry/class_entry.h"
 #include "service/aservice.h"
-#include "service/service_activation.h"
-#include "xml/xml_node.h"
+#include "support/port_map_fixture.h"
+#include "support/received_frame.h"
+#include "support/service_process.h"
 
 namespace {
 
-constexpr int kMailSize = 8192;
 constexpr int kTagField = 32;
 const char kCollector[] = "/collector_n_t";
 
@@ -85,52 +82,23 @@ public:
 };
 REGISTER_CLASS_FOR_NAME(IService, CTestDebugLogger);
 
-class CPortMapEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_EQ(0, MakePortMap(XMLNode::parseString(kPortMap, "QVRP"), "/n/t")); }
-    void TearDown() override { DeletePortMap(); }
-};
-::testing::Environment* const g_poEnvironment = ::testing::AddGlobalTestEnvironment(new CPortMapEnvironment);
+const bool g_bPortMap = test_support::BuildPortMapForAllTests(kPortMap, "/n/t");
 
 // One debug-control frame as it arrived at the probe.
-struct Shipment_t {
-    int nSender;
-    DebugControl_t stControl;
-    std::vector<signed char> vecData;
-};
+using Shipment_t = ControlFrame_t;
 
 bool ReceiveShipment(Shipment_t* shipment, int timeoutMs = 30000) {
-    std::vector<signed char> buffer(kMailSize);
-    const int received =
-        CPortMap::GetInstance()->GetServicePort("/Probe")->Receive(buffer.data(), kMailSize, timeoutMs);
-    if (received < CDebugMessage::GetHeaderSize()) {
+    if (!ReceiveControlFrame("/Probe", shipment, timeoutMs)) {
         return false;
     }
-    AServiceMessage message(buffer.data(), received);
-    EXPECT_TRUE(message.IsFrameValid());
-    EXPECT_EQ(eMSGTYPE_FRAME_DEBUG, message.GetMessageFrameworkType());
-    CDebugMessage control(&message);
-    shipment->nSender = message.GetMessageSender();
-    shipment->stControl = *control.GetDebugMsgHeader();
-    const int length = message.GetMessageFrameworkSize() - CDebugMessage::GetHeaderSize();
-    EXPECT_EQ(static_cast<uint32_t>(length), shipment->stControl.nLength);
-    shipment->vecData.assign(control.GetDebugMsgBodyPtr(), control.GetDebugMsgBodyPtr() + length);
+    EXPECT_TRUE(shipment->bValid);
+    EXPECT_EQ(eMSGTYPE_FRAME_DEBUG, shipment->nType);
+    EXPECT_EQ(static_cast<uint32_t>(shipment->nDataLength), shipment->stControl.nLength);
     return true;
 }
 
 bool ProbeIsEmpty() {
-    std::vector<signed char> buffer(kMailSize);
-    return CPortMap::GetInstance()->GetServicePort("/Probe")->Receive(buffer.data(), kMailSize,
-                                                                      IPort::IPORT_NONBLOCK_TIMEOUT) < 0;
-}
-
-void DrainMailboxes() {
-    std::vector<signed char> buffer(kMailSize);
-    for (const char* service : {kCollector, "/Writer", "/Logger", "/Probe"}) {
-        IPort* port = CPortMap::GetInstance()->GetServicePort(service);
-        while (port->Receive(buffer.data(), kMailSize, IPort::IPORT_NONBLOCK_TIMEOUT) >= 0) {
-        }
-    }
+    return test_support::ReceiveFrame("/Probe", 0).empty();
 }
 
 std::string DataText(const Shipment_t& shipment) {
@@ -211,19 +179,16 @@ int SendControl(const char* receiver, int command, int value, const char* name =
 class DebugCollectorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DrainMailboxes();
+        test_support::DrainAllMailboxes();
         m_oCollector.SetName(kCollector);
     }
-    void TearDown() override { DrainMailboxes(); }
+    void TearDown() override { test_support::DrainAllMailboxes(); }
 
     // Hands the next frame of the collector's mailbox to the collector.
     void Deliver() {
-        std::vector<signed char> buffer(1024);
-        const int received = CPortMap::GetInstance()
-                                 ->GetServicePort(kCollector)
-                                 ->Receive(buffer.data(), static_cast<int>(buffer.size()), 30000);
-        ASSERT_GT(received, 0);
-        AServiceMessage message(buffer.data(), received);
+        test_support::ReceivedFrame_t stFrame = test_support::ReceiveMessage(kCollector, 30000);
+        ASSERT_FALSE(stFrame.vecFrame.empty());
+        AServiceMessage message = stFrame.Wrap();
         EXPECT_EQ(0, m_oCollector.OnReceive(&message));
     }
     void NameLogger(const char* logger) {
@@ -366,32 +331,6 @@ TEST_F(DebugCollectorTest, HarvestPeriodComesFromItsParameter) {
 
 // Collector, writer and logger each in a process of its own, as the supervisor runs them.
 
-pid_t StartProcess(const char* service) {
-    const pid_t pid = fork();
-    if (pid != 0) {
-        return pid;
-    }
-    char* names[] = {const_cast<char*>(service)};
-    CPortMap* portMap = CPortMap::GetInstance();
-    const int result = rprun(1, names, portMap);
-    _exit(result == 0 && portMap->GetServiceActivities().empty() ? 0 : 1);
-}
-
-// The process's exit status once it ended within a generous bound, else -1 (and it is killed).
-int AwaitExit(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 int CallWriter(int id, const std::vector<signed char>& payload) {
     AServiceMessage call("/Probe", "/Writer", static_cast<int>(payload.size()));
     ServiceMessageBody_t* body = call.GetBody();
@@ -416,24 +355,19 @@ int WriterLog(const char* tag, const std::vector<signed char>& data) {
 class DebugCollectorProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DrainMailboxes();
+        test_support::DrainAllMailboxes();
         CParameterList* parameters = CPortMap::GetInstance()->GetServiceParameterList(kCollector);
         ASSERT_NE(nullptr, parameters);
         parameters->AddParameter("HARVEST_PERIOD", "20");
     }
     void TearDown() override {
-        for (pid_t pid : m_vecProcesses) {
-            if (waitpid(pid, nullptr, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-        DrainMailboxes();
+        test_support::KillLeftOver(&m_vecProcesses);
+        test_support::DrainAllMailboxes();
     }
 
     void StartAll() {
         for (const char* service : {"/Logger", kCollector, "/Writer"}) {
-            m_vecProcesses.push_back(StartProcess(service));
+            m_vecProcesses.push_back(test_support::StartServiceProcess({service}));
         }
     }
     // Sizes the writer's buffer and switches its records on once the collector reported it.
@@ -451,7 +385,7 @@ protected:
     void FinalizeAndExpectCleanExit(const char* service, pid_t pid) {
         AServiceMessage control("/Probe", service, 0);
         EXPECT_EQ(0, control.Finalize(0));
-        EXPECT_EQ(0, AwaitExit(pid)) << service;
+        EXPECT_EQ(0, test_support::AwaitExit(pid)) << service;
     }
     void FinalizeAll() {
         FinalizeAndExpectCleanExit("/Writer", m_vecProcesses[2]);

@@ -9,12 +9,13 @@
 #include "config/port_map.h"
 #include "debug/debug_buffer.h"
 #include "debug/debug_test_support.h"
+#include "support/port_map_fixture.h"
 
 namespace {
 
 class DebugMessageTest : public ::testing::Test {
 protected:
-    void TearDown() override { DrainDebugMailboxes(); }
+    void TearDown() override { test_support::DrainAllMailboxes(); }
 };
 
 std::string Text(const std::vector<signed char>& data) {

@@ -1,66 +1,34 @@
 #include "debug/debug_test_support.h"
 
-#include <gtest/gtest.h>
+#include <algorithm>
 
-#include "config/port_map.h"
-#include "config/port_map_reader.h"
 #include "message/service_message.h"
-#include "port/port.h"
-#include "xml/xml_node.h"
+#include "support/port_map_fixture.h"
 
-namespace {
-
-constexpr int kMailSize = 1024;
-
-const char kPortMap[] = R"(<QVRP>
-  <nodeTable><node name="/a/b" id="1"/></nodeTable>
-  <serviceTable>
-    <service name="/collector_a_b" class="CDebugCollector" node="local" id="11" mail_size="1024" mailbox_size="16384"/>
-    <service name="/Svc" class="CTestService" id="12" mail_size="1024" mailbox_size="16384"/>
-    <service name="/Tool" class="CTestService" id="13"/>
-  </serviceTable>
-</QVRP>)";
-
-class CPortMapEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_EQ(0, MakePortMap(XMLNode::parseString(kPortMap, "QVRP"), "/a/b")); }
-    void TearDown() override { DeletePortMap(); }
-};
-::testing::Environment* const g_poEnvironment = ::testing::AddGlobalTestEnvironment(new CPortMapEnvironment);
-
-}  // namespace
-
-bool ReceiveControl(const char* service, ControlFrame_t* frame, int timeoutMs) {
-    signed char buffer[kMailSize] = {};
-    const int received =
-        CPortMap::GetInstance()->GetServicePort(service)->Receive(buffer, sizeof(buffer), timeoutMs);
+bool ReceiveControlFrame(const char* service, ControlFrame_t* frame, int timeoutMs) {
+    std::vector<unsigned char> vecBytes = test_support::ReceiveFrame(service, timeoutMs);
+    const int received = static_cast<int>(vecBytes.size());
     if (received < CDebugMessage::GetHeaderSize()) {
         return false;
     }
-    AServiceMessage message(buffer, received);
-    if (!message.IsFrameValid() || message.GetMessageFrameworkType() != eMSGTYPE_FRAME_DEBUG) {
-        return false;
-    }
+    AServiceMessage message(reinterpret_cast<signed char*>(vecBytes.data()), received);
     CDebugMessage control(&message);
+    frame->bValid = message.IsFrameValid();
+    frame->nType = message.GetMessageFrameworkType();
     frame->nSender = message.GetMessageSender();
     frame->nReceiver = message.GetMessageReceiver();
     frame->nTimeout = message.GetMessageTimeout();
     frame->stControl = *control.GetDebugMsgHeader();
-    const int length = message.GetMessageFrameworkSize() - CDebugMessage::GetHeaderSize();
-    if (length < 0 || static_cast<uint32_t>(length) != frame->stControl.nLength) {
-        return false;
-    }
+    frame->nDataLength = message.GetMessageFrameworkSize() - CDebugMessage::GetHeaderSize();
+    const int length = std::max(0, std::min(frame->nDataLength, received - CDebugMessage::GetHeaderSize()));
     frame->vecData.assign(control.GetDebugMsgBodyPtr(), control.GetDebugMsgBodyPtr() + length);
     return true;
 }
 
-void DrainDebugMailboxes() {
-    for (const char* service : {"/collector_a_b", "/Svc", "/Tool"}) {
-        signed char buffer[kMailSize];
-        IPort* port = CPortMap::GetInstance()->GetServicePort(service);
-        while (port->Receive(buffer, sizeof(buffer), IPort::IPORT_NONBLOCK_TIMEOUT) >= 0) {
-        }
-    }
+bool ReceiveControl(const char* service, ControlFrame_t* frame, int timeoutMs) {
+    return ReceiveControlFrame(service, frame, timeoutMs) && frame->bValid &&
+           frame->nType == eMSGTYPE_FRAME_DEBUG && frame->nDataLength >= 0 &&
+           static_cast<uint32_t>(frame->nDataLength) == frame->stControl.nLength;
 }
 
 std::vector<signed char> MakeUserFrame(int size) {

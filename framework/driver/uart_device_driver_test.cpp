@@ -2,15 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-#include <climits>
-#include <string>
+
+#include <cstring>
+#include <vector>
 
 #include "ipc/mutx.h"
-#include "osal/host.h"
+#include "support/pseudo_line.h"
+#include "support/read_stream.h"
 
 namespace {
 
@@ -18,26 +18,19 @@ namespace {
 class UartDeviceDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char acSlave[PATH_MAX];
-        int nSlave = -1;
-        ASSERT_EQ(0, openpty(&m_nMaster, &nSlave, acSlave, nullptr, nullptr));
-        m_nSlave = nSlave;  // kept to look at the line settings
-        char acLink[PATH_MAX];
-        mkdir(HOST_ResolvePath("/dev", acLink, sizeof(acLink)), 0755);
-        m_oLink = HOST_ResolvePath("/dev/ttyDRV", acLink, sizeof(acLink));
-        ASSERT_EQ(0, symlink(acSlave, m_oLink.c_str()));
+        ASSERT_TRUE(m_oLine.Ready());
+        m_nSlave = open(m_oLine.SlavePath(), O_RDWR | O_NOCTTY);  // kept to look at the line settings
+        ASSERT_GE(m_nSlave, 0);
     }
     void TearDown() override {
-        close(m_nMaster);
-        close(m_nSlave);
-        unlink(m_oLink.c_str());
+        if (m_nSlave >= 0)
+            close(m_nSlave);
         MUTX_Destroy("ttyDRV_m");
         MUTX_Destroy("ttyDRV_rm");
     }
 
-    int m_nMaster = -1;
+    test_support::CPseudoLine m_oLine{"ttyDRV"};
     int m_nSlave = -1;
-    std::string m_oLink;
 };
 
 TEST_F(UartDeviceDriverTest, EveryOperationAnswersMinusOneWhileClosed) {
@@ -60,16 +53,11 @@ TEST_F(UartDeviceDriverTest, CarriesBytesAndRefusesARateChange) {
 
     char acOut[] = "\xAA\x52\x00\x01\r\n";
     ASSERT_EQ(6, oDriver.Write(acOut, 6, 0));
-    char acSeen[6] = {};
-    size_t n = 0;
-    while (n < sizeof(acSeen)) {
-        const ssize_t r = read(m_nMaster, acSeen + n, sizeof(acSeen) - n);
-        ASSERT_GT(r, 0);
-        n += static_cast<size_t>(r);
-    }
-    EXPECT_EQ(0, memcmp(acOut, acSeen, 6));
+    const std::vector<unsigned char> seen = test_support::ReadStream(m_oLine.Master(), 6);
+    ASSERT_EQ(6u, seen.size());
+    EXPECT_EQ(0, memcmp(acOut, seen.data(), 6));
 
-    ASSERT_EQ(3, write(m_nMaster, "\x00\xFFz", 3));
+    ASSERT_EQ(3, write(m_oLine.Master(), "\x00\xFFz", 3));
     EXPECT_EQ(1, oDriver.Wait(0));
     char acIn[3] = {};
     ASSERT_EQ(3, oDriver.Read(acIn, 3, 5000));

@@ -2,72 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-#include <climits>
+
 #include <string>
 #include <vector>
 
 #include "ipc/mutx.h"
-#include "osal/host.h"
+#include "support/pseudo_line.h"
+#include "support/read_stream.h"
 
 namespace {
-
-// One end of a pseudo-terminal pair stands in for the robot's serial device: the robot path
-// "/dev/<name>" is a link under the robot root to the slave end; the test talks on the master.
-class PseudoLine {
-public:
-    explicit PseudoLine(const char* name) : m_oRobotPath(std::string("/dev/") + name) {
-        char acSlave[PATH_MAX];
-        int nSlave = -1;
-        if (openpty(&m_nMaster, &nSlave, acSlave, nullptr, nullptr) != 0)
-            return;
-        close(nSlave);
-        m_oSlavePath = acSlave;
-        char acLink[PATH_MAX];
-        HOST_ResolvePath("/dev", acLink, sizeof(acLink));
-        mkdir(acLink, 0755);
-        HOST_ResolvePath(m_oRobotPath.c_str(), acLink, sizeof(acLink));
-        m_oLinkPath = acLink;
-        unlink(acLink);
-        if (symlink(acSlave, acLink) != 0)
-            m_oLinkPath.clear();
-    }
-    ~PseudoLine() {
-        CloseMaster();
-        if (!m_oLinkPath.empty())
-            unlink(m_oLinkPath.c_str());
-    }
-    bool Ready() const { return m_nMaster >= 0 && !m_oLinkPath.empty(); }
-    const char* RobotPath() const { return m_oRobotPath.c_str(); }
-    const char* SlavePath() const { return m_oSlavePath.c_str(); }
-    int Master() const { return m_nMaster; }
-    void CloseMaster() {
-        if (m_nMaster >= 0)
-            close(m_nMaster);
-        m_nMaster = -1;
-    }
-    std::vector<char> ReadMaster(size_t length) const {
-        std::vector<char> data(length);
-        size_t n = 0;
-        while (n < length) {
-            const ssize_t r = read(m_nMaster, data.data() + n, length - n);
-            if (r <= 0)
-                break;
-            n += static_cast<size_t>(r);
-        }
-        data.resize(n);
-        return data;
-    }
-
-private:
-    std::string m_oRobotPath;
-    std::string m_oSlavePath;
-    std::string m_oLinkPath;
-    int m_nMaster = -1;
-};
 
 std::vector<char> AllByteValues() {
     std::vector<char> data(256);
@@ -88,7 +33,7 @@ protected:
     }
     void Open(int rate = 115200) { ASSERT_EQ(0, UART_Open(&m_hUart, m_oLine.RobotPath(), rate)); }
 
-    PseudoLine m_oLine{"ttyTEST"};
+    test_support::CPseudoLine m_oLine{"ttyTEST"};
     UART_T m_hUart = 0;
 };
 
@@ -97,7 +42,8 @@ TEST_F(UartTest, BytesPassUnchangedInBothDirections) {
     // Every byte value, including CR, NL, XON/XOFF and the signal characters, must cross raw.
     const std::vector<char> sent = AllByteValues();
     ASSERT_EQ(256, UART_Write(m_hUart, sent.data(), 256));
-    EXPECT_EQ(sent, m_oLine.ReadMaster(256));
+    const std::vector<unsigned char> seen = test_support::ReadStream(m_oLine.Master(), 256);
+    EXPECT_EQ(sent, std::vector<char>(seen.begin(), seen.end()));
 
     ASSERT_EQ(256, write(m_oLine.Master(), sent.data(), 256));
     std::vector<char> received(256);

@@ -1,30 +1,18 @@
 #include "link/link_test_support.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <functional>
 
 #include "link/crc.h"
-#include "osal/host.h"
 
 namespace {
 
-// Waits for input on `fd` at most `ms`: true when there is some.
-bool WaitInput(int fd, int ms) {
-    struct pollfd entry = {fd, POLLIN, 0};
-    return poll(&entry, 1, ms) > 0 && (entry.revents & POLLIN);
-}
+using test_support::WaitInput;
 
 // Polls `ready` for at most ten seconds (a generous bound for a loaded machine).
 bool WaitUntil(const std::function<bool()>& ready) {
@@ -52,50 +40,11 @@ Bytes Pattern(int length, int seed) {
     return data;
 }
 
-int BoundSocket(int type, const char* ip, int port) {
-    const int s = socket(AF_INET, type, 0);
-    if (s < 0)
-        return -1;
-    int on = 1;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    struct sockaddr_in address;
-    memset(&address, 0, sizeof(address));
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, ip, &address.sin_addr);
-    if (bind(s, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
-        close(s);
-        return -1;
-    }
-    return s;
-}
-
-int LocalPort(int socket) {
-    struct sockaddr_in address;
-    socklen_t length = sizeof(address);
-    if (getsockname(socket, reinterpret_cast<struct sockaddr*>(&address), &length) != 0)
-        return -1;
-    return ntohs(address.sin_port);
-}
-
-int FreeLoopbackPort(int type) {
-    const int s = BoundSocket(type, "127.0.0.1", 0);
-    const int port = LocalPort(s);
-    close(s);
-    return port;
-}
-
-Bytes ReadStream(int fd, int length, int ms) {
-    Bytes data(length);
-    int n = 0;
-    while (n < length && WaitInput(fd, ms)) {
-        const ssize_t r = read(fd, data.data() + n, length - n);
-        if (r <= 0)
-            break;
-        n += static_cast<int>(r);
-    }
-    data.resize(n);
-    return data;
+std::string LoopbackAddress(const char* role, const char* client, int port) {
+    std::string text = std::string(role) + "/";
+    if (client != nullptr)
+        text += std::string(client) + "/";
+    return text + "127.0.0.1:" + std::to_string(port);
 }
 
 Bytes ReadQuiet(int fd, int ms) {
@@ -191,43 +140,8 @@ bool IdleLoopStops(IConnect* link, int timeout) {
     return bRounds && bStopped;
 }
 
-CPseudoLine::CPseudoLine(const char* name) : m_oName(name), m_nMaster(-1) {
-    char acSlave[PATH_MAX];
-    int nSlave = -1;
-    if (openpty(&m_nMaster, &nSlave, acSlave, nullptr, nullptr) != 0)
-        return;
-    // Raw from the start, so that nothing written before the connector opens is echoed.
-    struct termios settings;
-    tcgetattr(nSlave, &settings);
-    cfmakeraw(&settings);
-    tcsetattr(nSlave, TCSANOW, &settings);
-    close(nSlave);
-    m_oSlave = acSlave;
-    Plug();
-}
-
-CPseudoLine::~CPseudoLine() {
-    if (m_nMaster >= 0)
-        close(m_nMaster);
-    Unplug();
-}
-
-std::string CPseudoLine::Address(const char* role, int rate) const {
-    return std::string(role) + "/:/dev/" + m_oName + ":" + std::to_string(rate);
-}
-
-void CPseudoLine::Plug() {
-    char acPath[PATH_MAX];
-    HOST_ResolvePath("/dev", acPath, sizeof(acPath));
-    mkdir(acPath, 0755);
-    HOST_ResolvePath(("/dev/" + m_oName).c_str(), acPath, sizeof(acPath));
-    unlink(acPath);
-    m_oLink = symlink(m_oSlave.c_str(), acPath) == 0 ? acPath : "";
-}
-
-void CPseudoLine::Unplug() {
-    if (!m_oLink.empty())
-        unlink(m_oLink.c_str());
+std::string LineAddress(const CPseudoLine& line, const char* role, int rate) {
+    return std::string(role) + "/:" + line.RobotPath() + ":" + std::to_string(rate);
 }
 
 CLineRelay::CLineRelay(int masterA, int masterB) : m_nA(masterA), m_nB(masterB), m_bStop(false) {

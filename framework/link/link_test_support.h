@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the link connector tests: free loopback ports, raw peers and pseudo-terminal lines
-// that stand in for serial devices under the robot root.
+// Helpers of the link connector tests: raw peers on loopback and on pseudo-terminal lines that
+// stand in for serial devices under the robot root, and serial packets built and read by hand.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -9,21 +9,24 @@
 #include <vector>
 
 #include "link/iconnect.h"
+#include "support/loopback_socket.h"
+#include "support/pseudo_line.h"
+#include "support/read_stream.h"
 
 typedef std::vector<uint8_t> Bytes;
+
+using test_support::BoundSocket;
+using test_support::CPseudoLine;
+using test_support::FreeLoopbackPort;
+using test_support::LocalPort;
+using test_support::ReadStream;
 
 Bytes BytesOf(const std::string& text);
 // `length` bytes of a pattern that holds every byte value, 0xAA and 0x55 included.
 Bytes Pattern(int length, int seed = 0);
 
-// A port of 127.0.0.1 that was free a moment ago (SOCK_DGRAM or SOCK_STREAM).
-int FreeLoopbackPort(int type);
-// A socket of `type` bound to `ip`:`port` (0: any port); -1 on failure.
-int BoundSocket(int type, const char* ip, int port);
-// The bound port of a socket.
-int LocalPort(int socket);
-// Reads exactly `length` bytes (stream) within `ms`: what arrived.
-Bytes ReadStream(int fd, int length, int ms = 5000);
+// The connector address "<role>/[<client ip>/]127.0.0.1:<port>".
+std::string LoopbackAddress(const char* role, const char* client, int port);
 // Reads everything that arrives until `ms` pass without input.
 Bytes ReadQuiet(int fd, int ms);
 // One datagram within `ms`, or an empty result.
@@ -53,29 +56,8 @@ private:
 // when the receives came back again and again and the loop ended soon after it was stopped.
 bool IdleLoopStops(IConnect* link, int timeout);
 
-// A pseudo-terminal pair whose slave end stands in for the robot's serial device "/dev/<name>"
-// (a link under the robot root); the test talks on the master end.
-class CPseudoLine {
-public:
-    explicit CPseudoLine(const char* name);
-    ~CPseudoLine();
-    CPseudoLine(const CPseudoLine&) = delete;
-    CPseudoLine& operator=(const CPseudoLine&) = delete;
-
-    bool Ready() const { return m_nMaster >= 0 && !m_oLink.empty(); }
-    int Master() const { return m_nMaster; }
-    // "client/:/dev/<name>:<rate>" or the same with role "server".
-    std::string Address(const char* role = "client", int rate = 460800) const;
-    // Removes the device link (the device is gone) or puts it back.
-    void Unplug();
-    void Plug();
-
-private:
-    std::string m_oName;
-    std::string m_oSlave;
-    std::string m_oLink;
-    int m_nMaster;
-};
+// The connector address of a line: "<role>/:/dev/<name>:<rate>".
+std::string LineAddress(const CPseudoLine& line, const char* role = "client", int rate = 460800);
 
 // Copies bytes between the master ends of two lines, so that two connectors talk as over a
 // cable.

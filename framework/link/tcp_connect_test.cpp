@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string Address(const char* role, const char* client, int port) {
-    std::string text = std::string(role) + "/";
-    if (client != nullptr)
-        text += std::string(client) + "/";
-    return text + "127.0.0.1:" + std::to_string(port);
-}
-
 int ConnectRaw(const char* fromIp, int port) {
     const int s = BoundSocket(SOCK_STREAM, fromIp, 0);
     struct sockaddr_in to;
@@ -110,7 +103,7 @@ TEST(TcpConnect, FrameIsOneRecordOnTheStream) {
     ASSERT_GE(listener, 0);
     ASSERT_EQ(0, listen(listener, 1));
     CTcpConnect link;
-    const std::string address = Address("client", nullptr, LocalPort(listener));
+    const std::string address = LoopbackAddress("client", nullptr, LocalPort(listener));
     link.Open(address.c_str());
     EXPECT_STREQ(address.c_str(), link.GetName());
     ASSERT_EQ(0, link.Connect());
@@ -134,7 +127,7 @@ TEST(TcpConnect, RecordsAreFoundWhatEverSurroundsThem) {
     const int listener = BoundSocket(SOCK_STREAM, "127.0.0.1", 0);
     ASSERT_EQ(0, listen(listener, 1));
     CTcpConnect link;
-    link.Open(Address("client", nullptr, LocalPort(listener)).c_str());
+    link.Open(LoopbackAddress("client", nullptr, LocalPort(listener)).c_str());
     ASSERT_EQ(0, link.Connect());
     const int peer = accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
@@ -177,7 +170,7 @@ TEST(TcpConnect, RecordCutByTheTimeOutIsFinishedByTheNextReceive) {
     const int listener = BoundSocket(SOCK_STREAM, "127.0.0.1", 0);
     ASSERT_EQ(0, listen(listener, 1));
     CTcpConnect link;
-    link.Open(Address("client", nullptr, LocalPort(listener)).c_str());
+    link.Open(LoopbackAddress("client", nullptr, LocalPort(listener)).c_str());
     ASSERT_EQ(0, link.Connect());
     const int peer = accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
@@ -198,10 +191,10 @@ TEST(TcpConnect, RecordCutByTheTimeOutIsFinishedByTheNextReceive) {
 TEST(TcpConnect, ConnectorsExchangeFramesBothWays) {
     const int port = FreeLoopbackPort(SOCK_STREAM);
     CTcpConnect server;
-    server.Open(Address("server", "127.0.0.1", port).c_str());
+    server.Open(LoopbackAddress("server", "127.0.0.1", port).c_str());
     EXPECT_EQ(-1, server.Connect());  // nobody there yet
     CTcpConnect client;
-    client.Open(Address("client", nullptr, port).c_str());
+    client.Open(LoopbackAddress("client", nullptr, port).c_str());
     ASSERT_EQ(0, client.Connect());
     ASSERT_TRUE(Reconnects(server));
     for (int length : {1, 300, 4096, 70000}) {
@@ -226,7 +219,7 @@ TEST(TcpConnect, ConnectorsExchangeFramesBothWays) {
 TEST(TcpConnect, ServerRefusesConnectionsOfOtherHosts) {
     const int port = FreeLoopbackPort(SOCK_STREAM);
     CTcpConnect server;
-    server.Open(Address("server", "127.0.0.2", port).c_str());
+    server.Open(LoopbackAddress("server", "127.0.0.2", port).c_str());
     EXPECT_EQ(-1, server.Connect());
     // A stranger from 127.0.0.1 is turned away; the connection ends for it.
     const int stranger = ConnectRaw("127.0.0.1", port);
@@ -239,7 +232,7 @@ TEST(TcpConnect, ServerRefusesConnectionsOfOtherHosts) {
     close(stranger);
     // The configured client comes from 127.0.0.2.
     CTcpConnect client;
-    client.Open(Address("client", "127.0.0.2", port).c_str());
+    client.Open(LoopbackAddress("client", "127.0.0.2", port).c_str());
     ASSERT_EQ(0, client.Connect());
     ASSERT_TRUE(Reconnects(server));
     ASSERT_EQ(3, client.Send("own", 3, -1));
@@ -259,9 +252,9 @@ TEST(TcpConnect, ServerWithoutItsClientsAddressDoesNotStart) {
 
 TEST(TcpConnect, ServerTakesTheClientBackAfterItRestarts) {
     const int port = FreeLoopbackPort(SOCK_STREAM);
-    const std::string clientAddress = Address("client", nullptr, port);
+    const std::string clientAddress = LoopbackAddress("client", nullptr, port);
     CTcpConnect server;
-    server.Open(Address("server", "127.0.0.1", port).c_str());
+    server.Open(LoopbackAddress("server", "127.0.0.1", port).c_str());
     server.Connect();
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -279,7 +272,7 @@ TEST(TcpConnect, ServerTakesTheClientBackAfterItRestarts) {
 
 TEST(TcpConnect, ClientReconnectsAfterTheServerRestarts) {
     const int port = FreeLoopbackPort(SOCK_STREAM);
-    const std::string serverAddress = Address("server", "127.0.0.1", port);
+    const std::string serverAddress = LoopbackAddress("server", "127.0.0.1", port);
     // A server connector in a child: takes the client, echoes one frame and leaves, closing
     // first (its port then lingers, which the restarted server must get past).
     const auto serve = [&] {
@@ -294,7 +287,7 @@ TEST(TcpConnect, ClientReconnectsAfterTheServerRestarts) {
         return result;
     };
     CTcpConnect client;
-    client.Open(Address("client", nullptr, port).c_str());
+    client.Open(LoopbackAddress("client", nullptr, port).c_str());
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         const pid_t child = Spawn(serve);
@@ -313,10 +306,10 @@ TEST(TcpConnect, ClientReconnectsAfterTheServerRestarts) {
 TEST(TcpConnect, IdleReceiveComesBackSoAStopIsNoticed) {
     const int port = FreeLoopbackPort(SOCK_STREAM);
     CTcpConnect server;
-    server.Open(Address("server", "127.0.0.1", port).c_str());
+    server.Open(LoopbackAddress("server", "127.0.0.1", port).c_str());
     server.Connect();
     CTcpConnect client;
-    client.Open(Address("client", nullptr, port).c_str());
+    client.Open(LoopbackAddress("client", nullptr, port).c_str());
     ASSERT_EQ(0, client.Connect());
     ASSERT_TRUE(Reconnects(server));
     EXPECT_TRUE(IdleLoopStops(&server, 10));

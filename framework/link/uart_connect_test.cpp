@@ -127,7 +127,7 @@ class UartConnectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_oLine.Ready());
-        ASSERT_EQ(0, m_oLink.Open(m_oLine.Address().c_str()));
+        ASSERT_EQ(0, m_oLink.Open(LineAddress(m_oLine).c_str()));
     }
     void TearDown() override {
         m_oLink.Close();
@@ -149,7 +149,7 @@ protected:
     }
     bool LineIsQuiet() { return ReadQuiet(m_oLine.Master(), 50).empty(); }
 
-    CPseudoLine m_oLine{"ttyLA"};
+    CPseudoLine m_oLine{"ttyLA", test_support::eLINE_RAW};
     CUartConnect m_oLink;
 };
 
@@ -391,11 +391,11 @@ TEST_F(UartConnectTest, IdleReceiveComesBackSoAStopIsNoticed) {
 }
 
 TEST(UartConnect, MissingDeviceReadsAsALostLinkUntilItIsBack) {
-    CPseudoLine line("ttyLC");
+    CPseudoLine line("ttyLC", test_support::eLINE_RAW);
     ASSERT_TRUE(line.Ready());
     line.Unplug();
     CUartConnect link;
-    EXPECT_EQ(-1, link.Open(line.Address().c_str()));
+    EXPECT_EQ(-1, link.Open(LineAddress(line).c_str()));
     Bytes buffer(64);
     EXPECT_EQ(0, link.Receive(buffer.data(), 64, 10));
     EXPECT_EQ(-1, link.Reconnect());
@@ -411,13 +411,13 @@ TEST(UartConnect, MissingDeviceReadsAsALostLinkUntilItIsBack) {
 }
 
 TEST(UartConnect, ConnectorsExchangeFramesOverACable) {
-    CPseudoLine lineA("ttyLA");
-    CPseudoLine lineB("ttyLB");
+    CPseudoLine lineA("ttyLA", test_support::eLINE_RAW);
+    CPseudoLine lineB("ttyLB", test_support::eLINE_RAW);
     ASSERT_TRUE(lineA.Ready() && lineB.Ready());
     CUartConnect a;
     CUartConnect b;
-    ASSERT_EQ(0, a.Open(lineA.Address("client").c_str()));
-    ASSERT_EQ(0, b.Open(lineB.Address("server").c_str()));
+    ASSERT_EQ(0, a.Open(LineAddress(lineA, "client").c_str()));
+    ASSERT_EQ(0, b.Open(LineAddress(lineB, "server").c_str()));
     {
         CLineRelay cable(lineA.Master(), lineB.Master());
         ExpectFramesCrossBothWays(a, b);

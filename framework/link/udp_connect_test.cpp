@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string Address(const char* role, const char* client, int port) {
-    std::string text = std::string(role) + "/";
-    if (client != nullptr)
-        text += std::string(client) + "/";
-    return text + "127.0.0.1:" + std::to_string(port);
-}
-
 void SendTo(int s, int port, const Bytes& datagram) {
     struct sockaddr_in to;
     memset(&to, 0, sizeof(to));
@@ -52,9 +45,9 @@ class UdpPair : public ::testing::Test {
 protected:
     void SetUp() override {
         m_nPort = FreeLoopbackPort(SOCK_DGRAM);
-        m_oServer.Open(Address("server", "127.0.0.1", m_nPort).c_str());
+        m_oServer.Open(LoopbackAddress("server", "127.0.0.1", m_nPort).c_str());
         ASSERT_EQ(0, m_oServer.Connect());
-        m_oClient.Open(Address("client", nullptr, m_nPort).c_str());
+        m_oClient.Open(LoopbackAddress("client", nullptr, m_nPort).c_str());
         ASSERT_EQ(0, m_oClient.Connect());
         // The server learns its client from the greeting, a frame of four zero bytes.
         EXPECT_EQ(Bytes(4, 0), ReceiveFrame(m_oServer));
@@ -75,7 +68,7 @@ TEST(UdpConnect, FrameIsFourDatagramsOnTheWire) {
     const int raw = BoundSocket(SOCK_DGRAM, "127.0.0.1", 0);
     ASSERT_GE(raw, 0);
     CUdpConnect link;
-    const std::string address = Address("client", nullptr, LocalPort(raw));
+    const std::string address = LoopbackAddress("client", nullptr, LocalPort(raw));
     ASSERT_EQ(0, link.Open(address.c_str()));
     EXPECT_STREQ(address.c_str(), link.GetName());
     ASSERT_EQ(0, link.Connect());
@@ -161,7 +154,7 @@ TEST(UdpConnect, ClientIgnoresDatagramsNotFromItsServer) {
     const int raw = BoundSocket(SOCK_DGRAM, "127.0.0.1", 0);
     ASSERT_GE(raw, 0);
     CUdpConnect client;
-    client.Open(Address("client", nullptr, LocalPort(raw)).c_str());
+    client.Open(LoopbackAddress("client", nullptr, LocalPort(raw)).c_str());
     ASSERT_EQ(0, client.Connect());
     // The greeting tells the raw server where the client is.
     struct sockaddr_in from;
@@ -194,7 +187,7 @@ TEST(UdpConnect, ServerWithoutItsClientsAddressDoesNotStart) {
 
 TEST(UdpConnect, ServerSendsNothingBeforeItHearsItsClient) {
     CUdpConnect link;
-    link.Open(Address("server", "127.0.0.1", FreeLoopbackPort(SOCK_DGRAM)).c_str());
+    link.Open(LoopbackAddress("server", "127.0.0.1", FreeLoopbackPort(SOCK_DGRAM)).c_str());
     ASSERT_EQ(0, link.Connect());
     EXPECT_EQ(0, link.Send("abc", 3, -1));
     link.Close();
@@ -207,7 +200,7 @@ TEST(UdpConnect, ServerInAnotherProcessEchoesFrames) {
     const pid_t child = fork();
     if (child == 0) {
         CUdpConnect server;
-        server.Open(Address("server", "127.0.0.1", port).c_str());
+        server.Open(LoopbackAddress("server", "127.0.0.1", port).c_str());
         int result = server.Connect() == 0 ? 0 : 1;
         (void)!write(ready[1], "r", 1);
         Bytes buffer(4096);
@@ -226,7 +219,7 @@ TEST(UdpConnect, ServerInAnotherProcessEchoesFrames) {
     char c;
     ASSERT_EQ(1, read(ready[0], &c, 1));
     CUdpConnect client;
-    client.Open(Address("client", nullptr, port).c_str());
+    client.Open(LoopbackAddress("client", nullptr, port).c_str());
     ASSERT_EQ(0, client.Connect());
     for (int length : {10, 1000, 3000}) {
         const Bytes out = Pattern(length, length);

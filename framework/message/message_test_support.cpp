@@ -1,17 +1,10 @@
 #include "message/message_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include "config/port_map.h"
-#include "config/port_map_reader.h"
-#include "port/port.h"
-#include "xml/xml_node.h"
 
 namespace message_test {
 
 namespace {
-
-constexpr int kMailSize = 256;
 
 const char* const kPortMapText = R"(<QVRP>
   <nodeTable>
@@ -37,33 +30,11 @@ const char* const kPortMapText = R"(<QVRP>
 }  // namespace
 
 void EnsurePortMap() {
-    if (CPortMap::GetInstance()->IsInitialized())
-        return;
-    XMLResults oResults;
-    XMLNode oRoot = XMLNode::parseString(kPortMapText, "QVRP", &oResults);
-    ASSERT_EQ(oResults.eError, eXMLErrorNone);
-    ASSERT_EQ(MakePortMap(oRoot, "/N"), 0);
+    test_support::BuildPortMap(kPortMapText, "/N");
 }
 
 IPort* PortOf(const char* service) {
     return CPortMap::GetInstance()->GetServicePort(service);
-}
-
-std::vector<unsigned char> ReceiveFrame(const char* service, int timeoutMs) {
-    std::vector<unsigned char> vecFrame(kMailSize);
-    IPort* poPort = PortOf(service);
-    if (poPort == nullptr)
-        return {};
-    const int nLength = poPort->Receive(vecFrame.data(), kMailSize, timeoutMs);
-    if (nLength <= 0)
-        return {};
-    vecFrame.resize(static_cast<size_t>(nLength));
-    return vecFrame;
-}
-
-void Drain(const char* service) {
-    while (!ReceiveFrame(service, 0).empty()) {
-    }
 }
 
 const std::vector<std::string>& AllServices() {

@@ -3,9 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "support/port_map_fixture.h"
+
 class IPort;
 
 namespace message_test {
+
+using test_support::DrainMailbox;
+using test_support::ReceiveFrame;
 
 // Service ids of the fixture's port map.
 constexpr int kIdA = 11;
@@ -24,11 +29,13 @@ constexpr int kTopicUnused = 104;
 // Builds the process's port map once; later calls do nothing.
 void EnsurePortMap();
 IPort* PortOf(const char* service);
-// The next frame in the service's mailbox within `timeoutMs`; empty when none came.
-std::vector<unsigned char> ReceiveFrame(const char* service, int timeoutMs = 1000);
-// Empties the mailbox.
-void Drain(const char* service);
-// The test binary's services, for draining.
+// The test binary's services with a mailbox.
 const std::vector<std::string>& AllServices();
+
+// The fixture of the message tests: the port map, and every mailbox empty around each test.
+class MessageTest : public test_support::MailboxTest {
+protected:
+    static void SetUpTestSuite() { EnsurePortMap(); }
+};
 
 }  // namespace message_test

@@ -34,17 +34,14 @@ Bytes BodyOf(const Bytes& frame) {
     return Bytes(frame.begin() + FRAME_HEADER_SIZE, frame.end());
 }
 
-class ServiceMessageTest : public ::testing::Test {
+class ServiceMessageTest : public MessageTest {
 protected:
     void SetUp() override {
-        EnsurePortMap();
-        for (const std::string& strName : AllServices())
-            Drain(strName.c_str());
+        MessageTest::SetUp();
         m_nSavedLevel = debug_level;
     }
     void TearDown() override {
-        for (const std::string& strName : AllServices())
-            Drain(strName.c_str());
+        MessageTest::TearDown();
         CPortMap::GetInstance()->SetServicePermission(kIdA, 7);
         DEBG_SetLevel(m_nSavedLevel);
     }
@@ -412,7 +409,7 @@ TEST_F(ServiceMessageTest, FrameValidityCoversSizeAndChecksum) {
             EXPECT_EQ(oFrame.Forward(0, 0), -1) << c.pcName;
         }
     }
-    Drain("/B");
+    DrainMailbox("/B");
 }
 
 TEST_F(ServiceMessageTest, BufferTooSmallForAHeaderIsNeverRead) {

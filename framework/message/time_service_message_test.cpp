@@ -15,18 +15,8 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-class TimeServiceMessageTest : public ::testing::Test {
+class TimeServiceMessageTest : public MessageTest {
 protected:
-    void SetUp() override {
-        EnsurePortMap();
-        for (const std::string& strName : AllServices())
-            Drain(strName.c_str());
-    }
-    void TearDown() override {
-        for (const std::string& strName : AllServices())
-            Drain(strName.c_str());
-    }
-
     // The next frame at "/time": its header and its 20-byte body.
     static void ReceiveAtTime(FrameworkMessageHeader_t* header, Bytes* body) {
         const Bytes vecFrame = ReceiveFrame("/time");

@@ -9,6 +9,7 @@
 
 #include "config/port_map.h"
 #include "message/message_test_support.h"
+#include "support/received_frame.h"
 
 using namespace message_test;
 
@@ -16,36 +17,21 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-class WatchdogServiceMessageTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        EnsurePortMap();
-        for (const std::string& strName : AllServices())
-            Drain(strName.c_str());
-    }
-    void TearDown() override {
-        for (const std::string& strName : AllServices())
-            Drain(strName.c_str());
-    }
-};
+class WatchdogServiceMessageTest : public MessageTest {};
 
-struct Received_t {
-    int nId;
-    int nParam;
-    Bytes vecPayload;
-};
+using Received_t = test_support::ReceivedFrame_t;
 
 // The next frame at `service`, read through the body layout; id -1 when none came.
 Received_t ReceiveRequest(const char* service) {
-    Bytes vecFrame = ReceiveFrame(service, 0);
-    if (vecFrame.size() < static_cast<size_t>(FRAME_PAYLOAD_OFFSET))
-        return {-1, 0, {}};
-    AServiceMessage oMessage(reinterpret_cast<signed char*>(vecFrame.data()),
-                             static_cast<int>(vecFrame.size()));
+    Received_t stReceived = test_support::ReceiveMessage(service, 0);
+    if (!stReceived.HasBody()) {
+        stReceived.nId = -1;
+        return stReceived;
+    }
+    AServiceMessage oMessage = stReceived.Wrap();
     EXPECT_TRUE(oMessage.IsFrameValid());
     EXPECT_EQ(oMessage.GetMessageFrameworkSize(), FRAME_PAYLOAD_OFFSET + oMessage.GetMessagePayloadLength());
-    return {oMessage.GetMessageType(), oMessage.GetMessageParam(),
-            Bytes(vecFrame.begin() + FRAME_PAYLOAD_OFFSET, vecFrame.end())};
+    return stReceived;
 }
 
 TEST_F(WatchdogServiceMessageTest, RequestsCarryTheirIdParameterAndPayload) {

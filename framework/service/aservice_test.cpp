@@ -139,11 +139,9 @@ TEST_F(AServiceTest, DamagedFramesAreRefusedAndACallerIsAnsweredMinusOne) {
 
 // The next frame at the collector must announce (5) or withdraw (6) the debug buffer of /Echo.
 void ExpectCollectorCommand(int command) {
-    signed char buffer[256] = {};
-    IPort* collector = CPortMap::GetInstance()->GetServicePort("/collector_A");
-    const int received = collector->Receive(buffer, sizeof(buffer), 30000);
-    ASSERT_GT(received, 0);
-    AServiceMessage frame(buffer, received);
+    test_support::ReceivedFrame_t received = test_support::ReceiveMessage("/collector_A", 30000);
+    ASSERT_FALSE(received.vecFrame.empty());
+    AServiceMessage frame = received.Wrap();
     ASSERT_TRUE(frame.IsFrameValid());
     EXPECT_EQ(eMSGTYPE_FRAME_DEBUG, frame.GetMessageFrameworkType());
     EXPECT_EQ(kEchoId, frame.GetMessageSender());

@@ -12,20 +12,18 @@
 #include <thread>
 
 #include "config/port_map.h"
-#include "config/port_map_reader.h"
 #include "message/service_message.h"
 #include "port/port.h"
 #include "registry/class_entry.h"
 #include "service/iloggable.h"
 #include "service/service_activation.h"
-#include "xml/xml_node.h"
+#include "support/port_map_fixture.h"
+#include "support/send_message.h"
 
 const char kTestLoggableTag[] = "TESTOBJ";
 const char kTestLoggableData[11] = "serialised";
 
 namespace {
-
-constexpr int kMailSize = 256;
 
 // Node /A with two direct links (/B, /C) and a relay (/D over /B). The broker instances and the
 // test services run CTestEchoService; /Slow has a mailbox of a few frames only; "/Probe" is the
@@ -58,9 +56,6 @@ const char kPortMap[] = R"(<QVRP>
     <topic name="EchoLossy" id="50" ack="false"/>
   </topicTable>
 </QVRP>)";
-
-const char* const kLocalServices[] = {"/broker_A_B", "/broker_A_C", "/broker_A_D", "/Echo",
-                                      "/Peer",       "/Slow",       "/Probe",      "/collector_A"};
 
 class CTestLoggable : public ILoggable {
 public:
@@ -152,60 +147,30 @@ private:
 };
 REGISTER_CLASS_FOR_NAME(IService, CTestEchoService);
 
-class CPortMapEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        XMLNode root = XMLNode::parseString(kPortMap, "QVRP");
-        ASSERT_EQ(0, MakePortMap(root, "/A"));
-    }
-    void TearDown() override { DeletePortMap(); }
-};
-::testing::Environment* const g_poEnvironment = ::testing::AddGlobalTestEnvironment(new CPortMapEnvironment);
-
-IPort* ProbePort() {
-    return CPortMap::GetInstance()->GetServicePort("/Probe");
-}
+const bool g_bPortMap = test_support::BuildPortMapForAllTests(kPortMap, "/A");
 
 }  // namespace
 
 bool ProbeReceive(ProbeFrame_t* frame, int timeoutMs) {
-    signed char buffer[kMailSize] = {};
-    const int received = ProbePort()->Receive(buffer, sizeof(buffer), timeoutMs);
-    if (received < FRAME_HEADER_SIZE) {
+    *frame = test_support::ReceiveMessage("/Probe", timeoutMs);
+    if (frame->vecFrame.size() < static_cast<size_t>(FRAME_HEADER_SIZE)) {
         return false;
     }
-    AServiceMessage message(buffer, received);
-    frame->nType = message.GetMessageFrameworkType();
-    frame->nFrameParam = message.GetMessageFrameworkParam();
-    frame->nId = message.GetMessageType();
-    frame->nParam = message.GetMessageParam();
-    frame->nSender = message.GetMessageSender();
-    frame->nTotalSize = message.GetMessageFrameworkSize();
-    const int payload = received > FRAME_PAYLOAD_OFFSET
-                            ? std::min(message.GetMessagePayloadLength(), received - FRAME_PAYLOAD_OFFSET)
-                            : 0;
-    frame->vecPayload.assign(message.GetPayload(), message.GetPayload() + payload);
+    frame->vecPayload.resize(
+        std::min(frame->vecPayload.size(), static_cast<size_t>(std::max(frame->nLength, 0))));
     return true;
 }
 
 bool ProbeIsEmpty() {
-    signed char buffer[kMailSize];
-    return ProbePort()->Receive(buffer, sizeof(buffer), IPort::IPORT_NONBLOCK_TIMEOUT) < 0;
+    return test_support::ReceiveFrame("/Probe", 0).empty();
 }
 
 int ProbeSend(const char* service, int id, int param, const void* payload, int length) {
-    AServiceMessage message("/Probe", service, 128);
-    return message.SendMessage(static_cast<unsigned short>(id), param, payload, length,
-                               IPort::IPORT_INFINITE_TIMEOUT);
+    return test_support::SendUserMessage("/Probe", service, id, param, payload, length);
 }
 
 int ProbeCall(const char* service, int id, int param) {
-    AServiceMessage message("/Probe", service, 0);
-    ServiceMessageBody_t* body = message.GetBody();
-    body->m_nFrameMessageType = static_cast<uint16_t>(id);
-    body->m_nParam = param;
-    body->m_nLength = 0;
-    return message.SendSyncMessage(FRAME_BODY_HEAD_SIZE);
+    return test_support::CallService("/Probe", service, id, param);
 }
 
 int ProbeLifecycle(const char* service, int type, int replyId) {
@@ -222,20 +187,6 @@ int ProbeLifecycle(const char* service, int type, int replyId) {
         default:
             return -1;
     }
-}
-
-pid_t StartServiceProcess(const std::vector<std::string>& names) {
-    const pid_t pid = fork();
-    if (pid != 0) {
-        return pid;
-    }
-    std::vector<char*> argv;
-    for (const std::string& name : names) {
-        argv.push_back(const_cast<char*>(name.c_str()));
-    }
-    CPortMap* portMap = CPortMap::GetInstance();
-    const int result = rprun(static_cast<int>(argv.size()), argv.data(), portMap);
-    _exit(result == 0 && portMap->GetServiceActivities().empty() ? 0 : 1);
 }
 
 bool AwaitHello(const std::vector<std::string>& names) {
@@ -280,22 +231,7 @@ int StopServiceProcess(pid_t pid, const std::vector<std::string>& names) {
     return WEXITSTATUS(status);
 }
 
-void DrainMailbox(const char* service) {
-    IPort* port = CPortMap::GetInstance()->GetServicePort(service);
-    signed char buffer[kMailSize];
-    while (port != nullptr && port->Receive(buffer, sizeof(buffer), IPort::IPORT_NONBLOCK_TIMEOUT) >= 0) {
-    }
-}
-
 void CleanUpAfterTest(std::vector<pid_t>* processes) {
-    for (pid_t pid : *processes) {
-        if (waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    processes->clear();
-    for (const char* service : kLocalServices) {
-        DrainMailbox(service);
-    }
+    test_support::KillLeftOver(processes);
+    test_support::DrainAllMailboxes();
 }

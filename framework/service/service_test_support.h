@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "service/aservice.h"
+#include "support/received_frame.h"
+#include "support/service_process.h"
 
 // Message ids understood by CTestEchoService.
 enum eTestMessage {
@@ -35,16 +37,8 @@ enum eTestMessage {
 extern const char kTestLoggableTag[];
 extern const char kTestLoggableData[11];  // "serialised" and its zero
 
-// One frame received by the probe.
-struct ProbeFrame_t {
-    int nType;
-    int nFrameParam;  // the header's parameter (topic id of a publication)
-    int nId;
-    int nParam;
-    int nSender;
-    int nTotalSize;
-    std::vector<signed char> vecPayload;
-};
+// One frame received by the probe; its payload is cut to the length the body gives.
+using ProbeFrame_t = test_support::ReceivedFrame_t;
 
 // Receives the probe's next frame; false when none came within a generous bound.
 bool ProbeReceive(ProbeFrame_t* frame, int timeoutMs = 30000);
@@ -55,9 +49,7 @@ int ProbeCall(const char* service, int id, int param);
 // Sends a lifecycle frame of `type` asking for `replyId`.
 int ProbeLifecycle(const char* service, int type, int replyId);
 
-// Forks a process that runs the named services with rprun, as the supervisor's children do. Its
-// exit status is 0 when rprun returned 0 and left no activity behind.
-pid_t StartServiceProcess(const std::vector<std::string>& names);
+using test_support::StartServiceProcess;
 // Waits for each service's eTEST_HELLO (in any order); false when one is missing.
 bool AwaitHello(const std::vector<std::string>& names);
 // Finalizes the named services of the process, waits for their eTEST_GONE and for the process;
@@ -65,5 +57,3 @@ bool AwaitHello(const std::vector<std::string>& names);
 int StopServiceProcess(pid_t pid, const std::vector<std::string>& names);
 // Kills a process that a failed test left behind and drains every mailbox of the node.
 void CleanUpAfterTest(std::vector<pid_t>* processes);
-// Empties one local mailbox.
-void DrainMailbox(const char* service);

@@ -17,6 +17,8 @@
 #include "osal/host.h"
 #include "registry/object_for_name.h"
 #include "service/service_activation.h"
+#include "support/port_map_fixture.h"
+#include "support/received_frame.h"
 #include "time/time_test_support.h"
 
 namespace {
@@ -38,22 +40,20 @@ time_t RobotNow() {
 class TimeServiceRequests : public ::testing::Test, protected TimePortMap {
 protected:
     void SetUp() override {
-        DrainMailbox("/time");
-        DrainMailbox("/owner");
+        test_support::DrainAllMailboxes();
         m_oService.SetName("/time");
     }
     void TearDown() override {
         m_oService.Finalize();
-        DrainMailbox("/time");
-        DrainMailbox("/owner");
+        test_support::DrainAllMailboxes();
     }
 
     // Hands the next frame of the mailbox to the service; its result.
     int Deliver() {
-        std::vector<signed char> frame;
-        if (!ReceiveFrame("/time", &frame, kWait))
+        test_support::ReceivedFrame_t stFrame = test_support::ReceiveMessage("/time", kWait);
+        if (stFrame.vecFrame.empty())
             return -100;
-        AServiceMessage oFrame(frame.data(), static_cast<int>(frame.size()));
+        AServiceMessage oFrame = stFrame.Wrap();
         return m_oService.OnReceive(&oFrame);
     }
     void Subscribe(unsigned period, unsigned count, unsigned timerId) {
@@ -162,7 +162,7 @@ TEST(TimeServiceTicker, FrequenceSetsTheTickInterval) {
     const Case cases[] = {{"1", 5, 500, 4000}, {"0", 1, 1000, 0}, {"-3", 1, 1000, 0}, {nullptr, 1, 1000, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pcFrequence != nullptr ? c.pcFrequence : "(none)");
-        DrainMailbox("/time");
+        test_support::DrainMailbox("/time");
         CTimeService oService;
         oService.SetName("/time");
         if (c.pcFrequence != nullptr) {
@@ -171,9 +171,8 @@ TEST(TimeServiceTicker, FrequenceSetsTheTickInterval) {
         }
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(0, oService.Start());
-        std::vector<signed char> frame;
         for (int i = 0; i < c.nTicks; ++i)
-            ASSERT_TRUE(ReceiveFrame("/time", &frame, kWait));
+            ASSERT_FALSE(test_support::ReceiveFrame("/time", kWait).empty());
         const long long ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                 .count();
@@ -183,7 +182,7 @@ TEST(TimeServiceTicker, FrequenceSetsTheTickInterval) {
         }
         EXPECT_EQ(0, oService.Finalize());
     }
-    DrainMailbox("/time");
+    test_support::DrainMailbox("/time");
 }
 
 // "/time" activated by name in a process of its own, as the supervisor's child runs it; this
@@ -192,8 +191,7 @@ class TimeServiceProcess : public ::testing::Test, protected TimePortMap {
 protected:
     void SetUp() override {
         SetTimeFrequence("1");
-        DrainMailbox("/time");
-        DrainMailbox("/owner");
+        test_support::DrainAllMailboxes();
         m_nChild = fork();
         ASSERT_GE(m_nChild, 0);
         if (m_nChild == 0) {
@@ -216,27 +214,16 @@ protected:
             waitpid(m_nChild, &nStatus, 0);
         }
         EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
-        DrainMailbox("/time");
-        DrainMailbox("/owner");
+        test_support::DrainAllMailboxes();
     }
 
-    // The next expiry's timer id; -1 when none came in time.
-    int NextExpiry() {
-        std::vector<signed char> frame;
-        while (ReceiveFrame("/owner", &frame, kWait)) {
-            AServiceMessage oExpiry(frame.data(), static_cast<int>(frame.size()));
-            if (oExpiry.GetMessageFrameworkType() == eMSGTYPE_FRAME_USER)
-                return oExpiry.GetMessageType();
-        }
-        return -1;
-    }
     // Requests reach "/time" in order: once this one-shot timer expires, all earlier ones
     // were handled. The ids of the expiries that came before it.
     std::vector<int> Barrier(unsigned timerId) {
         m_oRequest.SetTimer("/owner", 1, 1, timerId);
         EXPECT_EQ(0, m_oRequest.Start());
         std::vector<int> before;
-        for (int id = NextExpiry(); id != static_cast<int>(timerId); id = NextExpiry()) {
+        for (int id = NextExpiry(kWait); id != static_cast<int>(timerId); id = NextExpiry(kWait)) {
             if (id < 0) {
                 ADD_FAILURE() << "barrier " << timerId << " never expired";
                 break;
@@ -254,12 +241,12 @@ TEST_F(TimeServiceProcess, DeliversExpiriesAndSetsTheDateForEveryProcess) {
     m_oRequest.SetTimer("/owner", 2, 3, 0x31);
     ASSERT_EQ(0, m_oRequest.Start());
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(0x31, NextExpiry());
+        EXPECT_EQ(0x31, NextExpiry(kWait));
 
     m_oRequest.SetTimer("/owner", 1, 0xFFFFFFFF, 0x32);
     ASSERT_EQ(0, m_oRequest.Start());
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(0x32, NextExpiry());
+        EXPECT_EQ(0x32, NextExpiry(kWait));
     m_oRequest.SetTimer("/owner", 0, 0, 0x32);
     ASSERT_EQ(0, m_oRequest.Stop());
     Barrier(0x33);                       // expiries of 0x32 sent before the stop may come first

@@ -4,6 +4,7 @@
 #include "config/port_map.h"
 #include "message/service_message.h"
 #include "port/mailbox_port.h"
+#include "support/received_frame.h"
 
 namespace {
 
@@ -36,29 +37,18 @@ void SetTimeFrequence(const char* value) {
     CPortMap::GetInstance()->GetServiceParameterList("/time")->AddParameter("frequence", value);
 }
 
-bool ReceiveFrame(const char* service, std::vector<signed char>* frame, int timeoutMs) {
-    frame->assign(kMailSize, 0);
-    const int n =
-        CPortMap::GetInstance()->GetServicePort(service)->Receive(frame->data(), kMailSize, timeoutMs);
-    if (n <= 0)
-        return false;
-    frame->resize(static_cast<size_t>(n));
-    return true;
-}
-
-void DrainMailbox(const char* service) {
-    std::vector<signed char> frame;
-    while (ReceiveFrame(service, &frame, 0)) {
+int NextExpiry(int timeoutMs) {
+    for (test_support::ReceivedFrame_t stFrame = test_support::ReceiveMessage("/owner", timeoutMs);
+         !stFrame.vecFrame.empty(); stFrame = test_support::ReceiveMessage("/owner", timeoutMs)) {
+        if (stFrame.nType == eMSGTYPE_FRAME_USER)
+            return stFrame.nId;
     }
+    return -1;
 }
 
 std::vector<int> TakeExpiries() {
     std::vector<int> ids;
-    std::vector<signed char> frame;
-    while (ReceiveFrame("/owner", &frame, 0)) {
-        AServiceMessage oExpiry(frame.data(), static_cast<int>(frame.size()));
-        if (oExpiry.GetMessageFrameworkType() == eMSGTYPE_FRAME_USER)
-            ids.push_back(oExpiry.GetMessageType());
-    }
+    for (int id = NextExpiry(0); id >= 0; id = NextExpiry(0))
+        ids.push_back(id);
     return ids;
 }

@@ -16,9 +16,8 @@ struct TimePortMap {
 // Adds the value of "frequence" to the parameters of "/time" (the newest value counts).
 void SetTimeFrequence(const char* value);
 
-// One frame from the mailbox of `service`, within `timeoutMs`; false when none came.
-bool ReceiveFrame(const char* service, std::vector<signed char>* frame, int timeoutMs);
-// Throws away every frame waiting in the mailbox of `service`.
-void DrainMailbox(const char* service);
+// The timer id of the next expiry in the owner's mailbox within `timeoutMs` (other frames are
+// passed over); -1 when none came.
+int NextExpiry(int timeoutMs);
 // The timer ids of the expiries waiting in the owner's mailbox, in arrival order.
 std::vector<int> TakeExpiries();

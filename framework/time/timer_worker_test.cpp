@@ -6,6 +6,8 @@
 
 #include "config/port_map.h"
 #include "message/time_service_message.h"
+#include "support/port_map_fixture.h"
+#include "support/received_frame.h"
 #include "time/time_test_support.h"
 #include "worker/worker.h"
 
@@ -13,15 +15,15 @@ namespace {
 
 TEST(TimerWorker, SendsTickRequestsToTheTimeServiceUntilFinalized) {
     BuildTimePortMap();
-    DrainMailbox("/time");
+    test_support::DrainMailbox("/time");
     CWorker oWorker("/TimerWorkTest", new CTimerWorker(), 0, 32);
     const int nInterval = 1;
     ASSERT_EQ(0, oWorker.DoWork(reinterpret_cast<const char*>(&nInterval), sizeof(nInterval)));
     const int nTimeId = CPortMap::GetInstance()->GetServiceId("/time");
     for (int i = 0; i < 3; ++i) {
-        std::vector<signed char> frame;
-        ASSERT_TRUE(ReceiveFrame("/time", &frame, 10000)) << "tick " << i;
-        AServiceMessage oFrame(frame.data(), static_cast<int>(frame.size()));
+        test_support::ReceivedFrame_t stFrame = test_support::ReceiveMessage("/time", 10000);
+        ASSERT_FALSE(stFrame.vecFrame.empty()) << "tick " << i;
+        AServiceMessage oFrame = stFrame.Wrap();
         EXPECT_EQ(eMSGTYPE_FRAME_USER, oFrame.GetMessageFrameworkType());
         EXPECT_EQ(nTimeId, oFrame.GetMessageSender());
         EXPECT_EQ(nTimeId, oFrame.GetMessageReceiver());
@@ -34,7 +36,7 @@ TEST(TimerWorker, SendsTickRequestsToTheTimeServiceUntilFinalized) {
     }
     oWorker.DoFinalize();
     EXPECT_EQ(0, oWorker.Join());
-    DrainMailbox("/time");
+    test_support::DrainMailbox("/time");
 }
 
 }  // namespace

@@ -9,6 +9,21 @@
 
 namespace test_support {
 
+namespace {
+
+class CPortMapEnvironment : public ::testing::Environment {
+public:
+    CPortMapEnvironment(const char* xmlText, const char* node) : m_strText(xmlText), m_strNode(node) {}
+    void SetUp() override { BuildPortMap(m_strText.c_str(), m_strNode.c_str()); }
+    void TearDown() override { DeletePortMap(); }
+
+private:
+    std::string m_strText;
+    std::string m_strNode;
+};
+
+}  // namespace
+
 void BuildPortMap(const char* xmlText, const char* node) {
     if (CPortMap::GetInstance()->IsInitialized())
         return;
@@ -17,6 +32,11 @@ void BuildPortMap(const char* xmlText, const char* node) {
     ASSERT_EQ(oResults.eError, eXMLErrorNone) << XMLNode::getError(oResults.eError) << " at line "
                                               << oResults.nLine << ", column " << oResults.nColumn;
     ASSERT_EQ(MakePortMap(oRoot, node), 0);
+}
+
+bool BuildPortMapForAllTests(const char* xmlText, const char* node) {
+    ::testing::AddGlobalTestEnvironment(new CPortMapEnvironment(xmlText, node));
+    return true;
 }
 
 std::vector<unsigned char> ReceiveFrame(const char* service, int timeoutMs) {
@@ -36,6 +56,11 @@ std::vector<unsigned char> ReceiveFrame(const char* service, int timeoutMs) {
 void DrainMailbox(const char* service) {
     while (!ReceiveFrame(service, 0).empty()) {
     }
+}
+
+void DrainAllMailboxes() {
+    for (const auto& stService : CPortMap::GetInstance()->GetServiceMap())
+        DrainMailbox(stService.first.c_str());
 }
 
 }  // namespace test_support
