@@ -11,7 +11,6 @@ build=${BUILD_DIR:-$repo/build}
 cmake -S "$repo" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-if [ ! -x "$build/cleanerd" ]; then
-    echo "run-sim: cleanerd and the simulated robot are not built yet; no cleaning run is possible." >&2
-    exit 2
-fi
+# The application, navigation and planning services that would clean are not built yet.
+echo "run-sim: the application, navigation and planning services are not built yet; no cleaning run is possible." >&2
+exit 2
