@@ -1,0 +1,108 @@
+#pragma once
+// The simulated robot "/DAS": the sensor/actuator board as the robot program meets it, in
+// front of the simulated robot and room of sim/world. It publishes "DasEvent" (0x306), then
+// "Sensor" (0x303) once per 20 ms tick and "ExtSensor" (0x312) every fifth tick, takes the
+// commands 0x308 to 0x315 and the scenario requests of "/Tester" (sim_das_request.h), answers
+// 0x30F and 0x313 at once with a "DasEvent", and answers lifecycle frames with their reply id;
+// a reset zeroes the wheel command. It measures the latency from each "Sensor" packet to the
+// wheel command that answers it (robot clock: from the packet's publication to the command's
+// send stamp; a command sent before the packet answers an earlier one), and writes the run's files
+// (sim_run_files.h). The run ends at its time limit, when the robot has docked, or when it fell; the service
+// then writes summary.json, run.png and last the marker "done" (holding the reason), stops ticking and waits
+// for its finalize frame.
+//
+// Parameters (its parameter files; "general.xml" overrides them):
+//   "ROOM"             room file, a robot path        default "/usr/rcfg/sim/rooms/r0_empty.room"
+//   "SEED"             seed of all noise               1
+//   "MODE"             "realtime" or "lockstep"        "realtime"
+//   "LOCKSTEP_WAIT_MS" robot ms a lockstep packet waits for its wheel command   40
+//   "TIME_LIMIT"       simulated seconds; 0: none      600
+//   "OUTPUT_FOLDER"    robot path of the run's files   "/usr/data/sim"
+// The real-time pace follows the robot clock's time scale (environment CLEANER_TIME_SCALE,
+// read by the OS layer). Notes go to "/usr/data/log/DAS.log" and the event log.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "catalog/das_service_message.h"
+#include "outside/sim_log_file.h"
+#include "service/aservice.h"
+#include "service/sim_das_summary.h"
+#include "service/sim_run_files.h"
+#include "world/sim_world.h"
+
+class CSimDasTicker;
+class CWorker;
+
+class CSimDasService : public AService {
+public:
+    // Ticks the robot stays on the charger contacts, after having left them, to count as docked.
+    static constexpr int DOCKED_TICKS = 50;
+    // The progress file is rewritten every this many ticks.
+    static constexpr int PROGRESS_TICKS = 50;
+
+    CSimDasService();
+    ~CSimDasService() override;
+
+    int OnInitialize() override;
+    int OnReset() override;
+    int OnFinalize() override;
+    // Notes lifecycle and subscription frames in the event log, then handles them as any service.
+    int OnReceive(AServiceMessage* message) override;
+    int OnMessage(AServiceMessage* message) override;
+
+private:
+    struct PendingRow_t {
+        bool m_bPresent;
+        uint32_t m_nTick;
+        double m_dLatencyMs;
+        SensorData_t m_sSensor;
+        SimTraceRow_t m_sTrace;
+    };
+
+    void ReadParameters();
+    void StartTicker();
+    void StopTicker();
+    void Tick(int64_t sequence);
+    void Publish(const SimTick_t& tick);
+    void FinishPendingRow();
+    void WatchContacts();
+    void EndRun(const std::string& reason);
+
+    void HandleCommand(AServiceMessage* message, int id);
+    void HandleScenario(AServiceMessage* message, int id);
+    void WheelVelocity(AServiceMessage* message);
+    void Dashboard(AServiceMessage* message);
+    void SensorInit(AServiceMessage* message);
+    void PublishAnswer(const DasEvent_t& event, const char* kind);
+
+    // The start of an event-log object: simulated time, latest packet, kind (no closing brace).
+    std::string EventHead(const char* kind) const;
+    void LogCommand(AServiceMessage* message, const std::string& members);
+    void Note(const std::string& text);
+
+    CSimWorld m_oWorld;
+    bool m_bWorldReady;
+    bool m_bEnded;
+    CSimRunFiles m_oFiles;
+    CSimLogFile m_oLog;
+    SimRunFacts_t m_sFacts;
+    CDataAccessServiceMessage* m_poPublisher;
+    CSimDasTicker* m_poTicker;  // owned by the worker
+    CWorker* m_poWorker;
+
+    std::string m_strOutput;
+    int m_nLockstepWaitMs;
+    double m_dTimeLimit;
+    std::chrono::steady_clock::time_point m_tStarted;
+
+    // The last packet published, until a wheel command answers it or the next one goes out.
+    bool m_bAwaiting;
+    int64_t m_nAwaitingSequence;
+    int64_t m_nPublishedUs;  // robot clock, as frames are stamped
+    PendingRow_t m_sPending;
+
+    int m_nLastContactSide;
+    bool m_bLeftContacts;
+    int m_nContactTicks;
+};

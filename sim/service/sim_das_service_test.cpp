@@ -1,0 +1,349 @@
+#include "service/sim_das_service.h"
+
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "catalog/das_service_message.h"
+#include "message/service_message.h"
+#include "osal/host.h"
+#include "service/sim_das_request.h"
+#include "service/sim_service_test_support.h"
+
+using namespace sim_service_test;
+
+namespace {
+
+const char kOpenRoom[] = "size 4000 2000\nstart 500 1000 0\n";
+
+double RobotSeconds() {
+    struct timeval now;
+    HOST_GetTimeOfDay(&now);
+    return now.tv_sec + now.tv_usec / 1e6;
+}
+
+class SimDasService : public CServiceTest {
+protected:
+    void SetUp() override {
+        CServiceTest::SetUp();
+        m_strOutput =
+            std::string("/usr/data/sim/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    void Start(const std::string& roomText, Parameters_t parameters) {
+        if (!roomText.empty()) {
+            const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            parameters["ROOM"] = WriteRoom(name + ".room", roomText);
+        }
+        parameters["OUTPUT_FOLDER"] = m_strOutput;
+        StartServices({"/DAS"}, {{"/DAS", parameters}});
+    }
+
+    int Stop() { return StopServices(); }
+
+    std::string Output(const char* name) const { return OnHost(m_strOutput + "/" + name); }
+
+    // Receives until a DasEvent of that code; its bits, or -1.
+    static int64_t AwaitDasEvent(uint32_t code) {
+        Frame_t frame;
+        DasEvent_t event;
+        while (Receive(&frame)) {
+            if (Publication(frame, "DasEvent", &event) && event.m_nEventType == code) {
+                return event.m_nEventParam;
+            }
+        }
+        return -1;
+    }
+
+    std::string m_strOutput;
+    CDataAccessServiceMessage m_oDas{"/Probe", "/DAS"};
+};
+
+TEST_F(SimDasService, PublishesFiftySensorPacketsAndTenExtSensorRecordsPerSimulatedSecond) {
+    ASSERT_EQ(0, Subscribe("Sensor"));
+    ASSERT_EQ(0, Subscribe("ExtSensor"));
+    Start(kOpenRoom, {{"MODE", "realtime"}, {"TIME_LIMIT", "0"}});
+    SensorData_t sensor;
+    ASSERT_TRUE(NextSensor(&sensor, nullptr));
+
+    // A window of robot time, on the robot clock that the time scale speeds up.
+    const double window = 8.0;
+    const double start = RobotSeconds();
+    int packets = 0;
+    int extSensors = 0;
+    Frame_t frame;
+    SensorRawDataForDiagnosis_t extSensor;
+    while (RobotSeconds() - start < window && Receive(&frame, 1000)) {
+        packets += Publication(frame, "Sensor", &sensor) ? 1 : 0;
+        extSensors += Publication(frame, "ExtSensor", &extSensor) ? 1 : 0;
+    }
+    const double elapsed = RobotSeconds() - start;
+    EXPECT_NEAR(50.0 * elapsed, packets, 0.15 * 50.0 * elapsed);
+    EXPECT_NEAR(packets / 5.0, extSensors, 2.0);
+    EXPECT_EQ(0, Stop());
+}
+
+TEST_F(SimDasService, TwoHundredMillimetresPerSecondForTwoHundredFiftyStepsDrivesOneMetre) {
+    ASSERT_EQ(0, Subscribe("Sensor"));
+    Start(kOpenRoom, {{"MODE", "lockstep"}, {"LOCKSTEP_WAIT_MS", "60000"}, {"TIME_LIMIT", "0"}});
+    SensorData_t sensor;
+    for (int packet = 0; packet <= 250; ++packet) {
+        ASSERT_TRUE(NextSensor(&sensor, nullptr)) << packet;
+        ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(packet < 250 ? 200 : 0, 0));
+    }
+    ASSERT_EQ(0, Stop());
+
+    const auto rows = ReadCsv(Output("trace.csv"));
+    ASSERT_GE(rows.size(), 251u);
+    EXPECT_NEAR(1000.0, std::stod(rows[250].at("x")) - std::stod(rows[0].at("x")), 5.0);
+    EXPECT_NEAR(1000.0, std::stod(rows[250].at("y")), 0.5);
+    for (int tick = 1; tick <= 250; ++tick) {
+        ASSERT_EQ("200", rows[tick].at("v_cmd")) << tick;
+        ASSERT_FALSE(rows[tick - 1].at("latency_ms").empty()) << "packet " << tick - 1 << " unanswered";
+    }
+    const std::string summary = ReadText(Output("summary.json"));
+    EXPECT_EQ("251", JsonValue(summary, "wheel_commands"));
+    EXPECT_EQ("0", JsonValue(summary, "lockstep_misses"));
+    EXPECT_EQ("finalized", JsonValue(summary, "end_reason"));
+}
+
+TEST_F(SimDasService, DrivingIntoAWallGivesOneFrontBumpAtContactOnsetAndNoPenetration) {
+    ASSERT_EQ(0, Subscribe("Sensor"));
+    ASSERT_EQ(0, Subscribe("DasEvent"));
+    // The wall is 630 mm ahead of the bumper.
+    Start("size 1200 1000\nstart 400 500 0\n",
+          {{"MODE", "lockstep"}, {"LOCKSTEP_WAIT_MS", "60000"}, {"TIME_LIMIT", "0"}});
+    const int pushTicks = 5;  // fewer than a stall or a repeated bump needs
+    int bumpPacket = -1;
+    int bumps = 0;
+    SensorData_t sensor;
+    for (int packet = 0; bumpPacket < 0 || packet <= bumpPacket + 30; ++packet) {
+        ASSERT_LT(packet, 400) << "no bump";
+        std::vector<DasEvent_t> events;
+        ASSERT_TRUE(NextSensor(&sensor, &events)) << packet;
+        for (const DasEvent_t& event : events) {
+            if (event.m_nEventType == eDASEVENT_BUMPER) {
+                ++bumps;
+                EXPECT_EQ(0x10u, event.m_nEventParam);
+                bumpPacket = bumpPacket < 0 ? packet : bumpPacket;
+            }
+        }
+        const bool pushing = bumpPacket < 0 || packet < bumpPacket + pushTicks;
+        ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(pushing ? 200 : 0, 0));
+    }
+    ASSERT_EQ(0, Stop());
+
+    EXPECT_EQ(1, bumps);
+    const auto rows = ReadCsv(Output("trace.csv"));
+    ASSERT_GT(rows.size(), static_cast<size_t>(bumpPacket));
+    EXPECT_EQ("0", rows[bumpPacket - 1].at("contact"));
+    EXPECT_EQ("1", rows[bumpPacket].at("contact"));
+    double farthest = 0.0;
+    for (const auto& row : rows) {
+        farthest = std::max(farthest, std::stod(row.at("x")));
+    }
+    EXPECT_NEAR(1200.0 - 170.0, farthest, 0.5);
+    const std::string summary = ReadText(Output("summary.json"));
+    EXPECT_EQ("0", JsonValue(summary, "penetrations"));
+    EXPECT_EQ("1", JsonValue(summary, "bumps"));
+    EXPECT_EQ("1", JsonValue(summary, "collisions"));
+}
+
+TEST_F(SimDasService, AnswersCurrentStateAndEverySensorInitAtOnce) {
+    ASSERT_EQ(0, Subscribe("Sensor"));
+    ASSERT_EQ(0, Subscribe("DasEvent"));
+    Start("size 4000 4000\nstart 2000 2000 0\nrobot noise=0\n", {{"MODE", "realtime"}, {"TIME_LIMIT", "0"}});
+    SensorData_t sensor;
+    ASSERT_TRUE(NextSensor(&sensor, nullptr));
+
+    ASSERT_EQ(0, m_oDas.DasSendRequestCurrentState());
+    EXPECT_EQ(0x04300000, AwaitDasEvent(eDASEVENT_RESPONSE_STATE));
+
+    struct Case {
+        uint32_t nMode;
+        bool bPose;
+        PoseData_t sPose;
+        bool bMovesOdometry;
+        int32_t anExpected[3];  // x, y mm; theta in hundredths of a degree
+    };
+    const Case cases[] = {
+        {eDASEVENTPARAM_SENSORINIT_POSE, true, {1000.0f, -250.0f, 90.0f}, true, {1000, -250, 9000}},
+        {eDASEVENTPARAM_SENSORINIT_POSE_MAPREUSE, false, {}, true, {550, 50, 0}},
+        {eDASEVENTPARAM_SENSORINIT_GYROONLY, false, {}, false, {}},
+        {eDASEVENTPARAM_SENSORINIT_MAPREUSE, false, {}, false, {}},
+        {eDASEVENTPARAM_SENSORINIT_MOP, false, {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nMode);
+        ASSERT_EQ(0, m_oDas.DasRequestSensorInit(static_cast<int>(c.nMode), c.bPose ? &c.sPose : nullptr));
+        EXPECT_EQ(c.nMode, AwaitDasEvent(eDASEVENT_SENSORINIT));
+        ASSERT_TRUE(NextSensor(&sensor, nullptr));
+        if (c.bMovesOdometry) {
+            EXPECT_EQ(c.anExpected[0], sensor.m_nOdometryXmm);
+            EXPECT_EQ(c.anExpected[1], sensor.m_nOdometryYmm);
+            EXPECT_EQ(c.anExpected[2], sensor.m_nOdometryTheta);
+            EXPECT_EQ(c.anExpected[0], sensor.m_nPoseXmm);
+            EXPECT_EQ(c.anExpected[1], sensor.m_nPoseYmm);
+            EXPECT_EQ(c.anExpected[2], sensor.m_nPoseTheta);
+            EXPECT_EQ(c.anExpected[2], sensor.m_nAccumulatedTheta);
+        }
+    }
+    EXPECT_EQ(0, Stop());
+}
+
+TEST_F(SimDasService, LifecycleFramesAreAnsweredWithTheirReplyIdAndResetZeroesTheWheelCommand) {
+    ASSERT_EQ(0, Subscribe("Sensor"));
+    Start(kOpenRoom, {{"MODE", "realtime"}, {"TIME_LIMIT", "0"}});
+    SensorData_t sensor;
+    int packets = 0;
+    for (; packets < 20; ++packets) {
+        ASSERT_TRUE(NextSensor(&sensor, nullptr));
+        ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(200, 0));
+    }
+    AServiceMessage lifecycle("/Probe", "/DAS", 0);
+    ASSERT_EQ(0, lifecycle.Stop(0x111));
+    ASSERT_TRUE(AwaitUserFrame(0x111, "/DAS", &packets));
+    // Stopped: nothing is published.
+    Frame_t frame;
+    int stoppedPackets = 0;
+    while (Receive(&frame, 250)) {
+        stoppedPackets += frame.nType == eMSGTYPE_FRAME_PUBLISH ? 1 : 0;
+    }
+    EXPECT_EQ(0, stoppedPackets);
+    ASSERT_EQ(0, lifecycle.Reset(0x121));
+    ASSERT_TRUE(AwaitUserFrame(0x121, "/DAS", &packets));
+    ASSERT_EQ(0, lifecycle.Start(0x131));
+    ASSERT_TRUE(AwaitUserFrame(0x131, "/DAS", &packets));
+    // Publishing resumes, without a wheel command.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(NextSensor(&sensor, nullptr));
+    }
+    ASSERT_EQ(0, Stop());
+
+    const auto rows = ReadCsv(Output("trace.csv"));
+    ASSERT_GE(rows.size(), static_cast<size_t>(packets + 5));
+    EXPECT_EQ("200", rows[packets - 1].at("v_cmd")) << "the drive never ran";
+    for (size_t tick = packets; tick < rows.size(); ++tick) {
+        EXPECT_EQ("0", rows[tick].at("v_cmd")) << tick;
+    }
+}
+
+TEST_F(SimDasService, ScenarioRequestsReachThePacketsAndTheEvents) {
+    ASSERT_EQ(0, Subscribe("Sensor"));
+    ASSERT_EQ(0, Subscribe("DasEvent"));
+    Start(kOpenRoom, {{"MODE", "realtime"}, {"TIME_LIMIT", "0"}});
+    SensorData_t sensor;
+    ASSERT_TRUE(NextSensor(&sensor, nullptr));
+    CSimDasRequest request("/Probe");
+
+    ASSERT_EQ(0, request.PressTouchKeys(0x04, 200));
+    int touched = 0;
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(NextSensor(&sensor, nullptr));
+        touched += sensor.m_nTouchKeys == 0x04 ? 1 : 0;
+        EXPECT_TRUE(sensor.m_nTouchKeys == 0 || sensor.m_nTouchKeys == 0x04);
+    }
+    EXPECT_EQ(10, touched);
+
+    ASSERT_EQ(0, request.Inject(eDASEVENT_DUSTBIN, 4));
+    EXPECT_EQ(4, AwaitDasEvent(eDASEVENT_DUSTBIN));
+    ASSERT_EQ(0, request.Lift());
+    EXPECT_EQ(0x40, AwaitDasEvent(eDASEVENT_WHEEL_DROP));
+    ASSERT_EQ(0, m_oDas.DasSendRequestCurrentState());
+    EXPECT_EQ(0x40 | 0x300000 | 0x4, AwaitDasEvent(eDASEVENT_RESPONSE_STATE));
+    ASSERT_EQ(0, request.Place(nullptr));
+    EXPECT_EQ(0x4000000, AwaitDasEvent(eDASEVENT_WHEEL_DROP));
+    EXPECT_EQ(0, Stop());
+}
+
+TEST_F(SimDasService, EndsAtItsTimeLimitAndWritesTheRunFiles) {
+    ASSERT_EQ(0, Subscribe("Sensor"));
+    Start(kOpenRoom, {{"MODE", "realtime"}, {"TIME_LIMIT", "2"}, {"SEED", "17"}});
+    ASSERT_TRUE(WaitForFile(Output("done")));
+    EXPECT_EQ("time limit\n", ReadText(Output("done")));
+    // Every packet of the run was published before the marker.
+    int packets = 0;
+    Frame_t frame;
+    SensorData_t sensor;
+    while (Receive(&frame, 0)) {
+        packets += Publication(frame, "Sensor", &sensor) ? 1 : 0;
+    }
+    EXPECT_EQ(100, packets);
+
+    const std::string summary = ReadText(Output("summary.json"));
+    for (const char* key :
+         {"room",           "seed",          "sim_seconds",          "wall_seconds",   "coverage_brush",
+          "coverage_lane",  "coverage_body", "time_ratio",           "bumps",          "falls",
+          "penetrations",   "docked",        "final_state",          "latency_p99_ms", "latency_p50_ms",
+          "latency_max_ms", "missed_ticks",  "battery_used_percent", "wheel_drops",    "collisions"}) {
+        EXPECT_FALSE(JsonValue(summary, key).empty()) << key << " missing from\n" << summary;
+    }
+    EXPECT_EQ("17", JsonValue(summary, "seed"));
+    EXPECT_EQ("2.00", JsonValue(summary, "sim_seconds"));
+    EXPECT_EQ("time limit", JsonValue(summary, "end_reason"));
+    EXPECT_EQ("false", JsonValue(summary, "docked"));
+    EXPECT_EQ("none", JsonValue(summary, "final_state"));
+    EXPECT_EQ("0", JsonValue(summary, "falls"));
+    EXPECT_EQ("100", JsonValue(summary, "missed_ticks"));
+    EXPECT_EQ("null", JsonValue(summary, "latency_p99_ms"));
+
+    const auto rows = ReadCsv(Output("trace.csv"));
+    ASSERT_EQ(100u, rows.size());
+    EXPECT_EQ("0.02", rows[0].at("t"));
+    EXPECT_EQ("99", rows[99].at("tick"));
+    for (const std::string& line : ReadLines(Output("events.jsonl"))) {
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ('{', line.front()) << line;
+        EXPECT_EQ('}', line.back()) << line;
+    }
+    EXPECT_NE(std::string::npos,
+              ReadText(Output("events.jsonl")).find("\"kind\":\"end\",\"reason\":\"time limit\""));
+    EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n"), ReadText(Output("run.png")).substr(0, 8));
+    EXPECT_NE(std::string::npos, ReadText(Output("progress.json")).find("\"t\": 2.0"));
+    EXPECT_EQ(0, Stop());
+}
+
+TEST_F(SimDasService, ARobotThatHasLeftTheDockEndsTheRunOnceItStaysOnTheContacts) {
+    ASSERT_EQ(0, Subscribe("Sensor"));
+    // Facing the dock 410 mm before its contacts.
+    Start("size 3000 3000\ndock 1500 120 90\nstart 1500 700 -90\n",
+          {{"MODE", "lockstep"}, {"LOCKSTEP_WAIT_MS", "60000"}, {"TIME_LIMIT", "60"}});
+    // Packets come until the run ends.
+    SensorData_t sensor;
+    for (int packets = 0; NextSensor(&sensor, nullptr, 8000); ++packets) {
+        ASSERT_LT(packets, 1000) << "never docked";
+        ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(200, 0));
+    }
+    ASSERT_TRUE(WaitForFile(Output("done")));
+    EXPECT_EQ("docked\n", ReadText(Output("done")));
+    const std::string summary = ReadText(Output("summary.json"));
+    EXPECT_EQ("true", JsonValue(summary, "docked"));
+    const auto rows = ReadCsv(Output("trace.csv"));
+    ASSERT_EQ(static_cast<size_t>(CSimDasService::DOCKED_TICKS),
+              std::count_if(rows.begin(), rows.end(), [](const auto& row) {
+                  return (std::stoul(row.at("flags"), nullptr, 16) & SIMTRACE_ON_CONTACTS) != 0;
+              }));
+    const auto first = std::find_if(rows.begin(), rows.end(), [](const auto& row) {
+        return (std::stoul(row.at("flags"), nullptr, 16) & SIMTRACE_ON_CONTACTS) != 0;
+    });
+    EXPECT_EQ(first->at("t"), JsonValue(summary, "docked_seconds"));
+    EXPECT_EQ(0, Stop());
+}
+
+TEST_F(SimDasService, ARoomThatCannotBeReadEndsTheRunWithItsReason) {
+    Start("", {{"ROOM", "/usr/rcfg/sim/rooms/missing.room"}});
+    ASSERT_TRUE(WaitForFile(Output("done")));
+    EXPECT_EQ("error\n", ReadText(Output("done")));
+    const std::string summary = ReadText(Output("summary.json"));
+    EXPECT_EQ("error", JsonValue(summary, "end_reason"));
+    EXPECT_NE(std::string::npos, JsonValue(summary, "error").find("missing.room")) << summary;
+    // The service still answers its lifecycle frames.
+    ASSERT_EQ(0, AServiceMessage("/Probe", "/DAS", 0).Stop(0x111));
+    EXPECT_TRUE(AwaitUserFrame(0x111, "/DAS"));
+    EXPECT_EQ(0, Stop());
+}
+
+}  // namespace

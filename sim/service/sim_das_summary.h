@@ -1,0 +1,34 @@
+#pragma once
+// The figures of a simulated run, as the summary.json of its output folder and as the
+// progress.json that shows a run while it goes.
+#include <cstdint>
+#include <string>
+
+#include "service/sim_latency.h"
+
+class CSimWorld;
+
+// What the service knows of the run beyond the world's ground truth.
+struct SimRunFacts_t {
+    std::string m_strRoom;
+    uint64_t m_nSeed = 0;
+    std::string m_strMode;  // "realtime" or "lockstep"
+    double m_dTimeScale = 1.0;
+    double m_dWallSeconds = 0.0;
+    std::string m_strEndReason;      // "time limit", "docked", "fall", "finalized" or "error"
+    std::string m_strError;          // why the run could not start; empty otherwise
+    double m_dDockedSeconds = -1.0;  // simulated time of docking; negative: not docked
+    std::string m_strFinalState;     // the robot state of the last display packet
+    CSimLatency m_oLatency;          // milliseconds of the robot clock
+    int m_nCommands = 0;             // wheel commands received
+    int m_nCollisions = 0;           // bumper contacts begun
+    int m_nLockstepMisses = 0;       // lockstep packets sent without waiting for their command
+    int m_nPaceRestarts = 0;         // real-time pace started afresh after falling behind
+};
+
+// `world` null: the room could not be loaded; the summary then carries the error and zeros.
+std::string SIM_SummaryJson(const SimRunFacts_t& facts, const CSimWorld* world);
+std::string SIM_ProgressJson(const SimRunFacts_t& facts, const CSimWorld& world);
+
+// The name of a robot state of the display packet ("working", "charging", ...).
+std::string SIM_RobotStateName(int state);

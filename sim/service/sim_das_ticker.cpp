@@ -1,0 +1,103 @@
+#include "service/sim_das_ticker.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+
+#include "message/service_message.h"
+#include "osal/host.h"
+#include "port/port.h"
+#include "service/sim_das_request.h"
+
+namespace {
+
+int64_t MonotonicNs() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+}  // namespace
+
+CSimDasTicker::CSimDasTicker(const std::string& service, int lockstepWaitMs)
+    : m_strService(service), m_nLockstepWaitMs(lockstepWaitMs) {}
+
+void CSimDasTicker::DoProcess(const char*, int) {
+    AServiceMessage tick(m_strService.c_str(), m_strService.c_str(), 0);
+    int64_t startNs = MonotonicNs();
+    const int64_t lockstepUs = HOST_ScaleDelayUs(static_cast<long long>(m_nLockstepWaitMs) * 1000);
+    for (int64_t sequence = 0;; ++sequence) {
+        bool handled = true;
+        if (sequence > 0) {
+            const int64_t previous = sequence - 1;
+            handled = WaitFor([&] { return m_nHandled >= previous; }, HANDLED_WAIT_MS * 1000LL);
+            if (IsLockstep() && handled && !WaitFor([&] { return m_nCommanded >= previous; }, lockstepUs) &&
+                !Stopped()) {
+                ++m_nMisses;
+            }
+        }
+        if (Stopped()) {
+            return;
+        }
+        if (!IsLockstep()) {
+            SleepUntilDue(sequence, handled, &startNs);
+        }
+        tick.SendMessage(eSIMDAS_TICK, static_cast<int>(sequence), 0, IPort::IPORT_INFINITE_TIMEOUT);
+    }
+}
+
+void CSimDasTicker::SleepUntilDue(int64_t sequence, bool previousHandled, int64_t* startNs) {
+    const double periodNs = TICK_MS * 1e6 / HOST_GetTimeScale();
+    int64_t due = *startNs + std::llround(static_cast<double>(sequence) * periodNs);
+    const int64_t now = MonotonicNs();
+    if (now - due > std::llround(LATE_TICKS * periodNs)) {
+        *startNs = now - std::llround(static_cast<double>(sequence) * periodNs);
+        // A stopped service drops its ticks; only a running one falls behind.
+        m_nRestarts += previousHandled ? 1 : 0;
+        return;
+    }
+    struct timespec deadline;
+    deadline.tv_sec = static_cast<time_t>(due / 1000000000LL);
+    deadline.tv_nsec = static_cast<long>(due % 1000000000LL);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
+bool CSimDasTicker::WaitFor(const std::function<bool()>& reached, int64_t realUs) {
+    std::unique_lock<std::mutex> lock(m_oLock);
+    return m_oChanged.wait_for(lock, std::chrono::microseconds(realUs), [&] {
+        return m_bStop || reached();
+    }) && !m_bStop;
+}
+
+bool CSimDasTicker::Stopped() {
+    std::lock_guard<std::mutex> lock(m_oLock);
+    return m_bStop;
+}
+
+int CSimDasTicker::DoFinalize() {
+    {
+        std::lock_guard<std::mutex> lock(m_oLock);
+        m_bStop = true;
+    }
+    m_oChanged.notify_all();
+    return 0;
+}
+
+void CSimDasTicker::TickHandled(int64_t sequence) {
+    {
+        std::lock_guard<std::mutex> lock(m_oLock);
+        m_nHandled = sequence;
+    }
+    m_oChanged.notify_all();
+}
+
+void CSimDasTicker::CommandArrived(int64_t sequence) {
+    {
+        std::lock_guard<std::mutex> lock(m_oLock);
+        m_nCommanded = sequence;
+    }
+    m_oChanged.notify_all();
+}

@@ -1,0 +1,123 @@
+#include "service/sim_run_files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "osal/host.h"
+
+namespace {
+
+const char kTraceHeader[] =
+    "t,tick,x,y,theta,odo_x,odo_y,odo_theta,pose_x,pose_y,pose_theta,acc_theta,distance,v_cmd,w_cmd,"
+    "wheel_l,wheel_r,latency_ms,floor_l,floor_c,floor_r,uss_l,uss_r,uss_state_l,uss_state_r,psd_l,psd_r,"
+    "ir0,ir1,ir2,ir3,contact,battery,flags\n";
+
+FILE* OpenForAppending(const std::string& path, std::string* error) {
+    FILE* file = std::fopen(path.c_str(), "a");
+    if (file == nullptr) {
+        *error = path + ": " + std::strerror(errno);
+    }
+    return file;
+}
+
+}  // namespace
+
+CSimRunFiles::~CSimRunFiles() {
+    Close();
+}
+
+int CSimRunFiles::Open(const std::string& robotFolder, std::string* error) {
+    Close();
+    char resolved[PATH_MAX];
+    if (HOST_ResolvePath(robotFolder.c_str(), resolved, sizeof(resolved)) == nullptr) {
+        *error = robotFolder + ": path too long";
+        return -1;
+    }
+    m_strFolder = resolved;
+    std::error_code failure;
+    std::filesystem::create_directories(m_strFolder, failure);
+    if (failure) {
+        *error = m_strFolder + ": " + failure.message();
+        return -1;
+    }
+    m_pEvents = OpenForAppending(Path("events.jsonl"), error);
+    m_pTrace = m_pEvents != nullptr ? OpenForAppending(Path("trace.csv"), error) : nullptr;
+    if (m_pTrace == nullptr) {
+        Close();
+        return -1;
+    }
+    // Lines of the event log go out whole, one write each.
+    std::setvbuf(m_pEvents, nullptr, _IOLBF, 4096);
+    std::fseek(m_pTrace, 0, SEEK_END);
+    if (std::ftell(m_pTrace) == 0) {
+        std::fputs(kTraceHeader, m_pTrace);
+    }
+    return 0;
+}
+
+void CSimRunFiles::Close() {
+    if (m_pTrace != nullptr) {
+        std::fclose(m_pTrace);
+        m_pTrace = nullptr;
+    }
+    if (m_pEvents != nullptr) {
+        std::fclose(m_pEvents);
+        m_pEvents = nullptr;
+    }
+}
+
+void CSimRunFiles::AddEvent(const std::string& json) {
+    if (m_pEvents != nullptr) {
+        std::fprintf(m_pEvents, "%s\n", json.c_str());
+    }
+}
+
+void CSimRunFiles::AddTraceRow(double seconds, uint32_t tick, const SensorData_t& s, const SimTraceRow_t& r,
+                               double latencyMs) {
+    if (m_pTrace == nullptr) {
+        return;
+    }
+    char latency[32] = "";
+    if (std::isfinite(latencyMs)) {
+        std::snprintf(latency, sizeof(latency), "%.3f", latencyMs);
+    }
+    std::fprintf(
+        m_pTrace,
+        "%.2f,%u,%.2f,%.2f,%.3f,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.1f,%.1f,%s,%d,%d,%d,%d,%d,%d,%d,%d,%d,"
+        "%u,%u,%u,%u,%d,%.3f,0x%X\n",
+        seconds, static_cast<unsigned>(tick), r.m_sTruePose.m_dX, r.m_sTruePose.m_dY, r.m_sTruePose.m_dTheta,
+        s.m_nOdometryXmm, s.m_nOdometryYmm, s.m_nOdometryTheta, s.m_nPoseXmm, s.m_nPoseYmm, s.m_nPoseTheta,
+        s.m_nAccumulatedTheta, s.m_nDistancemm, r.m_nCommandV, r.m_nCommandW, r.m_adWheelSpeed[0],
+        r.m_adWheelSpeed[1], latency, s.m_anFloor[0], s.m_anFloor[1], s.m_anFloor[2], s.m_anUltrasonic[0],
+        s.m_anUltrasonic[1], s.m_anUltrasonic[2], s.m_anUltrasonic[3], s.m_anPSDRangemm[0],
+        s.m_anPSDRangemm[1], s.m_anDockingSignal[0], s.m_anDockingSignal[1], s.m_anDockingSignal[2],
+        s.m_anDockingSignal[3], r.m_nContactSide, r.m_dBatteryPercent, static_cast<unsigned>(r.m_nFlags));
+}
+
+void CSimRunFiles::FlushTrace() {
+    if (m_pTrace != nullptr) {
+        std::fflush(m_pTrace);
+    }
+}
+
+int CSimRunFiles::WriteWhole(const char* name, const std::string& text) {
+    if (m_strFolder.empty()) {
+        return -1;
+    }
+    const std::string path = Path(name);
+    const std::string temporary = path + ".part";
+    FILE* file = std::fopen(temporary.c_str(), "w");
+    if (file == nullptr) {
+        return -1;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,138 @@
+#include "service/sim_tester_service.h"
+
+#include <sstream>
+
+#include "config/port_map.h"
+#include "osal/debug.h"
+#include "outside/received_payload.h"
+#include "registry/class_entry.h"
+#include "service/sim_json.h"
+#include "service/sim_parameters.h"
+
+REGISTER_CLASS_FOR_NAME(IService, CSimTesterService);
+
+namespace {
+
+constexpr const char* kDefaultTopics = "MotionState,WheeldropMotionFail,Event,UserInput,PlanState,BackupData";
+
+}  // namespace
+
+int CSimTesterService::OnInitialize() {
+    m_oLog.Open(CSimLogFile::PathForService(GetName()));
+    m_poDas = std::make_unique<CSimDasRequest>(GetName());
+    CPortMap* portMap = CPortMap::GetInstance();
+    m_nSensorTopic = portMap->GetTopicId("Sensor");
+    m_nDasEventTopic = portMap->GetTopicId("DasEvent");
+    m_nMotionStateTopic = portMap->GetTopicId("MotionState");
+
+    const std::string drive = SIMPARAM_Text(this, "DRIVE", "das");
+    if (drive == "das") {
+        m_eDrive = eDRIVE_DAS;
+        m_poWheels = std::make_unique<CDataAccessServiceMessage>(GetName(), "/DAS");
+        Note("scripted drive: bounce drive, wheel velocities straight to /DAS (no motion service)");
+    } else if (drive == "motion") {
+        m_eDrive = eDRIVE_MOTION;
+        m_poMotion = std::make_unique<CMotionServiceMessage>(GetName(), "/Motion");
+        Note("scripted drive: bounce drive, MoveByVelocity commands to /Motion");
+    } else {
+        if (drive != "none") {
+            DEBG_Print(eDEBG_ERROR, "%s: DRIVE \"%s\" is not das, motion or none: no drive\n", GetName(),
+                       drive.c_str());
+        }
+        Note("no scripted drive: recording only");
+    }
+    if (m_eDrive != eDRIVE_NONE) {
+        m_poDrive =
+            std::make_unique<CSimTesterDrive>(static_cast<uint64_t>(SIMPARAM_Integer(this, "SEED", 1)));
+        Subscribe("Sensor");
+        Subscribe("DasEvent");
+    }
+    if (m_eDrive == eDRIVE_MOTION) {
+        Subscribe("MotionState");
+    }
+    std::stringstream topics(SIMPARAM_Text(this, "RECORD_TOPICS", kDefaultTopics));
+    for (std::string topic; std::getline(topics, topic, ',');) {
+        if (!topic.empty()) {
+            Subscribe(topic);
+        }
+    }
+    return 0;
+}
+
+void CSimTesterService::Subscribe(const std::string& topic) {
+    if (!m_setSubscribed.insert(topic).second) {
+        return;
+    }
+    const char* publisher = CPortMap::GetInstance()->GetTopicPublisherName(topic.c_str());
+    if (publisher == nullptr || CPortMap::GetInstance()->GetTopicId(topic.c_str()) == 0) {
+        m_oLog.WriteLine("topic %s is not in the port map: not recorded", topic.c_str());
+        return;
+    }
+    AServiceMessage request(GetName(), publisher, 0);
+    if (request.Subscribe(GetName(), topic.c_str(), 0, 0, 0) < 0) {
+        m_oLog.WriteLine("cannot subscribe to %s at %s", topic.c_str(), publisher);
+        return;
+    }
+    m_oLog.WriteLine("subscribed to %s at %s", topic.c_str(), publisher);
+}
+
+int CSimTesterService::OnMessage(AServiceMessage* message) {
+    if (message->GetMessageFrameworkType() != eMSGTYPE_FRAME_PUBLISH) {
+        return 0;
+    }
+    const int topic = message->GetMessageFrameworkParam();
+    if (topic == m_nSensorTopic || topic == m_nDasEventTopic) {
+        CDataAccessServiceMessage received(message);
+        if (m_poDrive == nullptr) {
+            return 0;
+        }
+        if (topic == m_nSensorTopic &&
+            ReceivedPayloadLength(message) >= static_cast<int>(sizeof(SensorData_t))) {
+            Drive(*received.DasGetSensorData());
+        } else if (topic == m_nDasEventTopic &&
+                   ReceivedPayloadLength(message) >= static_cast<int>(sizeof(DasEvent_t))) {
+            m_poDrive->OnEvent(*received.DasGetEvent());
+        }
+        return 0;
+    }
+    if (topic == m_nMotionStateTopic && m_poDrive != nullptr &&
+        message->GetMessageType() == eMOTIONSERVICE_PUBLISH_MOTIONSTATE) {
+        CMotionServiceMessage report(message);
+        m_poDrive->OnMotionState(report.GetMotionID(), report.GetMotionState());
+    }
+    Record(message, CPortMap::GetInstance()->GetTopicName(topic));
+    return 0;
+}
+
+void CSimTesterService::Drive(const SensorData_t& sensor) {
+    const SimDriveCommand_t command = m_poDrive->Step(sensor);
+    if (m_eDrive == eDRIVE_DAS) {
+        // Every packet is answered, as the motion service does, so "/DAS" sees a live program.
+        m_poWheels->DasSendWheelVelocity(command.m_nV, command.m_nW);
+        return;
+    }
+    if (!m_bMotionSent || command.m_nV != m_sLastMotion.m_nV || command.m_nW != m_sLastMotion.m_nW ||
+        command.m_bForward != m_sLastMotion.m_bForward) {
+        m_poMotion->MoveByVelocity(command.m_nV, command.m_nW, command.m_bForward ? 0 : 1);
+        m_sLastMotion = command;
+        m_bMotionSent = true;
+    }
+}
+
+void CSimTesterService::Record(AServiceMessage* message, const char* topic) {
+    const char* sender = message->GetMessageSenderName();
+    const int length = ReceivedPayloadLength(message);
+    char id[16];
+    std::snprintf(id, sizeof(id), "0x%03X", static_cast<unsigned>(message->GetMessageType()));
+    const std::string members =
+        "\"topic\":" + SIMJSON_String(topic != nullptr ? topic : "?") +
+        ",\"from\":" + SIMJSON_String(sender != nullptr ? sender : "?") + ",\"id\":" + SIMJSON_String(id) +
+        ",\"param\":" + std::to_string(message->GetMessageParam()) + ",\"length\":" + std::to_string(length) +
+        ",\"payload\":" + SIMJSON_HexBytes(message->GetPayload(), std::min(length, RECORDED_PAYLOAD_BYTES));
+    m_poDas->Record(members);
+}
+
+void CSimTesterService::Note(const std::string& text) {
+    m_oLog.WriteLine("%s", text.c_str());
+    m_poDas->Note(text);
+}

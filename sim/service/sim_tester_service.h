@@ -1,0 +1,60 @@
+#pragma once
+// The scenario driver "/Tester": what a person and the test bench do to the simulated robot. It
+// records every publication of the robot program it subscribed to in the run's event log
+// (through "/DAS", which owns the log), and, while no planner drives the robot, runs a
+// scripted bounce drive (sim_tester_drive.h) on the "Sensor" packets: wheel velocities straight
+// to "/DAS", or the same velocities as MoveByVelocity commands to "/Motion" when that service
+// runs (the forward run may be stopped at obstacles, which the drive takes as a bump; backing
+// off and turning ignore them).
+//
+// Parameters (its parameter files; "general.xml" overrides them):
+//   "DRIVE"          "das": wheel velocities to "/DAS" (no motion service runs)   "das"
+//                    "motion": MoveByVelocity to "/Motion"; "none": records only
+//   "SEED"           seed of the drive's turns                                   1
+//   "RECORD_TOPICS"  topics recorded, comma-separated; those the port map lacks are skipped
+//                    ("Sensor" and "DasEvent" never: the trace and "/DAS" itself keep them)
+//                    default "MotionState,WheeldropMotionFail,Event,UserInput,PlanState,BackupData"
+// Notes go to "/usr/data/log/Tester.log" and the event log.
+#include <memory>
+#include <set>
+#include <string>
+
+#include "catalog/das_service_message.h"
+#include "catalog/motion_service_message.h"
+#include "outside/sim_log_file.h"
+#include "service/aservice.h"
+#include "service/sim_das_request.h"
+#include "service/sim_tester_drive.h"
+
+class CSimTesterService : public AService {
+public:
+    // Bytes of a recorded publication's payload written to the event log.
+    static constexpr int RECORDED_PAYLOAD_BYTES = 64;
+
+    CSimTesterService() = default;
+    ~CSimTesterService() override = default;
+
+    int OnInitialize() override;
+    int OnMessage(AServiceMessage* message) override;
+
+private:
+    enum eDrive_t { eDRIVE_NONE, eDRIVE_DAS, eDRIVE_MOTION };
+
+    void Subscribe(const std::string& topic);
+    void Drive(const SensorData_t& sensor);
+    void Record(AServiceMessage* message, const char* topic);
+    void Note(const std::string& text);
+
+    CSimLogFile m_oLog;
+    eDrive_t m_eDrive = eDRIVE_NONE;
+    std::unique_ptr<CSimTesterDrive> m_poDrive;
+    std::unique_ptr<CSimDasRequest> m_poDas;
+    std::unique_ptr<CDataAccessServiceMessage> m_poWheels;
+    std::unique_ptr<CMotionServiceMessage> m_poMotion;
+    SimDriveCommand_t m_sLastMotion = {0, 0, false};
+    bool m_bMotionSent = false;
+    std::set<std::string> m_setSubscribed;
+    int m_nSensorTopic = 0;
+    int m_nDasEventTopic = 0;
+    int m_nMotionStateTopic = 0;
+};
