@@ -30,7 +30,8 @@ int CGridMap::LoadMapFile(const char* path) {
         DEBG_ASSERT(m_pGridMapInfo);
         return eGRIDMAP_LOAD_FAILED;
     }
-    const FILE_HANDLE file = FILE_Open(path, eFILE_READ | eFILE_CREATE);
+    // A load never creates the file it was asked for.
+    const FILE_HANDLE file = FILE_Open(path, eFILE_READ);
     if (file == FILE_INVALID_HANDLE)
         return eGRIDMAP_LOAD_FAILED;
     if (FILE_Tell(file) != m_nSzMapData) {

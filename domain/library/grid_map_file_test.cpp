@@ -90,10 +90,10 @@ TEST_F(GridMapFile, WrongFilesAreRefused) {
         EXPECT_EQ(CGridMap::eGRIDMAP_LOAD_REFUSED, map.LoadMapFile(c.name));
         EXPECT_EQ(0, memcmp(buffer, good.data(), size));
     }
-    // A missing file is created empty and refused.
+    // A missing file fails the load and is not created.
     EXPECT_EQ(-1, HostSize("/missing.dat"));
-    EXPECT_EQ(CGridMap::eGRIDMAP_LOAD_REFUSED, map.LoadMapFile("/missing.dat"));
-    EXPECT_EQ(0, HostSize("/missing.dat"));
+    EXPECT_EQ(CGridMap::eGRIDMAP_LOAD_FAILED, map.LoadMapFile("/missing.dat"));
+    EXPECT_EQ(-1, HostSize("/missing.dat"));
     EXPECT_EQ(7, map.GetCellValue(P(100, 100)));
     // A path that cannot be opened.
     EXPECT_EQ(CGridMap::eGRIDMAP_LOAD_FAILED, map.LoadMapFile("/no/such/folder/map.dat"));

@@ -1,0 +1,19 @@
+#pragma once
+// RECOVERY (behaviour 9): turns by a commanded angle with a commanded angular velocity and
+// time-out, and ends when the turn (or an emergency motion) completes or times out.
+#include "Navi/abehavior.h"
+
+class CBehaviorRecovery : public ABehavior {
+public:
+    CBehaviorRecovery(short number, CGridMap* map) : ABehavior(number, map) {}
+
+    int OnMessageHandler(AServiceMessage* message) override;
+    const char* GetName() override { return m_pcNameBehavior; }
+
+    static const char* const m_pcNameBehavior;
+
+private:
+    int HandleCommandBehavior(AServiceMessage* message);
+    int HandlePublishMotionState(AServiceMessage* message);
+    int HandlePublishDASSensorData(AServiceMessage* message);
+};

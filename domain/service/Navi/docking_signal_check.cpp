@@ -1,0 +1,80 @@
+#include "Navi/docking_signal_check.h"
+
+namespace {
+
+constexpr int kShortWindow = 20;
+constexpr int kLongWindow = 50;
+constexpr int kNeeded = 2;
+
+struct DockingWindows_t {
+    int nNear;
+    int nFar;
+    int nCenter;
+    int nShortWindow;  // shared by both checks
+    int nLongWindow;
+};
+DockingWindows_t g_stWindows = {0, 0, 0, 0, 0};
+
+void ClearSearch() {
+    g_stWindows.nNear = 0;
+    g_stWindows.nFar = 0;
+    g_stWindows.nShortWindow = 0;
+    g_stWindows.nLongWindow = 0;
+}
+
+}  // namespace
+
+uint32_t CDockingSignalCheck::GetDockingWord(const unsigned char* word) {
+    return static_cast<uint32_t>(word[0]) | static_cast<uint32_t>(word[1]) << 8 |
+           static_cast<uint32_t>(word[2]) << 16 | static_cast<uint32_t>(word[3]) << 24;
+}
+
+int CDockingSignalCheck::CheckDockingSignalSearch(unsigned char* word, bool reset) {
+    DockingWindows_t& c = g_stWindows;
+    if (reset || word == nullptr) {
+        ClearSearch();
+        return 0;
+    }
+    const uint32_t w = GetDockingWord(word);
+    if ((w & DOCKING_ANY_NEAR_MASK) != 0)
+        ++c.nNear;
+    if ((w & DOCKING_ANY_FAR_MASK) != 0)
+        ++c.nFar;
+    if (++c.nShortWindow >= kShortWindow) {
+        c.nShortWindow = 0;
+        const int nNear = c.nNear;
+        c.nNear = 0;
+        if (nNear >= kNeeded) {
+            ClearSearch();
+            return 1;
+        }
+    }
+    if (++c.nLongWindow >= kLongWindow) {
+        c.nLongWindow = 0;
+        if (c.nFar >= kNeeded) {
+            ClearSearch();
+            return 1;
+        }
+        c.nFar = 0;
+    }
+    return 0;
+}
+
+int CDockingSignalCheck::CheckDockingCenterSignal(unsigned char* word, bool reset) {
+    DockingWindows_t& c = g_stWindows;
+    if (reset || word == nullptr) {
+        c.nCenter = 0;
+        c.nShortWindow = 0;
+        return 0;
+    }
+    if ((GetDockingWord(word) & DOCKING_CENTER_NEAR_MASK) != 0)
+        ++c.nCenter;
+    if (++c.nShortWindow >= kShortWindow) {
+        c.nShortWindow = 0;
+        const int nCenter = c.nCenter;
+        c.nCenter = 0;
+        if (nCenter >= kNeeded)
+            return 1;
+    }
+    return 0;
+}
