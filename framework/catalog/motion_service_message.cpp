@@ -1,5 +1,7 @@
 #include "catalog/motion_service_message.h"
 
+#include "catalog/motion_numbers.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -9,28 +11,6 @@ namespace {
 
 constexpr const char* kTopicMotionState = "MotionState";
 constexpr const char* kTopicMotionFail = "WheeldropMotionFail";
-
-enum eMotionNumber_t {
-    eMOTIONNUMBER_STOP = 0,
-    eMOTIONNUMBER_MOVE_BY_VELOCITY = 1,
-    eMOTIONNUMBER_ROTATE_TO_ABSOLUTE_ANGLE = 2,
-    eMOTIONNUMBER_ROTATE_TO_RELATIVE_ANGLE = 3,
-    eMOTIONNUMBER_MOVE_BY_JOYDRIVE = 4,
-    eMOTIONNUMBER_FOLLOW_WALL = 5,
-    eMOTIONNUMBER_FOLLOW_LINE = 6,
-    eMOTIONNUMBER_MOVE_TO_ABSOLUTE_POSE = 7,
-    eMOTIONNUMBER_MOVE_TO_RELATIVE_POSE = 8,
-    eMOTIONNUMBER_MOVE_FORWARD = 9,
-    eMOTIONNUMBER_FOLLOW_ARC = 10,
-    eMOTIONNUMBER_BUMPING = 11,
-    eMOTIONNUMBER_CLIFF = 12,
-    eMOTIONNUMBER_WHEEL_DROP = 13,
-    eMOTIONNUMBER_DOORSILL = 14,
-    eMOTIONNUMBER_MOTOR_ERROR = 15,
-    eMOTIONNUMBER_FOLLOW_CIRCLE = 16,
-    eMOTIONNUMBER_TEST_MODE_1 = 17,
-    eMOTIONNUMBER_TEST_MODE_2 = 18,
-};
 
 // The maximum angular velocity of the absolute move that names none.
 constexpr int kDefaultMoveWMax = 45;
@@ -98,34 +78,34 @@ constexpr int kSettingLength = 4;
 }  // namespace
 
 int CMotionServiceMessage::Stop(int timeMs, int origin) {
-    return SendMotion(this, eMOTIONNUMBER_STOP, 12, {I32(0, timeMs), I32(4, origin)});
+    return SendMotion(this, eMOTION_STOP, 12, {I32(0, timeMs), I32(4, origin)});
 }
 
 int CMotionServiceMessage::MoveByVelocity(int v, int w, int flag) {
-    return SendMotion(this, eMOTIONNUMBER_MOVE_BY_VELOCITY, 16, {I32(0, v), I32(4, w), I32(8, flag)});
+    return SendMotion(this, eMOTION_MOVE_BY_VELOCITY, 16, {I32(0, v), I32(4, w), I32(8, flag)});
 }
 
 int CMotionServiceMessage::RotateToAbsoluteAngle(int angle, int wMax, int timeOut, int avoidanceMode,
                                                  int disabledEmergencyMotions, bool unwind) {
-    return SendMotion(this, eMOTIONNUMBER_ROTATE_TO_ABSOLUTE_ANGLE, 24,
+    return SendMotion(this, eMOTION_ABS_ROTATE, 24,
                       {I32(0, wMax), I32(4, angle), I32(8, timeOut), I32(12, avoidanceMode),
                        I32(16, disabledEmergencyMotions), U8(20, unwind)});
 }
 
 int CMotionServiceMessage::RotateToRelativeAngle(int angle, int wMax, int timeOut, int avoidanceMode,
                                                  int disabledEmergencyMotions) {
-    return SendMotion(this, eMOTIONNUMBER_ROTATE_TO_RELATIVE_ANGLE, 20,
+    return SendMotion(this, eMOTION_REL_ROTATE, 20,
                       {I32(0, wMax), I32(4, angle), I32(8, timeOut), I32(12, avoidanceMode),
                        I32(16, disabledEmergencyMotions)});
 }
 
 int CMotionServiceMessage::MoveByJoydrive(int v, int w) {
-    return SendMotion(this, eMOTIONNUMBER_MOVE_BY_JOYDRIVE, 12, {I32(0, v), I32(4, w)});
+    return SendMotion(this, eMOTION_JOY_DRIVE, 12, {I32(0, v), I32(4, w)});
 }
 
 int CMotionServiceMessage::FollowWall(int wallDistance, int vMax, int mode, int timeOut, int option,
                                       bool islandEscaping, int start) {
-    return SendMotion(this, eMOTIONNUMBER_FOLLOW_WALL, 32,
+    return SendMotion(this, eMOTION_WALL_FOLLOWING, 32,
                       {I32(0, vMax), I32(4, wallDistance), I32(8, mode), I32(12, timeOut), I32(16, option),
                        U8(20, islandEscaping), I32(24, start)});
 }
@@ -134,7 +114,7 @@ int CMotionServiceMessage::FollowLine(int startX, int startY, int endX, int endY
                                       int leftMargin, int vMax, int avoidanceMode, int spare, int timeOut,
                                       int headingThreshold, bool sideChoice, int approach, bool spareFlag) {
     return SendMotion(
-        this, eMOTIONNUMBER_FOLLOW_LINE, 60,
+        this, eMOTION_LINE_FOLLOWING, 60,
         {I32(0, vMax), I32(4, startX), I32(8, startY), I32(12, endX), I32(16, endY), I32(20, rightMargin),
          I32(24, leftMargin), I32(28, headingThreshold), I32(32, avoidanceMode), I32(36, spare),
          I32(40, timeOut), I32(44, approach), U8(48, sideChoice), U8(56, spareFlag)});
@@ -143,7 +123,7 @@ int CMotionServiceMessage::FollowLine(int startX, int startY, int endX, int endY
 int CMotionServiceMessage::MoveToAbsolutePose(int x, int y, int vMax, int wMax, int avoidanceMode, int spare,
                                               int skipInitialTurn, int timeOut, bool sideChoice,
                                               int slowApproach, bool spareFlag) {
-    return SendMotion(this, eMOTIONNUMBER_MOVE_TO_ABSOLUTE_POSE, 44,
+    return SendMotion(this, eMOTION_ABS_MOVE, 44,
                       {I32(0, vMax), I32(4, wMax), I32(8, x), I32(12, y), I32(16, avoidanceMode),
                        I32(20, spare), I32(24, skipInitialTurn), I32(28, timeOut), I32(32, slowApproach),
                        U8(36, sideChoice), U8(37, spareFlag)});
@@ -158,7 +138,7 @@ int CMotionServiceMessage::MoveToAbsolutePose(int x, int y, int vMax, int avoida
 
 int CMotionServiceMessage::MoveToRelativePose(int forward, int lateral, int vMax, int avoidanceMode,
                                               int spare, int timeOut, bool flag) {
-    return SendMotion(this, eMOTIONNUMBER_MOVE_TO_RELATIVE_POSE, 44,
+    return SendMotion(this, eMOTION_REL_MOVE, 44,
                       {I32(0, vMax), I32(4, forward), I32(8, lateral), I32(12, avoidanceMode), I32(16, spare),
                        I32(20, timeOut), U8(36, flag)});
 }
@@ -166,7 +146,7 @@ int CMotionServiceMessage::MoveToRelativePose(int forward, int lateral, int vMax
 int CMotionServiceMessage::MoveToRelativePose(int distance, int speed, int timeOut,
                                               int disabledEmergencyMotions, int timedRun) {
     // Offset 16 is the avoidance mode, always 0 for the move forward.
-    return SendMotion(this, eMOTIONNUMBER_MOVE_FORWARD, 24,
+    return SendMotion(this, eMOTION_MOVE_FORWARD, 24,
                       {I32(0, speed), I32(4, distance), I32(8, timeOut), I32(12, disabledEmergencyMotions),
                        I32(16, 0), I32(20, timedRun)});
 }
@@ -174,7 +154,7 @@ int CMotionServiceMessage::MoveToRelativePose(int distance, int speed, int timeO
 int CMotionServiceMessage::FollowArc(int centreX, int centreY, int startHeading, bool shrinking,
                                      int direction, int arcState, int turns, int previousAngle,
                                      bool takePreviousAngle, int avoidanceMode, bool reinitialise) {
-    return SendMotion(this, eMOTIONNUMBER_FOLLOW_ARC, 112,
+    return SendMotion(this, eMOTION_ARC_FOLLOWING, 112,
                       {I32(8, centreX), I32(12, centreY), I32(16, startHeading), I32(36, avoidanceMode),
                        U8(48, shrinking), I32(52, direction), I32(60, arcState), I32(84, turns),
                        U8(96, reinitialise), I32(100, previousAngle), U8(104, takePreviousAngle)});
@@ -183,48 +163,48 @@ int CMotionServiceMessage::FollowArc(int centreX, int centreY, int startHeading,
 int CMotionServiceMessage::DoBumpingMotion(int bumpBits, int avoidanceMode, bool allClear, bool option,
                                            int motionNumber) {
     return SendMotion(
-        this, eMOTIONNUMBER_BUMPING, 20,
+        this, eMOTION_BUMPING, 20,
         {I32(0, bumpBits), I32(4, avoidanceMode), U8(8, allClear), U8(9, option), I32(16, motionNumber)});
 }
 
 int CMotionServiceMessage::DoCliffMotion(int avoidanceMode, const short* cliffWords, bool active,
                                          XYInt32_t sillStart, int motionNumber, int fullManoeuvre) {
-    return SendMotion(this, eMOTIONNUMBER_CLIFF, 32,
+    return SendMotion(this, eMOTION_CLIFF, 32,
                       {I32(0, avoidanceMode), FloorWord(4, cliffWords, 0), FloorWord(4, cliffWords, 1),
                        FloorWord(4, cliffWords, 2), U8(10, active), I32(16, sillStart.nXmm),
                        I32(20, sillStart.nYmm), I32(24, motionNumber), I32(28, fullManoeuvre)});
 }
 
 int CMotionServiceMessage::DoWheelDropMotion(bool left, bool right, int avoidanceMode, int possible) {
-    return SendMotion(this, eMOTIONNUMBER_WHEEL_DROP, 16,
+    return SendMotion(this, eMOTION_WHEEL_DROP, 16,
                       {I32(0, avoidanceMode), U8(4, left), U8(5, right), I32(8, possible)});
 }
 
 int CMotionServiceMessage::DoDoorsillMotion(int noClimb, int avoidanceMode, int motionState,
                                             const short* cliffWords, bool active) {
     return SendMotion(
-        this, eMOTIONNUMBER_DOORSILL, 28,
+        this, eMOTION_DOORSILL, 28,
         {I32(0, avoidanceMode), I32(4, noClimb), U8(8, active), I32(12, motionState),
          FloorWord(16, cliffWords, 0), FloorWord(16, cliffWords, 1), FloorWord(16, cliffWords, 2)});
 }
 
 int CMotionServiceMessage::DoMotorErrorMotion() {
-    return SendMotion(this, eMOTIONNUMBER_MOTOR_ERROR, 0, {});
+    return SendMotion(this, eMOTION_MOTOR_ERROR, 0, {});
 }
 
 int CMotionServiceMessage::FollowCircle(int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8,
                                         int a9, int a10) {
-    return SendMotion(this, eMOTIONNUMBER_FOLLOW_CIRCLE, 44,
+    return SendMotion(this, eMOTION_UNUSED_16, 44,
                       {I32(0, a7), I32(4, a1), I32(8, a2), I32(12, a5), I32(16, a6), I32(20, a3), I32(24, a4),
                        I32(28, a8), I32(32, a9), I32(36, a10)});
 }
 
 int CMotionServiceMessage::StartTestMode1() {
-    return SendMotion(this, eMOTIONNUMBER_TEST_MODE_1, 0, {});
+    return SendMotion(this, eMOTION_TEST_MODE_1, 0, {});
 }
 
 int CMotionServiceMessage::StartTestMode2() {
-    return SendMotion(this, eMOTIONNUMBER_TEST_MODE_2, 0, {});
+    return SendMotion(this, eMOTION_TEST_MODE_2, 0, {});
 }
 
 int CMotionServiceMessage::RequestMotionState() {

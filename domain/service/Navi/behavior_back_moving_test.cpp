@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Motion/imotion.h"
+#include "catalog/motion_numbers.h"
 #include "Navi/navi_behavior_test_support.h"
 #include "catalog/das_service_message.h"
 #include "catalog/motion_service_message.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Motion/imotion.h"
+#include "catalog/motion_numbers.h"
 #include "Navi/behavior_table.h"
 #include "catalog/das_service_message.h"
 #include "catalog/motion_service_message.h"

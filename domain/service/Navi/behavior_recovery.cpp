@@ -1,6 +1,6 @@
 #include "Navi/behavior_recovery.h"
 
-#include "Motion/imotion.h"
+#include "catalog/motion_numbers.h"
 #include "Navi/behavior_table.h"
 #include "Navi/navi_print.h"
 #include "catalog/das_service_message.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Motion/imotion.h"
+#include "catalog/motion_numbers.h"
 #include "Navi/behavior_come_here.h"
 #include "Navi/navi_behavior_test_support.h"
 #include "catalog/das_service_message.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Motion/imotion.h"
+#include "catalog/motion_numbers.h"
 #include "Navi/behaviour_manager.h"
 #include "Navi/homing_pointer.h"
 #include "Navi/map_builder.h"

@@ -1,0 +1,55 @@
+#include "Motion/basic_move_motion.h"
+
+#include "Motion/basic_move_kernel.h"
+#include "Motion/motion_parameter.h"
+#include "catalog/das_service_message.h"
+#include "catalog/motion_service_message.h"
+
+ABasicMoveMotion::ABasicMoveMotion(int number, int turnDistanceObstacle)
+    : AMotion(number), m_nTurnDistanceObstacleDefault(turnDistanceObstacle) {}
+
+ABasicMoveMotion::~ABasicMoveMotion() {
+    Finalize();
+}
+
+int ABasicMoveMotion::Initialize() {
+    const int nTurnDistanceWall = MOTION_GetParameterInt("TURN_DISTANCE_WALL_VALUE", 90);
+    const int nTurnDistanceObstacle =
+        MOTION_GetParameterInt("TURN_DISTANCE_OBSTACLE_VALUE", m_nTurnDistanceObstacleDefault);
+    const int nWallDistance = MOTION_GetParameterInt("WF_DISTANCE_VALUE", 50);
+    const int nCornerApproaching = MOTION_GetParameterInt("CORNERAPPROACHING_DISTANCE_VALUE", 75);
+    const int nSpeedReduction = MOTION_GetParameterInt("SPEEDREDUCTION_DISTANCE_VALUE", 150);
+    const int nOneDirection = MOTION_GetParameterInt("TURN_DISTANCE_OBSTACLEONONEDIRECTION_VALUE", 140);
+    if (m_poKernel == nullptr)
+        m_poKernel = new CBasicMove();
+    m_poKernel->Initialize(nTurnDistanceWall, nTurnDistanceObstacle, nOneDirection, nWallDistance,
+                           nCornerApproaching, nSpeedReduction);
+    return 0;
+}
+
+int ABasicMoveMotion::Finalize() {
+    if (m_poKernel != nullptr) {
+        m_poKernel->Finalize();
+        delete m_poKernel;
+        m_poKernel = nullptr;
+    }
+    return 0;
+}
+
+int ABasicMoveMotion::OnMessageHandler(AServiceMessage* message, const RobotStateData_t*, int* v, int* w) {
+    if (message == nullptr || m_poKernel == nullptr)
+        return eMOTION_STATE_RUNNING;
+    const int nId = message->GetMessageType();
+    if (nId == eMOTIONSERVICE_MOTION_COMMAND) {
+        ReadCommand(message);
+        return eMOTION_STATE_RUNNING;
+    }
+    if (nId != eDASSERVICE_PUBLISH_SENSORDATA)
+        return eMOTION_STATE_RUNNING;
+    CDataAccessServiceMessage oSensor(message);
+    const SensorData_t* pstData = oSensor.DasGetSensorData();
+    if (pstData == nullptr)
+        return eMOTION_STATE_RUNNING;
+    const SensorData_t stData = *pstData;
+    return m_oTimeOut.Apply(Step(&stData, v, w), v, w);
+}
