@@ -15,3 +15,22 @@ for bench in "$build"/bench/*_bench; do
     echo "== $(basename "$bench")"
     "$repo/tests/sandbox/sandbox.sh" "$bench" "$@"
 done
+
+# The whole program: a short lockstep run of cleanerd against the simulated robot, for the time
+# from a sensor packet to the wheel command it brings about.
+room=sim/rooms/r1_lshape.room
+limit=60
+sim_out=$(mktemp -d "${TMPDIR:-/tmp}/cleaner-bench-sim.XXXXXX")
+trap 'rm -rf "$sim_out"' EXIT
+echo "== whole program: $(basename "$room"), seed 1, $limit s simulated, lockstep"
+if ! BUILD_DIR="$build" "$repo/scripts/run-sim.sh" --out "$sim_out" --room "$repo/$room" --seed 1 \
+    --limit "$limit" --mode lockstep >"$sim_out/run-sim.log" 2>&1; then
+    echo "bench: the simulated run failed:" >&2
+    tail -n 20 "$sim_out/run-sim.log" >&2
+    exit 1
+fi
+jq -r '
+  def ms: if . == null then "-" else (. * 100 | round) / 100 | tostring + " ms" end;
+  "wheel-command latency      p50 \(.latency_p50_ms | ms), p99 \(.latency_p99_ms | ms), max \(.latency_max_ms | ms)",
+  "packets without a command  \(.missed_ticks) (\(.wheel_commands) wheel commands)"
+' "$sim_out/summary.json"
