@@ -21,6 +21,9 @@ public:
     static const char* PortMapPath() { return "/usr/rcfg/portmap.xml"; }
     static const char* ParameterFolder() { return "/usr/rcfg/params"; }
     static const char* Node() { return "/T"; }
+    // The IPC prefix the run's processes get; a test process that joins the run's port map
+    // takes it as its own CLEANER_IPC_PREFIX.
+    const std::string& IpcPrefix() const { return m_strPrefix; }
 
     // Starts `program` with the arguments after the program name; its output (standard output
     // and error) goes to a file of its own.

@@ -1,0 +1,228 @@
+#include "motion/motion_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "catalog/das_service_message.h"
+#include "config/port_map.h"
+#include "config/port_map_reader.h"
+#include "support/port_map_fixture.h"
+#include "support/received_frame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCleanerdSim = CLEANERD_SIM;
+const std::string kConfigFolder = CONFIG_SIM_DIR;
+constexpr const char* kNode = "/Sim";
+constexpr const char* kConfigRobotFolder = "/usr/rcfg/sim";
+constexpr const char* kParameterRobotFolder = "/usr/rcfg/sim/params";
+constexpr const char* kProbe = "/Probe";
+constexpr const char* kProbeSensor = "/ProbeSensor";
+
+// "/Motion" before "/DAS", so that it has most likely subscribed before the first packet.
+const std::vector<std::string> kServices = {"/time",     "/collector_Sim", "/Motion",    "/DAS",
+                                            "/Watchdog", "/logger_vision", "/logger_pc", "/Tester"};
+
+// The probe's services; the mailbox of "/ProbeSensor" holds 16 packets of 128 bytes.
+const char kProbeServices[] =
+    "    <service name=\"/Probe\" class=\"CTestProbe\" id=\"40\" mail_size=\"512\" mailbox_size=\"16384\"/>\n"
+    "    <service name=\"/ProbeSensor\" class=\"CTestProbe\" id=\"41\" mail_size=\"512\" "
+    "mailbox_size=\"2048\"/>\n";
+
+// A wait in lockstep is for the program's answer: a second is a stalled program, not a slow one.
+constexpr int kLockstepWaitMs = 1000;
+constexpr int kPacketWaitMs = 10000;
+constexpr int kStartWaitMs = 30000;
+constexpr int kEndWaitMs = 60000;
+constexpr int kPollMs = 10;
+
+// A process builds its port map once, with the IPC prefix of the first run it joins.
+bool g_bJoined = false;
+
+std::string ReadHostFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ParameterFile(const std::vector<std::pair<std::string, std::string>>& parameters) {
+    std::string text = "<QVRP>\n  <parameterTable>\n";
+    for (const auto& parameter : parameters)
+        text += "    <parameter name=\"" + parameter.first + "\" value=\"" + parameter.second + "\"/>\n";
+    return text + "  </parameterTable>\n</QVRP>\n";
+}
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", value);
+    return text;
+}
+
+}  // namespace
+
+CMotionRun::CMotionRun(const MotionRunSetup_t& setup) : m_stSetup(setup), m_oCleanerd(setup.strCase) {
+    // The lockstep wait and the latency figures are in real milliseconds.
+    unsetenv("CLEANER_TIME_SCALE");
+}
+
+CMotionRun::~CMotionRun() {
+    m_poMotion.reset();
+    if (m_bJoined)
+        DeletePortMap();
+}
+
+std::string CMotionRun::PortMapText() const {
+    std::string text = ReadHostFile(fs::path(kConfigFolder) / "portmap.xml");
+    const size_t end = text.find("</serviceTable>");
+    if (m_stSetup.bProbe && end != std::string::npos)
+        text.insert(text.rfind('\n', end) + 1, kProbeServices);
+    return text;
+}
+
+void CMotionRun::WriteConfiguration() {
+    m_oCleanerd.WriteFile(PORT_MAP, PortMapText());
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(kConfigFolder) / "params"))
+        m_oCleanerd.WriteFile(std::string(kParameterRobotFolder) + "/" + entry.path().filename().string(),
+                              ReadHostFile(entry.path()));
+    const std::string room =
+        std::string(kConfigRobotFolder) + "/rooms/" + fs::path(m_stSetup.strRoom).filename().string();
+    m_oCleanerd.WriteFile(room, ReadHostFile(m_stSetup.strRoom));
+    m_oCleanerd.WriteFile(std::string(kParameterRobotFolder) + "/DAS.xml",
+                          ParameterFile({{"ROOM", room},
+                                         {"SEED", "1"},
+                                         {"MODE", "lockstep"},
+                                         {"LOCKSTEP_WAIT_MS", std::to_string(kLockstepWaitMs)},
+                                         {"TIME_LIMIT", Number(m_stSetup.dTimeLimitSeconds)},
+                                         {"OUTPUT_FOLDER", OUTPUT_FOLDER}}));
+    m_oCleanerd.WriteFile(std::string(kParameterRobotFolder) + "/Tester.xml",
+                          ParameterFile({{"DRIVE", m_stSetup.strDrive},
+                                         {"SEED", "1"},
+                                         {"RECORD_TOPICS", "MotionState,WheeldropMotionFail"}}));
+}
+
+bool CMotionRun::Start(std::string* error) {
+    if (m_stSetup.bProbe && g_bJoined) {
+        *error = "this process has joined the port map of another run";
+        return false;
+    }
+    WriteConfiguration();
+    std::vector<std::string> arguments = {kNode, PORT_MAP, kParameterRobotFolder};
+    arguments.insert(arguments.end(), kServices.begin(), kServices.end());
+    m_nCleanerd = m_oCleanerd.Start(kCleanerdSim, arguments);
+    if (m_nCleanerd <= 0 ||
+        !m_oCleanerd.WaitForOutput(m_nCleanerd, "---------------------\n", kStartWaitMs)) {
+        *error = "cleanerd did not start its services:\n" + m_oCleanerd.Output(m_nCleanerd);
+        return false;
+    }
+    if (!m_stSetup.bProbe)
+        return true;
+    if (!JoinPortMap(error))
+        return false;
+    if (!Packets(1)) {
+        *error = "no packet reached the probe";
+        return false;
+    }
+    return true;
+}
+
+bool CMotionRun::JoinPortMap(std::string* error) {
+    setenv("CLEANER_IPC_PREFIX", m_oCleanerd.IpcPrefix().c_str(), 1);
+    test_support::BuildPortMap(PortMapText().c_str(), kNode);
+    if (!CPortMap::GetInstance()->IsInitialized()) {
+        *error = "the test process could not build the run's port map";
+        return false;
+    }
+    g_bJoined = m_bJoined = true;
+    AServiceMessage toMotion(kProbe, "/Motion", 0);
+    AServiceMessage toDas(kProbeSensor, "/DAS", 0);
+    if (toMotion.Subscribe(kProbe, "MotionState", 0, 0, 0) < 0 ||
+        toDas.Subscribe(kProbeSensor, "Sensor", 0, 0, 0) < 0) {
+        *error = "the probe could not subscribe";
+        return false;
+    }
+    m_poMotion = std::make_unique<CMotionServiceMessage>(kProbe, "/Motion");
+    return true;
+}
+
+void CMotionRun::TakeReports() {
+    for (;;) {
+        test_support::ReceivedFrame_t frame = test_support::ReceiveMessage(kProbe, 0);
+        if (frame.vecFrame.empty())
+            return;
+        if (frame.nId == eMOTIONSERVICE_PUBLISH_MOTIONSTATE) {
+            AServiceMessage received = frame.Wrap();
+            CMotionServiceMessage report(&received);
+            m_vecStates.emplace_back(report.GetMotionID(), report.GetMotionState());
+        }
+    }
+}
+
+bool CMotionRun::Packets(int count) {
+    for (int read = 0; read < count;) {
+        test_support::ReceivedFrame_t frame = test_support::ReceiveMessage(kProbeSensor, kPacketWaitMs);
+        if (frame.vecFrame.empty())
+            return false;
+        if (frame.nId == eDASSERVICE_PUBLISH_SENSORDATA && frame.vecPayload.size() >= sizeof(SensorData_t)) {
+            std::memcpy(&m_stLastPacket, frame.vecPayload.data(), sizeof(SensorData_t));
+            ++read;
+        }
+        TakeReports();
+    }
+    return true;
+}
+
+bool CMotionRun::AwaitMotionState(int motion, int state, int limit, size_t from) {
+    const std::pair<int, int> wanted(motion, state);
+    for (int read = 0; read <= limit; ++read) {
+        for (size_t i = from; i < m_vecStates.size(); ++i) {
+            if (m_vecStates[i] == wanted)
+                return true;
+        }
+        if (read < limit && !Packets(1))
+            return false;
+    }
+    return false;
+}
+
+bool CMotionRun::Finish(CSimRunRecord* record, std::string* error) {
+    const std::string done = std::string(OUTPUT_FOLDER) + "/done";
+    const std::vector<std::string> control = {kNode, PORT_MAP, "-final"};
+    if (m_stSetup.dTimeLimitSeconds <= 0.0) {
+        std::vector<std::string> arguments = control;
+        arguments.push_back("/DAS");
+        m_oCleanerd.Run(kCleanerdSim, arguments);
+    }
+    // Until the simulator has taken its finalize frame it may be waiting for room in the
+    // probe's mailbox.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMs);
+    while (!m_oCleanerd.Exists(done)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            *error = "the simulator did not end the run";
+            return false;
+        }
+        if (m_stSetup.bProbe) {
+            TakeReports();
+            test_support::ReceiveFrame(kProbeSensor, kPollMs);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        }
+    }
+    if (!record->Read(m_oCleanerd, OUTPUT_FOLDER, error))
+        return false;
+    std::vector<std::string> arguments = control;
+    arguments.push_back("-all");
+    m_oCleanerd.Run(kCleanerdSim, arguments);
+    const int code = m_oCleanerd.WaitForExit(m_nCleanerd, kEndWaitMs);
+    if (code != 0) {
+        *error = "cleanerd ended with " + std::to_string(code) + ":\n" + m_oCleanerd.Output(m_nCleanerd);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// A run of cleanerd with the simulated robot, set up as scripts/run-sim.sh sets one up: the
+// port map and parameters of config/sim in a fresh root, a room, and the simulator in lockstep
+// (the next packet goes out once the wheel command of the last one came), so a run takes as
+// long as the program needs and no longer. Services: the time service, the collector, "/Motion",
+// "/DAS" (the simulated robot), the watchdog, the loggers and "/Tester", which records what
+// "/Motion" publishes.
+//
+// The test process may take part as the probe: it joins the run's port map as two services of
+// its own, "/Probe", which sends requests to "/Motion" and gets its "MotionState" reports, and
+// "/ProbeSensor", which gets the "Sensor" packets. The probe's mailbox holds only a few packets,
+// so the simulator gets ahead of the test by those at most: the test's script runs on the
+// robot's time, however slow the machine.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalog/das_records.h"
+#include "catalog/motion_service_message.h"
+#include "motion/sim_run_record.h"
+#include "supervisor/cleanerd_run.h"
+
+struct MotionRunSetup_t {
+    std::string strCase;             // names the root and the IPC prefix
+    std::string strRoom;             // the room file on this machine
+    std::string strDrive = "none";   // "/Tester"'s drive: "none", or "motion" (its bounce drive)
+    double dTimeLimitSeconds = 0.0;  // simulated; 0: the test ends the run
+    bool bProbe = true;
+};
+
+class CMotionRun {
+public:
+    // Robot paths of the run.
+    static constexpr const char* PORT_MAP = "/usr/rcfg/sim/portmap.xml";
+    static constexpr const char* OUTPUT_FOLDER = "/usr/data/sim";
+
+    explicit CMotionRun(const MotionRunSetup_t& setup);
+    ~CMotionRun();
+    CMotionRun(const CMotionRun&) = delete;
+    CMotionRun& operator=(const CMotionRun&) = delete;
+
+    // Starts cleanerd; with the probe, joins the port map and waits for the first packet.
+    // A process joins the port map of one run only. False with the reason.
+    bool Start(std::string* error);
+
+    // Requests to "/Motion", sent by "/Probe" as the navigation sends them (runs with the probe).
+    CMotionServiceMessage& Motion() { return *m_poMotion; }
+
+    // Reads the next `count` packets, taking the reports that came meanwhile; false when the
+    // run stalled.
+    bool Packets(int count);
+    // Reads packets until "/Motion" has reported (motion, state) in a report from the `from`th
+    // on, at most `limit` of them.
+    bool AwaitMotionState(int motion, int state, int limit, size_t from = 0);
+    // The "MotionState" reports (motion number, state) so far, in order.
+    const std::vector<std::pair<int, int>>& MotionStates() const { return m_vecStates; }
+    const SensorData_t& LastPacket() const { return m_stLastPacket; }
+
+    // Ends the run: "/DAS" is finalized (its end writes the run's files; without a time limit
+    // the test ends it), then every service; reads the record. False with the reason, also
+    // when cleanerd did not end cleanly.
+    bool Finish(CSimRunRecord* record, std::string* error);
+
+private:
+    void WriteConfiguration();
+    std::string PortMapText() const;
+    bool JoinPortMap(std::string* error);
+    // Takes the reports that reached "/Probe"; returns at once.
+    void TakeReports();
+
+    MotionRunSetup_t m_stSetup;
+    CCleanerdRun m_oCleanerd;
+    pid_t m_nCleanerd = -1;
+    std::unique_ptr<CMotionServiceMessage> m_poMotion;
+    std::vector<std::pair<int, int>> m_vecStates;
+    SensorData_t m_stLastPacket = {};
+    bool m_bJoined = false;
+};
+
+// A scripted run with the probe: Start, the script, Finish. The script returns false with the
+// reason when something it waits for does not come.
+struct MotionRunResult_t {
+    bool bOk = false;
+    std::string strError;
+    CSimRunRecord oRecord;
+    std::vector<std::pair<int, int>> vecStates;  // "MotionState" reports seen by the probe
+};
+
+template <typename Script>
+MotionRunResult_t MOTIONRUN_Script(const MotionRunSetup_t& setup, Script script) {
+    MotionRunResult_t result;
+    CMotionRun run(setup);
+    result.bOk = run.Start(&result.strError) && script(run, &result.strError) &&
+                 run.Finish(&result.oRecord, &result.strError);
+    result.vecStates = run.MotionStates();
+    return result;
+}
