@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "Motion/kinematic_robot_test_support.h"
 #include "Motion/motion_service_test_support.h"
+#include "Motion/motion_test_robot_test_support.h"
 
 namespace motion_test {
 namespace {
@@ -23,7 +23,7 @@ TEST(ArcFollowingServiceTest, DrivesTheOutwardSpiralToItsLimit) {
         CMotionServiceBench oBench;
         const double dCentre = 1000.0;
         const double dStartHeading = nDirection > 0 ? 90.0 : -90.0;
-        CKinematicRobot oRobot(dCentre + 60.0, dCentre, dStartHeading);
+        CMotionTestRobot oRobot(dCentre + 60.0, dCentre, dStartHeading, GOAL_MOTION_SETUP);
         oBench.Navi().FollowArc(1000, 1000, static_cast<int>(dStartHeading), false, nDirection, 0, 0, 0, true,
                                 3, false);
         oBench.Pump();
@@ -33,8 +33,7 @@ TEST(ArcFollowingServiceTest, DrivesTheOutwardSpiralToItsLimit) {
         double dAngleDriven = 0.0;
         int nFinal = -1;
         for (int nStep = 0; nStep < 20000 && nFinal < 0; ++nStep) {
-            const WheelCommand_t stWheel = oBench.Drive(oRobot.Packet());
-            oRobot.Step(stWheel.nV, stWheel.nW);
+            DriveService(oBench, oRobot);
             const double dAngle = std::atan2(oRobot.Y() - dCentre, oRobot.X() - dCentre);
             double dDelta = dAngle - dPreviousAngle;
             if (dDelta > kPi)

@@ -6,15 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "Motion/kinematic_robot_test_support.h"
 #include "Motion/motion_service.h"
 #include "Motion/motion_service_test_support.h"
-#include "Motion/room_robot_test_support.h"
+#include "Motion/motion_test_robot_test_support.h"
 #include "support/port_map_fixture.h"
 
 using motion_test::ClearPacket;
 using motion_test::CMotionDriver;
-using motion_test::CRoomRobot;
+using motion_test::CMotionTestRobot;
 using motion_test::RunInRoom;
 
 namespace {
@@ -61,7 +60,7 @@ TEST(MotionBumping, FrontBumpWithoutASideOnlyBacksOff) {
     EXPECT_EQ(1, driver.Motion().IsEmergencyMotion());
     EXPECT_EQ(0, driver.Motion().GetAvoidanceMode());
     Bump(driver, eBUMP_FRONT, eAVOIDANCEMODE_STOP);
-    CRoomRobot robot(20000.0, 0.0, 0.0);
+    CMotionTestRobot robot(20000.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
     bool bReversing = true;
     const auto stRun = RunInRoom(
         driver, robot, 200,
@@ -79,8 +78,8 @@ TEST(MotionBumping, FrontBumpWithoutASideOnlyBacksOff) {
     EXPECT_TRUE(bReversing);
     EXPECT_FALSE(driver.Motion().GetReverseState());
     EXPECT_LE(stRun.nSteps, 51);
-    EXPECT_LT(robot.m_dX - 20000.0, -25.0);
-    EXPECT_GT(robot.m_dX - 20000.0, -40.0);
+    EXPECT_LT(robot.X() - 20000.0, -25.0);
+    EXPECT_GT(robot.X() - 20000.0, -40.0);
     EXPECT_EQ(0, driver.Motion().GetDisabledEmergencyMotion());
 }
 
@@ -97,7 +96,7 @@ TEST(MotionBumping, FrontBumpBacksOffTurnsAwayAndDrivesOn) {
         CMotionDriver driver(new CMotionBumping(eMOTION_BUMPING));
         Bump(driver, eBUMP_FRONT, c.nMode);
         // Touching a wall straight ahead.
-        CRoomRobot robot(30000.0, 0.0, 0.0);
+        CMotionTestRobot robot(30000.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
         robot.AddWall(30171.0, -3000.0, 30171.0, 3000.0);
         std::vector<int> vecPhases;
         double dMostTurned = 0.0;
@@ -107,7 +106,7 @@ TEST(MotionBumping, FrontBumpBacksOffTurnsAwayAndDrivesOn) {
             driver, robot, 1000,
             [&](int, int v, int w) {
                 vecPhases.push_back(Bumping(driver).GetPhase());
-                dMostTurned = std::max(dMostTurned, c.dSign * robot.m_dTheta);
+                dMostTurned = std::max(dMostTurned, c.dSign * robot.HeadingDegrees());
                 if (Bumping(driver).GetPhase() == CMotionBumping::ePHASE_DRIVE_ON) {
                     nDriveOnV = v;
                     nDriveOnW = w;
@@ -121,7 +120,7 @@ TEST(MotionBumping, FrontBumpBacksOffTurnsAwayAndDrivesOn) {
         EXPECT_GT(dMostTurned, 40.0);
         EXPECT_EQ(170, nDriveOnV);
         EXPECT_EQ(-c.dSign * 45, nDriveOnW);
-        EXPECT_GT(robot.m_dClosestWall, -1.0);
+        EXPECT_GT(robot.SmallestClearance(), -1.0);
     }
 }
 
@@ -129,14 +128,14 @@ TEST(MotionBumping, FrontBumpBacksOffTurnsAwayAndDrivesOn) {
 TEST(MotionBumping, RearBumpDrivesForwardAndTurnsAway) {
     CMotionDriver driver(new CMotionBumping(eMOTION_BUMPING));
     Bump(driver, eBUMP_REAR, eAVOIDANCEMODE_KEEP_LEFT);
-    CRoomRobot robot(40000.0, 0.0, 0.0);
+    CMotionTestRobot robot(40000.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
     std::vector<int> vecPhases;
     double dFarthestForward = 0.0;
     const auto stRun = RunInRoom(
         driver, robot, 1000,
         [&](int, int, int) {
             vecPhases.push_back(Bumping(driver).GetPhase());
-            dFarthestForward = std::max(dFarthestForward, robot.m_dX - 40000.0);
+            dFarthestForward = std::max(dFarthestForward, robot.X() - 40000.0);
             EXPECT_FALSE(driver.Motion().GetReverseState());
         },
         eMOTION_STATE_EMERGENCYMOTION_COMPLETE, kBumpingProfile);
@@ -146,7 +145,7 @@ TEST(MotionBumping, RearBumpDrivesForwardAndTurnsAway) {
     EXPECT_EQ(vecExpected, PhaseOrder(vecPhases));
     EXPECT_GT(dFarthestForward, 8.0);
     EXPECT_LT(dFarthestForward, 20.0);
-    EXPECT_LT(robot.m_dTheta, -40.0);
+    EXPECT_LT(robot.HeadingDegrees(), -40.0);
 }
 
 // Known cliff points right behind the robot turn backing off into driving forward at 150 mm/s;
@@ -312,7 +311,7 @@ TEST(MotionBumping, FrontBumpDuringWallFollowingThroughTheService) {
     bench.AnswerState();
     bench.Navi().FollowWall(50, 250, eAVOIDANCEMODE_KEEP_RIGHT, 0, 0, false, 0);
     bench.Pump();
-    CRoomRobot robot(0.0, 0.0, 0.0);
+    CMotionTestRobot robot(0.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
     for (int i = 0; i < 30; ++i)
         motion_test::DriveService(bench, robot);
     bench.TakeMotionStates();
@@ -322,15 +321,15 @@ TEST(MotionBumping, FrontBumpDuringWallFollowingThroughTheService) {
 
     bench.Event(0x30, eBUMP_FRONT | eBUMP_WHEEL_CURRENT);
     EXPECT_EQ(std::vector<int>({eMOTION_BUMPING}), bench.TakeSelfCommands());
-    const double dBumpX = robot.m_dX;
+    const double dBumpX = robot.X();
     double dLeastX = dBumpX;
     double dMostTurned = 0.0;
     bool bEnded = false;
     int nStepsAfter = 0;
     for (int i = 0; i < 1000 && nStepsAfter < 60; ++i) {
         motion_test::DriveService(bench, robot);
-        dLeastX = std::min(dLeastX, robot.m_dX);
-        dMostTurned = std::max(dMostTurned, robot.m_dTheta);
+        dLeastX = std::min(dLeastX, robot.X());
+        dMostTurned = std::max(dMostTurned, robot.HeadingDegrees());
         for (const auto& oState : bench.TakeMotionStates())
             bEnded = bEnded || (oState.first == eMOTION_BUMPING && oState.second == 6);
         nStepsAfter += bEnded ? 1 : 0;

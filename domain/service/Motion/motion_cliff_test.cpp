@@ -5,13 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "Motion/kinematic_robot_test_support.h"
 #include "Motion/motion_service.h"
-#include "Motion/room_robot_test_support.h"
+#include "Motion/motion_test_robot_test_support.h"
 
 using motion_test::ClearPacket;
 using motion_test::CMotionDriver;
-using motion_test::CRoomRobot;
+using motion_test::CMotionTestRobot;
 
 namespace {
 
@@ -41,7 +40,7 @@ public:
         return nState;
     }
     // Runs against the robot until the motion ends; inner states in the order entered.
-    std::vector<int> Run(CRoomRobot& robot, int* finalState, int maxSteps = 2000) {
+    std::vector<int> Run(CMotionTestRobot& robot, int* finalState, int maxSteps = 2000) {
         std::vector<int> vecOrder;
         const auto stRun = motion_test::RunInRoom(
             m_oDriver, robot, maxSteps,
@@ -89,14 +88,14 @@ TEST(MotionCliff, FullManoeuvreAtALeftCliff) {
     EXPECT_EQ(1, bench.Driver().Motion().IsEmergencyMotion());
     EXPECT_EQ(0, bench.Driver().Motion().GetAvoidanceMode());
     bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 1, 0, 0);
-    CRoomRobot robot(1000.0, 2000.0, 30.0);
+    CMotionTestRobot robot(1000.0, 2000.0, 30.0, motion_test::WALL_FOLLOWER_SETUP);
     int nFinal = 0;
     const std::vector<int> vecOrder = bench.Run(robot, &nFinal);
     EXPECT_EQ(eMOTION_STATE_EMERGENCYMOTION_COMPLETE, nFinal);
     const std::vector<int> vecExpected = {1, 2, 3, 4, 5, 0};
     EXPECT_EQ(vecExpected, vecOrder);
     // 30 + 135 - 89 degrees.
-    EXPECT_NEAR(76.0, WrapDegrees(robot.m_dTheta), 3.0);
+    EXPECT_NEAR(76.0, WrapDegrees(robot.HeadingDegrees()), 3.0);
     ASSERT_EQ(1, bench.Count());
     // The left floor sensor at the start pose: (100, 170) turned by 30 degrees.
     EXPECT_NEAR(1000.0 + 100.0 * cos(M_PI / 6) - 170.0 * sin(M_PI / 6), bench.Point(0).nXmm, 2.0);
@@ -108,7 +107,7 @@ TEST(MotionCliff, FullManoeuvreAtALeftCliff) {
 TEST(MotionCliff, BacksOffFiftyMillimetresReversing) {
     CCliffBench bench;
     bench.Command(eAVOIDANCEMODE_KEEP_LEFT, 0, 1, 0);
-    CRoomRobot robot(0.0, 0.0, 0.0);
+    CMotionTestRobot robot(0.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
     int nBackOffSteps = 0;
     motion_test::RunInRoomUntil(
         bench.Driver(), robot, 500,
@@ -128,7 +127,7 @@ TEST(MotionCliff, BacksOffFiftyMillimetresReversing) {
     EXPECT_EQ(CMotionCliff::eCLIFF_TURN_AWAY, bench.Cliff().GetInnerState());
     EXPECT_FALSE(bench.Driver().Motion().GetReverseState());
     EXPECT_GT(nBackOffSteps, 5);
-    EXPECT_NEAR(-50.0, robot.m_dX, 5.0);
+    EXPECT_NEAR(-50.0, robot.X(), 5.0);
 }
 
 // The turn away by which sensors saw the cliff and the avoidance mode.
@@ -174,15 +173,15 @@ TEST(MotionCliff, EndsAfterTheBackOffWithoutASideOrForACentreIndication) {
         SCOPED_TRACE(c.pcName);
         CCliffBench bench;
         bench.Command(c.nMode, 0, c.nCentre, 0);
-        CRoomRobot robot(0.0, 0.0, 0.0);
+        CMotionTestRobot robot(0.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
         int nFinal = 0;
         const std::vector<int> vecOrder = bench.Run(robot, &nFinal, 500);
         EXPECT_EQ(eMOTION_STATE_EMERGENCYMOTION_COMPLETE, nFinal);
         const std::vector<int> vecExpected = {1, 0};
         EXPECT_EQ(vecExpected, vecOrder);
         EXPECT_EQ(0, bench.Count());
-        EXPECT_NEAR(c.dMovedmm, robot.m_dX, 6.0);
-        EXPECT_NEAR(0.0, robot.m_dTheta, 0.5);
+        EXPECT_NEAR(c.dMovedmm, robot.X(), 6.0);
+        EXPECT_NEAR(0.0, robot.HeadingDegrees(), 0.5);
     }
 }
 
@@ -191,10 +190,10 @@ TEST(MotionCliff, EndsAfterTheBackOffWithoutASideOrForACentreIndication) {
 TEST(MotionCliff, BacksOffPastADoorSill) {
     CCliffBench bench;
     bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 0, 1, 0, eMOTION_DOORSILL, {-200, 0});
-    CRoomRobot robot(0.0, 0.0, 0.0);
+    CMotionTestRobot robot(0.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
     motion_test::RunInRoomUntil(bench.Driver(), robot, 1000, BackOffOver(bench), {}, kCliffProfile);
     EXPECT_EQ(CMotionCliff::eCLIFF_TURN_AWAY, bench.Cliff().GetInnerState());
-    EXPECT_NEAR(-250.0, robot.m_dX, 8.0);
+    EXPECT_NEAR(-250.0, robot.X(), 8.0);
 }
 
 // While the door-frame map holds marks, or a door sill is under a sensor, the back-off does not
@@ -213,20 +212,20 @@ TEST(MotionCliff, DoorFrameMarksOrASillHoldTheBackOffFor250Steps) {
         CCliffBench bench;
         bench.Driver().RobotState().m_nMapEmpty = c.bMarks ? 0 : 1;
         bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 0, 1, 0);
-        CRoomRobot robot(0.0, 0.0, 0.0);
+        CMotionTestRobot robot(0.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
         if (c.bSill)
-            robot.m_fnSill = [](double, double) { return true; };
+            robot.SetSill([](double, double) { return true; });
         int nSteps = 0;
         motion_test::RunInRoomUntil(
             bench.Driver(), robot, 1000, BackOffOver(bench), [&](int, int, int) { ++nSteps; }, kCliffProfile);
         EXPECT_EQ(CMotionCliff::eCLIFF_TURN_AWAY, bench.Cliff().GetInnerState());
         if (c.nSteps != 0) {
             EXPECT_EQ(c.nSteps, nSteps);
-            EXPECT_GT(robot.m_dTheta, 30.0);
+            EXPECT_GT(robot.HeadingDegrees(), 30.0);
         } else {
             EXPECT_LT(nSteps, 40);
         }
-        EXPECT_NEAR(-50.0, robot.m_dX, 6.0);
+        EXPECT_NEAR(-50.0, robot.X(), 6.0);
     }
 }
 
@@ -285,13 +284,13 @@ TEST(MotionCliff, SpotModeAndInactiveCommandsEndEarly) {
     {
         CCliffBench bench;
         bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 1, 0, 0, eMOTION_WALL_FOLLOWING, {0, 0}, 0);
-        CRoomRobot robot(0.0, 0.0, 0.0);
+        CMotionTestRobot robot(0.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
         int nFinal = 0;
         const std::vector<int> vecOrder = bench.Run(robot, &nFinal);
         EXPECT_EQ(eMOTION_STATE_EMERGENCYMOTION_COMPLETE, nFinal);
         const std::vector<int> vecExpected = {1, 2, 3, 4, 0};
         EXPECT_EQ(vecExpected, vecOrder);
-        EXPECT_NEAR(135.0, WrapDegrees(robot.m_dTheta), 3.0);
+        EXPECT_NEAR(135.0, WrapDegrees(robot.HeadingDegrees()), 3.0);
     }
     {
         CCliffBench bench;
@@ -350,20 +349,20 @@ TEST(MotionCliff, StairEdgeThroughTheService) {
     bench.AnswerState();
     bench.Navi().FollowWall(50, 300, eAVOIDANCEMODE_KEEP_RIGHT, 0, 0, false, 0);
     bench.Pump();
-    CRoomRobot robot(0.0, 0.0, 10.0);
+    CMotionTestRobot robot(0.0, 0.0, 10.0, motion_test::WALL_FOLLOWER_SETUP);
     constexpr double kEdge = 1500.0;
-    robot.m_fnCliff = [](double x, double) { return x > kEdge; };
+    robot.SetCliff([](double x, double) { return x > kEdge; });
     double dMostX = 0.0;
     int nCliffMotions = 0;
     for (int i = 0; i < 2000; ++i) {
         motion_test::DriveService(bench, robot);
-        dMostX = std::max(dMostX, robot.m_dX);
+        dMostX = std::max(dMostX, robot.X());
         for (int nNumber : bench.TakeSelfCommands())
             nCliffMotions += nNumber == eMOTION_CLIFF ? 1 : 0;
     }
     EXPECT_GT(nCliffMotions, 5);
     EXPECT_EQ(eMOTION_CLIFF, bench.Service().GetContext().CurrentNumber());
-    EXPECT_GT(robot.m_dY, 1000.0);
+    EXPECT_GT(robot.Y(), 1000.0);
     // The wheels sit on the axis through the centre.
     EXPECT_LT(dMostX, kEdge - 100.0);
     int anX[CLIFF_MAP_CAPACITY];

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "Motion/kinematic_robot_test_support.h"
 #include "Motion/motion_service.h"
 #include "Motion/motion_service_test_support.h"
+#include "Motion/motion_test_robot_test_support.h"
 
 using motion_test::ClearPacket;
 using motion_test::CMotionDriver;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Motion/kinematic_robot_test_support.h"
 #include "Motion/line_follow_kernel.h"
 #include "Motion/motion_service_test_support.h"
+#include "Motion/motion_test_robot_test_support.h"
 
 namespace motion_test {
 namespace {
@@ -22,7 +22,7 @@ struct LaneRun_t {
 };
 
 // Follows the lane with the whole service; the lateral error is the robot's true y.
-LaneRun_t RunLane(CKinematicRobot& robot, int avoidanceMode, double measureFrom = -1e9, int margin = 200,
+LaneRun_t RunLane(CMotionTestRobot& robot, int avoidanceMode, double measureFrom = -1e9, int margin = 200,
                   int approach = 1) {
     CMotionServiceBench oBench;
     oBench.Navi().FollowLine(0, 0, kLaneEnd, 0, margin, margin, 300, avoidanceMode, 0, 0, 0, false, approach,
@@ -32,8 +32,7 @@ LaneRun_t RunLane(CKinematicRobot& robot, int avoidanceMode, double measureFrom 
     double dSum = 0.0;
     int nMeasured = 0;
     for (int nStep = 0; nStep < 5000 && stRun.nFinal < 0; ++nStep) {
-        const WheelCommand_t stWheel = oBench.Drive(robot.Packet());
-        robot.Step(stWheel.nV, stWheel.nW);
+        DriveService(oBench, robot);
         if (robot.X() >= measureFrom) {
             dSum += robot.Y() * robot.Y();
             ++nMeasured;
@@ -68,7 +67,7 @@ TEST(LineFollowingServiceTest, FollowsA4mLaneWithinThirtyMillimetresRms) {
                             {50.0, -150.0, 45.0, 500.0}};
     for (const Case& c : acCases) {
         SCOPED_TRACE(testing::Message() << "from (" << c.dX << ", " << c.dY << ", " << c.dHeading << ")");
-        CKinematicRobot oRobot(c.dX, c.dY, c.dHeading);
+        CMotionTestRobot oRobot(c.dX, c.dY, c.dHeading, GOAL_MOTION_SETUP);
         const LaneRun_t stRun = RunLane(oRobot, eAVOIDANCEMODE_NONE, c.dMeasureFrom);
         EXPECT_EQ(stRun.nFinal, eMOTION_STATE_COMPLETE);
         EXPECT_LT(stRun.dRmsLateral, 30.0);
@@ -88,7 +87,7 @@ TEST(LineFollowingServiceTest, GoesRoundALegBesideTheLineAndTakesTheLineUpAgain)
                             {eAVOIDANCEMODE_KEEP_LEFT, 90.0, eMOTION_STATE_WALL_LEFT}};
     for (const Case& c : acCases) {
         SCOPED_TRACE(c.nMode);
-        CKinematicRobot oRobot(0.0, 0.0, 0.0);
+        CMotionTestRobot oRobot(0.0, 0.0, 0.0, GOAL_MOTION_SETUP);
         oRobot.AddPost(2000.0, c.dLegY, 20.0);
         const LaneRun_t stRun = RunLane(oRobot, c.nMode);
         EXPECT_TRUE(Contains(stRun.vecStates, c.nWallState));
@@ -116,7 +115,7 @@ TEST(LineFollowingServiceTest, ObstacleAcrossTheLineEndsIt) {
     };
     for (const Case& c : acCases) {
         SCOPED_TRACE(testing::Message() << (c.bWall ? "wall" : "leg") << ", mode " << c.nMode);
-        CKinematicRobot oRobot(0.0, 0.0, 0.0);
+        CMotionTestRobot oRobot(0.0, 0.0, 0.0, GOAL_MOTION_SETUP);
         if (c.bWall)
             oRobot.AddWall(2500.0, -1000.0, 2500.0, 1000.0);
         else

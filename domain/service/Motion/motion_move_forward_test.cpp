@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "Motion/kinematic_robot_test_support.h"
 #include "Motion/motion_service_test_support.h"
+#include "Motion/motion_test_robot_test_support.h"
 
 namespace motion_test {
 namespace {
@@ -37,7 +37,7 @@ TEST(MoveForwardServiceTest, DrivesTheDistanceForwardAndBackward) {
     for (int nDistance : {500, -300}) {
         SCOPED_TRACE(nDistance);
         CMotionServiceBench oBench;
-        CKinematicRobot oRobot(0.0, 0.0, 0.0);
+        CMotionTestRobot oRobot(0.0, 0.0, 0.0, GOAL_MOTION_SETUP);
         if (nDistance < 0)
             oRobot.AddWall(230.0, -500.0, 230.0, 500.0);  // right in front: backwards ignores it
         oBench.Navi().MoveToRelativePose(nDistance, 200, 0, 0, 0);
@@ -52,7 +52,7 @@ TEST(MoveForwardServiceTest, DrivesTheDistanceForwardAndBackward) {
 
 TEST(MoveForwardServiceTest, StopsBeforeAWallAhead) {
     CMotionServiceBench oBench;
-    CKinematicRobot oRobot(0.0, 0.0, 0.0);
+    CMotionTestRobot oRobot(0.0, 0.0, 0.0, GOAL_MOTION_SETUP);
     oRobot.AddWall(700.0, -500.0, 700.0, 500.0);
     oBench.Navi().MoveToRelativePose(2000, 250, 0, 0, 0);
     oBench.Pump();
@@ -64,19 +64,19 @@ TEST(MoveForwardServiceTest, StopsBeforeAWallAhead) {
 TEST(MoveForwardServiceTest, StopDistanceComesFromTheParameters) {
     CMotionServiceBench oBench(
         CMotionServiceBench::Parameters{{"JOY_STOP_DISTANCE_USSOBSTACLE1_VALUE", "200"}});
-    CKinematicRobot oRobot(0.0, 0.0, 0.0);
+    CMotionTestRobot oRobot(0.0, 0.0, 0.0, GOAL_MOTION_SETUP);
     oRobot.AddWall(700.0, -500.0, 700.0, 500.0);
     oBench.Navi().MoveToRelativePose(2000, 250, 0, 0, 0);
     oBench.Pump();
     EXPECT_EQ(RunService(oBench, oRobot, eMOTION_MOVE_FORWARD, 1000), eMOTION_STATE_EXCEPTION_OBSTACLE);
-    EXPECT_LT(oRobot.X(), 700.0 - CKinematicRobot::RADIUS_MM - 150.0);
+    EXPECT_LT(oRobot.X(), 700.0 - CMotionTestRobot::RADIUS_MM - 150.0);
 }
 
 // A slow-down rate of 0 from the parameters would divide by zero; it slows nothing instead.
 TEST(MoveForwardServiceTest, ZeroSlowDownRateLeavesTheSpeed) {
     CMotionServiceBench oBench(
         CMotionServiceBench::Parameters{{"MOVE_FORWARD_SPEEDREDUCTION_RATE_VALUE", "0"}});
-    CKinematicRobot oRobot(0.0, 0.0, 0.0);
+    CMotionTestRobot oRobot(0.0, 0.0, 0.0, GOAL_MOTION_SETUP);
     oRobot.AddWall(700.0, -500.0, 700.0, 500.0);
     oBench.Navi().MoveToRelativePose(2000, 250, 0, 0, 0);
     oBench.Pump();

@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "Motion/basic_move_kernel.h"
-#include "Motion/kinematic_robot_test_support.h"
 #include "Motion/motion_service_test_support.h"
+#include "Motion/motion_test_robot_test_support.h"
 
 namespace motion_test {
 namespace {
 
-double DistanceFrom(const CKinematicRobot& robot, double x, double y) {
+double DistanceFrom(const CMotionTestRobot& robot, double x, double y) {
     return std::hypot(robot.X() - x, robot.Y() - y);
 }
 
@@ -49,7 +49,7 @@ TEST(MoveTest, ServiceEndsWithin20mmOfAPoint2mAway) {
     for (const Case& c : acCases) {
         SCOPED_TRACE(c.dHeading);
         CMotionServiceBench oBench;
-        CKinematicRobot oRobot(0.0, 0.0, c.dHeading);
+        CMotionTestRobot oRobot(0.0, 0.0, c.dHeading, GOAL_MOTION_SETUP);
         oBench.Navi().MoveToAbsolutePose(c.nGoalX, c.nGoalY, 300, 45, 0, 0, 0, 0, false, 1, false);
         oBench.Pump();
         EXPECT_EQ(RunService(oBench, oRobot, eMOTION_ABS_MOVE, 3000), eMOTION_STATE_COMPLETE);
@@ -60,7 +60,7 @@ TEST(MoveTest, ServiceEndsWithin20mmOfAPoint2mAway) {
 // A relative move's goal lies ahead and to the left of the pose at its first step.
 TEST(MoveTest, ServiceMovesRelativeToThePose) {
     CMotionServiceBench oBench;
-    CKinematicRobot oRobot(100.0, 200.0, 90.0);
+    CMotionTestRobot oRobot(100.0, 200.0, 90.0, GOAL_MOTION_SETUP);
     oBench.Navi().MoveToRelativePose(800, 300, 300, 0, 0, 0, false);
     oBench.Pump();
     EXPECT_EQ(RunService(oBench, oRobot, eMOTION_REL_MOVE, 3000), eMOTION_STATE_COMPLETE);
@@ -71,15 +71,14 @@ TEST(MoveTest, ServiceMovesRelativeToThePose) {
 // right, and completes where the followed outline comes to the goal behind the leg.
 TEST(MoveTest, AvoidanceModeTwoGoesRoundAChairLeg) {
     CMotionServiceBench oBench;
-    CKinematicRobot oRobot(0.0, 0.0, 0.0);
+    CMotionTestRobot oRobot(0.0, 0.0, 0.0, GOAL_MOTION_SETUP);
     oRobot.AddPost(1000.0, 0.0, 20.0);
     oBench.Navi().MoveToAbsolutePose(1250, 0, 300, 45, 2, 0, 0, 0, false, 1, false);
     oBench.Pump();
     double dLowestBesideTheLeg = 1e9;
     int nFinal = -1;
     for (int nStep = 0; nStep < 3000 && nFinal < 0; ++nStep) {
-        const WheelCommand_t stWheel = oBench.Drive(oRobot.Packet());
-        oRobot.Step(stWheel.nV, stWheel.nW);
+        DriveService(oBench, oRobot);
         if (std::fabs(oRobot.X() - 1000.0) < 50.0)
             dLowestBesideTheLeg = std::min(dLowestBesideTheLeg, oRobot.Y());
         for (const auto& oState : oBench.TakeMotionStates()) {

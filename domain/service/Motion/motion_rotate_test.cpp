@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "Motion/kinematic_robot_test_support.h"
 #include "Motion/motion_service_test_support.h"
+#include "Motion/motion_test_robot_test_support.h"
 
 namespace motion_test {
 namespace {
@@ -27,7 +27,7 @@ TEST(RotateTest, ServiceTurnsByTheCommandedAngle) {
     for (int nAngle : {90, -90, 180, 30, -135}) {
         SCOPED_TRACE(nAngle);
         CMotionServiceBench oBench;
-        CKinematicRobot oRobot(1000.0, 500.0, 20.0);
+        CMotionTestRobot oRobot(1000.0, 500.0, 20.0, GOAL_MOTION_SETUP);
         oBench.Navi().RotateToRelativeAngle(nAngle, 60, 0, 0, 0);
         oBench.Pump();
         EXPECT_EQ(RunService(oBench, oRobot, eMOTION_REL_ROTATE, 1000), eMOTION_STATE_COMPLETE);
@@ -46,7 +46,7 @@ TEST(RotateTest, ServiceTurnsToAnAbsoluteHeading) {
     for (const Case& c : acCases) {
         SCOPED_TRACE(c.nTarget);
         CMotionServiceBench oBench;
-        CKinematicRobot oRobot(0.0, 0.0, c.dStart);
+        CMotionTestRobot oRobot(0.0, 0.0, c.dStart, GOAL_MOTION_SETUP);
         oBench.Navi().RotateToAbsoluteAngle(c.nTarget, 60, 0, 0, 0, false);
         oBench.Pump();
         EXPECT_EQ(RunService(oBench, oRobot, eMOTION_ABS_ROTATE, 1000), eMOTION_STATE_COMPLETE);

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Motion/kinematic_robot_test_support.h"
-#include "Motion/room_robot_test_support.h"
+#include "Motion/motion_test_robot_test_support.h"
 
 using motion_test::ClearPacket;
 using motion_test::CMotionDriver;
-using motion_test::CRoomRobot;
+using motion_test::CMotionTestRobot;
 
 namespace {
 
@@ -53,15 +52,14 @@ TEST(MotionWallFollowing, FollowsAWallAndSearchesForItAfterResuming) {
     CMotionDriver driver(new CMotionWallFollowing(eMOTION_WALL_FOLLOWING));
     driver.Sender().FollowWall(50, 300, 2, 0, 0, false, 0);
     driver.Command();
-    CRoomRobot robot(0.0, 240.0, 0.0);
+    CMotionTestRobot robot(0.0, 240.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
     robot.AddWall(-1000.0, 0.0, 40000.0, 0.0);
     motion_test::RunInRoom(driver, robot, 600, {}, eMOTION_STATE_COMPLETE);
-    EXPECT_NEAR(50.0, robot.WallDistance(), 10.0);
-    EXPECT_EQ(eMOTION_STATE_WALL_RIGHT, driver.Step(robot.Sense()));
+    EXPECT_NEAR(50.0, robot.Clearance(), 10.0);
+    EXPECT_EQ(eMOTION_STATE_WALL_RIGHT, driver.Step(robot.Packet()));
 
     // An emergency motion has moved the robot 100 mm off the wall, turned by 10 degrees.
-    robot.m_dY += 100.0;
-    robot.m_dTheta += 10.0;
+    robot.Displace(0.0, 100.0, 10.0);
     driver.Motion().ResetMotion(eMOTION_WALL_FOLLOWING);
     int nArcSteps = 0;
     motion_test::RunInRoom(
@@ -72,8 +70,8 @@ TEST(MotionWallFollowing, FollowsAWallAndSearchesForItAfterResuming) {
         },
         eMOTION_STATE_COMPLETE);
     EXPECT_GT(nArcSteps, 10);
-    EXPECT_NEAR(50.0, robot.WallDistance(), 10.0);
-    EXPECT_GT(robot.m_dClosestWall, 0.0);
+    EXPECT_NEAR(50.0, robot.Clearance(), 10.0);
+    EXPECT_GT(robot.SmallestClearance(), 0.0);
 }
 
 }  // namespace

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "Motion/room_robot_test_support.h"
+#include "Motion/motion_test_robot_test_support.h"
 #include "Motion/velocity_profile.h"
 #include "osal/debug.h"
 
 using motion_test::ClearPacket;
-using motion_test::CRoomRobot;
+using motion_test::CMotionTestRobot;
 using motion_test::Segment_t;
 
 namespace {
@@ -39,24 +39,24 @@ std::string CaptureInfo(const std::function<void()>& body) {
 // WALL_FOLLOW_TRACE set in the environment every step is printed.
 class CFollowerLoop {
 public:
-    CFollowerLoop(CWallFollowing& kernel, CRoomRobot& robot) : m_roKernel(kernel), m_roRobot(robot) {
+    CFollowerLoop(CWallFollowing& kernel, CMotionTestRobot& robot) : m_roKernel(kernel), m_roRobot(robot) {
         m_oProfile.SetLimits(900.0f, 180.0f);
     }
 
     int Step() {
-        const SensorData_t s = m_roRobot.Sense();
+        const SensorData_t s = m_roRobot.Packet();
         const int nResult = m_roKernel.FollowWall(&s, &m_nTargetV, &m_nTargetW);
         int v = 0;
         int w = 0;
         m_oProfile.Step(m_nTargetV, m_nTargetW, {false, false, false, -1}, &v, &w);
-        m_roRobot.Drive(v, w);
+        m_roRobot.Step(v, w);
         if (getenv("WALL_FOLLOW_TRACE"))
             printf(
                 "%4zu st%d r%d x%7.1f y%7.1f th%7.1f v%4d w%4d tv%4d tw%4d US %3d %3d PSD %3d %3d wall "
                 "%6.1f\n",
-                m_vecResults.size(), m_roKernel.GetState(), nResult, m_roRobot.m_dX, m_roRobot.m_dY,
-                m_roRobot.m_dTheta, v, w, m_nTargetV, m_nTargetW, s.m_anUltrasonic[0], s.m_anUltrasonic[1],
-                s.m_anPSDRangemm[0], s.m_anPSDRangemm[1], m_roRobot.WallDistance());
+                m_vecResults.size(), m_roKernel.GetState(), nResult, m_roRobot.X(), m_roRobot.Y(),
+                m_roRobot.HeadingDegrees(), v, w, m_nTargetV, m_nTargetW, s.m_anUltrasonic[0],
+                s.m_anUltrasonic[1], s.m_anPSDRangemm[0], s.m_anPSDRangemm[1], m_roRobot.Clearance());
         m_vecResults.push_back(nResult);
         return nResult;
     }
@@ -75,7 +75,7 @@ public:
 
 private:
     CWallFollowing& m_roKernel;
-    CRoomRobot& m_roRobot;
+    CMotionTestRobot& m_roRobot;
     CVelocityProfile m_oProfile;
     int m_nTargetV = 0;
     int m_nTargetW = 0;
@@ -111,26 +111,27 @@ TEST(WallFollowKernel, KeepsItsDistanceAlongAStraightWallOnEitherSide) {
         InitializeDefaults(kernel);
         kernel.SetWallFollowingParameter(c.nMode, 50, 300, 60, false, 0, false, 0);
         // Starts slightly turned towards the wall, 70 mm from it.
-        CRoomRobot robot(0.0, c.dSideSign * 240.0, -c.dSideSign * 5.0);
+        CMotionTestRobot robot(0.0, c.dSideSign * 240.0, -c.dSideSign * 5.0,
+                               motion_test::WALL_FOLLOWER_SETUP);
         robot.AddWall(-1000.0, 0.0, 40000.0, 0.0);
         CFollowerLoop loop(kernel, robot);
         loop.Run(400);
         double dLeast = 1e9;
         double dMost = -1e9;
-        const double dStartX = robot.m_dX;
+        const double dStartX = robot.X();
         for (int i = 0; i < 2000; ++i) {
             loop.Step();
-            dLeast = std::min(dLeast, robot.WallDistance());
-            dMost = std::max(dMost, robot.WallDistance());
+            dLeast = std::min(dLeast, robot.Clearance());
+            dMost = std::max(dMost, robot.Clearance());
         }
         EXPECT_GT(dLeast, 40.0);
         EXPECT_LT(dMost, 60.0);
-        EXPECT_NEAR(0.0, HeadingError(robot.m_dTheta, 0.0), 5.0);
+        EXPECT_NEAR(0.0, HeadingError(robot.HeadingDegrees(), 0.0), 5.0);
         // 40 s along the wall at most of the maximum speed.
-        EXPECT_GT(robot.m_dX - dStartX, 8000.0);
+        EXPECT_GT(robot.X() - dStartX, 8000.0);
         EXPECT_EQ(CWallFollowing::eWF_FOLLOW, kernel.GetState());
         EXPECT_EQ(c.nExpected, loop.m_vecResults.back());
-        EXPECT_GT(robot.m_dClosestWall, 0.0);
+        EXPECT_GT(robot.SmallestClearance(), 0.0);
     }
 }
 
@@ -155,7 +156,7 @@ TEST(WallFollowKernel, GetsRoundInnerAndOuterCorners) {
         CWallFollowing kernel;
         InitializeDefaults(kernel);
         kernel.SetWallFollowingParameter(2, 50, 300, 60, false, 0, false, 0);
-        CRoomRobot robot(0.0, 240.0, 0.0);
+        CMotionTestRobot robot(0.0, 240.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
         for (const Segment_t& w : c.vecWalls)
             robot.AddWall(w.dX0, w.dY0, w.dX1, w.dY1);
         CFollowerLoop loop(kernel, robot);
@@ -164,13 +165,13 @@ TEST(WallFollowKernel, GetsRoundInnerAndOuterCorners) {
         double dMost = -1e9;
         for (int i = 0; i < 500; ++i) {
             loop.Step();
-            dLeast = std::min(dLeast, robot.DistanceTo(c.stNextWall));
-            dMost = std::max(dMost, robot.DistanceTo(c.stNextWall));
+            dLeast = std::min(dLeast, robot.ClearanceTo(c.stNextWall));
+            dMost = std::max(dMost, robot.ClearanceTo(c.stNextWall));
         }
-        EXPECT_NEAR(0.0, HeadingError(robot.m_dTheta, c.dExpectedHeading), 6.0);
+        EXPECT_NEAR(0.0, HeadingError(robot.HeadingDegrees(), c.dExpectedHeading), 6.0);
         EXPECT_GT(dLeast, 35.0);
         EXPECT_LT(dMost, 65.0);
-        EXPECT_GT(robot.m_dClosestWall, 0.0);
+        EXPECT_GT(robot.SmallestClearance(), 0.0);
         EXPECT_EQ(eMOTION_STATE_WALL_RIGHT, loop.m_vecResults.back());
     }
 }
@@ -188,7 +189,7 @@ TEST(WallFollowKernel, FrontWallManoeuvreOnlyWithASmallWallDistance) {
         CWallFollowing kernel;
         InitializeDefaults(kernel);
         kernel.SetWallFollowingParameter(2, c.nWallDistance, 300, 60, false, 0, false, 0);
-        CRoomRobot robot(0.0, 170.0 + c.nWallDistance, 0.0);
+        CMotionTestRobot robot(0.0, 170.0 + c.nWallDistance, 0.0, motion_test::WALL_FOLLOWER_SETUP);
         robot.AddWall(-1000.0, 0.0, 3000.0, 0.0);
         const Segment_t stFront = {3000.0, -100.0, 3000.0, 20000.0};
         robot.AddWall(stFront.dX0, stFront.dY0, stFront.dX1, stFront.dY1);
@@ -205,10 +206,10 @@ TEST(WallFollowKernel, FrontWallManoeuvreOnlyWithASmallWallDistance) {
             EXPECT_EQ(0, nLongestManoeuvre);
         }
         EXPECT_EQ(0, kernel.GetFrontWallManoeuvreCounter());
-        EXPECT_NEAR(0.0, HeadingError(robot.m_dTheta, 90.0), 6.0);
-        EXPECT_NEAR(c.nWallDistance, robot.DistanceTo(stFront), 15.0);
-        EXPECT_GT(robot.m_dY, 2000.0);
-        EXPECT_GT(robot.m_dClosestWall, 0.0);
+        EXPECT_NEAR(0.0, HeadingError(robot.HeadingDegrees(), 90.0), 6.0);
+        EXPECT_NEAR(c.nWallDistance, robot.ClearanceTo(stFront), 15.0);
+        EXPECT_GT(robot.Y(), 2000.0);
+        EXPECT_GT(robot.SmallestClearance(), 0.0);
     }
 }
 
@@ -227,23 +228,23 @@ TEST(WallFollowKernel, FollowsTheWallsOfAnLShapedRoomForMinutes) {
         CWallFollowing kernel;
         InitializeDefaults(kernel);
         kernel.SetWallFollowingParameter(c.nMode, 50, 300, 60, false, 0, false, 0);
-        CRoomRobot robot(1500.0, 240.0, c.dHeading);
+        CMotionTestRobot robot(1500.0, 240.0, c.dHeading, motion_test::WALL_FOLLOWER_SETUP);
         robot.AddPolygon(kLShapedRoom);
         CFollowerLoop loop(kernel, robot);
         constexpr int kSteps = 3 * 60 * 50;
         int nAtDistance = 0;
         for (int i = 0; i < kSteps; ++i) {
             loop.Step();
-            const double d = robot.WallDistance();
+            const double d = robot.Clearance();
             if (d > 30.0 && d < 70.0)
                 ++nAtDistance;
         }
-        EXPECT_GT(robot.m_dClosestWall, 0.0);
+        EXPECT_GT(robot.SmallestClearance(), 0.0);
         EXPECT_GT(nAtDistance, kSteps * 3 / 4);
         EXPECT_GT(loop.Count(c.nResult), kSteps * 3 / 4);
         // More than a lap of the 24 m of walls.
-        EXPECT_GT(std::fabs(robot.m_dTurned), 360.0);
-        EXPECT_GT(robot.m_dTravel, 30000.0);
+        EXPECT_GT(std::fabs(robot.Turned()), 360.0);
+        EXPECT_GT(robot.Travelled(), 30000.0);
     }
 }
 
@@ -255,15 +256,15 @@ TEST(WallFollowKernel, RoomInsideIsNoIsland) {
         CWallFollowing kernel;
         InitializeDefaults(kernel);
         kernel.SetWallFollowingParameter(nMode, 50, 300, 60, false, 0, true, 0);
-        CRoomRobot robot(1500.0, 240.0, nMode == 2 ? 0.0 : 180.0);
+        CMotionTestRobot robot(1500.0, 240.0, nMode == 2 ? 0.0 : 180.0, motion_test::WALL_FOLLOWER_SETUP);
         robot.AddPolygon(kLShapedRoom);
         CFollowerLoop loop(kernel, robot);
-        while (std::fabs(robot.m_dTurned) < 500.0 && loop.m_vecResults.size() < 20000) {
+        while (std::fabs(robot.Turned()) < 500.0 && loop.m_vecResults.size() < 20000) {
             loop.Step();
             ASSERT_FALSE(kernel.IsIslandDetected()) << "step " << loop.m_vecResults.size();
         }
         EXPECT_GT(std::fabs(kernel.GetAccumulatedAngle()), 36000);
-        EXPECT_GT(robot.m_dClosestWall, 0.0);
+        EXPECT_GT(robot.SmallestClearance(), 0.0);
     }
 }
 
@@ -277,7 +278,7 @@ TEST(WallFollowKernel, EscapesAnIslandAlongItsStartHeading) {
         CWallFollowing kernel;
         InitializeDefaults(kernel);
         kernel.SetWallFollowingParameter(2, 50, 300, 60, false, 0, bIslandEscaping, 0);
-        CRoomRobot robot(-1000.0, 0.0, 0.0);
+        CMotionTestRobot robot(-1000.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
         robot.AddPolygon({{-500, -500}, {-500, 500}, {500, 500}, {500, -500}});
         robot.AddPolygon({{-5000, -5000}, {5000, -5000}, {5000, 5000}, {-5000, 5000}});
         CFollowerLoop loop(kernel, robot);
@@ -289,10 +290,10 @@ TEST(WallFollowKernel, EscapesAnIslandAlongItsStartHeading) {
             const int nResult = loop.Step();
             bDetected = bDetected || kernel.IsIslandDetected();
             if (nResult == eMOTION_STATE_ISLAND_ESCAPE_TURN)
-                dHeadingAtEscape = HeadingError(robot.m_dTheta, 0.0);
-            dFarthest = std::max(dFarthest, std::hypot(robot.m_dX, robot.m_dY));
+                dHeadingAtEscape = HeadingError(robot.HeadingDegrees(), 0.0);
+            dFarthest = std::max(dFarthest, std::hypot(robot.X(), robot.Y()));
         }
-        EXPECT_GT(robot.m_dClosestWall, 0.0);
+        EXPECT_GT(robot.SmallestClearance(), 0.0);
         if (bIslandEscaping) {
             EXPECT_TRUE(bDetected);
             EXPECT_GT(loop.Count(eMOTION_STATE_ISLAND_ESCAPE_TURN), 0);
@@ -303,7 +304,7 @@ TEST(WallFollowKernel, EscapesAnIslandAlongItsStartHeading) {
             EXPECT_FALSE(bDetected);
             EXPECT_EQ(0, loop.Count(eMOTION_STATE_ISLAND_ESCAPE_TURN));
             EXPECT_LT(dFarthest, 1100.0);
-            EXPECT_LT(robot.m_dTurned, -720.0);
+            EXPECT_LT(robot.Turned(), -720.0);
         }
     }
 }
