@@ -73,12 +73,6 @@ int DistanceTo(const SensorData_t& s, int x, int y) {
     return static_cast<int>(std::sqrt(dDx * dDx + dDy * dDy));
 }
 
-// Bearing from (x0, y0) to (x1, y1) in whole degrees.
-int BearingDegrees(int x0, int y0, int x1, int y1) {
-    const double dAngle = std::atan2(static_cast<double>(y1) - y0, static_cast<double>(x1) - x0);
-    return static_cast<int>(dAngle / MOTION_DEG_TO_RAD);
-}
-
 // Lateral clearance that a distance-sensor range gives.
 int Clearance(int range) {
     return static_cast<int>(range * kSensorSine - kClearanceOffsetmm);
@@ -372,7 +366,7 @@ int CBasicMove::MoveToAbsolutePosition(const SensorData_t* s, int* v, int* w, in
     if (m_nPhase == ePHASE_START && StartMove(*s, skipInitialTurn) == ePHASE_TOO_NEAR)
         return eMOTION_STATE_RUNNING;
     if (m_nPhase == ePHASE_TURNING) {
-        m_nTargetHeading = BearingDegrees(s->m_nPoseXmm, s->m_nPoseYmm, m_nGoalX, m_nGoalY);
+        m_nTargetHeading = MOTION_BearingDegrees(s->m_nPoseXmm, s->m_nPoseYmm, m_nGoalX, m_nGoalY);
         const int nState = RotateAbsoluteAngle(s, v, w, false);
         if (nState != eMOTION_STATE_COMPLETE)
             return nState;
@@ -502,8 +496,8 @@ int CBasicMove::SteerToGoal(const SensorData_t& s, int* v, int* w, bool* complet
     m_nW = nW;
     *v = nV;
     *w = nW;
-    const int nBearingNow = BearingDegrees(s.m_nPoseXmm, s.m_nPoseYmm, m_nGoalX, m_nGoalY);
-    const int nBearingStart = BearingDegrees(m.nStartX, m.nStartY, m_nGoalX, m_nGoalY);
+    const int nBearingNow = MOTION_BearingDegrees(s.m_nPoseXmm, s.m_nPoseYmm, m_nGoalX, m_nGoalY);
+    const int nBearingStart = MOTION_BearingDegrees(m.nStartX, m.nStartY, m_nGoalX, m_nGoalY);
     // Past the goal the bearing to it turns round.
     *complete = nDistance < kGoalReachedmm ||
                 std::abs(MOTION_WrapDegrees(nBearingNow - nBearingStart)) > kPassedGoalDegrees;

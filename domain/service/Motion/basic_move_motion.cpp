@@ -1,9 +1,8 @@
 #include "Motion/basic_move_motion.h"
 
 #include "Motion/basic_move_kernel.h"
+#include "Motion/motion_dispatch.h"
 #include "Motion/motion_parameter.h"
-#include "catalog/das_service_message.h"
-#include "catalog/motion_service_message.h"
 
 ABasicMoveMotion::ABasicMoveMotion(int number, int turnDistanceObstacle)
     : AMotion(number), m_nTurnDistanceObstacleDefault(turnDistanceObstacle) {}
@@ -37,19 +36,12 @@ int ABasicMoveMotion::Finalize() {
 }
 
 int ABasicMoveMotion::OnMessageHandler(AServiceMessage* message, const RobotStateData_t*, int* v, int* w) {
-    if (message == nullptr || m_poKernel == nullptr)
+    if (m_poKernel == nullptr)
         return eMOTION_STATE_RUNNING;
-    const int nId = message->GetMessageType();
-    if (nId == eMOTIONSERVICE_MOTION_COMMAND) {
-        ReadCommand(message);
-        return eMOTION_STATE_RUNNING;
-    }
-    if (nId != eDASSERVICE_PUBLISH_SENSORDATA)
-        return eMOTION_STATE_RUNNING;
-    CDataAccessServiceMessage oSensor(message);
-    const SensorData_t* pstData = oSensor.DasGetSensorData();
-    if (pstData == nullptr)
-        return eMOTION_STATE_RUNNING;
-    const SensorData_t stData = *pstData;
-    return m_oTimeOut.Apply(Step(&stData, v, w), v, w);
+    return MOTION_Dispatch(
+        message, [this](AServiceMessage* m) { ReadCommand(m); },
+        [&](const SensorData_t& s) {
+            const SensorData_t stData = s;
+            return m_oTimeOut.Apply(Step(&stData, v, w), v, w);
+        });
 }

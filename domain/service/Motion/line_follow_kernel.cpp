@@ -39,11 +39,6 @@ struct LineFollowModule_t {
 };
 LineFollowModule_t s_stModule = {};
 
-int BearingDegrees(int x0, int y0, int x1, int y1) {
-    const double dAngle = std::atan2(static_cast<double>(y1) - y0, static_cast<double>(x1) - x0);
-    return static_cast<int>(dAngle / MOTION_DEG_TO_RAD);
-}
-
 // The states in which the basic-move kernel's turn or drive is still going.
 bool IsStillGoing(int state) {
     return state == eMOTION_STATE_RUNNING || state == eMOTION_STATE_WALL_RIGHT ||
@@ -252,8 +247,8 @@ int CLineFollowing::FollowLine(const SensorData_t* s, int* v, int* w) {
     g.nX = s->m_nPoseXmm;
     g.nY = s->m_nPoseYmm;
     g.nDistance = CalculateDistanceToLine(g.nX, g.nY);
-    g.nLineHeading = BearingDegrees(m_nStartX, m_nStartY, m_nEndX, m_nEndY);
-    g.nEndBearing = BearingDegrees(g.nX, g.nY, m_nEndX, m_nEndY);
+    g.nLineHeading = MOTION_BearingDegrees(m_nStartX, m_nStartY, m_nEndX, m_nEndY);
+    g.nEndBearing = MOTION_BearingDegrees(g.nX, g.nY, m_nEndX, m_nEndY);
     g.nHeading = MOTION_WrapDegrees(s->m_nPoseTheta / 100);
 
     if (m_nState == eLINE_IDLE) {

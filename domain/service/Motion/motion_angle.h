@@ -2,6 +2,7 @@
 // Angle conventions of the goal-directed motions: poses carry hundredths of a degree, commands
 // whole degrees, the steering laws radians. The single-precision constants are the ones the
 // control laws were tuned with; keep them as they are.
+#include <cmath>
 
 constexpr float MOTION_DEG_TO_RAD = 0.017453289f;
 constexpr float MOTION_RAD_TO_DEG = 57.29578f;
@@ -36,4 +37,10 @@ inline float MOTION_WrapRadiansOnce(float value) {
     if (value < -MOTION_PI)
         return value + MOTION_TWO_PI;
     return value;
+}
+
+// Bearing from (x0, y0) to (x1, y1) in whole degrees, truncated.
+inline int MOTION_BearingDegrees(int x0, int y0, int x1, int y1) {
+    const double dAngle = std::atan2(static_cast<double>(y1) - y0, static_cast<double>(x1) - x0);
+    return static_cast<int>(dAngle / MOTION_DEG_TO_RAD);
 }

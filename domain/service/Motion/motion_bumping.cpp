@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Motion/avoidance_side.h"
+#include "Motion/motion_dispatch.h"
 #include "Motion/motion_distance.h"
 #include "Motion/motion_parameter.h"
 #include "Motion/motion_payload.h"
@@ -12,8 +13,6 @@
 #include "Motion/motion_sensor.h"
 #include "Motion/motion_table.h"
 #include "catalog/black_box_service_message.h"
-#include "catalog/das_service_message.h"
-#include "catalog/motion_service_message.h"
 
 REGISTER_MOTION(CMotionBumping, eMOTION_BUMPING);
 
@@ -134,26 +133,17 @@ int CMotionBumping::SetCliffMapState(int* xs, int* ys, int capacity, int count) 
 }
 
 int CMotionBumping::OnMessageHandler(AServiceMessage* message, const RobotStateData_t*, int* v, int* w) {
-    if (message == nullptr)
-        return eMOTION_STATE_RUNNING;
-    const int nId = message->GetMessageType();
-    if (nId == eMOTIONSERVICE_MOTION_COMMAND) {
-        OnCommand(message);
-        return eMOTION_STATE_RUNNING;
-    }
-    if (nId != eDASSERVICE_PUBLISH_SENSORDATA)
-        return eMOTION_STATE_RUNNING;
-    CDataAccessServiceMessage oSensor(message);
-    const SensorData_t* pstData = oSensor.DasGetSensorData();
-    if (pstData == nullptr)
-        return eMOTION_STATE_RUNNING;
-    int nState = BumpStep(*pstData, v, w);
-    if (++m_nTimeLimitSteps > m_nTimeLimitMs / MOTION_STEP_MS) {
-        m_nPhase = ePHASE_IDLE;
-        m_nDisabledEmergencyMotion = 0;
-        nState = eMOTION_STATE_EMERGENCYMOTION_COMPLETE;
-    }
-    return nState;
+    return MOTION_Dispatch(
+        message, [this](AServiceMessage* m) { OnCommand(m); },
+        [&](const SensorData_t& s) {
+            int nState = BumpStep(s, v, w);
+            if (++m_nTimeLimitSteps > m_nTimeLimitMs / MOTION_STEP_MS) {
+                m_nPhase = ePHASE_IDLE;
+                m_nDisabledEmergencyMotion = 0;
+                nState = eMOTION_STATE_EMERGENCYMOTION_COMPLETE;
+            }
+            return nState;
+        });
 }
 
 void CMotionBumping::OnCommand(AServiceMessage* message) {

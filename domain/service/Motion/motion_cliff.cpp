@@ -7,14 +7,13 @@
 #include "Motion/avoidance_side.h"
 #include "Motion/cliff_map.h"
 #include "Motion/motion_angle.h"
+#include "Motion/motion_dispatch.h"
 #include "Motion/motion_distance.h"
 #include "Motion/motion_parameter.h"
 #include "Motion/motion_payload.h"
 #include "Motion/motion_print.h"
 #include "Motion/motion_sensor.h"
 #include "Motion/motion_table.h"
-#include "catalog/das_service_message.h"
-#include "catalog/motion_service_message.h"
 
 REGISTER_MOTION(CMotionCliff, eMOTION_CLIFF);
 
@@ -104,20 +103,9 @@ int CMotionCliff::SetCliffMapState(int* xs, int* ys, int capacity, int) {
 
 int CMotionCliff::OnMessageHandler(AServiceMessage* message, const RobotStateData_t* robotState, int* v,
                                    int* w) {
-    if (message == nullptr)
-        return eMOTION_STATE_RUNNING;
-    const int nId = message->GetMessageType();
-    if (nId == eMOTIONSERVICE_MOTION_COMMAND) {
-        OnCommand(message);
-        return eMOTION_STATE_RUNNING;
-    }
-    if (nId != eDASSERVICE_PUBLISH_SENSORDATA)
-        return eMOTION_STATE_RUNNING;
-    CDataAccessServiceMessage oSensor(message);
-    const SensorData_t* pstData = oSensor.DasGetSensorData();
-    if (pstData == nullptr)
-        return eMOTION_STATE_RUNNING;
-    return Step(*pstData, robotState, v, w);
+    return MOTION_Dispatch(
+        message, [this](AServiceMessage* m) { OnCommand(m); },
+        [&](const SensorData_t& s) { return Step(s, robotState, v, w); });
 }
 
 void CMotionCliff::OnCommand(AServiceMessage* message) {

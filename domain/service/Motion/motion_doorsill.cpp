@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "Motion/avoidance_side.h"
+#include "Motion/motion_dispatch.h"
 #include "Motion/motion_parameter.h"
 #include "Motion/motion_payload.h"
 #include "Motion/motion_sensor.h"
 #include "Motion/motion_table.h"
-#include "catalog/das_service_message.h"
-#include "catalog/motion_service_message.h"
 
 REGISTER_MOTION(CMotionDoorsill, eMOTION_DOORSILL);
 
@@ -61,25 +60,16 @@ int CMotionDoorsill::SetCliffMapState(int* xs, int* ys, int capacity, int count)
 }
 
 int CMotionDoorsill::OnMessageHandler(AServiceMessage* message, const RobotStateData_t*, int* v, int* w) {
-    if (message == nullptr)
-        return eMOTION_STATE_RUNNING;
-    const int nId = message->GetMessageType();
-    if (nId == eMOTIONSERVICE_MOTION_COMMAND) {
-        OnCommand(message);
-        return eMOTION_STATE_RUNNING;
-    }
-    if (nId != eDASSERVICE_PUBLISH_SENSORDATA)
-        return eMOTION_STATE_RUNNING;
-    CDataAccessServiceMessage oSensor(message);
-    const SensorData_t* pstData = oSensor.DasGetSensorData();
-    if (pstData == nullptr)
-        return eMOTION_STATE_RUNNING;
-    if (!m_nActive) {
-        *v = 0;
-        *w = 0;
-        return eMOTION_STATE_EMERGENCYMOTION_COMPLETE;
-    }
-    return m_nNoClimb == 0 ? Climb(*pstData, v, w) : Avoid(*pstData, v, w);
+    return MOTION_Dispatch(
+        message, [this](AServiceMessage* m) { OnCommand(m); },
+        [&](const SensorData_t& s) {
+            if (!m_nActive) {
+                *v = 0;
+                *w = 0;
+                return static_cast<int>(eMOTION_STATE_EMERGENCYMOTION_COMPLETE);
+            }
+            return m_nNoClimb == 0 ? Climb(s, v, w) : Avoid(s, v, w);
+        });
 }
 
 void CMotionDoorsill::OnCommand(AServiceMessage* message) {

@@ -38,6 +38,26 @@ enum eEventBits_t : uint32_t {
 constexpr int kSlowForAccelerationBump = 50;
 constexpr int kCliffStepsBeforeBumping = 25;
 constexpr uint32_t kDoorsillStepsBeforeBumping = 100;
+
+// The wheels' lifted / on-floor bits of a state word or a wheel-drop event.
+void TakeWheelDrop(CMotionContext& c, uint32_t bits) {
+    if (bits & eBITS_LIFTED)
+        c.m_bWheelsOnFloor = false;
+    if (bits & eBITS_ON_FLOOR)
+        c.m_bWheelsOnFloor = true;
+}
+
+// The wheels' stuck / free bits of a state word or a wheel-stuck event.
+void TakeWheelStuck(CMotionContext& c, uint32_t bits) {
+    if (bits & eBITS_LEFT_STUCK)
+        c.m_bLeftWheelFree = false;
+    if (bits & eBITS_LEFT_FREE)
+        c.m_bLeftWheelFree = true;
+    if (bits & eBITS_RIGHT_STUCK)
+        c.m_bRightWheelFree = false;
+    if (bits & eBITS_RIGHT_FREE)
+        c.m_bRightWheelFree = true;
+}
 constexpr int kEmergencyStopTimeMs = 300;
 
 }  // namespace
@@ -120,18 +140,8 @@ void CMotionEventHandler::OnEvent(AServiceMessage* message) {
 
 void CMotionEventHandler::TakeCurrentState(uint32_t bits) {
     CMotionContext& c = m_roContext;
-    if (bits & eBITS_LIFTED)
-        c.m_bWheelsOnFloor = false;
-    if (bits & eBITS_ON_FLOOR)
-        c.m_bWheelsOnFloor = true;
-    if (bits & eBITS_LEFT_STUCK)
-        c.m_bLeftWheelFree = false;
-    if (bits & eBITS_LEFT_FREE)
-        c.m_bLeftWheelFree = true;
-    if (bits & eBITS_RIGHT_STUCK)
-        c.m_bRightWheelFree = false;
-    if (bits & eBITS_RIGHT_FREE)
-        c.m_bRightWheelFree = true;
+    TakeWheelDrop(c, bits);
+    TakeWheelStuck(c, bits);
     c.m_bOffChargerContacts = true;
     c.m_nMopAttached = (bits & eBITS_MOP) != 0 ? 1 : 0;
     MOTION_Print("\n[CMotionService::OnEventHandler] Msg eDASEVENT_RESPONSE_STATE: %d, %d, %d, %d, %d\n\n",
@@ -144,20 +154,10 @@ void CMotionEventHandler::TakeFlags(uint32_t code, uint32_t bits) {
     CMotionContext& c = m_roContext;
     switch (code) {
         case eDASEVENT_WHEEL_DROP:
-            if (bits & eBITS_LIFTED)
-                c.m_bWheelsOnFloor = false;
-            if (bits & eBITS_ON_FLOOR)
-                c.m_bWheelsOnFloor = true;
+            TakeWheelDrop(c, bits);
             break;
         case eDASEVENT_WHEEL_STUCK:
-            if (bits & eBITS_LEFT_STUCK)
-                c.m_bLeftWheelFree = false;
-            if (bits & eBITS_LEFT_FREE)
-                c.m_bLeftWheelFree = true;
-            if (bits & eBITS_RIGHT_STUCK)
-                c.m_bRightWheelFree = false;
-            if (bits & eBITS_RIGHT_FREE)
-                c.m_bRightWheelFree = true;
+            TakeWheelStuck(c, bits);
             break;
         case eDASEVENT_CHARGER:
             if (bits & eBITS_ON_CONTACTS)

@@ -1,13 +1,12 @@
 #include "Motion/motion_joy_drive.h"
 
+#include "Motion/motion_dispatch.h"
 #include "Motion/motion_parameter.h"
 #include "Motion/motion_payload.h"
 #include "Motion/motion_print.h"
 #include "Motion/motion_ramp.h"
 #include "Motion/motion_sensor.h"
 #include "Motion/motion_table.h"
-#include "catalog/das_service_message.h"
-#include "catalog/motion_service_message.h"
 
 REGISTER_MOTION(CMotionJoyDrive, eMOTION_JOY_DRIVE);
 
@@ -45,16 +44,9 @@ int CMotionJoyDrive::ResetMotion(int) {
 }
 
 int CMotionJoyDrive::OnMessageHandler(AServiceMessage* message, const RobotStateData_t*, int* v, int* w) {
-    const int nId = message->GetMessageType();
-    if (nId == eMOTIONSERVICE_MOTION_COMMAND) {
-        OnCommand(MOTION_PayloadI32(message, 0), MOTION_PayloadI32(message, 4));
-        return eMOTION_STATE_RUNNING;
-    }
-    if (nId != eDASSERVICE_PUBLISH_SENSORDATA)
-        return eMOTION_STATE_RUNNING;
-    CDataAccessServiceMessage oSensor(message);
-    const SensorData_t* pstData = oSensor.DasGetSensorData();
-    return pstData == nullptr ? eMOTION_STATE_RUNNING : Step(*pstData, v, w);
+    return MOTION_Dispatch(
+        message, [this](AServiceMessage* m) { OnCommand(MOTION_PayloadI32(m, 0), MOTION_PayloadI32(m, 4)); },
+        [&](const SensorData_t& s) { return Step(s, v, w); });
 }
 
 void CMotionJoyDrive::OnCommand(int v, int w) {

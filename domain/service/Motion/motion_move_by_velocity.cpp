@@ -1,11 +1,10 @@
 #include "Motion/motion_move_by_velocity.h"
 
+#include "Motion/motion_dispatch.h"
 #include "Motion/motion_payload.h"
 #include "Motion/motion_ramp.h"
 #include "Motion/motion_sensor.h"
 #include "Motion/motion_table.h"
-#include "catalog/das_service_message.h"
-#include "catalog/motion_service_message.h"
 
 REGISTER_MOTION(CMotionMoveByVelocity, eMOTION_MOVE_BY_VELOCITY);
 
@@ -29,18 +28,14 @@ int CMotionMoveByVelocity::Initialize() {
 
 int CMotionMoveByVelocity::OnMessageHandler(AServiceMessage* message, const RobotStateData_t*, int* v,
                                             int* w) {
-    const int nId = message->GetMessageType();
-    if (nId == eMOTIONSERVICE_MOTION_COMMAND) {
-        m_nV = MOTION_PayloadI32(message, 0);
-        m_nW = MOTION_PayloadI32(message, 4);
-        m_nIgnoreObstacles = MOTION_PayloadI32(message, 8);
-        return eMOTION_STATE_RUNNING;
-    }
-    if (nId != eDASSERVICE_PUBLISH_SENSORDATA)
-        return eMOTION_STATE_RUNNING;
-    CDataAccessServiceMessage oSensor(message);
-    const SensorData_t* pstData = oSensor.DasGetSensorData();
-    return pstData == nullptr ? eMOTION_STATE_RUNNING : Step(*pstData, v, w);
+    return MOTION_Dispatch(
+        message,
+        [this](AServiceMessage* m) {
+            m_nV = MOTION_PayloadI32(m, 0);
+            m_nW = MOTION_PayloadI32(m, 4);
+            m_nIgnoreObstacles = MOTION_PayloadI32(m, 8);
+        },
+        [&](const SensorData_t& s) { return Step(s, v, w); });
 }
 
 int CMotionMoveByVelocity::Step(const SensorData_t& data, int* v, int* w) {

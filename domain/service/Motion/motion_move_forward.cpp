@@ -4,13 +4,12 @@
 #include <cstdlib>
 
 #include "Motion/motion_angle.h"
+#include "Motion/motion_dispatch.h"
 #include "Motion/motion_parameter.h"
 #include "Motion/motion_payload.h"
 #include "Motion/motion_print.h"
 #include "Motion/motion_sensor.h"
 #include "Motion/motion_table.h"
-#include "catalog/das_service_message.h"
-#include "catalog/motion_service_message.h"
 
 REGISTER_MOTION(CMotionMoveForward, eMOTION_MOVE_FORWARD);
 
@@ -55,27 +54,22 @@ void CMotionMoveForward::SetBasicMoveParameter(int distance, int speed) {
 }
 
 int CMotionMoveForward::OnMessageHandler(AServiceMessage* message, const RobotStateData_t*, int* v, int* w) {
-    if (message == nullptr)
-        return eMOTION_STATE_RUNNING;
-    const int nId = message->GetMessageType();
-    if (nId == eMOTIONSERVICE_MOTION_COMMAND) {
-        SetBasicMoveParameter(MOTION_PayloadI32(message, 4), MOTION_PayloadI32(message, 0));
-        m_oTimeOut.Start(MOTION_PayloadI32(message, 8));
-        m_nDisabledEmergencyMotion = MOTION_PayloadI32(message, 12);
-        m_nAvoidanceMode = MOTION_PayloadI32(message, 16);
-        m_nTimedRun = MOTION_PayloadI32(message, 20);
-        MOTION_Print("[CMotionMoveForward] parameter setting: %d, %d\n", m_nDistance, m_nSpeed);
-        return eMOTION_STATE_RUNNING;
-    }
-    if (nId != eDASSERVICE_PUBLISH_SENSORDATA)
-        return eMOTION_STATE_RUNNING;
-    CDataAccessServiceMessage oSensor(message);
-    const SensorData_t* pstData = oSensor.DasGetSensorData();
-    if (pstData == nullptr)
-        return eMOTION_STATE_RUNNING;
-    const SensorData_t stData = *pstData;
-    const int nState = m_nTimedRun == 1 ? MoveForwardUsingCounts(stData, v, w) : MoveForward(stData, v, w);
-    return m_oTimeOut.Apply(nState, v, w);
+    return MOTION_Dispatch(
+        message,
+        [this](AServiceMessage* m) {
+            SetBasicMoveParameter(MOTION_PayloadI32(m, 4), MOTION_PayloadI32(m, 0));
+            m_oTimeOut.Start(MOTION_PayloadI32(m, 8));
+            m_nDisabledEmergencyMotion = MOTION_PayloadI32(m, 12);
+            m_nAvoidanceMode = MOTION_PayloadI32(m, 16);
+            m_nTimedRun = MOTION_PayloadI32(m, 20);
+            MOTION_Print("[CMotionMoveForward] parameter setting: %d, %d\n", m_nDistance, m_nSpeed);
+        },
+        [&](const SensorData_t& s) {
+            const SensorData_t stData = s;
+            const int nState =
+                m_nTimedRun == 1 ? MoveForwardUsingCounts(stData, v, w) : MoveForward(stData, v, w);
+            return m_oTimeOut.Apply(nState, v, w);
+        });
 }
 
 bool CMotionMoveForward::IsObstacleAhead(const SensorData_t& data) const {

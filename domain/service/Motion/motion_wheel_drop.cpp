@@ -4,13 +4,12 @@
 
 #include "Motion/avoidance_side.h"
 #include "Motion/motion_angle.h"
+#include "Motion/motion_dispatch.h"
 #include "Motion/motion_distance.h"
 #include "Motion/motion_payload.h"
 #include "Motion/motion_print.h"
 #include "Motion/motion_sensor.h"
 #include "Motion/motion_table.h"
-#include "catalog/das_service_message.h"
-#include "catalog/motion_service_message.h"
 
 REGISTER_MOTION(CMotionWheelDrop, eMOTION_WHEEL_DROP);
 
@@ -52,20 +51,9 @@ int CMotionWheelDrop::Initialize() {
 
 int CMotionWheelDrop::OnMessageHandler(AServiceMessage* message, const RobotStateData_t* robotState, int* v,
                                        int* w) {
-    if (message == nullptr)
-        return eMOTION_STATE_RUNNING;
-    const int nId = message->GetMessageType();
-    if (nId == eMOTIONSERVICE_MOTION_COMMAND) {
-        OnCommand(message, robotState);
-        return eMOTION_STATE_RUNNING;
-    }
-    if (nId != eDASSERVICE_PUBLISH_SENSORDATA)
-        return eMOTION_STATE_RUNNING;
-    CDataAccessServiceMessage oSensor(message);
-    const SensorData_t* pstData = oSensor.DasGetSensorData();
-    if (pstData == nullptr)
-        return eMOTION_STATE_RUNNING;
-    return Step(*pstData, v, w);
+    return MOTION_Dispatch(
+        message, [&](AServiceMessage* m) { OnCommand(m, robotState); },
+        [&](const SensorData_t& s) { return Step(s, v, w); });
 }
 
 void CMotionWheelDrop::OnCommand(AServiceMessage* message, const RobotStateData_t* robotState) {

@@ -1,0 +1,26 @@
+#pragma once
+// The message handling every motion shares: a motion command goes to the motion's command
+// reader, the data of a sensor packet to its step. Anything else (no message, another message,
+// a packet without data) leaves the motion running as it is.
+#include "Motion/imotion.h"
+#include "catalog/das_service_message.h"
+#include "catalog/motion_service_message.h"
+
+// `readCommand(AServiceMessage*)`; `step(const SensorData_t&)` answers the motion state.
+template <typename ReadCommand, typename Step>
+int MOTION_Dispatch(AServiceMessage* message, ReadCommand&& readCommand, Step&& step) {
+    if (message == nullptr)
+        return eMOTION_STATE_RUNNING;
+    const int nId = message->GetMessageType();
+    if (nId == eMOTIONSERVICE_MOTION_COMMAND) {
+        readCommand(message);
+        return eMOTION_STATE_RUNNING;
+    }
+    if (nId != eDASSERVICE_PUBLISH_SENSORDATA)
+        return eMOTION_STATE_RUNNING;
+    CDataAccessServiceMessage oSensor(message);
+    const SensorData_t* pstData = oSensor.DasGetSensorData();
+    if (pstData == nullptr)
+        return eMOTION_STATE_RUNNING;
+    return step(*pstData);
+}
