@@ -5,6 +5,7 @@
 #include "catalog/das_records.h"
 #include "catalog/das_service_message.h"
 #include "catalog/motion_service_message.h"
+#include "catalog/navigation_service_message.h"
 #include "catalog/payload_access.h"
 
 ABehavior::~ABehavior() {
@@ -52,4 +53,19 @@ int ABehavior::ReadPayloadWord(AServiceMessage* message, int offset) {
     int32_t nWord = 0;
     memcpy(&nWord, message->GetPayload() + offset, sizeof(nWord));
     return nWord;
+}
+
+int ABehavior::OnMessageHandler(AServiceMessage* message) {
+    if (message == nullptr)
+        return eBEHAVIOR_STATUS_NONE;
+    switch (message->GetMessageType()) {
+        case eNAVIGATIONSERVICE_REQUEST_BEHAVIOR:
+            return HandleCommandBehavior(message);
+        case eMOTIONSERVICE_PUBLISH_MOTIONSTATE:
+            return HandlePublishMotionState(message);
+        case eDASSERVICE_PUBLISH_SENSORDATA:
+            return HandlePublishDASSensorData(message);
+        default:
+            return eBEHAVIOR_STATUS_NONE;
+    }
 }

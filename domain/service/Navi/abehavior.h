@@ -22,11 +22,17 @@ public:
     XYThetaInt32_t* GetRobotPose() override { return m_pstRobotPose; }
     BehaviorData_t* GetData() override { return m_pstBehaviorData; }
     int SetMopAttachment(bool) override { return 0; }
+    // Hands a behaviour command, a motion report or a sensor packet to its handler; every other
+    // message leaves the behaviour as it is.
+    int OnMessageHandler(AServiceMessage* message) override;
 
     // The sensor packet of a 0x303; null for any other message or a frame too short for one.
     static SensorData_t* GetSensorData(AServiceMessage* message);
 
 protected:
+    virtual int HandleCommandBehavior(AServiceMessage*) { return eBEHAVIOR_STATUS_NONE; }
+    virtual int HandlePublishMotionState(AServiceMessage*) { return eBEHAVIOR_STATUS_NONE; }
+    virtual int HandlePublishDASSensorData(AServiceMessage*) { return eBEHAVIOR_STATUS_NONE; }
     // A sensor packet's pose goes into the pose record; the packet, or null for other messages.
     SensorData_t* CopyRobotPose(AServiceMessage* message);
     // The i32 payload word at `offset`; 0 when the frame does not hold it.

@@ -1,9 +1,9 @@
 #include "Navi/behavior_come_here.h"
 
-#include "catalog/motion_numbers.h"
 #include "Navi/behavior_table.h"
 #include "Navi/navi_print.h"
 #include "catalog/das_service_message.h"
+#include "catalog/motion_numbers.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
 
@@ -24,21 +24,6 @@ int CBehaviorComeHere::Initialize() {
 int CBehaviorComeHere::SetMopAttachment(bool attached) {
     m_bMopAttached = attached;
     return 0;
-}
-
-int CBehaviorComeHere::OnMessageHandler(AServiceMessage* message) {
-    if (message == nullptr)
-        return eBEHAVIOR_STATUS_NONE;
-    switch (message->GetMessageType()) {
-        case eNAVIGATIONSERVICE_REQUEST_BEHAVIOR:
-            return HandleCommandBehavior(message);
-        case eMOTIONSERVICE_PUBLISH_MOTIONSTATE:
-            return HandlePublishMotionState(message);
-        case eDASSERVICE_PUBLISH_SENSORDATA:
-            return HandlePublishDASSensorData(message);
-        default:
-            return eBEHAVIOR_STATUS_NONE;
-    }
 }
 
 int CBehaviorComeHere::HandleCommandBehavior(AServiceMessage* message) {

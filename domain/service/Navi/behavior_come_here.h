@@ -7,7 +7,6 @@ class CBehaviorComeHere : public ABehavior {
 public:
     CBehaviorComeHere(short number, CGridMap* map) : ABehavior(number, map) {}
 
-    int OnMessageHandler(AServiceMessage* message) override;
     const char* GetName() override { return m_pcNameBehavior; }
     int Initialize() override;
     int SetMopAttachment(bool attached) override;
@@ -18,9 +17,9 @@ public:
     int GetPhase() const { return m_nPhase; }
 
 private:
-    int HandleCommandBehavior(AServiceMessage* message);
-    int HandlePublishMotionState(AServiceMessage* message);
-    int HandlePublishDASSensorData(AServiceMessage* message);
+    int HandleCommandBehavior(AServiceMessage* message) override;
+    int HandlePublishMotionState(AServiceMessage* message) override;
+    int HandlePublishDASSensorData(AServiceMessage* message) override;
     // Whether a motion report belongs to the current phase (2) or ends the behaviour.
     int CheckMotionIsCorrect(int motion, int state);
     int StepComeHereRotation(int motion, int state);

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "catalog/motion_numbers.h"
 #include "Navi/behavior_table.h"
 #include "catalog/das_service_message.h"
+#include "catalog/motion_numbers.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
 

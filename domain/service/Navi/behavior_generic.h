@@ -26,8 +26,8 @@ public:
     static const char* const m_pcNameBehavior;
 
 private:
-    int HandleCommandBehavior(AServiceMessage* message);
-    int HandlePublishMotionState(AServiceMessage* message);
+    int HandleCommandBehavior(AServiceMessage* message) override;
+    int HandlePublishMotionState(AServiceMessage* message) override;
     int HandlePublishSensorData(AServiceMessage* message);
     void HandleGenericJoydrive(const NavigationGenericBehaviorParam_t* param);
     void HandleGenericMoveToAbsPose(const NavigationGenericBehaviorParam_t* param);

@@ -1,30 +1,15 @@
 #include "Navi/behavior_recovery.h"
 
-#include "catalog/motion_numbers.h"
 #include "Navi/behavior_table.h"
 #include "Navi/navi_print.h"
 #include "catalog/das_service_message.h"
+#include "catalog/motion_numbers.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
 
 REGISTER_BEHAVIOR(CBehaviorRecovery, eNAVIGATION_BEHAVIOR_RECOVERY);
 
 const char* const CBehaviorRecovery::m_pcNameBehavior = "RECOVERY";
-
-int CBehaviorRecovery::OnMessageHandler(AServiceMessage* message) {
-    if (message == nullptr)
-        return eBEHAVIOR_STATUS_NONE;
-    switch (message->GetMessageType()) {
-        case eNAVIGATIONSERVICE_REQUEST_BEHAVIOR:
-            return HandleCommandBehavior(message);
-        case eMOTIONSERVICE_PUBLISH_MOTIONSTATE:
-            return HandlePublishMotionState(message);
-        case eDASSERVICE_PUBLISH_SENSORDATA:
-            return HandlePublishDASSensorData(message);
-        default:
-            return eBEHAVIOR_STATUS_NONE;
-    }
-}
 
 int CBehaviorRecovery::HandleCommandBehavior(AServiceMessage* message) {
     const int nAngle = ReadPayloadWord(message, 0);

@@ -7,13 +7,12 @@ class CBehaviorRecovery : public ABehavior {
 public:
     CBehaviorRecovery(short number, CGridMap* map) : ABehavior(number, map) {}
 
-    int OnMessageHandler(AServiceMessage* message) override;
     const char* GetName() override { return m_pcNameBehavior; }
 
     static const char* const m_pcNameBehavior;
 
 private:
-    int HandleCommandBehavior(AServiceMessage* message);
-    int HandlePublishMotionState(AServiceMessage* message);
-    int HandlePublishDASSensorData(AServiceMessage* message);
+    int HandleCommandBehavior(AServiceMessage* message) override;
+    int HandlePublishMotionState(AServiceMessage* message) override;
+    int HandlePublishDASSensorData(AServiceMessage* message) override;
 };

@@ -13,19 +13,6 @@ namespace {
 constexpr int kStopTimeMs = 300;
 }
 
-int CBehaviorStop::OnMessageHandler(AServiceMessage* message) {
-    if (message == nullptr)
-        return eBEHAVIOR_STATUS_NONE;
-    switch (message->GetMessageType()) {
-        case eNAVIGATIONSERVICE_REQUEST_BEHAVIOR:
-            return HandleCommandBehavior(message);
-        case eDASSERVICE_PUBLISH_SENSORDATA:
-            return HandlePublishDASSensorData(message);
-        default:
-            return eBEHAVIOR_STATUS_NONE;
-    }
-}
-
 int CBehaviorStop::HandleCommandBehavior(AServiceMessage* message) {
     // The command's word 0 is the stop motion's origin word (the planners send 1).
     const int nOrigin = ReadPayloadWord(message, 0);

@@ -7,12 +7,11 @@ class CBehaviorStop : public ABehavior {
 public:
     CBehaviorStop(short number, CGridMap* map) : ABehavior(number, map) {}
 
-    int OnMessageHandler(AServiceMessage* message) override;
     const char* GetName() override { return m_pcNameBehavior; }
 
     static const char* const m_pcNameBehavior;
 
 private:
-    int HandleCommandBehavior(AServiceMessage* message);
-    int HandlePublishDASSensorData(AServiceMessage* message);
+    int HandleCommandBehavior(AServiceMessage* message) override;
+    int HandlePublishDASSensorData(AServiceMessage* message) override;
 };
