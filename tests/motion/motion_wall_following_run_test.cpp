@@ -2,7 +2,7 @@
 // room: two minutes with the wall on the right, then two minutes with it on the left (the second
 // command starts with the search for a wall). Each half must keep the body within the follower's
 // band of the wall, get round the room's inner corners and the outer one, and cover most of the
-// walls, without penetrating or falling; the right-side half must not even touch.
+// walls, without penetrating or falling, and without even touching.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,11 +100,6 @@ protected:
     void SetUp() override { SetUpHalf(GetParam()); }
 };
 
-class MotionWallFollowingRunRight : public WallFollowingHalf {
-protected:
-    void SetUp() override { SetUpHalf(0); }
-};
-
 TEST_P(MotionWallFollowingRun, KeepsToTheWall) {
     // From the first time the body comes within the band, it stays there most of the time.
     const std::vector<SimTraceTick_t>& trace = Record().Trace();
@@ -167,7 +162,7 @@ TEST_P(MotionWallFollowingRun, ReportsTheSideItFollows) {
               states.end());
 }
 
-TEST_F(MotionWallFollowingRunRight, BumperNeverTouches) {
+TEST_P(MotionWallFollowingRun, BumperNeverTouches) {
     const std::vector<SimTraceTick_t>& trace = Record().Trace();
     for (size_t i = m_stHalf.nFirst; i < m_stHalf.nEnd; ++i)
         ASSERT_EQ(trace[i].nContact, 0) << "contact at (" << trace[i].dX << ", " << trace[i].dY << ")";

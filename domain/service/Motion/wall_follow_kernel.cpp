@@ -438,6 +438,17 @@ int CWallFollowing::FollowSideWall(const SensorData_t* s, bool right) {
             m_poNarrowArea->UsingNarrowBand(bMargin, 1, &bF, &bW, &bO, s);
         else
             m_poNarrowArea->UsingNarrowBand(bMargin, 0, &bW, &bF, &bO, s);
+        // While searching, the margin takes the far-side ultrasonic limit down to nothing, and
+        // once the arc has widened to a straight run nothing else would stop the robot at a
+        // wall ahead on the far side: a reading down at the narrow band's closest distance
+        // still counts as an obstacle ahead.
+        if (bMargin) {
+            int nSonar = 0;
+            int nClosest = 0;
+            m_poNarrowArea->GetNarrowBandSensorLimit(nSonar, nClosest);
+            if (nFarUltrasonic <= nClosest)
+                bF = true;
+        }
     }
     if (m_nOption != 0) {
         bF = false;

@@ -429,4 +429,42 @@ TEST(WallFollowKernel, StartOptionSearchesForTheWall) {
     }
 }
 
+// A long arc search widens until the robot drives straight; a wall met then on the far side
+// (the side the search does not look for) must stop it and turn it away on the spot, not let it
+// creep into the wall at the speed the ultrasonic sensors leave it.
+TEST(WallFollowKernel, SearchStopsAtAWallOnTheFarSide) {
+    for (int nMode : {2, 3}) {
+        SCOPED_TRACE(nMode);
+        const double dFarSide = nMode == 3 ? -1.0 : 1.0;  // sign of the far side's lateral offset
+        CWallFollowing kernel;
+        InitializeDefaults(kernel);
+        kernel.SetWallFollowingParameter(nMode, 20, 300, 60, false, 0, false, 1);
+        CMotionTestRobot robot(0.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
+        CFollowerLoop loop(kernel, robot);
+        // Search in the open until the arc has widened to a straight run.
+        int nStraight = 0;
+        double dLast = robot.HeadingDegrees();
+        for (int i = 0; i < 5000 && nStraight < 10; ++i) {
+            loop.Step();
+            const bool bStraight =
+                robot.HeadingDegrees() == dLast && kernel.GetState() == CWallFollowing::eWF_ARC_SEARCH;
+            nStraight = bStraight ? nStraight + 1 : 0;
+            dLast = robot.HeadingDegrees();
+        }
+        ASSERT_EQ(10, nStraight);
+        // A wall ahead that closes in from the far side at 35 degrees.
+        const double a = robot.HeadingDegrees() * M_PI / 180.0;
+        const auto at = [&](double forward, double left, double* x, double* y) {
+            *x = robot.X() + forward * cos(a) - left * sin(a);
+            *y = robot.Y() + forward * sin(a) + left * cos(a);
+        };
+        double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+        at(0.0, dFarSide * 300.0, &x0, &y0);
+        at(2000.0, -dFarSide * 1400.0, &x1, &y1);
+        robot.AddWall(x0, y0, x1, y1);
+        loop.Run(2000);
+        EXPECT_GT(robot.SmallestClearance(), 0.0);
+    }
+}
+
 }  // namespace
