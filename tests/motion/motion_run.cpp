@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 #include "catalog/das_service_message.h"
 #include "config/port_map.h"
@@ -27,15 +28,22 @@ constexpr const char* kParameterRobotFolder = "/usr/rcfg/sim/params";
 constexpr const char* kProbe = "/Probe";
 constexpr const char* kProbeSensor = "/ProbeSensor";
 
-// "/Motion" before "/DAS", so that it has most likely subscribed before the first packet.
-const std::vector<std::string> kServices = {"/time",     "/collector_Sim", "/Motion",    "/DAS",
-                                            "/Watchdog", "/logger_vision", "/logger_pc", "/Tester"};
+// "/Motion" and "/Navi" before "/DAS", so that they have most likely subscribed before the
+// first packet.
+const std::vector<std::string> kServicesBeforeDas = {"/time", "/collector_Sim", "/Motion"};
+const std::vector<std::string> kServicesFromDas = {"/DAS", "/Watchdog", "/logger_vision", "/logger_pc",
+                                                   "/Tester"};
 
-// The probe's services; the mailbox of "/ProbeSensor" holds 16 packets of 128 bytes.
-const char kProbeServices[] =
-    "    <service name=\"/Probe\" class=\"CTestProbe\" id=\"40\" mail_size=\"512\" mailbox_size=\"16384\"/>\n"
-    "    <service name=\"/ProbeSensor\" class=\"CTestProbe\" id=\"41\" mail_size=\"512\" "
-    "mailbox_size=\"2048\"/>\n";
+// The probe's services; the mailbox of "/ProbeSensor" holds 16 packets of 128 bytes. With the
+// navigation "/Probe" takes three grid-map copies.
+std::string ProbeServices(bool navigation) {
+    const std::string probe = navigation ? "mail_size=\"140000\" mailbox_size=\"420000\""
+                                         : "mail_size=\"512\" mailbox_size=\"16384\"";
+    return "    <service name=\"/Probe\" class=\"CTestProbe\" id=\"40\" " + probe +
+           "/>\n"
+           "    <service name=\"/ProbeSensor\" class=\"CTestProbe\" id=\"41\" mail_size=\"512\" "
+           "mailbox_size=\"2048\"/>\n";
+}
 
 // A wait in lockstep is for the program's answer: a second is a stalled program, not a slow one.
 constexpr int kLockstepWaitMs = 1000;
@@ -74,6 +82,7 @@ CMotionRun::CMotionRun(const MotionRunSetup_t& setup) : m_stSetup(setup), m_oCle
 
 CMotionRun::~CMotionRun() {
     m_poMotion.reset();
+    m_poNavigation.reset();
     if (m_bJoined)
         DeletePortMap();
 }
@@ -82,7 +91,7 @@ std::string CMotionRun::PortMapText() const {
     std::string text = ReadHostFile(fs::path(kConfigFolder) / "portmap.xml");
     const size_t end = text.find("</serviceTable>");
     if (m_stSetup.bProbe && end != std::string::npos)
-        text.insert(text.rfind('\n', end) + 1, kProbeServices);
+        text.insert(text.rfind('\n', end) + 1, ProbeServices(m_stSetup.bNavigation));
     return text;
 }
 
@@ -114,7 +123,10 @@ bool CMotionRun::Start(std::string* error) {
     }
     WriteConfiguration();
     std::vector<std::string> arguments = {kNode, PORT_MAP, kParameterRobotFolder};
-    arguments.insert(arguments.end(), kServices.begin(), kServices.end());
+    arguments.insert(arguments.end(), kServicesBeforeDas.begin(), kServicesBeforeDas.end());
+    if (m_stSetup.bNavigation)
+        arguments.push_back("/Navi");
+    arguments.insert(arguments.end(), kServicesFromDas.begin(), kServicesFromDas.end());
     m_nCleanerd = m_oCleanerd.Start(kCleanerdSim, arguments);
     if (m_nCleanerd <= 0 ||
         !m_oCleanerd.WaitForOutput(m_nCleanerd, "---------------------\n", kStartWaitMs)) {
@@ -148,6 +160,15 @@ bool CMotionRun::JoinPortMap(std::string* error) {
         return false;
     }
     m_poMotion = std::make_unique<CMotionServiceMessage>(kProbe, "/Motion");
+    if (!m_stSetup.bNavigation)
+        return true;
+    AServiceMessage toNavigation(kProbe, "/Navi", 0);
+    if (toNavigation.Subscribe(kProbe, "ResponseBehavior", 0, 0, 0) < 0 ||
+        toNavigation.Subscribe(kProbe, "CommandTransfer", 0, 0, 0) < 0) {
+        *error = "the probe could not subscribe to \"/Navi\"";
+        return false;
+    }
+    m_poNavigation = std::make_unique<CNavigationServiceMessage>(kProbe, "/Navi");
     return true;
 }
 
@@ -160,6 +181,9 @@ void CMotionRun::TakeReports() {
             AServiceMessage received = frame.Wrap();
             CMotionServiceMessage report(&received);
             m_vecStates.emplace_back(report.GetMotionID(), report.GetMotionState());
+        } else if (frame.nId == eNAVIGATIONSERVICE_PUBLISH_RESPONSEBEHAVIOR ||
+                   frame.nId == eNAVIGATIONSERVICE_PUBLISH_COMMANDTRANSFER) {
+            m_vecNavigationFrames.push_back(std::move(frame));
         }
     }
 }
@@ -189,6 +213,18 @@ bool CMotionRun::AwaitMotionState(int motion, int state, int limit, size_t from)
             return false;
     }
     return false;
+}
+
+test_support::ReceivedFrame_t* CMotionRun::AwaitNavigation(int id, int limit) {
+    for (int read = 0; read <= limit; ++read) {
+        for (test_support::ReceivedFrame_t& frame : m_vecNavigationFrames) {
+            if (frame.nId == id)
+                return &frame;
+        }
+        if (read < limit && !Packets(1))
+            return nullptr;
+    }
+    return nullptr;
 }
 
 bool CMotionRun::Finish(CSimRunRecord* record, std::string* error) {

@@ -11,6 +11,10 @@
 // "/ProbeSensor", which gets the "Sensor" packets. The probe's mailbox holds only a few packets,
 // so the simulator gets ahead of the test by those at most: the test's script runs on the
 // robot's time, however slow the machine.
+//
+// A run with the navigation adds "/Navi"; the probe's "/Probe" then takes map-sized frames,
+// sends requests to "/Navi" too and keeps what "/Navi" publishes on "ResponseBehavior" and
+// "CommandTransfer".
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,8 +22,10 @@
 
 #include "catalog/das_records.h"
 #include "catalog/motion_service_message.h"
+#include "catalog/navigation_service_message.h"
 #include "motion/sim_run_record.h"
 #include "supervisor/cleanerd_run.h"
+#include "support/received_frame.h"
 
 struct MotionRunSetup_t {
     std::string strCase;             // names the root and the IPC prefix
@@ -27,6 +33,7 @@ struct MotionRunSetup_t {
     std::string strDrive = "none";   // "/Tester"'s drive: "none", or "motion" (its bounce drive)
     double dTimeLimitSeconds = 0.0;  // simulated; 0: the test ends the run
     bool bProbe = true;
+    bool bNavigation = false;  // "/Navi" runs too
 };
 
 class CMotionRun {
@@ -46,6 +53,8 @@ public:
 
     // Requests to "/Motion", sent by "/Probe" as the navigation sends them (runs with the probe).
     CMotionServiceMessage& Motion() { return *m_poMotion; }
+    // Requests to "/Navi", sent by "/Probe" (runs with the probe and the navigation).
+    CNavigationServiceMessage& Navigation() { return *m_poNavigation; }
 
     // Reads the next `count` packets, taking the reports that came meanwhile; false when the
     // run stalled.
@@ -56,6 +65,9 @@ public:
     // The "MotionState" reports (motion number, state) so far, in order.
     const std::vector<std::pair<int, int>>& MotionStates() const { return m_vecStates; }
     const SensorData_t& LastPacket() const { return m_stLastPacket; }
+    // Reads packets until "/Navi" has published a frame of message `id`, at most `limit` of
+    // them; the first such frame, or null.
+    test_support::ReceivedFrame_t* AwaitNavigation(int id, int limit);
 
     // Ends the run: "/DAS" is finalized (its end writes the run's files; without a time limit
     // the test ends it), then every service; reads the record. False with the reason, also
@@ -73,6 +85,8 @@ private:
     CCleanerdRun m_oCleanerd;
     pid_t m_nCleanerd = -1;
     std::unique_ptr<CMotionServiceMessage> m_poMotion;
+    std::unique_ptr<CNavigationServiceMessage> m_poNavigation;
+    std::vector<test_support::ReceivedFrame_t> m_vecNavigationFrames;
     std::vector<std::pair<int, int>> m_vecStates;
     SensorData_t m_stLastPacket = {};
     bool m_bJoined = false;
