@@ -346,16 +346,12 @@ void CMapBuilder::HandleMapLoad(AServiceMessage* message) {
                    strName.c_str(), NAVI_MAP_FOLDER);
         return;
     }
-    // Only a map file that exists is read: a load never creates one.
-    if (FILE_Control_GetAttributes(acPath) != eFILE_ATTR_REGULAR) {
-        NAVI_Print("%s : CMapBuilder : no map file %s\n", ServiceName(), acPath);
-        return;
-    }
+    // The grid map opens the file read-only: a load never creates a map file.
     const int nResult = m_poGridMap->LoadMapFile(acPath);
     if (nResult == CGridMap::eGRIDMAP_LOAD_REFUSED)
         NAVI_Print("%s : CMapBuilder : GridMap File Size is wrong!!!!!!!!!!!!!!!!!!!!!!\n", ServiceName());
     else if (nResult != CGridMap::eGRIDMAP_LOAD_OK)
-        NAVI_Print("%s : CMapBuilder : cannot read map file %s\n", ServiceName(), acPath);
+        NAVI_Print("%s : CMapBuilder : no readable map file %s\n", ServiceName(), acPath);
 }
 
 void CMapBuilder::HandleMapLogging() {
