@@ -68,6 +68,8 @@ public:
     // Reads packets until "/Navi" has published a frame of message `id`, at most `limit` of
     // them; the first such frame, or null.
     test_support::ReceivedFrame_t* AwaitNavigation(int id, int limit);
+    // The run's root: files the services wrote, by robot path.
+    const CCleanerdRun& Cleanerd() const { return m_oCleanerd; }
 
     // Ends the run: "/DAS" is finalized (its end writes the run's files; without a time limit
     // the test ends it), then every service; reads the record. False with the reason, also
