@@ -49,3 +49,12 @@ public:
 private:
     int m_nMotionNumber;
 };
+
+// The emergency motions (bumping, cliff, door sill, wheel drop, motor error) take over from the
+// running motion, which resumes after them, and steer for themselves: they never avoid.
+class AEmergencyMotion : public AMotion {
+public:
+    explicit AEmergencyMotion(int number) : AMotion(number) {}
+    int GetAvoidanceMode() override { return eAVOIDANCEMODE_STOP; }
+    int IsEmergencyMotion() override { return 1; }
+};

@@ -27,7 +27,7 @@ enum eBumpBit_t : uint32_t {
     eBUMP_RIGHT_WHEEL_DROP = 0x4000000,
 };
 
-class CMotionBumping : public AMotion {
+class CMotionBumping : public AEmergencyMotion {
 public:
     static const char* const m_pcNameMotion;
 
@@ -41,16 +41,14 @@ public:
     };
     static constexpr int OBSTACLE_BINS = 36;
 
-    explicit CMotionBumping(int number) : AMotion(number) {}
+    explicit CMotionBumping(int number) : AEmergencyMotion(number) {}
     ~CMotionBumping() override;
 
     int OnMessageHandler(AServiceMessage* message, const RobotStateData_t* robotState, int* v,
                          int* w) override;
-    int GetAvoidanceMode() override { return eAVOIDANCEMODE_STOP; }
     const char* GetName() override { return m_pcNameMotion; }
     int Initialize() override;
     int Finalize() override;
-    int IsEmergencyMotion() override { return 1; }
     int GetDisabledEmergencyMotion() override { return m_nDisabledEmergencyMotion; }
     int SetSafeMode(int level) override;
     int ResetMotion(int number) override;

@@ -10,7 +10,7 @@
 #include "Motion/imotion.h"
 #include "catalog/das_records.h"
 
-class CMotionCliff : public AMotion {
+class CMotionCliff : public AEmergencyMotion {
 public:
     static const char* const m_pcNameMotion;
 
@@ -23,14 +23,12 @@ public:
         eCLIFF_DRIVE_ON_CHECKING = 5,
     };
 
-    explicit CMotionCliff(int number) : AMotion(number) {}
+    explicit CMotionCliff(int number) : AEmergencyMotion(number) {}
 
     int OnMessageHandler(AServiceMessage* message, const RobotStateData_t* robotState, int* v,
                          int* w) override;
-    int GetAvoidanceMode() override { return eAVOIDANCEMODE_STOP; }
     const char* GetName() override { return m_pcNameMotion; }
     int Initialize() override;
-    int IsEmergencyMotion() override { return 1; }
     int GetDisabledEmergencyMotion() override { return m_nDisabledEmergencyMotion; }
     // Keeps the service's arrays; a capacity of 0 empties the ring. Answers the valid points.
     int SetCliffMapState(int* xs, int* ys, int capacity, int count) override;

@@ -8,7 +8,7 @@
 #include "Motion/imotion.h"
 #include "catalog/das_records.h"
 
-class CMotionDoorsill : public AMotion {
+class CMotionDoorsill : public AEmergencyMotion {
 public:
     static const char* const m_pcNameMotion;
 
@@ -21,14 +21,12 @@ public:
         ePHASE_DRIVE_ON = 4,
     };
 
-    explicit CMotionDoorsill(int number) : AMotion(number) {}
+    explicit CMotionDoorsill(int number) : AEmergencyMotion(number) {}
 
     int OnMessageHandler(AServiceMessage* message, const RobotStateData_t* robotState, int* v,
                          int* w) override;
-    int GetAvoidanceMode() override { return eAVOIDANCEMODE_STOP; }
     const char* GetName() override { return m_pcNameMotion; }
     int Initialize() override;
-    int IsEmergencyMotion() override { return 1; }
     int ResetMotion(int number) override;
     int SetCliffMapState(int* xs, int* ys, int capacity, int count) override;
 

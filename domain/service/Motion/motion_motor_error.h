@@ -6,23 +6,21 @@
 
 #include "Motion/imotion.h"
 
-class CMotionMotorError : public AMotion {
+class CMotionMotorError : public AEmergencyMotion {
 public:
     static const char* const m_pcNameMotion;
 
     static constexpr int PHASE_IDLE = -1;
     static constexpr int PHASE_COUNT = 4;
 
-    explicit CMotionMotorError(int number) : AMotion(number) {}
+    explicit CMotionMotorError(int number) : AEmergencyMotion(number) {}
 
     // Motion commands and sensor steps, and the "DasEvent" events the service passes on while
     // this motion is current.
     int OnMessageHandler(AServiceMessage* message, const RobotStateData_t* robotState, int* v,
                          int* w) override;
-    int GetAvoidanceMode() override { return eAVOIDANCEMODE_STOP; }
     const char* GetName() override { return m_pcNameMotion; }
     int Initialize() override;
-    int IsEmergencyMotion() override { return 1; }
 
     int GetPhase() const { return m_nPhase; }
     int GetPhaseSteps() const { return m_nPhaseSteps; }

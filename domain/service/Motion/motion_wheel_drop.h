@@ -9,7 +9,7 @@
 #include "Motion/imotion.h"
 #include "catalog/das_records.h"
 
-class CMotionWheelDrop : public AMotion {
+class CMotionWheelDrop : public AEmergencyMotion {
 public:
     static const char* const m_pcNameMotion;
 
@@ -23,14 +23,12 @@ public:
         ePHASE_DRIVE_OFF = 12,
     };
 
-    explicit CMotionWheelDrop(int number) : AMotion(number) {}
+    explicit CMotionWheelDrop(int number) : AEmergencyMotion(number) {}
 
     int OnMessageHandler(AServiceMessage* message, const RobotStateData_t* robotState, int* v,
                          int* w) override;
-    int GetAvoidanceMode() override { return eAVOIDANCEMODE_STOP; }
     const char* GetName() override { return m_pcNameMotion; }
     int Initialize() override;
-    int IsEmergencyMotion() override { return 1; }
 
     int GetPhase() const { return m_nPhase; }
 
