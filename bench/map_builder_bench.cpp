@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "Navi/map_builder.h"
-#include "navi_bench_support.h"
 #include "Navi/navi_behavior_test_support.h"
 #include "Navi/navi_map_test_support.h"
 #include "catalog/das_service_message.h"
 #include "config/parameter_list.h"
 #include "library/grid_map.h"
+#include "navi_bench_support.h"
 #include "service/aservice.h"
 #include "service/current_service.h"
 #include "support/port_map_fixture.h"

@@ -9,13 +9,11 @@
 
 #include "config/port_map.h"
 #include "config/port_map_reader.h"
-#include "debug/debug_buffer.h"
-#include "debug/debug_buffer_reader.h"
 #include "library/map_viewer_pose_graph.h"
 #include "library/map_viewer_shapes.h"
 #include "library/map_viewer_test_support.h"
-#include "service/aservice.h"
 #include "service/current_service.h"
+#include "support/debug_records.h"
 #include "xml/xml_node.h"
 
 namespace {
@@ -35,50 +33,13 @@ public:
 };
 ::testing::Environment* const g_poEnvironment = ::testing::AddGlobalTestEnvironment(new CPortMapEnvironment);
 
-class CDrawingService : public AService {
-public:
-    int OnMessage(AServiceMessage*) override { return 0; }
-};
-
-struct Record_t {
-    std::string strService;
-    std::string strTag;
-    std::vector<uint8_t> vecPayload;
-};
-
 // The test thread runs "/Draw" with a debug buffer that takes records.
 class MapViewerRecordTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_oService.SetName("/Draw");
-        m_oService.SetDebugBufferSize(16384);
-        m_oService.Start();
-        ASSERT_NE(nullptr, *m_oService.GetDebugBufferPtr());
-        (*m_oService.GetDebugBufferPtr())->SetSendLogEnable(1);
-    }
+    void SetUp() override { ASSERT_TRUE(m_oService.Open("/Draw", 16384)); }
     void TearDown() override { tl_poService = nullptr; }
 
-    // Every record written so far, read as the collector reads them.
-    std::vector<Record_t> Harvest() {
-        CDebugBuffer view("/Draw");
-        std::vector<signed char> data(view.GetRingSize());
-        int overflow = 0;
-        const int length = view.GetBufferData(data.data(), &overflow);
-        EXPECT_EQ(0, overflow);
-        std::vector<Record_t> records;
-        CDebugRecordReader reader(data.data(), length);
-        DebugRecordHead_t head;
-        const signed char* payload = nullptr;
-        while (reader.Next(&head, &payload)) {
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(payload);
-            records.push_back({CDebugRecordReader::Text(head.acService), CDebugRecordReader::Text(head.acTag),
-                               std::vector<uint8_t>(bytes, bytes + head.nLength)});
-        }
-        EXPECT_FALSE(reader.IsDamaged());
-        return records;
-    }
-
-    CDrawingService m_oService;
+    test_support::CDebugBufferService m_oService;
 };
 
 TEST_F(MapViewerRecordTest, DrawingsAndClearsReachTheServiceDebugBuffer) {
@@ -100,7 +61,7 @@ TEST_F(MapViewerRecordTest, DrawingsAndClearsReachTheServiceDebugBuffer) {
         {"MBCLEAROBJ", CRecordBytes().I32(1568).Get()},
         {"MBCLEARALLOBJ", CRecordBytes().I32(0).Get()},
     };
-    const std::vector<Record_t> records = Harvest();
+    const std::vector<test_support::DebugRecord_t> records = test_support::ReadDebugRecords("/Draw");
     ASSERT_EQ(std::size(expected), records.size());
     for (size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i);
@@ -121,7 +82,7 @@ TEST_F(MapViewerRecordTest, DrawingOffTheServiceThreadWritesNothingAndReturns) {
     for (int result : results) {
         EXPECT_EQ(-1, result);
     }
-    EXPECT_TRUE(Harvest().empty());
+    EXPECT_TRUE(test_support::ReadDebugRecords("/Draw").empty());
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "Navi/navi_map_cells.h"
 #include "catalog/motion_numbers.h"
 #include "library/grid_map.h"
 #include "motion/motion_run.h"
-#include "Navi/navi_map_cells.h"
 #include "world/room.h"
 #include "world/room_raster.h"
 #include "world/room_reader.h"
@@ -97,8 +97,8 @@ const Lap_t& Outcome() {
         const MotionRunResult_t result = MOTIONRUN_Script(
             MotionRunSetup_t{"wall_mapping", kRoom, "none", 0.0, true, true},
             [&](CMotionRun& run, std::string* error) {
-                if (run.Navigation().GenericMotionWallFollowing(kWallDistanceMm, kSpeed, eAVOIDANCEMODE_KEEP_RIGHT,
-                                                                0, false, 0) < 0) {
+                if (run.Navigation().GenericMotionWallFollowing(kWallDistanceMm, kSpeed,
+                                                                eAVOIDANCEMODE_KEEP_RIGHT, 0, false, 0) < 0) {
                     *error = "the wall following command did not go out";
                     return false;
                 }

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "catalog/motion_numbers.h"
+#include "Navi/navi_behavior_fixture.h"
 #include "Navi/navi_behavior_test_support.h"
 #include "catalog/das_service_message.h"
+#include "catalog/motion_numbers.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
 
@@ -12,18 +13,8 @@ using namespace navi_test;
 
 namespace {
 
-class BackMovingTest : public ::testing::Test {
+class BackMovingTest : public CBehaviorFixture<CBehaviorBackMoving, eNAVIGATION_BEHAVIOR_BACKMOVING> {
 protected:
-    static void SetUpTestSuite() { SetUpNaviPortMap(); }
-    void SetUp() override {
-        DrainAll();
-        ASSERT_EQ(m_oBehavior.Initialize(), 0);
-    }
-    void TearDown() override {
-        m_oBehavior.Finalize();
-        DrainAll();
-    }
-
     int Command(int distance, int angle, int kind, int check) {
         const NavigationBackMovingData_t stData = {distance, angle, kind, check};
         CLocalMessage oMessage(eNAVIGATIONSERVICE_REQUEST_BEHAVIOR, eNAVIGATION_BEHAVIOR_BACKMOVING, &stData,
@@ -44,8 +35,6 @@ protected:
         return m_oBehavior.OnMessageHandler(oMessage.Get());
     }
     std::vector<Frame_t> Motions() { return TakeAll("/Motion", eMOTIONSERVICE_MOTION_COMMAND); }
-
-    CBehaviorBackMoving m_oBehavior{eNAVIGATION_BEHAVIOR_BACKMOVING, nullptr};
 };
 
 TEST_F(BackMovingTest, MoveIsATimedRunThatEndsWithTheMotion) {

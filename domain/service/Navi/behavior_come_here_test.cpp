@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "catalog/motion_numbers.h"
+#include "Navi/navi_behavior_fixture.h"
 #include "Navi/navi_behavior_test_support.h"
 #include "catalog/das_service_message.h"
+#include "catalog/motion_numbers.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
 
@@ -12,18 +13,8 @@ using namespace navi_test;
 
 namespace {
 
-class ComeHereTest : public ::testing::Test {
+class ComeHereTest : public CBehaviorFixture<CBehaviorComeHere, eNAVIGATION_BEHAVIOR_COMEHERE> {
 protected:
-    static void SetUpTestSuite() { SetUpNaviPortMap(); }
-    void SetUp() override {
-        DrainAll();
-        ASSERT_EQ(m_oBehavior.Initialize(), 0);
-    }
-    void TearDown() override {
-        m_oBehavior.Finalize();
-        DrainAll();
-    }
-
     int Command(int angle, int move, int angularVelocity, int lineVelocity) {
         const int32_t anWords[4] = {angle, move, angularVelocity, lineVelocity};
         CLocalMessage oMessage(eNAVIGATIONSERVICE_REQUEST_BEHAVIOR, eNAVIGATION_BEHAVIOR_COMEHERE, anWords,
@@ -42,8 +33,6 @@ protected:
         ASSERT_EQ(Motions().size(), 1u);
         ASSERT_EQ(m_oBehavior.GetPhase(), CBehaviorComeHere::ePHASE_MOVING);
     }
-
-    CBehaviorComeHere m_oBehavior{eNAVIGATION_BEHAVIOR_COMEHERE, nullptr};
 };
 
 TEST_F(ComeHereTest, TurnsFirstAndDrivesAfterTheTurnCompletes) {

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "catalog/motion_numbers.h"
+#include "Navi/navi_behavior_fixture.h"
 #include "Navi/navi_behavior_test_support.h"
 #include "catalog/das_service_message.h"
+#include "catalog/motion_numbers.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
 
@@ -12,18 +13,8 @@ using namespace navi_test;
 
 namespace {
 
-class GenericTest : public ::testing::Test {
+class GenericTest : public CBehaviorFixture<CBehaviorGeneric, eNAVIGATION_BEHAVIOR_GENERIC> {
 protected:
-    static void SetUpTestSuite() { SetUpNaviPortMap(); }
-    void SetUp() override {
-        DrainAll();
-        ASSERT_EQ(m_oBehavior.Initialize(), 0);
-    }
-    void TearDown() override {
-        m_oBehavior.Finalize();
-        DrainAll();
-    }
-
     int Command(int id, const NavigationGenericBehaviorParam_t& param) {
         CLocalMessage oMessage(id, eNAVIGATION_BEHAVIOR_GENERIC, &param, static_cast<int>(sizeof(param)));
         return m_oBehavior.OnMessageHandler(oMessage.Get());
@@ -39,8 +30,6 @@ protected:
         CLocalMessage oMessage(eMOTIONSERVICE_PUBLISH_MOTIONSTATE, 0, anWords, 8);
         return m_oBehavior.OnMessageHandler(oMessage.Get());
     }
-
-    CBehaviorGeneric m_oBehavior{eNAVIGATION_BEHAVIOR_GENERIC, nullptr};
 };
 
 NavigationGenericBehaviorParam_t Param(int motion, std::vector<int32_t> words) {

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "catalog/motion_numbers.h"
+#include "Navi/navi_behavior_fixture.h"
 #include "Navi/navi_behavior_test_support.h"
 #include "catalog/das_service_message.h"
+#include "catalog/motion_numbers.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
 
@@ -12,23 +13,12 @@ using namespace navi_test;
 
 namespace {
 
-class RecoveryTest : public ::testing::Test {
+class RecoveryTest : public CBehaviorFixture<CBehaviorRecovery, eNAVIGATION_BEHAVIOR_RECOVERY> {
 protected:
-    static void SetUpTestSuite() { SetUpNaviPortMap(); }
-    void SetUp() override {
-        DrainAll();
-        ASSERT_EQ(m_oBehavior.Initialize(), 0);
-    }
-    void TearDown() override {
-        m_oBehavior.Finalize();
-        DrainAll();
-    }
     int Handle(int id, const void* payload, int length) {
         CLocalMessage oMessage(id, 0, payload, length);
         return m_oBehavior.OnMessageHandler(oMessage.Get());
     }
-
-    CBehaviorRecovery m_oBehavior{eNAVIGATION_BEHAVIOR_RECOVERY, nullptr};
 };
 
 TEST_F(RecoveryTest, CommandTurnsByTheAngle) {

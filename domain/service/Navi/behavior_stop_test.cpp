@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "catalog/motion_numbers.h"
 #include "Navi/navi_behavior_test_support.h"
 #include "catalog/das_service_message.h"
+#include "catalog/motion_numbers.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
 

@@ -5,10 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "catalog/motion_numbers.h"
 #include "Navi/behavior_come_here.h"
+#include "Navi/navi_behavior_fixture.h"
 #include "Navi/navi_behavior_test_support.h"
 #include "catalog/das_service_message.h"
+#include "catalog/motion_numbers.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
@@ -18,21 +19,12 @@ using namespace navi_test;
 
 namespace {
 
-class BehaviorManagerTest : public ::testing::Test {
+class BehaviorManagerTest : public CBehaviorManagerFixture {
 protected:
-    static void SetUpTestSuite() { SetUpNaviPortMap(); }
-
     void SetUp() override {
-        DrainAll();
-        m_poMap = std::make_unique<CGridMap>(CGridMap::eGRIDMAP_CELL_1BYTE);
-        m_poManager = std::make_unique<CBehavior>(m_poMap.get());
-        ASSERT_EQ(m_poManager->Initialize(), 0);
+        CBehaviorManagerFixture::SetUp();
         for (int i = 0; i < NAVIGATION_NUM_HOMING_POSES; ++i)
             m_astHoming[i] = {1000 * i, -1000 * i, 100 * i};
-    }
-    void TearDown() override {
-        m_poManager.reset();
-        DrainAll();
     }
 
     void Handle(int id, int param, const void* payload = nullptr, int length = 0) {
@@ -50,13 +42,6 @@ protected:
         const int32_t anWords[2] = {motion, state};
         Handle(eMOTIONSERVICE_PUBLISH_MOTIONSTATE, 0, anWords, 8);
     }
-    std::vector<Frame_t> Responses() {
-        return TakeAll("/Planner", eNAVIGATIONSERVICE_PUBLISH_RESPONSEBEHAVIOR);
-    }
-
-    std::unique_ptr<CGridMap> m_poMap;
-    std::unique_ptr<CBehavior> m_poManager;
-    XYThetaInt32_t m_astHoming[NAVIGATION_NUM_HOMING_POSES];
 };
 
 TEST_F(BehaviorManagerTest, TableHoldsEveryBehaviourNumberWithItsName) {

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "catalog/motion_numbers.h"
 #include "Navi/behaviour_manager.h"
 #include "Navi/homing_pointer.h"
 #include "Navi/map_builder.h"
 #include "Navi/navi_behavior_test_support.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/das_service_message.h"
+#include "catalog/motion_numbers.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
