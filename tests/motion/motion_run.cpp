@@ -215,11 +215,11 @@ bool CMotionRun::AwaitMotionState(int motion, int state, int limit, size_t from)
     return false;
 }
 
-test_support::ReceivedFrame_t* CMotionRun::AwaitNavigation(int id, int limit) {
+test_support::ReceivedFrame_t* CMotionRun::AwaitNavigation(int id, int limit, size_t from) {
     for (int read = 0; read <= limit; ++read) {
-        for (test_support::ReceivedFrame_t& frame : m_vecNavigationFrames) {
-            if (frame.nId == id)
-                return &frame;
+        for (size_t i = from; i < m_vecNavigationFrames.size(); ++i) {
+            if (m_vecNavigationFrames[i].nId == id)
+                return &m_vecNavigationFrames[i];
         }
         if (read < limit && !Packets(1))
             return nullptr;

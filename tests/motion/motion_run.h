@@ -65,9 +65,11 @@ public:
     // The "MotionState" reports (motion number, state) so far, in order.
     const std::vector<std::pair<int, int>>& MotionStates() const { return m_vecStates; }
     const SensorData_t& LastPacket() const { return m_stLastPacket; }
-    // Reads packets until "/Navi" has published a frame of message `id`, at most `limit` of
-    // them; the first such frame, or null.
-    test_support::ReceivedFrame_t* AwaitNavigation(int id, int limit);
+    // Reads packets until "/Navi" has published a frame of message `id` from its `from`th
+    // frame on, at most `limit` of them; the first such frame, or null.
+    test_support::ReceivedFrame_t* AwaitNavigation(int id, int limit, size_t from = 0);
+    // How many frames "/Navi" has published to the probe so far.
+    size_t NavigationFrameCount() const { return m_vecNavigationFrames.size(); }
     // The run's root: files the services wrote, by robot path.
     const CCleanerdRun& Cleanerd() const { return m_oCleanerd; }
 
