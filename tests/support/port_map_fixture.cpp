@@ -58,6 +58,18 @@ void DrainMailbox(const char* service) {
     }
 }
 
+void Subscribe(const char* publisher, const char* topic, const char* subscriber) {
+    CPortMap* poMap = CPortMap::GetInstance();
+    const int nPublisher = poMap->GetServiceId(publisher);
+    const int nTopic = poMap->GetTopicId(topic);
+    const int nSubscriber = poMap->GetServiceId(subscriber);
+    for (int nId : poMap->GetSubscriberList(nPublisher, nTopic)) {
+        if (nId == nSubscriber)
+            return;
+    }
+    poMap->AddSubscriber(nPublisher, nTopic, nSubscriber);
+}
+
 void DrainAllMailboxes() {
     for (const auto& stService : CPortMap::GetInstance()->GetServiceMap())
         DrainMailbox(stService.first.c_str());

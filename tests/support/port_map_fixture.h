@@ -16,6 +16,10 @@ void BuildPortMap(const char* xmlText, const char* node);
 // once, at namespace scope: `const bool g_bPortMap = BuildPortMapForAllTests(kText, "/N");`.
 bool BuildPortMapForAllTests(const char* xmlText, const char* node);
 
+// Records `subscriber` as a subscriber of `publisher`'s topic, as a subscription request
+// would; a subscriber already recorded is not added again.
+void Subscribe(const char* publisher, const char* topic, const char* subscriber);
+
 // The next frame in the service's mailbox within `timeoutMs`; empty when none came.
 std::vector<unsigned char> ReceiveFrame(const char* service, int timeoutMs = 1000);
 

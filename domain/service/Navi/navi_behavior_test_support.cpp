@@ -41,27 +41,16 @@ const char* const kPortMapText = R"(<QVRP>
 
 const char* const kServices[] = {"/Navi", "/Planner", "/Motion", "/DAS", "/SLAM", "/BlackBox", "/Playback"};
 
-void Subscribe(const char* publisher, const char* topic, const char* subscriber) {
-    CPortMap* poMap = CPortMap::GetInstance();
-    const int nPublisher = poMap->GetServiceId(publisher);
-    const int nTopic = poMap->GetTopicId(topic);
-    const int nSubscriber = poMap->GetServiceId(subscriber);
-    for (int nId : poMap->GetSubscriberList(nPublisher, nTopic))
-        if (nId == nSubscriber)
-            return;
-    poMap->AddSubscriber(nPublisher, nTopic, nSubscriber);
-}
-
 }  // namespace
 
 void SetUpNaviPortMap() {
     test_support::BuildPortMap(kPortMapText, "/N");
     for (const char* pcTopic : {"Sensor", "DasEvent"})
-        Subscribe("/DAS", pcTopic, "/Navi");
-    Subscribe("/Motion", "MotionState", "/Navi");
+        test_support::Subscribe("/DAS", pcTopic, "/Navi");
+    test_support::Subscribe("/Motion", "MotionState", "/Navi");
     for (const char* pcTopic :
          {"CommandTransfer", "BehaviorTransfer", "ResponseBehavior", "AutoDocking", "AroundState"})
-        Subscribe("/Navi", pcTopic, "/Planner");
+        test_support::Subscribe("/Navi", pcTopic, "/Planner");
     DrainAll();
 }
 
