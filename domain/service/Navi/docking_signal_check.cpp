@@ -6,23 +6,18 @@ constexpr int kShortWindow = 20;
 constexpr int kLongWindow = 50;
 constexpr int kNeeded = 2;
 
-struct DockingWindows_t {
-    int nNear;
-    int nFar;
-    int nCenter;
-    int nShortWindow;  // shared by both checks
-    int nLongWindow;
-};
-DockingWindows_t g_stWindows = {0, 0, 0, 0, 0};
-
-void ClearSearch() {
-    g_stWindows.nNear = 0;
-    g_stWindows.nFar = 0;
-    g_stWindows.nShortWindow = 0;
-    g_stWindows.nLongWindow = 0;
-}
+DockingSignalWindows_t g_stWindows = {0, 0, 0, 0, 0};
 
 }  // namespace
+
+CDockingSignalCheck::CDockingSignalCheck() : m_pstWindows(&g_stWindows) {}
+
+void CDockingSignalCheck::ClearSearch() {
+    m_pstWindows->nNear = 0;
+    m_pstWindows->nFar = 0;
+    m_pstWindows->nShortWindow = 0;
+    m_pstWindows->nLongWindow = 0;
+}
 
 uint32_t CDockingSignalCheck::GetDockingWord(const unsigned char* word) {
     return static_cast<uint32_t>(word[0]) | static_cast<uint32_t>(word[1]) << 8 |
@@ -30,7 +25,7 @@ uint32_t CDockingSignalCheck::GetDockingWord(const unsigned char* word) {
 }
 
 int CDockingSignalCheck::CheckDockingSignalSearch(unsigned char* word, bool reset) {
-    DockingWindows_t& c = g_stWindows;
+    DockingSignalWindows_t& c = *m_pstWindows;
     if (reset || word == nullptr) {
         ClearSearch();
         return 0;
@@ -61,7 +56,7 @@ int CDockingSignalCheck::CheckDockingSignalSearch(unsigned char* word, bool rese
 }
 
 int CDockingSignalCheck::CheckDockingCenterSignal(unsigned char* word, bool reset) {
-    DockingWindows_t& c = g_stWindows;
+    DockingSignalWindows_t& c = *m_pstWindows;
     if (reset || word == nullptr) {
         c.nCenter = 0;
         c.nShortWindow = 0;
