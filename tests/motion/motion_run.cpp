@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "catalog/das_service_message.h"
+#include "catalog/planning_service_message.h"
 #include "config/port_map.h"
 #include "config/port_map_reader.h"
 #include "support/port_map_fixture.h"
@@ -126,6 +127,8 @@ bool CMotionRun::Start(std::string* error) {
     arguments.insert(arguments.end(), kServicesBeforeDas.begin(), kServicesBeforeDas.end());
     if (m_stSetup.bNavigation)
         arguments.push_back("/Navi");
+    if (m_stSetup.bNavigation && m_stSetup.bPlanning)
+        arguments.push_back("/Planner");
     arguments.insert(arguments.end(), kServicesFromDas.begin(), kServicesFromDas.end());
     m_nCleanerd = m_oCleanerd.Start(kCleanerdSim, arguments);
     if (m_nCleanerd <= 0 ||
@@ -169,6 +172,13 @@ bool CMotionRun::JoinPortMap(std::string* error) {
         return false;
     }
     m_poNavigation = std::make_unique<CNavigationServiceMessage>(kProbe, "/Navi");
+    if (!m_stSetup.bPlanning)
+        return true;
+    AServiceMessage toPlanning(kProbe, "/Planner", 0);
+    if (toPlanning.Subscribe(kProbe, "PlanState", 0, 0, 0) < 0) {
+        *error = "the probe could not subscribe to \"/Planner\"";
+        return false;
+    }
     return true;
 }
 
@@ -182,7 +192,9 @@ void CMotionRun::TakeReports() {
             CMotionServiceMessage report(&received);
             m_vecStates.emplace_back(report.GetMotionID(), report.GetMotionState());
         } else if (frame.nId == eNAVIGATIONSERVICE_PUBLISH_RESPONSEBEHAVIOR ||
-                   frame.nId == eNAVIGATIONSERVICE_PUBLISH_COMMANDTRANSFER) {
+                   frame.nId == eNAVIGATIONSERVICE_PUBLISH_COMMANDTRANSFER ||
+                   frame.nId == ePLANNINGSERVICE_PUBLISH_PLAN_COMPLETE ||
+                   frame.nId == ePLANNINGSERVICE_PUBLISH_PLAN_STATUS) {
             m_vecNavigationFrames.push_back(std::move(frame));
         }
     }

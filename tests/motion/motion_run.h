@@ -14,7 +14,8 @@
 //
 // A run with the navigation adds "/Navi"; the probe's "/Probe" then takes map-sized frames,
 // sends requests to "/Navi" too and keeps what "/Navi" publishes on "ResponseBehavior" and
-// "CommandTransfer".
+// "CommandTransfer". A run with the planning adds "/Planner" as well, whose "PlanState" the
+// probe keeps with them.
 #include <memory>
 #include <string>
 #include <utility>
@@ -34,6 +35,7 @@ struct MotionRunSetup_t {
     double dTimeLimitSeconds = 0.0;  // simulated; 0: the test ends the run
     bool bProbe = true;
     bool bNavigation = false;  // "/Navi" runs too
+    bool bPlanning = false;    // and "/Planner" (with the navigation)
 };
 
 class CMotionRun {
@@ -65,8 +67,8 @@ public:
     // The "MotionState" reports (motion number, state) so far, in order.
     const std::vector<std::pair<int, int>>& MotionStates() const { return m_vecStates; }
     const SensorData_t& LastPacket() const { return m_stLastPacket; }
-    // Reads packets until "/Navi" has published a frame of message `id` from its `from`th
-    // frame on, at most `limit` of them; the first such frame, or null.
+    // Reads packets until "/Navi" (or "/Planner") has published a frame of message `id` from
+    // its `from`th frame on, at most `limit` of them; the first such frame, or null.
     test_support::ReceivedFrame_t* AwaitNavigation(int id, int limit, size_t from = 0);
     // How many frames "/Navi" has published to the probe so far.
     size_t NavigationFrameCount() const { return m_vecNavigationFrames.size(); }
