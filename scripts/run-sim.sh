@@ -17,8 +17,10 @@
 # the stand-ins of the outside computers ("/DAS" the simulated robot, "/Watchdog", the loggers,
 # "/Tester" the scenario driver) and every service of the robot program that is built. Shows
 # the simulated time, the robot's state and the cleaned share while the run goes; the run ends
-# at the time limit or when the robot has docked. Then writes DIR/summary.json, DIR/run.png,
-# DIR/trace.csv and DIR/events.jsonl, keeps DIR/root and prints the figures.
+# at the time limit, when the robot has docked, or, while no application takes the start key and
+# the scenario driver starts the zigzag planner in its place, at the planner's plan complete.
+# Then writes DIR/summary.json, DIR/run.png, DIR/trace.csv and DIR/events.jsonl, keeps DIR/root
+# and prints the figures.
 # Exit status: 0 when the run went as asked (what the robot achieved is a figure), 1 when it
 # could not run or ended early, 130 when interrupted.
 set -euo pipefail
@@ -107,6 +109,9 @@ has /DAS && has /Tester || fail "$cleanerd lacks the simulated robot"
 if has /App; then
     drive=none
     echo "run-sim: the application is built, but pressing its start key is not done yet: the robot stays put"
+elif has /Planner && has /Navi && has /Motion; then
+    drive=planner
+    echo "run-sim: no application yet: the scenario driver sends /Navi the zigzag planner's cleaning command, as the start key would; the run ends at plan complete"
 elif has /Motion; then
     drive=motion
     echo "run-sim: no application or planner yet: a scripted bounce drive commands /Motion (MoveByVelocity)"
@@ -189,7 +194,13 @@ else
 fi
 started=$SECONDS
 shown=""
+ending=0
 while [ ! -f "$results/done" ] && [ $interrupted = 0 ] && running; do
+    # The planner's cleaning is over: the simulator ends the run and writes its files.
+    if [ "$drive" = planner ] && [ $ending = 0 ] && grep -q "plan complete" "$root/usr/data/log/Tester.log" 2>/dev/null; then
+        ending=1
+        "$cleanerd" /Sim /usr/rcfg/sim/portmap.xml -final /DAS >>"$out/cleanerd.log" 2>&1 || true
+    fi
     if [ "$guard" -gt 0 ] && [ $((SECONDS - started)) -gt "$guard" ]; then
         echo >&2
         echo "run-sim: no end after $guard s; stopping the run" >&2
@@ -197,7 +208,7 @@ while [ ! -f "$results/done" ] && [ $interrupted = 0 ] && running; do
     fi
     if [ -f "$results/progress.json" ]; then
         line=$(jq -r --arg drive "$drive" \
-            '"\(.t) s simulated | state: \(if .state == "none" then (if $drive == "none" then "none" else "scripted drive" end) else .state end) | cleaned \((.coverage_brush * 1000 | round) / 10) % | bumps \(.bumps) | battery \(.battery_percent) %"' \
+            '"\(.t) s simulated | state: \(if .state == "none" then (if $drive == "none" then "none" elif $drive == "planner" then "zigzag planner" else "scripted drive" end) else .state end) | cleaned \((.coverage_brush * 1000 | round) / 10) % | bumps \(.bumps) | battery \(.battery_percent) %"' \
             "$results/progress.json" 2>/dev/null || true)
         if [ -t 1 ]; then
             printf '\r%-100s' "run-sim: $line"
@@ -247,6 +258,10 @@ case "$reason" in
     "time limit" | docked | fall) exit 0 ;;
     finalized)
         [ $interrupted = 1 ] && exit 130
+        if [ $ending = 1 ]; then
+            echo "run-sim: the zigzag planner reported plan complete"
+            exit 0
+        fi
         echo "run-sim: the run ended early; see $out/cleanerd.log and $root/usr/data/log" >&2
         exit 1 ;;
     *) exit 1 ;;

@@ -27,19 +27,22 @@ const bool g_bScaled = [] {
     return true;
 }();
 
-// "/Probe" publishes "MotionState" in place of the motion service, for the recording tests.
+// "/Probe" publishes "MotionState" and "PlanState" in place of the motion and planning services,
+// for the recording tests; "/Navi" takes what the scenario driver sends the navigation.
 const bool g_bPortMap = test_support::BuildPortMapForAllTests(R"(<QVRP>
   <nodeTable><node name="/S" id="1"/></nodeTable>
   <serviceTable>
     <service name="/DAS" class="CSimDasService" node="/S" id="30" mail_size="2048" mailbox_size="65536"/>
     <service name="/Tester" class="CSimTesterService" id="34" mail_size="4096" mailbox_size="65536"/>
     <service name="/Probe" class="CTestProbe" id="40" mail_size="2048" mailbox_size="524288"/>
+    <service name="/Navi" class="CTestProbe" id="41" mail_size="2048" mailbox_size="16384"/>
   </serviceTable>
   <topicTable>
     <topic name="Sensor" id="2" publisher="/DAS"/>
     <topic name="DasEvent" id="3"/>
     <topic name="ExtSensor" id="4"/>
     <topic name="MotionState" id="11" publisher="/Probe"/>
+    <topic name="PlanState" id="20" publisher="/Probe"/>
   </topicTable>
 </QVRP>)",
                                                               "/S");

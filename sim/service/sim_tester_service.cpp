@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "catalog/planning_service_message.h"
 #include "config/port_map.h"
 #include "osal/debug.h"
 #include "outside/received_payload.h"
@@ -34,14 +35,19 @@ int CSimTesterService::OnInitialize() {
         m_eDrive = eDRIVE_MOTION;
         m_poMotion = std::make_unique<CMotionServiceMessage>(GetName(), "/Motion");
         Note("scripted drive: bounce drive, MoveByVelocity commands to /Motion");
+    } else if (drive == "planner") {
+        m_eDrive = eDRIVE_PLANNER;
+        m_poNavigation = std::make_unique<CNavigationServiceMessage>(GetName(), "/Navi");
+        Note("no scripted drive: the zigzag planner's cleaning command goes to /Navi on the first packet");
+        Subscribe("Sensor");
     } else {
         if (drive != "none") {
-            DEBG_Print(eDEBG_ERROR, "%s: DRIVE \"%s\" is not das, motion or none: no drive\n", GetName(),
-                       drive.c_str());
+            DEBG_Print(eDEBG_ERROR, "%s: DRIVE \"%s\" is not das, motion, planner or none: no drive\n",
+                       GetName(), drive.c_str());
         }
         Note("no scripted drive: recording only");
     }
-    if (m_eDrive != eDRIVE_NONE) {
+    if (m_eDrive == eDRIVE_DAS || m_eDrive == eDRIVE_MOTION) {
         m_poDrive =
             std::make_unique<CSimTesterDrive>(static_cast<uint64_t>(SIMPARAM_Integer(this, "SEED", 1)));
         Subscribe("Sensor");
@@ -81,6 +87,10 @@ int CSimTesterService::OnMessage(AServiceMessage* message) {
         return 0;
     }
     const int topic = message->GetMessageFrameworkParam();
+    if (topic == m_nSensorTopic && m_eDrive == eDRIVE_PLANNER) {
+        StartCleaning();
+        return 0;
+    }
     if (topic == m_nSensorTopic || topic == m_nDasEventTopic) {
         CDataAccessServiceMessage received(message);
         if (m_poDrive == nullptr) {
@@ -100,8 +110,24 @@ int CSimTesterService::OnMessage(AServiceMessage* message) {
         CMotionServiceMessage report(message);
         m_poDrive->OnMotionState(report.GetMotionID(), report.GetMotionState());
     }
+    if (message->GetMessageType() == ePLANNINGSERVICE_PUBLISH_PLAN_COMPLETE)
+        Note("plan complete, condition " + std::to_string(message->GetMessageParam()));
     Record(message, CPortMap::GetInstance()->GetTopicName(topic));
     return 0;
+}
+
+// What the application does on the start key: the zigzag planner's cleaning command, once.
+void CSimTesterService::StartCleaning() {
+    constexpr int kPlannerZigzag = 1;
+    constexpr int kCommandStart = 0;
+    if (m_bCleaningStarted)
+        return;
+    m_bCleaningStarted = true;
+    if (m_poNavigation->RequestCommandTransfer(kPlannerZigzag, kCommandStart) < 0) {
+        Note("the cleaning command could not be sent to /Navi");
+        return;
+    }
+    Note("cleaning command sent to /Navi: zigzag planner, start");
 }
 
 void CSimTesterService::Drive(const SensorData_t& sensor) {

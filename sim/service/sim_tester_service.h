@@ -1,26 +1,30 @@
 #pragma once
 // The scenario driver "/Tester": what a person and the test bench do to the simulated robot. It
 // records every publication of the robot program it subscribed to in the run's event log
-// (through "/DAS", which owns the log), and, while no planner drives the robot, runs a
-// scripted bounce drive (sim_tester_drive.h) on the "Sensor" packets: wheel velocities straight
-// to "/DAS", or the same velocities as MoveByVelocity commands to "/Motion" when that service
-// runs (the forward run may be stopped at obstacles, which the drive takes as a bump; backing
-// off and turning ignore them).
+// (through "/DAS", which owns the log). While no application takes the start key, it either
+// sends "/Navi" the cleaning command the application sends for it (the zigzag planner's start),
+// or, while no planner drives the robot either, runs a scripted bounce drive
+// (sim_tester_drive.h) on the "Sensor" packets: wheel velocities straight to "/DAS", or the same
+// velocities as MoveByVelocity commands to "/Motion" when that service runs (the forward run may
+// be stopped at obstacles, which the drive takes as a bump; backing off and turning ignore them).
 //
 // Parameters (its parameter files; "general.xml" overrides them):
 //   "DRIVE"          "das": wheel velocities to "/DAS" (no motion service runs)   "das"
-//                    "motion": MoveByVelocity to "/Motion"; "none": records only
+//                    "motion": MoveByVelocity to "/Motion"; "planner": the cleaning command to
+//                    "/Navi" on the first packet; "none": records only
 //   "SEED"           seed of the drive's turns                                   1
 //   "RECORD_TOPICS"  topics recorded, comma-separated; those the port map lacks are skipped
 //                    ("Sensor" and "DasEvent" never: the trace and "/DAS" itself keep them)
 //                    default "MotionState,WheeldropMotionFail,Event,UserInput,PlanState,BackupData"
-// Notes go to "/usr/data/log/Tester.log" and the event log.
+// Notes go to "/usr/data/log/Tester.log" and the event log; a plan complete on "PlanState" is
+// noted as "plan complete".
 #include <memory>
 #include <set>
 #include <string>
 
 #include "catalog/das_service_message.h"
 #include "catalog/motion_service_message.h"
+#include "catalog/navigation_service_message.h"
 #include "outside/sim_log_file.h"
 #include "service/aservice.h"
 #include "service/sim_das_request.h"
@@ -38,10 +42,11 @@ public:
     int OnMessage(AServiceMessage* message) override;
 
 private:
-    enum eDrive_t { eDRIVE_NONE, eDRIVE_DAS, eDRIVE_MOTION };
+    enum eDrive_t { eDRIVE_NONE, eDRIVE_DAS, eDRIVE_MOTION, eDRIVE_PLANNER };
 
     void Subscribe(const std::string& topic);
     void Drive(const SensorData_t& sensor);
+    void StartCleaning();
     void Record(AServiceMessage* message, const char* topic);
     void Note(const std::string& text);
 
@@ -51,6 +56,8 @@ private:
     std::unique_ptr<CSimDasRequest> m_poDas;
     std::unique_ptr<CDataAccessServiceMessage> m_poWheels;
     std::unique_ptr<CMotionServiceMessage> m_poMotion;
+    std::unique_ptr<CNavigationServiceMessage> m_poNavigation;
+    bool m_bCleaningStarted = false;
     SimDriveCommand_t m_sLastMotion = {0, 0, false};
     bool m_bMotionSent = false;
     std::set<std::string> m_setSubscribed;

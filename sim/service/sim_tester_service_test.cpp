@@ -6,10 +6,13 @@
 #include <set>
 
 #include "catalog/motion_service_message.h"
+#include "catalog/navigation_service_message.h"
+#include "catalog/planning_service_message.h"
 #include "config/port_map.h"
 #include "message/service_message.h"
 #include "service/sim_service_test_support.h"
 #include "service/sim_tester_drive.h"
+#include "support/received_frame.h"
 
 using namespace sim_service_test;
 
@@ -138,6 +141,43 @@ TEST_F(SimTesterService, DrivesTheRobotThroughDasAndRecordsWhatTheProgramPublish
     EXPECT_NE(std::string::npos,
               events.find("\"kind\":\"publication\",\"seen_by\":\"/Tester\",\"topic\":\"MotionState\","
                           "\"from\":\"/Probe\",\"id\":\"0x208\""))
+        << events.substr(0, 2000);
+}
+
+// In place of the application's start key: the zigzag planner's cleaning command to "/Navi" on
+// the first packet, once; the planner's plan complete is noted for the run's end.
+TEST_F(SimTesterService, PlannerDriveSendsTheCleaningCommandOnceAndNotesPlanComplete) {
+    const std::string output = "/usr/data/sim/tester_planner";
+    const Parameters_t das = {{"ROOM", WriteRoom("planner.room", "size 2000 1500\nstart 1000 750 0\n")},
+                              {"MODE", "lockstep"},
+                              {"TIME_LIMIT", "2"},
+                              {"OUTPUT_FOLDER", output}};
+    const Parameters_t tester = {{"DRIVE", "planner"}, {"RECORD_TOPICS", "PlanState"}};
+    StartServices({"/DAS", "/Tester"}, {{"/DAS", das}, {"/Tester", tester}});
+
+    // The tester subscribes to "PlanState" at "/Probe".
+    Frame_t frame;
+    ASSERT_TRUE(Receive(&frame));
+    ASSERT_EQ(eMSGTYPE_FRAME_SUBSCRIBE, frame.nType);
+    CPortMap::GetInstance()->AddSubscriber(ServiceId("/Probe"), TopicId("PlanState"), ServiceId("/Tester"));
+
+    const test_support::ReceivedFrame_t command = test_support::ReceiveMessage("/Navi", 60000);
+    ASSERT_EQ(eNAVIGATIONSERVICE_REQUEST_COMMANDTRANSFER, command.nId);
+    EXPECT_EQ(1, command.nParam) << "the zigzag planner";
+    ASSERT_GE(command.vecPayload.size(), 4u);
+    int32_t nType = -1;
+    std::memcpy(&nType, command.vecPayload.data(), sizeof(nType));
+    EXPECT_EQ(0, nType) << "start";
+    ASSERT_EQ(0, CPlanningServiceMessage("/Probe", nullptr).PublishPlanComplete(0));
+
+    ASSERT_TRUE(WaitForFile(OnHost(output + "/done")));
+    EXPECT_EQ(0, StopServices());
+    EXPECT_TRUE(test_support::ReceiveMessage("/Navi", 0).vecFrame.empty()) << "one command only";
+    const std::string events = ReadText(OnHost(output + "/events.jsonl"));
+    EXPECT_NE(std::string::npos,
+              events.find("\"text\":\"cleaning command sent to /Navi: zigzag planner, start\""))
+        << events.substr(0, 2000);
+    EXPECT_NE(std::string::npos, events.find("\"text\":\"plan complete, condition 0\""))
         << events.substr(0, 2000);
 }
 
