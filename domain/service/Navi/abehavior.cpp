@@ -56,8 +56,12 @@ int ABehavior::ReadPayloadWord(AServiceMessage* message, int offset) {
 }
 
 int ABehavior::OnMessageHandler(AServiceMessage* message) {
+    return DispatchMessage(message, eBEHAVIOR_STATUS_NONE);
+}
+
+int ABehavior::DispatchMessage(AServiceMessage* message, int otherStatus) {
     if (message == nullptr)
-        return eBEHAVIOR_STATUS_NONE;
+        return otherStatus;
     switch (message->GetMessageType()) {
         case eNAVIGATIONSERVICE_REQUEST_BEHAVIOR:
             return HandleCommandBehavior(message);
@@ -66,6 +70,6 @@ int ABehavior::OnMessageHandler(AServiceMessage* message) {
         case eDASSERVICE_PUBLISH_SENSORDATA:
             return HandlePublishDASSensorData(message);
         default:
-            return eBEHAVIOR_STATUS_NONE;
+            return otherStatus;
     }
 }

@@ -30,6 +30,8 @@ public:
     static SensorData_t* GetSensorData(AServiceMessage* message);
 
 protected:
+    // The dispatch of OnMessageHandler; any other message gives `otherStatus`.
+    int DispatchMessage(AServiceMessage* message, int otherStatus);
     virtual int HandleCommandBehavior(AServiceMessage*) { return eBEHAVIOR_STATUS_NONE; }
     virtual int HandlePublishMotionState(AServiceMessage*) { return eBEHAVIOR_STATUS_NONE; }
     virtual int HandlePublishDASSensorData(AServiceMessage*) { return eBEHAVIOR_STATUS_NONE; }

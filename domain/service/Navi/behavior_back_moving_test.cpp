@@ -34,7 +34,7 @@ protected:
         CLocalMessage oMessage(eMOTIONSERVICE_PUBLISH_MOTIONSTATE, 0, anWords, 8);
         return m_oBehavior.OnMessageHandler(oMessage.Get());
     }
-    std::vector<Frame_t> Motions() { return TakeAll("/Motion", eMOTIONSERVICE_MOTION_COMMAND); }
+    std::vector<Frame_t> Motions() { return MotionCommands(); }
 };
 
 TEST_F(BackMovingTest, MoveIsATimedRunThatEndsWithTheMotion) {

@@ -30,7 +30,7 @@ struct Lane_t {
 };
 
 std::vector<Frame_t> Motions() {
-    return TakeAll("/Motion", eMOTIONSERVICE_MOTION_COMMAND);
+    return MotionCommands();
 }
 
 void ExpectLane(const Frame_t& frame, const Lane_t& lane, int velocity = 300) {

@@ -25,7 +25,7 @@ using namespace navi_test;
 
 namespace {
 
-constexpr int kNoStatus = -100;
+constexpr int kNoStatus = NO_STATUS;
 constexpr uint32_t kNearBeam = 0x00000100;  // receiver 1, beam A near
 constexpr uint32_t kFarBeam = 0x02000000;   // receiver 3, beam A far
 
@@ -99,13 +99,7 @@ protected:
     }
 
     // Hands what reached "/Navi" to the behaviour: the status of the one frame expected there.
-    int Deliver() {
-        std::vector<int> vecStatus;
-        DeliverToNavi(
-            [&](AServiceMessage* message) { vecStatus.push_back(m_oBehavior.OnMessageHandler(message)); });
-        EXPECT_EQ(vecStatus.size(), 1u);
-        return vecStatus.empty() ? kNoStatus : vecStatus.back();
-    }
+    int Deliver() { return DeliverOne(&m_oBehavior); }
     int Command(int direction, int timeOut = 0) {
         CNavigationServiceMessage oPlanner("/Planner", "/Navi");
         EXPECT_EQ(oPlanner.Searching(static_cast<Direction_t>(direction), timeOut), 0);
@@ -127,12 +121,8 @@ protected:
         PublishMotionState(motion, state);
         return Deliver();
     }
-    std::vector<Frame_t> Motions() { return TakeAll("/Motion", eMOTIONSERVICE_MOTION_COMMAND); }
-    Frame_t OneMotion() {
-        std::vector<Frame_t> vecMotions = Motions();
-        EXPECT_EQ(vecMotions.size(), 1u);
-        return vecMotions.empty() ? Frame_t{} : vecMotions[0];
-    }
+    std::vector<Frame_t> Motions() { return MotionCommands(); }
+    Frame_t OneMotion() { return OneMotionCommand(); }
     // Records at the current place that turn the heading to `heading` in steps of at most 90
     // degrees; each must leave the behaviour running without a motion. The last record's status.
     int TurnTo(int heading) {

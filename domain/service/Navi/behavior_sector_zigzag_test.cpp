@@ -25,7 +25,7 @@ using namespace navi_test;
 
 namespace {
 
-constexpr int kNoStatus = -100;
+constexpr int kNoStatus = NO_STATUS;
 constexpr int kLaneObject = 2130;
 constexpr int kPointsObject = 2131;
 // The rectangle of most tests: one map node, cells 0 to 900 in x and y.
@@ -38,7 +38,7 @@ struct Lane_t {
 };
 
 std::vector<Frame_t> Motions() {
-    return TakeAll("/Motion", eMOTIONSERVICE_MOTION_COMMAND);
+    return MotionCommands();
 }
 
 void ExpectLane(const Frame_t& frame, const Lane_t& lane, int approach = 1, int velocity = 300) {
@@ -70,11 +70,7 @@ void ExpectOneLane(const Lane_t& lane, int approach = 1, int velocity = 300) {
 // Senders of the frames a behaviour receives; each hands the frame to `behavior` and gives its
 // status.
 int Deliver(IBehavior* behavior) {
-    std::vector<int> vecStatus;
-    DeliverToNavi(
-        [&](AServiceMessage* message) { vecStatus.push_back(behavior->OnMessageHandler(message)); });
-    EXPECT_EQ(vecStatus.size(), 1u);
-    return vecStatus.empty() ? kNoStatus : vecStatus.back();
+    return DeliverOne(behavior);
 }
 int Command(IBehavior* behavior, Rectangular_t rect, int mainDir, int startDir = 0, int longDir = 1) {
     CNavigationServiceMessage oPlanner("/Planner", "/Navi");

@@ -62,16 +62,7 @@ int CBehaviorSpot::Finalize() {
 }
 
 int CBehaviorSpot::OnMessageHandler(AServiceMessage* message) {
-    if (message == nullptr)
-        return eBEHAVIOR_STATUS_NONE;
-    switch (message->GetMessageType()) {
-        case eNAVIGATIONSERVICE_REQUEST_BEHAVIOR:
-        case eMOTIONSERVICE_PUBLISH_MOTIONSTATE:
-        case eDASSERVICE_PUBLISH_SENSORDATA:
-            return ABehavior::OnMessageHandler(message);
-        default:
-            return eBEHAVIOR_STATUS_RUNNING;
-    }
+    return DispatchMessage(message, eBEHAVIOR_STATUS_RUNNING);
 }
 
 int CBehaviorSpot::HandleCommandBehavior(AServiceMessage*) {

@@ -20,7 +20,7 @@ using namespace navi_test;
 
 namespace {
 
-constexpr int kNoStatus = -100;
+constexpr int kNoStatus = NO_STATUS;
 // A spot started at the origin with heading 0 has its centre 60 mm behind the robot.
 constexpr XYInt32_t kCentre = {-60, 0};
 
@@ -93,13 +93,7 @@ void ExpectRotation(const Frame_t& frame, int motion, int angle) {
 class SpotTest : public CBehaviorFixture<CBehaviorSpot, eNAVIGATION_BEHAVIOR_SPOT> {
 protected:
     // Hands what reached "/Navi" to the behaviour: the status of the one frame expected there.
-    int Deliver() {
-        std::vector<int> vecStatus;
-        DeliverToNavi(
-            [&](AServiceMessage* message) { vecStatus.push_back(m_oBehavior.OnMessageHandler(message)); });
-        EXPECT_EQ(vecStatus.size(), 1u);
-        return vecStatus.empty() ? kNoStatus : vecStatus.back();
-    }
+    int Deliver() { return DeliverOne(&m_oBehavior); }
     int Command() {
         CNavigationServiceMessage oPlanner("/Planner", "/Navi");
         EXPECT_EQ(oPlanner.Spot(0, 0), 0);
@@ -116,12 +110,8 @@ protected:
         PublishMotionState(motion, state);
         return Deliver();
     }
-    std::vector<Frame_t> Motions() { return TakeAll("/Motion", eMOTIONSERVICE_MOTION_COMMAND); }
-    Frame_t OneMotion() {
-        std::vector<Frame_t> vecMotions = Motions();
-        EXPECT_EQ(vecMotions.size(), 1u);
-        return vecMotions.empty() ? Frame_t{} : vecMotions[0];
-    }
+    std::vector<Frame_t> Motions() { return MotionCommands(); }
+    Frame_t OneMotion() { return OneMotionCommand(); }
     // Command and the records of the start delay, then START and GROWING at the origin with
     // heading 0: the outward spiral runs.
     void StartSpiral() {

@@ -22,7 +22,7 @@ using namespace navi_test;
 
 namespace {
 
-constexpr int kNoStatus = -100;
+constexpr int kNoStatus = NO_STATUS;
 
 // The pose every sensor record of these tests carries.
 constexpr XYThetaInt32_t kPose = {120, -340, 4500};
@@ -36,7 +36,7 @@ SensorData_t Record(int accumulatedHeading, uint32_t docking = 0) {
 }
 
 std::vector<Frame_t> Motions() {
-    return TakeAll("/Motion", eMOTIONSERVICE_MOTION_COMMAND);
+    return MotionCommands();
 }
 
 void ExpectWallFollowing(const Frame_t& frame, int distToWall, int velocity) {
@@ -66,13 +66,7 @@ protected:
     }
 
     // Hands what reached "/Navi" to the behaviour: the status of the one frame expected there.
-    int Deliver() {
-        std::vector<int> vecStatus;
-        DeliverToNavi(
-            [&](AServiceMessage* message) { vecStatus.push_back(m_oBehavior.OnMessageHandler(message)); });
-        EXPECT_EQ(vecStatus.size(), 1u);
-        return vecStatus.empty() ? kNoStatus : vecStatus.back();
-    }
+    int Deliver() { return DeliverOne(&m_oBehavior); }
     int Command(int distToWall, int velocity, int responsePeriod, bool dockWatch) {
         CNavigationServiceMessage oPlanner("/Planner", "/Navi");
         EXPECT_EQ(oPlanner.TrapEscape(distToWall, velocity, responsePeriod, dockWatch), 0);

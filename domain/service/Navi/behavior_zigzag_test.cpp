@@ -351,7 +351,7 @@ protected:
         PublishMotionState(motion, state);
         return Deliver();
     }
-    std::vector<Frame_t> Motions() { return TakeAll("/Motion", eMOTIONSERVICE_MOTION_COMMAND); }
+    std::vector<Frame_t> Motions() { return MotionCommands(); }
 
     static void ExpectStop(const Frame_t& frame) {
         EXPECT_EQ(frame.nParam, eMOTION_STOP);

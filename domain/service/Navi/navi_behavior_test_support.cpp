@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Navi/ibehavior.h"
 #include "catalog/das_service_message.h"
 #include "catalog/motion_service_message.h"
 #include "config/port_map.h"
@@ -139,6 +140,24 @@ CLocalMessage::CLocalMessage(int id, int param, const void* payload, int length)
     pstBody->m_nLength = static_cast<uint32_t>(length);
     if (length > 0)
         memcpy(m_oMessage.GetPayload(), payload, static_cast<size_t>(length));
+}
+
+int DeliverOne(IBehavior* behavior) {
+    std::vector<int> vecStatus;
+    DeliverToNavi(
+        [&](AServiceMessage* message) { vecStatus.push_back(behavior->OnMessageHandler(message)); });
+    EXPECT_EQ(vecStatus.size(), 1u);
+    return vecStatus.empty() ? NO_STATUS : vecStatus.back();
+}
+
+std::vector<Frame_t> MotionCommands() {
+    return TakeAll("/Motion", eMOTIONSERVICE_MOTION_COMMAND);
+}
+
+Frame_t OneMotionCommand() {
+    std::vector<Frame_t> vecMotions = MotionCommands();
+    EXPECT_EQ(vecMotions.size(), 1u);
+    return vecMotions.empty() ? Frame_t{} : vecMotions[0];
 }
 
 }  // namespace navi_test

@@ -10,6 +10,8 @@
 #include "catalog/das_records.h"
 #include "message/service_message.h"
 
+class IBehavior;
+
 namespace navi_test {
 
 // Builds the port map once per process, records the subscriptions and empties every mailbox.
@@ -40,6 +42,15 @@ std::vector<Frame_t> TakeAll(const char* service, int id);
 // into "/Navi" and taken out here reach the handler exactly as they would in cleanerd.
 // Returns the number of frames handled.
 int DeliverToNavi(const std::function<void(AServiceMessage*)>& handler);
+
+// What DeliverOne gives when no frame reached the behaviour.
+constexpr int NO_STATUS = -100;
+// Hands what reached "/Navi" to `behavior` as the service thread would: the status of the one
+// frame expected there (a test failure when there was not exactly one).
+int DeliverOne(IBehavior* behavior);
+// The motion commands that reached "/Motion" since the last call; and the one expected there.
+std::vector<Frame_t> MotionCommands();
+Frame_t OneMotionCommand();
 
 // A sensor packet standing still at `x`, `y`, `theta` with free ultrasonic ranges.
 SensorData_t MakeSensor(int x = 0, int y = 0, int theta = 0);
