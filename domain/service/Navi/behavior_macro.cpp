@@ -6,6 +6,7 @@
 
 #include "Navi/behavior_table.h"
 #include "Navi/behavior_zigzag.h"
+#include "Navi/lane_drawing.h"
 #include "Navi/navi_map_cells.h"
 #include "Navi/navi_parameter.h"
 #include "Navi/navi_print.h"
@@ -13,7 +14,6 @@
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_data.h"
 #include "library/grid_map.h"
-#include "library/map_viewer_shapes.h"
 #include "osal/debug.h"
 
 REGISTER_BEHAVIOR(CBehaviorMacro, eNAVIGATION_BEHAVIOR_MACRO);
@@ -38,8 +38,6 @@ constexpr int kCarpetCheckPackets = 500;
 // More door-sill cells than this make the area carpet.
 constexpr int kCarpetSillCells = 6;
 constexpr int kMaxOutlinePoints = 0x1fffffff;
-constexpr int kLaneObject = 1552;
-constexpr int kLaneLineWidth = 3;
 
 // Sides of the rectangle that have had their one extra lane at the margin; shared by every run.
 int s_nExtraLaneLeft = 0;
@@ -70,7 +68,7 @@ int CBehaviorMacro::Initialize() {
     m_bReferenceLineMode = false;
     m_bCarpet = false;
     m_nCarpetCount = 0;
-    m_bLaneDrawn = false;
+    m_oLaneDrawing = CLaneDrawing();
     return ABehavior::Initialize();
 }
 
@@ -495,16 +493,9 @@ int CBehaviorMacro::GetCellSize() {
 }
 
 void CBehaviorMacro::DrawZZLine(int x0, int y0, int x1, int y1) {
-    ClearZZLineDrawing();
-    CMbDrawLine(XYInt32_t{x0, y0}, XYInt32_t{x1, y1}, kLaneObject, MBDRAW_DEFAULT_LINE_TYPE, kLaneLineWidth,
-                0, 255, 0)
-        .Draw();
-    m_bLaneDrawn = true;
+    m_oLaneDrawing.Draw(x0, y0, x1, y1);
 }
 
 void CBehaviorMacro::ClearZZLineDrawing() {
-    if (!m_bLaneDrawn)
-        return;
-    CMbDraw::ClearObject(kLaneObject);
-    m_bLaneDrawn = false;
+    m_oLaneDrawing.Clear();
 }

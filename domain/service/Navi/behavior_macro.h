@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Navi/abehavior.h"
+#include "Navi/lane_drawing.h"
 #include "catalog/das_records.h"
 #include "library/geometry_types.h"
 
@@ -135,5 +136,5 @@ private:
     std::unique_ptr<CGridMap> m_poMacroMap;
     int m_nCarpetCount = 0;
     bool m_bCarpet = false;
-    bool m_bLaneDrawn = false;
+    CLaneDrawing m_oLaneDrawing;
 };

@@ -4,12 +4,12 @@
 #include <initializer_list>
 
 #include "Navi/behavior_table.h"
+#include "Navi/lane_drawing.h"
 #include "Navi/navi_parameter.h"
 #include "Navi/navi_print.h"
 #include "catalog/motion_numbers.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
-#include "library/map_viewer_shapes.h"
 
 REGISTER_BEHAVIOR(CBehaviorZigzag, eNAVIGATION_BEHAVIOR_ZIGZAG);
 
@@ -43,8 +43,6 @@ constexpr int kNearLaneAheadMM = 30;
 constexpr int kNearLaneBehindMM = -170;
 // The next-lane test looks at the lines 100, 200 and 300 mm further on.
 constexpr int kLaneProbeStepMM = 100;
-constexpr int kLaneObject = 1552;
-constexpr int kLaneLineWidth = 3;
 
 // The robot's heading (whole degrees) as the direction code of the axis it faces.
 int HeadingClass(int degrees) {
@@ -80,7 +78,7 @@ int CBehaviorZigzag::Initialize() {
     m_nLaneLength = kDefaultLaneLengthMM;
     m_nLaneVelocity = NAVI_GetParameterInt("NAVI_ZZ_VELOCITY", kDefaultVelocity);
     m_nLaneDirection = 0;
-    m_bLaneDrawn = false;
+    m_oLaneDrawing = CLaneDrawing();
     return ABehavior::Initialize();
 }
 
@@ -341,19 +339,11 @@ int CBehaviorZigzag::GetDistanceToRefLine() {
 }
 
 void CBehaviorZigzag::DrawZZLine(int x1, int y1, int x2, int y2) {
-    if (m_bLaneDrawn)
-        CMbDraw::ClearObject(kLaneObject);
-    CMbDrawLine(XYInt32_t{x1, y1}, XYInt32_t{x2, y2}, kLaneObject, MBDRAW_DEFAULT_LINE_TYPE, kLaneLineWidth,
-                0, 255, 0)
-        .Draw();
-    m_bLaneDrawn = true;
+    m_oLaneDrawing.Draw(x1, y1, x2, y2);
 }
 
 void CBehaviorZigzag::ClearZZLineDrawing() {
-    if (!m_bLaneDrawn)
-        return;
-    CMbDraw::ClearObject(kLaneObject);
-    m_bLaneDrawn = false;
+    m_oLaneDrawing.Clear();
 }
 
 int CBehaviorZigzag::GetOnZZLineUnit(int value) {

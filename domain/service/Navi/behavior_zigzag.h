@@ -4,6 +4,7 @@
 // alternate their sense. The behaviour completes when the next lanes are already covered in the
 // navigation map or when the robot has left the corridor of its lanes.
 #include "Navi/abehavior.h"
+#include "Navi/lane_drawing.h"
 #include "catalog/das_records.h"
 
 class CGridMap;
@@ -134,5 +135,5 @@ private:
     int m_nLaneLength = 0;
     int m_nLaneVelocity = 0;
     int m_nLaneDirection = 0;
-    bool m_bLaneDrawn = false;
+    CLaneDrawing m_oLaneDrawing;
 };
