@@ -34,6 +34,7 @@ const char* const kPortMapText = R"(<QVRP>
     <topic name="CommandTransfer" id="13" publisher="/Navi"/>
     <topic name="BehaviorTransfer" id="14" publisher="/Navi"/>
     <topic name="ResponseBehavior" id="15" publisher="/Navi"/>
+    <topic name="DiagnosisResult" id="17" publisher="/Navi"/>
     <topic name="AutoDocking" id="18" publisher="/Navi"/>
     <topic name="AroundState" id="19" publisher="/Navi"/>
     <topic name="SLAM_VCMapRotationEvent" id="23" publisher="/SLAM"/>
@@ -46,11 +47,11 @@ const char* const kServices[] = {"/Navi", "/Planner", "/Motion", "/DAS", "/SLAM"
 
 void SetUpNaviPortMap() {
     test_support::BuildPortMap(kPortMapText, "/N");
-    for (const char* pcTopic : {"Sensor", "DasEvent"})
+    for (const char* pcTopic : {"Sensor", "DasEvent", "ExtSensor"})
         test_support::Subscribe("/DAS", pcTopic, "/Navi");
     test_support::Subscribe("/Motion", "MotionState", "/Navi");
-    for (const char* pcTopic :
-         {"CommandTransfer", "BehaviorTransfer", "ResponseBehavior", "AutoDocking", "AroundState"})
+    for (const char* pcTopic : {"CommandTransfer", "BehaviorTransfer", "ResponseBehavior", "AutoDocking",
+                                "AroundState", "DiagnosisResult"})
         test_support::Subscribe("/Navi", pcTopic, "/Planner");
     DrainAll();
 }
