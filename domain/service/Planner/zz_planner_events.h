@@ -2,6 +2,8 @@
 // The nine events of the zigzag planner. Each is a process-wide object, created by the first
 // change to it and deleted by CZZPlanner::Finalize. Run returns non-zero when the planner is to
 // run its (new) current event at once, 0 when it waits for the next message.
+#include "Planner/planner_event.h"
+
 class CZZPlanner;
 
 class AZZEvent {
@@ -13,30 +15,9 @@ public:
     virtual int Run(CZZPlanner* planner) = 0;
 };
 
-// The singleton and the names of one event class, which declares m_nID, m_pcNameEvent and
-// m_pcNameState.
+// The singleton and the names of one event class.
 template <class Event>
-class TZZEvent : public AZZEvent {
-public:
-    static Event* GetInstance() {
-        if (m_poEvent == nullptr)
-            m_poEvent = new Event();
-        return m_poEvent;
-    }
-    static void DestroyInstance() {
-        delete m_poEvent;
-        m_poEvent = nullptr;
-    }
-    int GetID() override { return Event::m_nID; }
-    const char* GetNameEvent() override { return Event::m_pcNameEvent; }
-    const char* GetNameState() override { return Event::m_pcNameState; }
-
-private:
-    static Event* m_poEvent;
-};
-
-template <class Event>
-Event* TZZEvent<Event>::m_poEvent = nullptr;
+using TZZEvent = TPlannerEvent<Event, AZZEvent>;
 
 // Sends the stop behaviour; the planner waits for the next command.
 class CEventZZStop : public TZZEvent<CEventZZStop> {
