@@ -8,6 +8,7 @@
 #include "Navi/behavior_zigzag.h"
 #include "Navi/navi_map_cells.h"
 #include "Navi/navi_print.h"
+#include "Navi/outline_span.h"
 #include "library/grid_map.h"
 #include "osal/debug.h"
 
@@ -115,22 +116,7 @@ bool CBehaviorMacro::FindMinMaxOnPolygon(XYInt32_t* points, int count, int line,
             "0", onRow ? "FindMinMaxOfXmmOnPolygonMacroArea" : "FindMinMaxOfYmmOnPolygonMacroArea", __LINE__);
         return false;
     }
-    bool bFound = false;
-    int nMin = -1;
-    int nMax = -1;
-    for (int i = 0; i < count; ++i) {
-        if ((onRow ? points[i].nYmm : points[i].nXmm) != line)
-            continue;
-        const int nPosition = onRow ? points[i].nXmm : points[i].nYmm;
-        if (!bFound || nPosition < nMin)
-            nMin = nPosition;
-        if (!bFound || nPosition > nMax)
-            nMax = nPosition;
-        bFound = true;
-    }
-    *min = nMin;
-    *max = nMax;
-    return bFound;
+    return OUTLINE_FindSpan(points, count, line, onRow, min, max);
 }
 
 int CBehaviorMacro::CheckOutOfRangeForMacroPointsArea(CGridMap* map, Rectangular_t rect, XYInt32_t* points,

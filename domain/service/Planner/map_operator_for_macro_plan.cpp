@@ -9,6 +9,7 @@
 
 #include "Navi/navi_map_cells.h"
 #include "Navi/navi_print.h"
+#include "Navi/outline_span.h"
 #include "Planner/map_operator_for_macro_plan_cells.h"
 #include "library/grid_map.h"
 #include "osal/debug.h"
@@ -261,18 +262,5 @@ bool CMapOperatorForMacroPlan::FindSpan(const XYInt32_t* points, int count, int 
         DEBG_AssertFailed("0", name, __LINE__);
         return false;
     }
-    bool bFound = false;
-    int nMin = -1;
-    int nMax = -1;
-    for (int i = 0; i < count; ++i) {
-        if ((onRow ? points[i].nYmm : points[i].nXmm) != line)
-            continue;
-        const int v = onRow ? points[i].nXmm : points[i].nYmm;
-        nMin = bFound ? std::min(nMin, v) : v;
-        nMax = bFound ? std::max(nMax, v) : v;
-        bFound = true;
-    }
-    *min = nMin;
-    *max = nMax;
-    return bFound;
+    return OUTLINE_FindSpan(points, count, line, onRow, min, max);
 }
