@@ -35,12 +35,7 @@ bool IsCovered(int value) {
 }  // namespace
 
 bool CBehaviorSectorZigzag::ReadCell(int x, int y, int* value) {
-    CGridMap* poMap = GetGridMap();
-    // A position off the map leaves the cursor where it was: only a successful move counts.
-    if (poMap == nullptr || !poMap->SetCellPos(XYInt32_t{x, y}) || !poMap->IsValidCell())
-        return false;
-    *value = poMap->GetCellValue();
-    return true;
+    return NAVI_ReadCell(GetGridMap(), XYInt32_t{x, y}, value);
 }
 
 void CBehaviorSectorZigzag::GetNoneCellCountParallelToXAxis(int* plus, int* minus, Rectangular_t rect,

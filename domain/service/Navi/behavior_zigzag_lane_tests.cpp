@@ -47,9 +47,9 @@ public:
     int Across() const { return m_nAcross; }
     LaneCell_t Read(int along, int across) const {
         const XYInt32_t stPosition = m_bAlongY ? XYInt32_t{across, along} : XYInt32_t{along, across};
-        if (m_poMap == nullptr || !m_poMap->SetCellPos(stPosition))
-            return LaneCell_t{false, 0};
-        return LaneCell_t{true, m_poMap->GetCellValue()};
+        LaneCell_t stCell = {false, 0};
+        stCell.bValid = NAVI_ReadCell(m_poMap, stPosition, &stCell.nValue);
+        return stCell;
     }
 
 private:

@@ -33,6 +33,13 @@ int NAVI_MarkCell(CGridMap* map, XYInt32_t position, int kind) {
     return nWritten;
 }
 
+bool NAVI_ReadCell(CGridMap* map, XYInt32_t position, int* value) {
+    if (map == nullptr || !map->SetCellPos(position))
+        return false;
+    *value = map->GetCellValue();
+    return true;
+}
+
 void NAVI_ClearFootprint(CGridMap* map, XYInt32_t position, bool carpetMode) {
     if (map == nullptr)
         return;

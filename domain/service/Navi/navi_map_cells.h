@@ -86,6 +86,9 @@ constexpr int NAVI_ClearedBesideRobot(int cell) {
 // or a skipped mark; a sill mark ORs 0x05 and removes the ultrasonic bit from the four cells one
 // cell away along the map axes. 1 when the cell was written.
 int NAVI_MarkCell(CGridMap* map, XYInt32_t position, int kind);
+// The value of the cell at `position`; false when there is no map or the position lies off the
+// map or in a node not yet assigned. Moves the map's cell cursor there (and only then).
+bool NAVI_ReadCell(CGridMap* map, XYInt32_t position, int* value);
 // Clears the robot's footprint at `position`; in carpet mode also the sill bits of the 5 x 5
 // cells around it.
 void NAVI_ClearFootprint(CGridMap* map, XYInt32_t position, bool carpetMode);
