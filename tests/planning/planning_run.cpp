@@ -1,0 +1,31 @@
+#include "planning_run.h"
+
+#include "catalog/planning_service_message.h"
+
+namespace {
+
+constexpr int kCommandStart = 0;
+
+}  // namespace
+
+PlanningRun_t PLANNINGRUN_Clean(const std::string& caseName, const std::string& room, int planner,
+                                int packetLimit) {
+    PlanningRun_t out;
+    MotionRunSetup_t setup{caseName, room, "none", 0.0, true, true};
+    setup.bPlanning = true;
+    out.stRun = MOTIONRUN_Script(setup, [&](CMotionRun& run, std::string* error) {
+        if (run.Navigation().RequestCommandTransfer(planner, kCommandStart) < 0) {
+            *error = "the cleaning command did not go out";
+            return false;
+        }
+        test_support::ReceivedFrame_t* frame =
+            run.AwaitNavigation(ePLANNINGSERVICE_PUBLISH_PLAN_COMPLETE, packetLimit);
+        if (frame == nullptr) {
+            *error = "no plan complete came";
+            return false;
+        }
+        out.nCondition = frame->nParam;
+        return true;
+    });
+    return out;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// A cleaning run of one planner against the simulated robot: the test sends "/Navi" the
+// cleaning command the application sends (the planner's number, command type start), "/Navi"
+// hands it to "/Planner" with its map, and the run goes on until "PlanState" reports plan
+// complete, or `packetLimit` packets.
+#include <string>
+
+#include "motion/motion_run.h"
+
+struct PlanningRun_t {
+    MotionRunResult_t stRun;
+    int nCondition = -1;  // of the plan complete
+};
+
+PlanningRun_t PLANNINGRUN_Clean(const std::string& caseName, const std::string& room, int planner,
+                                int packetLimit);
