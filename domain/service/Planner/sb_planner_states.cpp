@@ -9,34 +9,11 @@
 #include "catalog/planning_service_message.h"
 #include "osal/debug.h"
 
-CNavigationServiceMessage* AStateSB::m_poNavigationServiceMessage = nullptr;
-CPlanningServiceMessage* AStateSB::m_poPlanningServiceMessage = nullptr;
-CEventServiceMessage* AStateSB::m_poEventServiceMessage = nullptr;
-CBlackBoxServiceMessage* AStateSB::m_poBlackBoxServiceMessage = nullptr;
 SectorPlanner_t* AStateSB::m_pstSBPlanData = nullptr;
-int AStateSB::m_nLiveStates = 0;
 
-AStateSB::AStateSB() : m_nContinue(0), m_nResult(0), m_nEvent(0) {
-    if (m_nLiveStates++ != 0)
-        return;
-    m_poNavigationServiceMessage = new CNavigationServiceMessage("/Planner", "/Navi");
-    m_poPlanningServiceMessage = new CPlanningServiceMessage("/Planner", "/Planner");
-    m_poEventServiceMessage = new CEventServiceMessage("/Planner", "/Event");
-    m_poBlackBoxServiceMessage = new CBlackBoxServiceMessage("/Motion", "/BlackBox");
-}
+AStateSB::AStateSB() = default;
 
-AStateSB::~AStateSB() {
-    if (--m_nLiveStates != 0)
-        return;
-    delete m_poNavigationServiceMessage;
-    delete m_poPlanningServiceMessage;
-    delete m_poEventServiceMessage;
-    delete m_poBlackBoxServiceMessage;
-    m_poNavigationServiceMessage = nullptr;
-    m_poPlanningServiceMessage = nullptr;
-    m_poEventServiceMessage = nullptr;
-    m_poBlackBoxServiceMessage = nullptr;
-}
+AStateSB::~AStateSB() = default;
 
 AStateSB* AStateSB::ChangeState(AStateSB* next, int nContinue) {
     next->SetContinue(nContinue);
@@ -64,16 +41,4 @@ void AStateSB::CheckResponse(AServiceMessage* message) {
     NAVI_Print("*** AStateSB::RobotPose  = %d,%d***\n", stData.stRobotPose.nXmm, stData.stRobotPose.nYmm);
     NAVI_Print("*** AStateSB::AccumlateAngle,Dist = %d,%d***\n", stData.nAccumulatedAngle,
                stData.nAccumulatedDistance);
-}
-
-void AStateSB::StoreEvent(int event, int count, const char* invalidFormat) {
-    if (event < 0 || event >= count) {
-        NAVI_PrintAt(eDEBG_ERROR, invalidFormat, event);
-        NAVI_PrintAt(eDEBG_ERROR, "DEBG_Assert(0):%s, %d\n", "SetEvent", __LINE__);
-    }
-    m_nEvent = event;
-}
-
-const char* AStateSB::EventName(const char* const* names, int count, int event) {
-    return names[event >= 0 && event < count ? event : count];
 }

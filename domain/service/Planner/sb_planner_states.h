@@ -3,6 +3,7 @@
 // its end code onto the others, zigzag cleans the sub-sector that machine chose with the sector
 // zigzag behaviour, and ending publishes how the plan ended. Each state is a singleton; the
 // senders and the pointer to the sector machine's planner record are shared by all three.
+#include "Planner/planner_state.h"
 #include "library/geometry_types.h"
 
 class AServiceMessage;
@@ -15,11 +16,9 @@ class CPlanningServiceMessage;
 struct SBPlanData_t;
 struct SectorPlanner_t;
 
-class AStateSB {
+class AStateSB : public APlannerState {
 public:
-    virtual ~AStateSB();
-    AStateSB(const AStateSB&) = delete;
-    AStateSB& operator=(const AStateSB&) = delete;
+    ~AStateSB() override;
 
     virtual const char* GetNameEvent() = 0;
     virtual const char* GetNameState() = 0;
@@ -30,13 +29,6 @@ public:
     // message, or one before the sector machine has run, changes nothing.
     virtual void CheckResponse(AServiceMessage* message);
 
-    int GetEvent() const { return m_nEvent; }
-    int GetContinue() const { return m_nContinue; }
-    void SetContinue(int value) { m_nContinue = static_cast<short>(value); }
-    // What the planner's message handler returns: 1 once the plan has ended.
-    int GetResult() const { return m_nResult; }
-    void SetResult(int value) { m_nResult = static_cast<short>(value); }
-
     // The sector machine's planner record; null before the first run of the planning state.
     static SectorPlanner_t* GetSBPlanData() { return m_pstSBPlanData; }
 
@@ -45,24 +37,7 @@ protected:
 
     // Hands `next` the continue flag and returns it.
     AStateSB* ChangeState(AStateSB* next, int nContinue);
-    // Stores `event`; one outside [0, count) is stored too, after the invalid line.
-    void StoreEvent(int event, int count, const char* invalidFormat);
-    static const char* EventName(const char* const* names, int count, int event);
-
-    short m_nContinue;
-    short m_nResult;
-    int m_nEvent;
-
-    static CNavigationServiceMessage* m_poNavigationServiceMessage;
-    static CPlanningServiceMessage* m_poPlanningServiceMessage;
-    static CEventServiceMessage* m_poEventServiceMessage;
-    static CBlackBoxServiceMessage* m_poBlackBoxServiceMessage;
     static SectorPlanner_t* m_pstSBPlanData;
-
-private:
-    // States alive: the senders live from the first state's construction to the last state's
-    // destruction, so no state is ever left with freed senders.
-    static int m_nLiveStates;
 };
 
 class CStateSBPlanning : public AStateSB {

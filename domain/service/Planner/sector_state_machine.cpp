@@ -15,29 +15,16 @@
 
 namespace {
 
-constexpr const char* OWN_SERVICE = "/Planner";
 // Half side of the square around the robot that a fake map merges after a periodic response.
 constexpr int FAKE_RECT_HALF_MM = 1500;
 
 }  // namespace
 
-CNavigationServiceMessage* AStateSector::m_poNavigationServiceMessage = nullptr;
-CPlanningServiceMessage* AStateSector::m_poPlanningServiceMessage = nullptr;
-CEventServiceMessage* AStateSector::m_poEventServiceMessage = nullptr;
-CBlackBoxServiceMessage* AStateSector::m_poBlackBoxServiceMessage = nullptr;
 SectorPlanner_t* AStateSector::m_pstSectorPlanner = nullptr;
 int AStateSector::m_nLiveStates = 0;
 
-AStateSector::AStateSector() : m_nContinue(0), m_nResult(0), m_nEvent(0) {
+AStateSector::AStateSector() {
     ++m_nLiveStates;
-    if (m_poNavigationServiceMessage == nullptr)
-        m_poNavigationServiceMessage = new CNavigationServiceMessage(OWN_SERVICE, "/Navi");
-    if (m_poPlanningServiceMessage == nullptr)
-        m_poPlanningServiceMessage = new CPlanningServiceMessage(OWN_SERVICE, OWN_SERVICE);
-    if (m_poEventServiceMessage == nullptr)
-        m_poEventServiceMessage = new CEventServiceMessage(OWN_SERVICE, "/Event");
-    if (m_poBlackBoxServiceMessage == nullptr)
-        m_poBlackBoxServiceMessage = new CBlackBoxServiceMessage("/Motion", "/BlackBox");
     if (m_pstSectorPlanner == nullptr) {
         // Value-initialised: the whole record, the selection state included, starts as zeros.
         m_pstSectorPlanner = new SectorPlanner_t();
@@ -50,14 +37,6 @@ AStateSector::AStateSector() : m_nContinue(0), m_nResult(0), m_nEvent(0) {
 AStateSector::~AStateSector() {
     if (--m_nLiveStates != 0)
         return;
-    delete m_poNavigationServiceMessage;
-    delete m_poPlanningServiceMessage;
-    delete m_poEventServiceMessage;
-    delete m_poBlackBoxServiceMessage;
-    m_poNavigationServiceMessage = nullptr;
-    m_poPlanningServiceMessage = nullptr;
-    m_poEventServiceMessage = nullptr;
-    m_poBlackBoxServiceMessage = nullptr;
     if (m_pstSectorPlanner != nullptr) {
         if (m_pstSectorPlanner->pstSBPlanData != nullptr) {
             delete m_pstSectorPlanner->pstSBPlanData->poGridMap;
@@ -131,18 +110,6 @@ int AStateSector::CopyNavigationData(AServiceMessage* message, CGridMap* map) {
     stData.nAccumulatedAngle = stNavigation.nAccumulatedAngle;
     stData.nAccumulatedDistance = stNavigation.nAccumulatedDistance;
     return nId;
-}
-
-void AStateSector::StoreEvent(int event, int count, const char* invalidFormat) {
-    if (event < 0 || event >= count) {
-        NAVI_PrintAt(eDEBG_ERROR, invalidFormat, event);
-        NAVI_PrintAt(eDEBG_ERROR, "DEBG_Assert(0):%s, %d\n", "SetEvent", __LINE__);
-    }
-    m_nEvent = event;
-}
-
-const char* AStateSector::EventName(const char* const* names, int count, int event) {
-    return names[event >= 0 && event < count ? event : count];
 }
 
 bool AStateSector::IsResponseOf(int behavior) const {

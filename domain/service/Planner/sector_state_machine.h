@@ -8,6 +8,7 @@
 
 #include "Planner/plan_aide_for_optimal_sector_selection.h"
 #include "Planner/plan_aide_for_sub_sector_planning.h"
+#include "Planner/planner_state.h"
 #include "library/geometry_types.h"
 
 class AServiceMessage;
@@ -66,11 +67,9 @@ struct SectorPlanner_t {
     uint8_t bWallFollowingFailure;  // 1 when the last wall following ended otherwise than 3
 };
 
-class AStateSector {
+class AStateSector : public APlannerState {
 public:
-    virtual ~AStateSector();
-    AStateSector(const AStateSector&) = delete;
-    AStateSector& operator=(const AStateSector&) = delete;
+    ~AStateSector() override;
 
     virtual const char* GetNameEvent() = 0;
     virtual const char* GetNameState() = 0;
@@ -83,27 +82,14 @@ public:
     // Takes a 0x605 into the planner record and its map into both maps; others change nothing.
     void CheckResponse(AServiceMessage* message);
 
-    int GetEvent() const { return m_nEvent; }
-    int GetContinue() const { return m_nContinue; }
-    void SetContinue(int value) { m_nContinue = static_cast<int16_t>(value); }
-    int GetResult() const { return m_nResult; }
-    void SetResult(int value) { m_nResult = static_cast<int16_t>(value); }
-
     // Null while no state exists.
     static SectorPlanner_t* GetSectorPlanner() { return m_pstSectorPlanner; }
 
-    static CNavigationServiceMessage* m_poNavigationServiceMessage;
-    static CPlanningServiceMessage* m_poPlanningServiceMessage;
-    static CEventServiceMessage* m_poEventServiceMessage;
-    static CBlackBoxServiceMessage* m_poBlackBoxServiceMessage;
     static SectorPlanner_t* m_pstSectorPlanner;
 
 protected:
     AStateSector();
 
-    // Stores `event`; one at or above `count` is stored too, after the invalid line.
-    void StoreEvent(int event, int count, const char* invalidFormat);
-    static const char* EventName(const char* const* names, int count, int event);
     // Copies a 0x603 or 0x605 into the plan data (fields it does not carry keep their values) and
     // its map into `map`; the message id, 0 when nothing was taken.
     int CopyNavigationData(AServiceMessage* message, CGridMap* map);
@@ -118,13 +104,9 @@ protected:
     // Path following along `count` points (no final heading).
     void SendPathFollowing(int count, XYInt32_t* points);
 
-    int16_t m_nContinue;
-    int16_t m_nResult;
-    int32_t m_nEvent;
-
 private:
-    // States alive: the shared members live from the first state's construction to the last
-    // state's destruction, so no state is left with freed senders or a freed record.
+    // Sector states alive: the planner record lives from the first one's construction to the
+    // last one's destruction, so no state is left with a freed record.
     static int m_nLiveStates;
 };
 
