@@ -7,7 +7,7 @@
 
 #include "Navi/map_builder.h"
 #include "Navi/navi_behavior_test_support.h"
-#include "Navi/navi_map_test_support.h"
+#include "library/navi_map_test_support.h"
 #include "catalog/das_service_message.h"
 #include "config/parameter_list.h"
 #include "library/grid_map.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Navi/navi_map_test_support.h"
-#include "Navi/path_planner.h"
+#include "library/navi_map_test_support.h"
+#include "library/path_planner.h"
 #include "library/grid_map.h"
 
 namespace {

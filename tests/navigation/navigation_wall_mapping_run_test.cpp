@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Navi/navi_map_cells.h"
+#include "library/navi_map_cells.h"
 #include "catalog/motion_numbers.h"
 #include "library/grid_map.h"
 #include "motion/motion_run.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Navi/abehavior.h"
-#include "Navi/navi_map_cells.h"
-#include "Navi/navi_print.h"
+#include "Navi/behaviors/abehavior.h"
+#include "library/navi_map_cells.h"
+#include "library/navi_print.h"
 #include "catalog/das_records.h"
 #include "catalog/das_service_message.h"
 #include "catalog/motion_service_message.h"

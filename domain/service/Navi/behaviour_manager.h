@@ -4,7 +4,7 @@
 // publications. Around that it keeps the mop state that every behaviour is told, the use of
 // safe mode with its emergency obstacle check, the logical-stuck watch and the front-obstacle
 // notice on "AroundState" while nothing runs.
-#include "Navi/behavior_table.h"
+#include "Navi/behaviors/behavior_table.h"
 #include "library/geometry_types.h"
 
 class AServiceMessage;

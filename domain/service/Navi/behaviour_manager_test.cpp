@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "Navi/behavior_come_here.h"
-#include "Navi/navi_behavior_fixture.h"
+#include "Navi/behaviors/behavior_come_here.h"
+#include "Navi/behaviors/navi_behavior_fixture.h"
 #include "Navi/navi_behavior_test_support.h"
 #include "catalog/das_service_message.h"
 #include "catalog/motion_numbers.h"

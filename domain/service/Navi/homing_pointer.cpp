@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Navi/docking_signal_check.h"
-#include "Navi/navi_parameter.h"
-#include "Navi/navi_print.h"
-#include "Navi/path_planner.h"
+#include "library/navi_parameter.h"
+#include "library/navi_print.h"
+#include "library/path_planner.h"
 #include "catalog/das_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"

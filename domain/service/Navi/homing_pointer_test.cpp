@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Navi/navi_behavior_test_support.h"
-#include "Navi/navi_map_cells.h"
-#include "Navi/navi_map_test_support.h"
-#include "Navi/path_planner.h"
+#include "library/navi_map_cells.h"
+#include "library/navi_map_test_support.h"
+#include "library/path_planner.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Navi/navi_map_cells.h"
-#include "Navi/navi_parameter.h"
-#include "Navi/navi_print.h"
+#include "library/navi_map_cells.h"
+#include "library/navi_parameter.h"
+#include "library/navi_print.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/das_service_message.h"
 #include "catalog/motion_service_message.h"

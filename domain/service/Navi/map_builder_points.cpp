@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "Navi/map_builder.h"
-#include "Navi/navi_map_cells.h"
-#include "Navi/navi_print.h"
+#include "library/navi_map_cells.h"
+#include "library/navi_print.h"
 #include "library/rp_math.h"
 #include "osal/debug.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Navi/navi_behavior_test_support.h"
-#include "Navi/navi_map_cells.h"
-#include "Navi/navi_map_test_support.h"
+#include "library/navi_map_cells.h"
+#include "library/navi_map_test_support.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Navi/ibehavior.h"
+#include "Navi/behaviors/ibehavior.h"
 #include "catalog/das_service_message.h"
 #include "catalog/motion_service_message.h"
 #include "config/port_map.h"

@@ -1,6 +1,6 @@
 #include "Planner/planner_not_available.h"
 
-#include "Navi/navi_print.h"
+#include "library/navi_print.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/planning_service_message.h"
 

@@ -1,6 +1,6 @@
 #include "Planner/planner_state.h"
 
-#include "Navi/navi_print.h"
+#include "library/navi_print.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/event_service_message.h"
 #include "catalog/navigation_service_message.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Navi/ibehavior.h"
-#include "Navi/navi_print.h"
-#include "Planner/planner_navigation_data.h"
+#include "catalog/behavior_numbers.h"
+#include "library/navi_print.h"
+#include "Planner/aides/planner_navigation_data.h"
 #include "Planner/planner_table.h"
-#include "Planner/trap_detector.h"
-#include "Planner/trap_monitor.h"
+#include "Planner/trap/trap_detector.h"
+#include "Planner/trap/trap_monitor.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/planning_service_message.h"
 #include "catalog/slam_service_message.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "Navi/ibehavior.h"
+#include "catalog/behavior_numbers.h"
 #include "Planner/aplanner.h"
 #include "Planner/planner_table.h"
 #include "Planner/planner_test_support.h"

@@ -1,0 +1,757 @@
+#include "library/path_planner.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "library/navi_map_cells.h"
+#include "library/navi_print.h"
+#include "library/grid_map.h"
+#include "osal/debug.h"
+
+namespace {
+
+constexpr int kInitialQueueSlots = 16384;
+constexpr int kCostOrthogonal = 2;
+constexpr int kCostDiagonal = 3;
+constexpr int kCostPerWeight = 10;
+
+constexpr int kWeightSill = 50;
+constexpr int kWeightObstacleNear = 100;
+constexpr int kWeightSillNear = 25;
+constexpr int kWeightObstacleFar = 1;
+
+constexpr int kPotentialObstacle = -1;
+constexpr int kPotentialBlocked = -2;
+constexpr int kNoDirection = -1;
+
+constexpr int kStartMarginCells = 2;
+constexpr int kRunForBothEnds = 4;  // a run of adjacent corners this long keeps its first point too
+
+// Column and row steps of the eight directions, clockwise from +y.
+constexpr int kDirDX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+constexpr int kDirDY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+
+int FloorToMultiple(int32_t value, int step) {
+    const int64_t v = value;
+    int64_t q = v / step;
+    if (v % step != 0 && v < 0)
+        --q;
+    return static_cast<int>(q * step);
+}
+
+bool IsMultiple(int32_t value, int step) {
+    return value % step == 0;
+}
+
+}  // namespace
+
+CPathPlanner* CPathPlanner::m_poInstance = nullptr;
+
+CPathPlanner* CPathPlanner::CreateInstance(CGridMap* map) {
+    if (m_poInstance == nullptr) {
+        m_poInstance = new CPathPlanner();
+        m_poInstance->Initialize();
+    }
+    m_poInstance->SetGridMap(map);
+    return m_poInstance;
+}
+
+void CPathPlanner::DestroyInstance() {
+    delete m_poInstance;
+    m_poInstance = nullptr;
+}
+
+CPathPlanner::CPathPlanner()
+    : m_poGridMap(nullptr),
+      m_poGridMapPotential(nullptr),
+      m_nCountPathPoints(0),
+      m_nCellMM(CGridMap::STANDARD_CELL_MM),
+      m_nGridLeft(0),
+      m_nGridBottom(0),
+      m_nGridWidth(0),
+      m_nGridHeight(0),
+      m_nRegionCols{0, -1},
+      m_nRegionRows{0, -1},
+      m_nPass(0),
+      m_nSequence(0),
+      m_nCountOld(0) {}
+
+CPathPlanner::~CPathPlanner() {
+    delete m_poGridMapPotential;
+}
+
+int CPathPlanner::Initialize() {
+    m_vecQueue.reserve(kInitialQueueSlots);
+    m_vecFloodOld.reserve(kInitialQueueSlots);
+    m_vecFloodNew.reserve(kInitialQueueSlots);
+    m_astRawPoints.reserve(MAX_ROUTE_CORNERS);
+    m_astPathPoints.assign(MAX_PATH_POINTS, XYInt32_t{0, 0});
+    m_nCountPathPoints = 0;
+    return 0;
+}
+
+bool CPathPlanner::IsBound() const {
+    return m_poGridMap != nullptr && m_poGridMap->GetGridMapInfo() != nullptr &&
+           m_poGridMapPotential != nullptr && m_poGridMapPotential->GetGridMapInfo() != nullptr;
+}
+
+void CPathPlanner::SetGridMap(CGridMap* map) {
+    m_poGridMap = map;
+    if (map == nullptr || m_poGridMapPotential != nullptr)
+        return;
+    m_nCellMM = map->GetSizeCellMM() > 0 ? map->GetSizeCellMM() : CGridMap::STANDARD_CELL_MM;
+    m_poGridMapPotential = new CGridMap(map, CGridMap::eGRIDMAP_CELL_4BYTE);
+}
+
+int CPathPlanner::IsPositionInRectangular(const Rectangular_t* rect, const XYInt32_t* position, int margin) {
+    if (rect == nullptr || position == nullptr) {
+        DEBG_ASSERT(rect && position);
+        return 0;
+    }
+    const int c = CGridMap::STANDARD_CELL_MM;
+    const int64_t x = position->nXmm;
+    const int64_t y = position->nYmm;
+    if (x < static_cast<int64_t>(rect->nLeftXmm) - margin ||
+        y < static_cast<int64_t>(rect->nBottomYmm) - margin)
+        return 0;
+    const int64_t right = static_cast<int64_t>(rect->nRightXmm) + margin;
+    const int64_t top = static_cast<int64_t>(rect->nTopYmm) + margin;
+    const bool bInX = IsMultiple(rect->nRightXmm, c) ? x < right : x <= right;
+    const bool bInY = IsMultiple(rect->nTopYmm, c) ? y < top : y <= top;
+    return bInX && bInY ? 1 : 0;
+}
+
+void CPathPlanner::GetRectangularIncludingPosition(Rectangular_t* out, const Rectangular_t* in,
+                                                   const XYInt32_t* position, int marginCells) {
+    if (out == nullptr || in == nullptr || position == nullptr) {
+        DEBG_ASSERT(out && in && position);
+        return;
+    }
+    const int c = CGridMap::STANDARD_CELL_MM;
+    const int qx = FloorToMultiple(position->nXmm, c);
+    const int qy = FloorToMultiple(position->nYmm, c);
+    Rectangular_t r = *in;
+    if (qx < in->nLeftXmm)
+        r.nLeftXmm = qx - marginCells * c;
+    if (IsMultiple(in->nRightXmm, c) ? qx >= in->nRightXmm : qx > in->nRightXmm)
+        r.nRightXmm = qx + c + marginCells * c;
+    if (qy < in->nBottomYmm)
+        r.nBottomYmm = qy - marginCells * c;
+    if (IsMultiple(in->nTopYmm, c) ? qy >= in->nTopYmm : qy > in->nTopYmm)
+        r.nTopYmm = qy + c + marginCells * c;
+    *out = r;
+}
+
+void CPathPlanner::CheckRectLUTBoundary(Rectangular_t* rect) const {
+    GridMapInfo_t* pstInfo = m_poGridMap == nullptr ? nullptr : m_poGridMap->GetGridMapInfo();
+    const int32_t nLimit = pstInfo == nullptr ? 50000 : pstInfo->nLimitPosLUTmm;
+    rect->nLeftXmm = std::max(rect->nLeftXmm, -nLimit);
+    rect->nBottomYmm = std::max(rect->nBottomYmm, -nLimit);
+    rect->nRightXmm = std::min(rect->nRightXmm, nLimit);
+    rect->nTopYmm = std::min(rect->nTopYmm, nLimit);
+}
+
+int CPathPlanner::CellCorner(int32_t coordinate) const {
+    return FloorToMultiple(coordinate, m_nCellMM);
+}
+
+int CPathPlanner::ThresholdOf(int threshold8) {
+    return threshold8 == 1 ? NAVI_CELL_THRESHOLD_OBSTACLE : NAVI_CELL_THRESHOLD_SILL;
+}
+
+// The region's cells are every cell that a position inside it falls in (the last one is the cell of
+// the largest coordinate inside), so a region whose sides are off the cell edges still covers its
+// partial cells and nothing inside it is left unprepared.
+void CPathPlanner::PrepareGrid(const Rectangular_t& region) {
+    const int c = m_nCellMM;
+    const int32_t nMaxX = IsMultiple(region.nRightXmm, c) ? region.nRightXmm - 1 : region.nRightXmm;
+    const int32_t nMaxY = IsMultiple(region.nTopYmm, c) ? region.nTopYmm - 1 : region.nTopYmm;
+    const int nLeft = CellCorner(region.nLeftXmm);
+    const int nBottom = CellCorner(region.nBottomYmm);
+    const int nCols = std::max(0, (CellCorner(nMaxX) - nLeft) / c + 1);
+    const int nRows = std::max(0, (CellCorner(nMaxY) - nBottom) / c + 1);
+    m_nGridLeft = nLeft - GRID_BORDER * c;
+    m_nGridBottom = nBottom - GRID_BORDER * c;
+    m_nGridWidth = nCols + 2 * GRID_BORDER;
+    m_nGridHeight = nRows + 2 * GRID_BORDER;
+    m_nRegionCols[0] = GRID_BORDER;
+    m_nRegionCols[1] = GRID_BORDER + nCols - 1;
+    m_nRegionRows[0] = GRID_BORDER;
+    m_nRegionRows[1] = GRID_BORDER + nRows - 1;
+    const size_t nCells = static_cast<size_t>(m_nGridWidth) * static_cast<size_t>(m_nGridHeight);
+    m_vecBytes.assign(nCells, 0);
+    m_vecMapCell.assign(nCells, NO_CELL);
+    m_vecWeight.assign(nCells, 0);
+    m_vecPotential.assign(nCells, 0);
+    m_vecDirection.assign(nCells, kNoDirection);
+    // The map's bytes node by node: one pass over the assigned nodes instead of a look-up per cell.
+    const int nDim = m_poGridMap->GetNumberofCellinNodeDim();
+    const int nPerNode = m_poGridMap->GetNumberofCellinNode();
+    const bool bByteCells = m_poGridMap->GetGridMapInfo()->nSzCellByte == 1;
+    const int64_t nGridRight = static_cast<int64_t>(m_nGridLeft) + static_cast<int64_t>(m_nGridWidth) * c;
+    const int64_t nGridTop = static_cast<int64_t>(m_nGridBottom) + static_cast<int64_t>(m_nGridHeight) * c;
+    for (int nNode = 0; nNode < m_poGridMap->GetNumberofNode(); ++nNode) {
+        const GridMapNode_t* pstNode = m_poGridMap->GetNode(nNode);
+        const signed char* pcCells = m_poGridMap->GetCellBuffer(nNode);
+        if (pstNode == nullptr || pcCells == nullptr)
+            continue;
+        if (pstNode->nPosXmm >= nGridRight || pstNode->nPosXmm + nDim * c <= m_nGridLeft ||
+            pstNode->nPosYmm >= nGridTop || pstNode->nPosYmm + nDim * c <= m_nGridBottom)
+            continue;
+        for (int k = 0; k < nPerNode; ++k) {
+            const XYInt32_t stCorner = {pstNode->nPosXmm + (k % nDim) * c, pstNode->nPosYmm + (k / nDim) * c};
+            const int nCell = GridCell(stCorner);
+            if (nCell == NO_CELL)
+                continue;
+            const int nValue = bByteCells ? pcCells[k] : m_poGridMap->GetCellValue(stCorner);
+            m_vecBytes[nCell] = static_cast<uint8_t>(NAVI_CellByte(nValue));
+            m_vecMapCell[nCell] = nNode * nPerNode + k;
+        }
+    }
+}
+
+int CPathPlanner::GridCell(XYInt32_t position) const {
+    const int64_t nCol = (static_cast<int64_t>(CellCorner(position.nXmm)) - m_nGridLeft) / m_nCellMM;
+    const int64_t nRow = (static_cast<int64_t>(CellCorner(position.nYmm)) - m_nGridBottom) / m_nCellMM;
+    if (nCol < 0 || nRow < 0 || nCol >= m_nGridWidth || nRow >= m_nGridHeight)
+        return NO_CELL;
+    return static_cast<int>(nCol + nRow * m_nGridWidth);
+}
+
+XYInt32_t CPathPlanner::GridCentre(int cell) const {
+    return XYInt32_t{m_nGridLeft + (cell % m_nGridWidth) * m_nCellMM + m_nCellMM / 2,
+                     m_nGridBottom + (cell / m_nGridWidth) * m_nCellMM + m_nCellMM / 2};
+}
+
+bool CPathPlanner::IsInRegion(int cell) const {
+    const int nCol = cell % m_nGridWidth;
+    const int nRow = cell / m_nGridWidth;
+    return nCol >= m_nRegionCols[0] && nCol <= m_nRegionCols[1] && nRow >= m_nRegionRows[0] &&
+           nRow <= m_nRegionRows[1];
+}
+
+int CPathPlanner::NeighbourCell(int cell, int direction) const {
+    const int nCol = cell % m_nGridWidth + kDirDX[direction];
+    const int nRow = cell / m_nGridWidth + kDirDY[direction];
+    if (nCol < 0 || nRow < 0 || nCol >= m_nGridWidth || nRow >= m_nGridHeight)
+        return NO_CELL;
+    return nCol + nRow * m_nGridWidth;
+}
+
+void CPathPlanner::SetPositionUnobstacled(const XYInt32_t* position) {
+    if (position == nullptr) {
+        DEBG_AssertFailed("pstPosition", __func__, __LINE__);
+        return;
+    }
+    if (m_poGridMap != nullptr)
+        m_poGridMap->SetCellValue(*position, eNAVI_CELL_PASSABLE);
+}
+
+int CPathPlanner::GetCellPotential(const XYInt32_t* position, int* potential) {
+    if (position == nullptr || potential == nullptr) {
+        DEBG_AssertFailed("pstPosition", __func__, __LINE__);
+        return 0;
+    }
+    *potential = 0;
+    if (m_poGridMapPotential == nullptr || m_poGridMapPotential->SetCellPos(*position) == 0)
+        return 0;
+    *potential = m_poGridMapPotential->GetCellValue();
+    return 1;
+}
+
+void CPathPlanner::StorePotentials() {
+    m_poGridMap->CloneNodeStructure(m_poGridMapPotential);
+    const int nPerNode = m_poGridMap->GetNumberofCellinNode();
+    for (size_t i = 0; i < m_vecPotential.size(); ++i) {
+        const int32_t nPotential = m_vecPotential[i];
+        if (nPotential == 0 || m_vecMapCell[i] == NO_CELL)
+            continue;
+        signed char* pcCell = m_poGridMapPotential->GetCellBuffer(m_vecMapCell[i] / nPerNode);
+        if (pcCell != nullptr)
+            memcpy(pcCell + sizeof(int32_t) * static_cast<size_t>(m_vecMapCell[i] % nPerNode), &nPotential,
+                   sizeof(nPotential));
+    }
+}
+
+void CPathPlanner::InitializePlanningMap(const Rectangular_t* region, int unexploredBlocked, int withWeights,
+                                         int threshold8) {
+    if (region == nullptr) {
+        DEBG_AssertFailed("pstROI", __func__, __LINE__);
+        return;
+    }
+    if (!IsBound())
+        return;
+    Rectangular_t stRect = *region;
+    CheckRectLUTBoundary(&stRect);
+    PrepareGrid(stRect);
+    if (withWeights == 1)
+        InitializePlanningMapWeight(threshold8);
+    InitializePlanningMapPotential(unexploredBlocked, threshold8);
+    StorePotentials();
+}
+
+void CPathPlanner::InitializePlanningMapPotential(int unexploredBlocked, int threshold8) {
+    const int T = ThresholdOf(threshold8);
+    for (int nRow = m_nRegionRows[0]; nRow <= m_nRegionRows[1]; ++nRow) {
+        for (int nCol = m_nRegionCols[0]; nCol <= m_nRegionCols[1]; ++nCol) {
+            const int nCell = nCol + nRow * m_nGridWidth;
+            const int v = GridByte(nCell);
+            int32_t nPotential = 0;
+            if (m_vecMapCell[nCell] == NO_CELL)
+                nPotential = kPotentialBlocked;
+            else if (v >= T)
+                nPotential = kPotentialObstacle;
+            else if (unexploredBlocked == 1 && NAVI_IsPlannerUnexplored(v))
+                nPotential = kPotentialBlocked;
+            m_vecPotential[nCell] = nPotential;
+        }
+    }
+}
+
+void CPathPlanner::InitializePlanningMapWeight(int threshold8) {
+    const int T = ThresholdOf(threshold8);
+    for (int nRow = m_nRegionRows[0]; nRow <= m_nRegionRows[1]; ++nRow) {
+        for (int nCol = m_nRegionCols[0]; nCol <= m_nRegionCols[1]; ++nCol)
+            SetWeightMap(nCol + nRow * m_nGridWidth, T);
+    }
+}
+
+// Cells near obstacles cost more to enter, so routes keep their distance where there is room.
+void CPathPlanner::SetWeightMap(int cell, int threshold) {
+    if (m_vecMapCell[cell] == NO_CELL) {
+        NAVI_Print("\n*** CPathPlanner::SetWeightMap, invalid cell ***\n");
+        return;
+    }
+    const int v = GridByte(cell);
+    if (v >= threshold)
+        return;
+    int nWeight = 0;
+    if (v >= NAVI_CELL_THRESHOLD_SILL) {
+        nWeight = kWeightSill;
+    } else {
+        for (int dy = -1; dy <= 1 && nWeight == 0; ++dy) {
+            for (int dx = -1; dx <= 1 && nWeight == 0; ++dx) {
+                const int b = GridByte(cell + dx + dy * m_nGridWidth);
+                if (b >= NAVI_CELL_THRESHOLD_OBSTACLE)
+                    nWeight = kWeightObstacleNear;
+                else if (b >= NAVI_CELL_THRESHOLD_SILL)
+                    nWeight = kWeightSillNear;
+            }
+        }
+        for (int dy = -2; dy <= 2 && nWeight == 0; ++dy) {
+            for (int dx = -2; dx <= 2 && nWeight == 0; ++dx) {
+                if (std::abs(dx) == 2 || std::abs(dy) == 2) {
+                    if (GridByte(cell + dx + dy * m_nGridWidth) >= NAVI_CELL_THRESHOLD_OBSTACLE)
+                        nWeight = kWeightObstacleFar;
+                }
+            }
+        }
+    }
+    m_vecWeight[cell] = static_cast<uint8_t>(nWeight);
+}
+
+int CPathPlanner::PropagatePotentialQueue(int cell) {
+    if (cell == NO_CELL || !IsInRegion(cell) || m_vecPotential[cell] != 0)
+        return 0;
+    m_vecDirection[cell] = kNoDirection;
+    int anPotential[8];
+    for (int d = 0; d < 8; ++d)
+        anPotential[d] = m_vecPotential[NeighbourCell(cell, d)];
+    bool bSill = false;
+    for (int dy = -1; dy <= 1 && !bSill; ++dy) {
+        for (int dx = -1; dx <= 1 && !bSill; ++dx)
+            bSill = NAVI_IsSillValue(GridByte(cell + dx + dy * m_nGridWidth));
+    }
+    int nBest = -1;
+    for (int d = 0; d < 8; ++d) {
+        if (anPotential[d] < 1)
+            continue;
+        // No diagonal step past a sill, nor between two obstacle corners.
+        if ((d & 1) != 0 && (bSill || (anPotential[d - 1] == kPotentialObstacle &&
+                                       anPotential[(d + 1) % 8] == kPotentialObstacle)))
+            continue;
+        if (nBest < 0 || anPotential[d] < anPotential[nBest])
+            nBest = d;
+    }
+    if (nBest < 0)
+        return 0;
+    m_vecPotential[cell] = anPotential[nBest] + ((nBest & 1) != 0 ? kCostDiagonal : kCostOrthogonal) +
+                           kCostPerWeight * m_vecWeight[cell];
+    m_vecDirection[cell] = static_cast<int8_t>(nBest);
+    return m_vecPotential[cell];
+}
+
+bool CPathPlanner::IsQueuedAfter(const QueueEntry_t& a, const QueueEntry_t& b) {
+    if (a.nPotential != b.nPotential)
+        return a.nPotential > b.nPotential;
+    if (a.nPass != b.nPass)
+        return a.nPass < b.nPass;
+    return a.nSequence > b.nSequence;
+}
+
+void CPathPlanner::PushPotentialQueue(int potential, int cell) {
+    m_vecQueue.push_back(QueueEntry_t{potential, m_nPass, m_nSequence++, cell});
+    std::push_heap(m_vecQueue.begin(), m_vecQueue.end(), IsQueuedAfter);
+}
+
+void CPathPlanner::PopPotentialQueue(QueueEntry_t* entry) {
+    std::pop_heap(m_vecQueue.begin(), m_vecQueue.end(), IsQueuedAfter);
+    *entry = m_vecQueue.back();
+    m_vecQueue.pop_back();
+}
+
+void CPathPlanner::WavePotentialQueue(const QueueEntry_t& entry) {
+    const int nCol = entry.nCell % m_nGridWidth;
+    const int nRow = entry.nCell / m_nGridWidth;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dy == 0)
+                continue;
+            if (nCol + dx < 0 || nRow + dy < 0 || nCol + dx >= m_nGridWidth || nRow + dy >= m_nGridHeight)
+                continue;
+            const int nCell = entry.nCell + dx + dy * m_nGridWidth;
+            const int nPotential = PropagatePotentialQueue(nCell);
+            if (nPotential != 0)
+                PushPotentialQueue(nPotential, nCell);
+        }
+    }
+}
+
+// A cell's potential is fixed when it is first reached, from the neighbours that hold one at that
+// moment, so the order in which cells are taken decides the potentials. The wave runs in passes:
+// each takes the cheapest cell left from the earlier passes (the first found of equal ones) and
+// ends when a cell found in this pass is no costlier, or when no earlier cell is left; the next
+// pass starts with this pass's cells ahead of the ones carried over. The heap keeps exactly that
+// order: potential, then the later pass, then the order found.
+void CPathPlanner::WavePlanningMapCheckDeparture(const XYInt32_t* origin, const XYInt32_t* departure) {
+    m_vecQueue.clear();
+    const int nOrigin = GridCell(*origin);
+    if (nOrigin == NO_CELL) {
+        // Too far from the region for any of its cells to be reached.
+        m_poGridMapPotential->SetCellValue(*origin, 1);
+        return;
+    }
+    const int nDeparture = departure == nullptr ? NO_CELL : GridCell(*departure);
+    m_nSequence = 0;
+    m_nPass = 0;
+    m_vecPotential[nOrigin] = 1;
+    m_vecDirection[nOrigin] = kNoDirection;
+    PushPotentialQueue(1, nOrigin);
+    m_nPass = 1;
+    m_nCountOld = 1;
+    for (;;) {
+        if (m_nCountOld == 0 || m_vecQueue.front().nPass == m_nPass) {
+            if (nDeparture != NO_CELL && m_vecPotential[nDeparture] > 0)
+                break;
+            if (m_vecQueue.empty())
+                break;
+            ++m_nPass;
+            m_nSequence = 0;
+            m_nCountOld = m_vecQueue.size();
+            continue;
+        }
+        QueueEntry_t stEntry;
+        PopPotentialQueue(&stEntry);
+        --m_nCountOld;
+        WavePotentialQueue(stEntry);
+    }
+    StorePotentials();
+}
+
+void CPathPlanner::WavePlanningMap(const Rectangular_t* region, const XYInt32_t* origin) {
+    if (region == nullptr) {
+        DEBG_AssertFailed("pstROI", __func__, __LINE__);
+        return;
+    }
+    if (origin == nullptr) {
+        DEBG_AssertFailed("pstPosition", __func__, __LINE__);
+        return;
+    }
+    if (IsBound() && !m_vecPotential.empty())
+        WavePlanningMapCheckDeparture(origin, nullptr);
+}
+
+int CPathPlanner::PathPlanning(const Rectangular_t* region, const XYInt32_t* destination,
+                               const XYInt32_t* start, int explored) {
+    if (region == nullptr) {
+        DEBG_AssertFailed("pstROI", __func__, __LINE__);
+        return -1;
+    }
+    if (destination == nullptr || start == nullptr) {
+        DEBG_AssertFailed("pstPosition", __func__, __LINE__);
+        return -1;
+    }
+    if (!IsBound())
+        return -1;
+    if (m_poGridMap->SetCellPos(*destination) == 0) {
+        NAVI_Print("\n*** CPathPlanner::PathPlanning, destination is INVALID cell(%d, %d)***\n",
+                   destination->nXmm, destination->nYmm);
+        return -1;
+    }
+    const int v = NAVI_CellByte(m_poGridMap->GetCellValue());
+    if (NAVI_IsPlannerObstacle(v, NAVI_CELL_THRESHOLD_OBSTACLE)) {
+        NAVI_Print("\n*** CPathPlanner::PathPlanning, destination is obstacle cell(%d, %d)***\n",
+                   destination->nXmm, destination->nYmm);
+        return -1;
+    }
+    if (explored == 1 && NAVI_IsPlannerUnexplored(v)) {
+        NAVI_Print("\n*** CPathPlanner::PathPlanning, destination is unexplored cell(%d, %d)***\n",
+                   destination->nXmm, destination->nYmm);
+        return -1;
+    }
+    Rectangular_t stRect;
+    GetRectangularIncludingPosition(&stRect, region, start, kStartMarginCells);
+    GetRectangularIncludingPosition(&stRect, &stRect, destination, 0);
+    SetPositionUnobstacled(start);
+    InitializePlanningMap(&stRect, 1, 1, 1);
+    WavePlanningMapCheckDeparture(destination, start);
+    return ExtractPathPoints(*destination, *start);
+}
+
+bool CPathPlanner::PushPathPoint(XYInt32_t point) {
+    if (m_nCountPathPoints >= MAX_PATH_POINTS) {
+        NAVI_Print(
+            "CPathPlanner::PushPathPoint : BE PROBLEM, m_nCountPathPoints == NAVIGATION_MAXNUM_PATHFOLLOW\n");
+        return false;
+    }
+    m_astPathPoints[m_nCountPathPoints++] = point;
+    return true;
+}
+
+int CPathPlanner::ExtractPathPoints(XYInt32_t destination, XYInt32_t start) {
+    ResetPathPoints();
+    m_astRawPoints.clear();
+    const int nGoal = GridCell(destination);
+    int nCell = GridCell(start);
+    if (nGoal == NO_CELL || nCell == NO_CELL) {
+        NAVI_Print("\n*** CPathPlanner::ExtractPathPoints, path is blocked !!! ***\n");
+        return 0;
+    }
+    const XYInt32_t stStart = GridCentre(nCell);
+    if (nCell == nGoal) {
+        PushPathPoint(GridCentre(nGoal));
+        return m_nCountPathPoints;
+    }
+    int nLast = kNoDirection;
+    bool bCut = false;
+    while (nCell != nGoal) {
+        const int d = m_vecDirection[nCell];
+        if (d == kNoDirection) {
+            NAVI_Print("\n*** CPathPlanner::ExtractPathPoints, path is blocked !!! ***\n");
+            m_astRawPoints.clear();
+            return 0;
+        }
+        // The start itself is never a corner.
+        if (nLast != kNoDirection && d != nLast) {
+            m_astRawPoints.push_back(GridCentre(nCell));
+            if (static_cast<int>(m_astRawPoints.size()) >= MAX_ROUTE_CORNERS) {
+                NAVI_Print("\n*** CPathPlanner::ExtractPathPoints, path points is over 200 !!! ***\n");
+                bCut = true;
+                break;
+            }
+        }
+        nLast = d;
+        nCell = NeighbourCell(nCell, d);
+    }
+    if (!bCut)
+        m_astRawPoints.push_back(GridCentre(nGoal));
+    TrimPathPoints(stStart, m_astRawPoints.data(), static_cast<int>(m_astRawPoints.size()));
+    return m_nCountPathPoints;
+}
+
+// Whether the straight leg between two cell centres stays off obstacle cells: every cell whose
+// inside the leg crosses, in order (a leg through a cell corner passes between its side cells).
+bool CPathPlanner::IsLegClear(XYInt32_t from, XYInt32_t to) {
+    const int64_t nDX = std::abs(static_cast<int64_t>(to.nXmm) - from.nXmm);
+    const int64_t nDY = std::abs(static_cast<int64_t>(to.nYmm) - from.nYmm);
+    const int nStepX = to.nXmm > from.nXmm ? 1 : -1;
+    const int nStepY = to.nYmm > from.nYmm ? 1 : -1;
+    int x = CellCorner(from.nXmm);
+    int y = CellCorner(from.nYmm);
+    const int nEndX = CellCorner(to.nXmm);
+    const int nEndY = CellCorner(to.nYmm);
+    // Distances along each axis from `from` to the next cell edge the leg meets.
+    int64_t nToEdgeX = nStepX > 0 ? x + m_nCellMM - from.nXmm : from.nXmm - x;
+    int64_t nToEdgeY = nStepY > 0 ? y + m_nCellMM - from.nYmm : from.nYmm - y;
+    while (x != nEndX || y != nEndY) {
+        // Compare nToEdgeX / nDX with nToEdgeY / nDY; a leg along one axis never meets the other.
+        const int64_t nCrossX = nDX == 0 ? INT64_MAX : nToEdgeX * nDY;
+        const int64_t nCrossY = nDY == 0 ? INT64_MAX : nToEdgeY * nDX;
+        if (nCrossX <= nCrossY) {
+            x += nStepX * m_nCellMM;
+            nToEdgeX += m_nCellMM;
+        }
+        if (nCrossY <= nCrossX) {
+            y += nStepY * m_nCellMM;
+            nToEdgeY += m_nCellMM;
+        }
+        if (NAVI_IsPlannerObstacle(m_poGridMap->GetCellValue(XYInt32_t{x, y}), NAVI_CELL_THRESHOLD_OBSTACLE))
+            return false;
+    }
+    return true;
+}
+
+// Runs of adjacent corners (a staircase) shrink to their ends: a short run keeps its last point,
+// a run of four or more its first and last. A leg that would then cut through an obstacle keeps
+// the corners of the route between its ends, whose legs follow the route's own cells.
+void CPathPlanner::TrimPathPoints(XYInt32_t start, const XYInt32_t* points, int count) {
+    ResetPathPoints();
+    m_vecKept.assign(static_cast<size_t>(count > 0 ? count : 0), 0);
+    auto bAdjacent = [this](const XYInt32_t& a, const XYInt32_t& b) {
+        return std::abs(a.nXmm - b.nXmm) <= m_nCellMM && std::abs(a.nYmm - b.nYmm) <= m_nCellMM;
+    };
+    int nRunStart = 0;
+    for (int i = 0; i < count; ++i) {
+        if (count < 2) {
+            m_vecKept[i] = 1;
+            continue;
+        }
+        if (i > 0 && !bAdjacent(points[i], points[i - 1])) {
+            if (i - nRunStart >= kRunForBothEnds)
+                m_vecKept[nRunStart] = 1;
+            m_vecKept[i - 1] = 1;
+            nRunStart = i;
+        }
+        if (i == count - 1) {
+            if (count - nRunStart >= kRunForBothEnds)
+                m_vecKept[nRunStart] = 1;
+            m_vecKept[i] = 1;
+        }
+    }
+    XYInt32_t stFrom = start;
+    int nFrom = -1;
+    for (int i = 0; i < count; ++i) {
+        if (m_vecKept[i] == 0)
+            continue;
+        if (!IsLegClear(stFrom, points[i])) {
+            for (int k = nFrom + 1; k < i; ++k)
+                m_vecKept[k] = 1;
+        }
+        stFrom = points[i];
+        nFrom = i;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (m_vecKept[i] != 0 && !PushPathPoint(points[i]))
+            return;
+    }
+}
+
+void CPathPlanner::FastPlanning(const Rectangular_t* region, const XYInt32_t* position, int unexploredBlocked,
+                                int threshold8) {
+    if (region == nullptr) {
+        DEBG_AssertFailed("pstROI", __func__, __LINE__);
+        return;
+    }
+    if (position == nullptr) {
+        DEBG_AssertFailed("pstPosition", __func__, __LINE__);
+        return;
+    }
+    if (!IsBound())
+        return;
+    Rectangular_t stRect = *region;
+    CheckRectLUTBoundary(&stRect);
+    SetPositionUnobstacled(position);
+    PrepareGrid(stRect);
+    InitializePlanningMapPotential(unexploredBlocked, threshold8);
+    WavePlanningMapFast(position);
+    StorePotentials();
+    if (GridCell(*position) == NO_CELL)
+        m_poGridMapPotential->SetCellValue(*position, 1);
+}
+
+void CPathPlanner::WavePlanningMapFast(const XYInt32_t* position) {
+    const int nStart = GridCell(*position);
+    if (nStart != NO_CELL && m_vecMapCell[nStart] == NO_CELL) {
+        NAVI_Print("\n*** CPathPlanner::WavePlanningMapFast, invalid referencePos(%d, %d)***\n",
+                   position->nXmm, position->nYmm);
+        return;
+    }
+    if (nStart == NO_CELL || !IsInRegion(nStart)) {
+        if (nStart != NO_CELL)
+            m_vecPotential[nStart] = 1;
+        const int nLeft = m_nGridLeft + m_nRegionCols[0] * m_nCellMM;
+        const int nBottom = m_nGridBottom + m_nRegionRows[0] * m_nCellMM;
+        NAVI_Print(
+            "\n*** CPathPlanner::WavePlanningMapFast, RefPos(%d, %d) is not in Rect(%d, %d, %d, %d)***\n",
+            position->nXmm, position->nYmm, nLeft,
+            nLeft + (m_nRegionCols[1] - m_nRegionCols[0] + 1) * m_nCellMM, nBottom,
+            nBottom + (m_nRegionRows[1] - m_nRegionRows[0] + 1) * m_nCellMM);
+        return;
+    }
+    m_vecPotential[nStart] = 1;
+    m_vecFloodOld.assign(1, nStart);
+    while (!m_vecFloodOld.empty()) {
+        m_vecFloodNew.clear();
+        for (int32_t nCell : m_vecFloodOld)
+            WavePotentialFast(nCell);
+        m_vecFloodOld.swap(m_vecFloodNew);
+    }
+}
+
+void CPathPlanner::WavePotentialFast(int cell) {
+    if (m_vecMapCell[cell] == NO_CELL) {
+        const XYInt32_t stCentre = GridCentre(cell);
+        NAVI_Print("\n*** CPathPlanner::WavePotentialFast, invalid referencePos(%d, %d)***\n", stCentre.nXmm,
+                   stCentre.nYmm);
+        return;
+    }
+    int anPotential[8] = {0};
+    auto Reach = [&](int d) {
+        const int nNext = NeighbourCell(cell, d);
+        if (nNext == NO_CELL || !IsInRegion(nNext) || m_vecPotential[nNext] != 0)
+            return;
+        m_vecPotential[nNext] = 1;
+        m_vecFloodNew.push_back(nNext);
+    };
+    for (int d = 0; d < 8; d += 2) {
+        const int nNext = NeighbourCell(cell, d);
+        anPotential[d] = nNext == NO_CELL ? 0 : m_vecPotential[nNext];
+        Reach(d);
+    }
+    for (int d = 1; d < 8; d += 2) {
+        if (anPotential[d - 1] < 0 && anPotential[(d + 1) % 8] < 0)
+            continue;
+        Reach(d);
+    }
+}
+
+void CPathPlanner::PrintMapTemp(const Rectangular_t& rect) {
+    if (m_poGridMap == nullptr || m_poGridMapPotential == nullptr)
+        return;
+    const int c = m_nCellMM;
+    const int nLeft = CellCorner(rect.nLeftXmm);
+    const int nRight = CellCorner(IsMultiple(rect.nRightXmm, c) ? rect.nRightXmm - 1 : rect.nRightXmm);
+    const int nBottom = CellCorner(rect.nBottomYmm);
+    const int nTop = CellCorner(IsMultiple(rect.nTopYmm, c) ? rect.nTopYmm - 1 : rect.nTopYmm);
+    struct Shown_t {
+        const char* pcHeader;
+        CGridMap* poMap;
+    };
+    const Shown_t astShown[] = {
+        {"m_poGridMap:\nNo. of nodes: %d (%d, %d)(%d, %d)\n", m_poGridMap},
+        {"m_poGridMapPotential:\nNo. of nodes: %d (%d, %d)(%d, %d)\n", m_poGridMapPotential},
+    };
+    for (const Shown_t& s : astShown) {
+        Rectangular_t stBounds;
+        s.poMap->GetGridMapRect(&stBounds);
+        NAVI_Print(s.pcHeader, s.poMap->GetNumberofNode(), stBounds.nLeftXmm, stBounds.nBottomYmm,
+                   stBounds.nRightXmm, stBounds.nTopYmm);
+        for (int y = nTop; y >= nBottom; y -= c) {
+            std::string strRow;
+            for (int x = nLeft; x <= nRight; x += c) {
+                const int v = s.poMap->GetCellValue(XYInt32_t{x, y});
+                char acCell[16];
+                if (v == 0)
+                    snprintf(acCell, sizeof(acCell), "%3s", ".");
+                else
+                    snprintf(acCell, sizeof(acCell), "%3d", v);
+                strRow += acCell;
+            }
+            NAVI_Print("%s\n", strRow.c_str());
+        }
+    }
+}

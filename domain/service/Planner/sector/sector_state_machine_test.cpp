@@ -1,0 +1,447 @@
+#include "Planner/sector/sector_state_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/behavior_numbers.h"
+#include "library/navi_map_cells.h"
+#include "library/path_planner.h"
+#include "Planner/planner_test_support.h"
+#include "Planner/trap/trap_detector.h"
+#include "Planner/trap/trap_monitor.h"
+#include "catalog/navigation_service_message.h"
+#include "library/grid_map.h"
+
+using namespace planner_test;
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+constexpr int kSide = 32;  // cells of 100 mm: a walled room a little larger than one sector
+
+// A walled room `width` cells wide: floor rows below `coveredRows` and columns below
+// `coveredCols` covered, the rest of the floor `fill`.
+Rows Room(int coveredRows, char fill, int width = kSide, int coveredCols = kSide) {
+    Rows vecRows(kSide, std::string(width, '#'));
+    for (int r = 1; r < kSide - 1; ++r) {
+        const int nRowFromBottom = kSide - 1 - r;
+        for (int c = 1; c < width - 1; ++c)
+            vecRows[r][c] = nRowFromBottom < coveredRows && c < coveredCols ? '.' : fill;
+    }
+    return vecRows;
+}
+
+// The behaviour requests that reached "/Navi", by behaviour number.
+std::vector<int> Behaviours(const std::vector<ReceivedFrame_t>& frames) {
+    std::vector<int> vecOut;
+    for (const ReceivedFrame_t& f : frames)
+        if (f.nId == eNAVIGATIONSERVICE_REQUEST_BEHAVIOR)
+            vecOut.push_back(f.nParam);
+    return vecOut;
+}
+
+bool PayloadHolds(const ReceivedFrame_t& f, const char* text) {
+    const std::string strPayload(f.vecPayload.begin(), f.vecPayload.end());
+    return strPayload.find(text) != std::string::npos;
+}
+
+class SectorStateMachineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { SetUpPlannerPortMap(); }
+    void SetUp() override {
+        DrainAll();
+        m_poMap.reset(new CGridMap(CGridMap::eGRIDMAP_CELL_1BYTE));
+    }
+    void TearDown() override {
+        CStateSectorPlanning::DestroyInstance();
+        CStateSectorWallFollowing::DestroyInstance();
+        CStateSubSectorPlanning::DestroyInstance();
+        CStateSectorEscaping::DestroyInstance();
+        CTrapMonitor::DestroyInstance();
+        CTrapDetector::DestroyInstance();
+        DrainAll();
+    }
+
+    // Runs the machine on every message waiting for "/Planner" as the outer state does: again at
+    // once while the returned state asks to continue.
+    AStateSector* Deliver(AStateSector* state) {
+        DeliverToPlanner([&state](AServiceMessage* message) {
+            do {
+                state->SetContinue(0);
+                state = state->Run(message);
+            } while (state->GetContinue() != 0);
+        });
+        return state;
+    }
+    AStateSector* Start(const Rows& rows, XYThetaInt32_t pose) {
+        DrawCells(m_poMap.get(), rows);
+        m_stPose = pose;
+        PublishCommandTransfer(2, 0, m_poMap.get(), pose);
+        return Deliver(CStateSectorPlanning::CreateInstance(CStateSectorPlanning::eUSERINPUT));
+    }
+    AStateSector* Respond(AStateSector* state, int behavior, int status) {
+        PublishResponseBehavior(behavior, status, m_poMap.get(), m_stPose);
+        return Deliver(state);
+    }
+    static SectorPlanner_t& Planner() { return *AStateSector::GetSectorPlanner(); }
+
+    std::unique_ptr<CGridMap> m_poMap;
+    XYThetaInt32_t m_stPose{};
+};
+
+TEST_F(SectorStateMachineTest, StartWallFollowsTheFirstSectorFromTheRobot) {
+    AStateSector* poState = Start(Room(15, '?'), XYThetaInt32_t{1500, 1000, 0});
+
+    EXPECT_EQ(poState, CStateSectorWallFollowing::GetInstance());
+    EXPECT_EQ(poState->GetEvent(), CStateSectorWallFollowing::eSWF_WAIT);
+    EXPECT_EQ(poState->GetResult(), eSECTOR_END_WAIT);
+    const std::vector<ReceivedFrame_t> vecNavi = TakeAll("/Navi", eNAVIGATIONSERVICE_REQUEST_BEHAVIOR);
+    ASSERT_EQ(Behaviours(vecNavi), std::vector<int>{eNAVIGATION_BEHAVIOR_SWF});
+    const ReceivedFrame_t& f = vecNavi[0];
+    EXPECT_EQ(Word(f, offsetof(NavigationSectorWallFollowingData_t, stSector.nLeftXmm)), 0);
+    EXPECT_EQ(Word(f, offsetof(NavigationSectorWallFollowingData_t, stSector.nRightXmm)), 3000);
+    EXPECT_EQ(Word(f, offsetof(NavigationSectorWallFollowingData_t, stSector.nBottomYmm)), 1000);
+    EXPECT_EQ(Word(f, offsetof(NavigationSectorWallFollowingData_t, stSector.nTopYmm)), 3000);
+    EXPECT_EQ(Word(f, offsetof(NavigationSectorWallFollowingData_t, nSectorSize)), 3000);
+    EXPECT_EQ(Word(f, offsetof(NavigationSectorWallFollowingData_t, nDirection)), 0);
+    EXPECT_EQ(Word(f, offsetof(NavigationSectorWallFollowingData_t, nSkip)), 0);
+    EXPECT_EQ(f.vecPayload.at(offsetof(NavigationSectorWallFollowingData_t, bDockWatch)), 0);
+
+    const Rectangular_t& stFirst = Planner().stOssManager.stOssMeta.stRect;
+    EXPECT_EQ(stFirst.nLeftXmm, 0);
+    EXPECT_EQ(stFirst.nRightXmm, 3000);
+    EXPECT_EQ(stFirst.nBottomYmm, 0);
+    EXPECT_EQ(stFirst.nTopYmm, 3000);
+    EXPECT_EQ(Planner().pstSBPlanData->nMsgType, eNAVIGATIONSERVICE_PUBLISH_COMMANDTRANSFER);
+    EXPECT_EQ(Planner().pstSBPlanData->stRobotPose.nXmm, 1500);
+    // The planning map took the map of the command.
+    EXPECT_EQ(Planner().pstSBPlanData->poGridMap->GetCellValue(CellCentre(0, 0)), 0x09);
+}
+
+TEST_F(SectorStateMachineTest, StartAboveTheFirstSectorRowWallFollowsTheRobotsSector) {
+    Start(Room(kSide, '.'), XYThetaInt32_t{1500, 3100, 0});
+    const std::vector<ReceivedFrame_t> vecNavi = TakeAll("/Navi", eNAVIGATIONSERVICE_REQUEST_BEHAVIOR);
+    ASSERT_EQ(Behaviours(vecNavi), std::vector<int>{eNAVIGATION_BEHAVIOR_SWF});
+    EXPECT_EQ(Word(vecNavi[0], offsetof(NavigationSectorWallFollowingData_t, stSector.nBottomYmm)), 3000);
+    EXPECT_EQ(Word(vecNavi[0], offsetof(NavigationSectorWallFollowingData_t, stSector.nTopYmm)), 6000);
+}
+
+TEST_F(SectorStateMachineTest, MainRoadFromWallFollowingToTheSubSectorZigzag) {
+    AStateSector* poState = Start(Room(15, '?'), XYThetaInt32_t{1550, 1050, 0});
+    TakeAll("/Navi");
+
+    // Responses of other behaviours and a running wall following change nothing.
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
+    EXPECT_EQ(poState, CStateSectorWallFollowing::GetInstance());
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_RUNNING);
+    EXPECT_EQ(poState, CStateSectorWallFollowing::GetInstance());
+    EXPECT_EQ(poState->GetEvent(), CStateSectorWallFollowing::eSWF_WAIT);
+
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_COMPLETE);
+    EXPECT_EQ(Planner().bWallFollowingFailure, 0);
+    ASSERT_EQ(poState, CStateSubSectorPlanning::GetInstance());
+    EXPECT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
+    EXPECT_EQ(Behaviours(TakeAll("/Navi")), std::vector<int>{eNAVIGATION_BEHAVIOR_PATHFOLLOWING});
+    // The sub-sector lies in the sector's uncleaned part.
+    const SzzSubsect_t& stSub = Planner().stSubsect;
+    EXPECT_GE(stSub.stRect.nTopYmm, 1500);
+    EXPECT_LE(stSub.stRect.nTopYmm, 3000);
+
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_PERIODIC_RESPONSE);
+    EXPECT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
+    EXPECT_EQ(poState, CStateSubSectorPlanning::GetInstance());
+    EXPECT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_READY);
+    EXPECT_EQ(poState->GetContinue(), 0);
+    EXPECT_EQ(poState->GetResult(), eSECTOR_END_ZIGZAG);
+}
+
+TEST_F(SectorStateMachineTest, FailedWallFollowingZigzagsTheWidenedSectorFromTheRobot) {
+    AStateSector* poState = Start(Room(15, '?'), XYThetaInt32_t{1550, 1050, 0});
+    TakeAll("/Navi");
+    m_stPose = XYThetaInt32_t{1550, 550, 0};  // the robot left the sector below its bottom
+
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_EXCEPTION);
+    EXPECT_EQ(Planner().bWallFollowingFailure, 1);
+    EXPECT_EQ(poState, CStateSubSectorPlanning::GetInstance());
+    EXPECT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_READY);
+    EXPECT_EQ(poState->GetResult(), eSECTOR_END_ZIGZAG);
+    const Rectangular_t& stSector = Planner().stCurrentSector;
+    EXPECT_LE(stSector.nBottomYmm, 550);
+    EXPECT_EQ(stSector.nTopYmm, 3000);
+    EXPECT_EQ(std::memcmp(&Planner().stSubsect.stRect, &stSector, sizeof(stSector)), 0);
+    EXPECT_EQ(Planner().stSzzStartPos.nXmm, 1550);
+    EXPECT_EQ(Planner().stSzzStartPos.nYmm, 550);
+    EXPECT_TRUE(TakeAll("/Navi", eNAVIGATIONSERVICE_REQUEST_BEHAVIOR).empty());
+}
+
+TEST_F(SectorStateMachineTest, ApproachToASectorWaitsForItsPathFollowing) {
+    DrawCells(m_poMap.get(), Room(kSide, '.'));
+    m_stPose = XYThetaInt32_t{1550, 1050, 0};
+    AStateSector* poState = CStateSectorPlanning::CreateInstance(CStateSectorPlanning::eMOVETOSECTOR_WAIT);
+
+    struct Case_t {
+        int nBehavior;
+        int nStatus;
+    };
+    for (const Case_t& c : {Case_t{eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_COMPLETE},
+                            Case_t{eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_PERIODIC_RESPONSE},
+                            Case_t{eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_RUNNING}}) {
+        poState = Respond(poState, c.nBehavior, c.nStatus);
+        EXPECT_EQ(poState, CStateSectorPlanning::GetInstance()) << c.nBehavior << " " << c.nStatus;
+        EXPECT_EQ(poState->GetEvent(), CStateSectorPlanning::eMOVETOSECTOR_WAIT);
+    }
+    EXPECT_TRUE(TakeAll("/Navi").empty());
+
+    // Arrived: the wall following of the sector starts.
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
+    EXPECT_EQ(poState, CStateSectorWallFollowing::GetInstance());
+    EXPECT_EQ(Behaviours(TakeAll("/Navi")), std::vector<int>{eNAVIGATION_BEHAVIOR_SWF});
+}
+
+TEST_F(SectorStateMachineTest, EscapeSendsTrapEscapeOnRegionChangesAndEndsOnTheMonitorResult) {
+    DrawCells(m_poMap.get(), Room(kSide, '.'));
+    m_stPose = XYThetaInt32_t{1550, 1050, 0};
+    CStateSectorEscaping* poEscaping =
+        CStateSectorEscaping::CreateInstance(CStateSectorEscaping::eESCAPING_ESCAPETRAP);
+
+    struct Case_t {
+        int nLevel;
+        std::vector<int> vecSent;
+        AStateSector* (*pfnNext)();
+        int nEvent;
+        int nContinue;
+        int nResult;
+    };
+    auto Escaping = []() -> AStateSector* { return CStateSectorEscaping::GetInstance(); };
+    auto SubSector = []() -> AStateSector* { return CStateSubSectorPlanning::GetInstance(); };
+    const int kTrap = eNAVIGATION_BEHAVIOR_TRAP;
+    const int kStop = eNAVIGATION_BEHAVIOR_STOP;
+    const Case_t kCases[] = {
+        {-1, {kTrap}, Escaping, CStateSectorEscaping::eESCAPING_ESCAPETRAP, 0, 0},
+        {-1, {kTrap}, Escaping, CStateSectorEscaping::eESCAPING_ESCAPETRAP, 0, 0},  // always sent
+        {0, {kTrap}, Escaping, CStateSectorEscaping::eESCAPING_ESCAPETRAP, 0, 0},
+        {0, {}, Escaping, CStateSectorEscaping::eESCAPING_ESCAPETRAP, 0, 0},  // same class: nothing new
+        {1, {kTrap}, Escaping, CStateSectorEscaping::eESCAPING_ESCAPETRAP, 0, 0},
+        {3, {kTrap}, Escaping, CStateSectorEscaping::eESCAPING_ESCAPETRAP, 0, 0},  // homing result: trapped
+        {4, {kStop}, Escaping, CStateSectorEscaping::eESCAPING_ESCAPETRAP, 0, eSECTOR_END_TRAP_TIMEOUT},
+        {5, {kStop}, Escaping, CStateSectorEscaping::eESCAPING_ESCAPETRAP, 0, eSECTOR_END_ONE_ROUND},
+        {2, {kStop}, SubSector, CStateSubSectorPlanning::eSSP_TRAPESCAPED, 1, 0},
+    };
+    for (const Case_t& c : kCases) {
+        SCOPED_TRACE(c.nLevel);
+        AStateSector* poNext = poEscaping->DriveTrapEscape(c.nLevel);
+        EXPECT_EQ(Behaviours(TakeAll("/Navi")), c.vecSent);
+        EXPECT_EQ(poNext, c.pfnNext());
+        EXPECT_EQ(poNext->GetEvent(), c.nEvent);
+        EXPECT_EQ(poNext->GetContinue(), c.nContinue);
+        EXPECT_EQ(poNext->GetResult(), c.nResult);
+    }
+    EXPECT_EQ(CStateSectorEscaping::GetPreviousTrapLevel(), 3);
+}
+
+TEST_F(SectorStateMachineTest, EscapeStartLogsAndRestartsOnException) {
+    DrawCells(m_poMap.get(), Room(kSide, '.'));
+    m_stPose = XYThetaInt32_t{1550, 1050, 0};
+    AStateSector* poState =
+        CStateSectorEscaping::CreateInstance(CStateSectorEscaping::eESCAPING_TRAPOCCURRED);
+
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_COMPLETE);
+    EXPECT_EQ(poState->GetEvent(), CStateSectorEscaping::eESCAPING_ESCAPETRAP);
+    EXPECT_EQ(Behaviours(TakeAll("/Navi")), std::vector<int>{eNAVIGATION_BEHAVIOR_TRAP});
+    bool bLogged = false;
+    for (const ReceivedFrame_t& f : TakeAll("/BlackBox"))
+        bLogged = bLogged || (PayloadHolds(f, "TrapStateStarts") && PayloadHolds(f, "SB cleaning"));
+    EXPECT_TRUE(bLogged);
+
+    // Another behaviour's response and a running escape change nothing.
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION);
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_RUNNING);
+    EXPECT_EQ(poState->GetEvent(), CStateSectorEscaping::eESCAPING_ESCAPETRAP);
+    EXPECT_TRUE(TakeAll("/Navi").empty());
+
+    // An exception starts the escape again, with a new first command.
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_EXCEPTION);
+    EXPECT_EQ(poState, CStateSectorEscaping::GetInstance());
+    EXPECT_EQ(poState->GetEvent(), CStateSectorEscaping::eESCAPING_ESCAPETRAP);
+    EXPECT_EQ(poState->GetContinue(), 0);
+    EXPECT_EQ(Behaviours(TakeAll("/Navi")), std::vector<int>{eNAVIGATION_BEHAVIOR_TRAP});
+}
+
+TEST_F(SectorStateMachineTest, InvalidEventsAreStoredAndLeaveTheStateUnchanged) {
+    CStateSectorPlanning* poPlanning = CStateSectorPlanning::CreateInstance(42);
+    EXPECT_EQ(poPlanning->GetEvent(), 42);
+    EXPECT_STREQ(poPlanning->GetNameEvent(), "PLANNING_MAX");
+    EXPECT_STREQ(poPlanning->GetNameState(), "SectorPlannning");
+    PublishResponseBehavior(eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_COMPLETE, m_poMap.get(), m_stPose);
+    EXPECT_EQ(Deliver(poPlanning), poPlanning);
+
+    struct Case_t {
+        AStateSector* poState;
+        const char* pcName;
+        const char* pcCount;
+    };
+    const Case_t kCases[] = {
+        {CStateSubSectorPlanning::CreateInstance(9), "SubSectorPlanning", "SSP_MAX"},
+        {CStateSectorWallFollowing::CreateInstance(9), "SectorWallFollowing", "SWF_MAX"},
+        {CStateSectorEscaping::CreateInstance(9), "Escaping", "ESCAPING_MAX"},
+    };
+    for (const Case_t& c : kCases) {
+        EXPECT_EQ(c.poState->GetEvent(), 9);
+        EXPECT_STREQ(c.poState->GetNameState(), c.pcName);
+        EXPECT_STREQ(c.poState->GetNameEvent(), c.pcCount);
+        PublishResponseBehavior(eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_COMPLETE, m_poMap.get(), m_stPose);
+        EXPECT_EQ(Deliver(c.poState), c.poState);
+    }
+    EXPECT_TRUE(TakeAll("/Navi").empty());
+}
+
+TEST_F(SectorStateMachineTest, SharedRecordLivesUntilTheLastStateIsDestroyed) {
+    CStateSectorPlanning::CreateInstance(CStateSectorPlanning::eUSERINPUT);
+    AStateSector* poWall = CStateSectorWallFollowing::CreateInstance(CStateSectorWallFollowing::eSWF_WAIT);
+    ASSERT_NE(AStateSector::GetSectorPlanner(), nullptr);
+
+    CStateSectorPlanning::DestroyInstance();
+    ASSERT_NE(AStateSector::GetSectorPlanner(), nullptr);
+    ASSERT_NE(AStateSector::m_poNavigationServiceMessage, nullptr);
+    m_stPose = XYThetaInt32_t{700, 800, 0};
+    DrawCells(m_poMap.get(), Room(kSide, '.'));
+    EXPECT_EQ(Respond(poWall, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_RUNNING), poWall);
+    EXPECT_EQ(Planner().pstSBPlanData->stRobotPose.nXmm, 700);
+    // The planning map took the response's map.
+    EXPECT_EQ(Planner().pstSBPlanData->poGridMap->GetCellValue(CellCentre(0, 0)), 0x09);
+
+    CStateSectorWallFollowing::DestroyInstance();
+    EXPECT_EQ(AStateSector::GetSectorPlanner(), nullptr);
+    EXPECT_EQ(AStateSector::m_poNavigationServiceMessage, nullptr);
+}
+
+TEST_F(SectorStateMachineTest, FinishedSectorWithNothingLeftEndsTheCleaning) {
+    AStateSector* poState = Start(Room(kSide, '.'), XYThetaInt32_t{1550, 1050, 0});
+    TakeAll("/Navi");
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_COMPLETE);
+    EXPECT_EQ(poState, CStateSectorPlanning::GetInstance());
+    EXPECT_EQ(poState->GetEvent(), CStateSectorPlanning::eSECTORCLEAR);
+    EXPECT_EQ(poState->GetContinue(), 0);
+    EXPECT_EQ(poState->GetResult(), eSECTOR_END_COMPLETE);
+    EXPECT_TRUE(TakeAll("/Navi", eNAVIGATIONSERVICE_REQUEST_BEHAVIOR).empty());
+}
+
+TEST_F(SectorStateMachineTest, FinishedSectorMovesToTheNextOneAndReplansAFailedApproach) {
+    // The left sector is cleaned; floor beyond x = 3100 is unexplored.
+    const Rows kRooms = Room(kSide, '?', 64, 31);
+    AStateSector* poState = Start(kRooms, XYThetaInt32_t{1550, 1050, 0});
+    TakeAll("/Navi");
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_COMPLETE);
+    EXPECT_EQ(poState, CStateSectorPlanning::GetInstance());
+    EXPECT_EQ(poState->GetEvent(), CStateSectorPlanning::eMOVETOSECTOR_WAIT);
+    EXPECT_EQ(Behaviours(TakeAll("/Navi")), std::vector<int>{eNAVIGATION_BEHAVIOR_PATHFOLLOWING});
+    const OssMeta_t stMeta = Planner().stOssManager.stOssMeta;
+    EXPECT_EQ(stMeta.stRect.nLeftXmm, 3000);
+    EXPECT_EQ(stMeta.stRect.nRightXmm, 6000);
+
+    // Time-out of the approach with the way still open: a new path.
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_TIMEOUT);
+    EXPECT_EQ(poState->GetEvent(), CStateSectorPlanning::eMOVETOSECTOR_WAIT);
+    EXPECT_EQ(Behaviours(TakeAll("/Navi")), std::vector<int>{eNAVIGATION_BEHAVIOR_PATHFOLLOWING});
+
+    // The entry turned out to be a wall: it becomes a filled obstacle here and in navigation.
+    const XYInt32_t stEntry{stMeta.RefPos.nXmm, stMeta.RefPos.nYmm};
+    m_poMap->SetCellValue(stEntry, 0x09);
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION);
+    EXPECT_EQ(NAVI_CellByte(Planner().pstSBPlanData->poGridMap->GetCellValue(stEntry)),
+              eNAVI_CELL_FILLED_OBSTACLE);
+    EXPECT_EQ(NAVI_CellByte(Planner().pstSBPlanData->poGridNaviMap->GetCellValue(stEntry)),
+              eNAVI_CELL_FILLED_OBSTACLE);
+    const std::vector<ReceivedFrame_t> vecEdits = TakeAll("/Navi", eNAVIGATIONSERVICE_REQUEST_MAPEDIT);
+    ASSERT_FALSE(vecEdits.empty());
+    EXPECT_EQ(poState->GetContinue(), 0);
+}
+
+TEST_F(SectorStateMachineTest, ArrivalStartsTheWallFollowingOfTheChosenSector) {
+    AStateSector* poState = Start(Room(kSide, '?', 64, 31), XYThetaInt32_t{1550, 1050, 0});
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_COMPLETE);
+    TakeAll("/Navi");
+    m_stPose = XYThetaInt32_t{3050, 1050, 9000};
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
+    EXPECT_EQ(poState, CStateSectorWallFollowing::GetInstance());
+    const std::vector<ReceivedFrame_t> vecNavi = TakeAll("/Navi", eNAVIGATIONSERVICE_REQUEST_BEHAVIOR);
+    ASSERT_EQ(Behaviours(vecNavi), std::vector<int>{eNAVIGATION_BEHAVIOR_SWF});
+    EXPECT_EQ(Word(vecNavi[0], offsetof(NavigationSectorWallFollowingData_t, stSector.nLeftXmm)), 3000);
+    EXPECT_EQ(Word(vecNavi[0], offsetof(NavigationSectorWallFollowingData_t, stSector.nRightXmm)), 6000);
+    EXPECT_EQ(Word(vecNavi[0], offsetof(NavigationSectorWallFollowingData_t, stSector.nBottomYmm)), 0);
+    EXPECT_EQ(Word(vecNavi[0], offsetof(NavigationSectorWallFollowingData_t, nDirection)), 1);  // theta > 0
+}
+
+TEST_F(SectorStateMachineTest, AfterAnEscapeTheSectorOfTheClosestCoveredCellIsApproached) {
+    Start(Room(kSide, '?', 64, 31), XYThetaInt32_t{1550, 1050, 0});
+    TakeAll("/Navi");
+    AStateSector* poState =
+        CStateSubSectorPlanning::CreateInstance(CStateSubSectorPlanning::eSSP_TRAPESCAPED);
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_PERIODIC_RESPONSE);
+    EXPECT_EQ(poState, CStateSectorPlanning::GetInstance());
+    EXPECT_EQ(poState->GetEvent(), CStateSectorPlanning::eMOVETOSECTOR_WAIT);
+    EXPECT_EQ(Behaviours(TakeAll("/Navi")), std::vector<int>{eNAVIGATION_BEHAVIOR_PATHFOLLOWING});
+    const OssMeta_t& stMeta = Planner().stOssManager.stOssMeta;
+    EXPECT_EQ(std::memcmp(&stMeta.stRect, &Planner().stCurrentSector, sizeof(Rectangular_t)), 0);
+    EXPECT_GE(stMeta.RefPos.nXmm, stMeta.stRect.nLeftXmm);
+    EXPECT_LT(stMeta.RefPos.nXmm, stMeta.stRect.nRightXmm);
+    EXPECT_EQ(stMeta.nDirection, 0);
+}
+
+TEST_F(SectorStateMachineTest, ResumeGoesStraightToSubSectorPlanning) {
+    AStateSector* poState = Start(Room(15, '?'), XYThetaInt32_t{1550, 1050, 0});
+    TakeAll("/Navi");
+    PublishCommandTransfer(2, 2, m_poMap.get(), m_stPose);
+    poState = Deliver(CStateSectorPlanning::CreateInstance(CStateSectorPlanning::eRESUME));
+    EXPECT_EQ(poState, CStateSubSectorPlanning::GetInstance());
+    EXPECT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
+    EXPECT_EQ(Planner().pstSBPlanData->nCommandType, 2);
+    EXPECT_EQ(Behaviours(TakeAll("/Navi")), std::vector<int>{eNAVIGATION_BEHAVIOR_PATHFOLLOWING});
+}
+
+TEST_F(SectorStateMachineTest, NothingLeftButATrapEscapes) {
+    // The robot in a walled pocket; beyond its walls cleaned floor borders unexplored floor.
+    Rows vecRows = Room(20, '?');
+    for (int r = 19; r <= 27; ++r)
+        for (int c = 6; c <= 12; ++c)
+            vecRows[r][c] = r == 19 || r == 27 || c == 6 || c == 12 ? '#' : '.';
+    AStateSector* poState = Start(vecRows, XYThetaInt32_t{850, 750, 0});
+    TakeAll("/Navi");
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_COMPLETE);
+    EXPECT_EQ(poState, CStateSectorEscaping::GetInstance());
+    EXPECT_EQ(poState->GetEvent(), CStateSectorEscaping::eESCAPING_ESCAPETRAP);
+    EXPECT_EQ(poState->GetResult(), eSECTOR_END_WAIT);
+    EXPECT_EQ(Behaviours(TakeAll("/Navi", eNAVIGATIONSERVICE_REQUEST_BEHAVIOR)),
+              std::vector<int>{eNAVIGATION_BEHAVIOR_TRAP});
+}
+
+TEST_F(SectorStateMachineTest, FakeMapKeepsItsMarksAndMergesOnlyEndedResponses) {
+    AStateSector* poState = Start(Room(15, '?'), XYThetaInt32_t{1550, 1050, 0});
+    CGridMap* poPlanning = Planner().pstSBPlanData->poGridMap;
+    const XYInt32_t stSynthetic{1550, 2550};
+    const XYInt32_t stSeen{1550, 2050};
+    m_poMap->SetCellValue(stSeen, 0x03);
+
+    CStateSectorPlanning::GetInstance()->SetFakeMapFlag(CStateSectorPlanning::eHOMING_USERINPUT);
+    poPlanning->SetCellValue(stSynthetic, eNAVI_CELL_FILLED_OBSTACLE);
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_RUNNING);
+    EXPECT_EQ(poPlanning->GetCellValue(stSeen), 0);
+    EXPECT_EQ(Planner().pstSBPlanData->poGridNaviMap->GetCellValue(stSeen), 0x03);
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
+    EXPECT_EQ(poPlanning->GetCellValue(stSeen), 0x03);
+    EXPECT_EQ(poPlanning->GetCellValue(stSynthetic), eNAVI_CELL_FILLED_OBSTACLE);
+
+    // Without the flag the planning map is the navigation map again.
+    CStateSectorPlanning::GetInstance()->SetFakeMapFlag(CStateSectorPlanning::eUSERINPUT);
+    Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_RUNNING);
+    EXPECT_EQ(poPlanning->GetCellValue(stSynthetic), 0);
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+#include "Planner/trap/trap_detector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "library/path_planner.h"
+#include "Planner/trap/labeling.h"
+#include "Planner/planner_test_support.h"
+#include "catalog/navigation_service_message.h"
+#include "config/port_map.h"
+#include "library/grid_map.h"
+#include "support/debug_records.h"
+
+namespace {
+
+constexpr int kCell = 100;
+using CellList = std::set<std::pair<int, int>>;
+
+XYInt32_t Draw(CGridMap* map, const std::vector<std::string>& rows) {
+    return planner_test::DrawCells(map, rows);
+}
+
+XYInt32_t Cell(int col, int row) {
+    return planner_test::CellCentre(col, row);
+}
+
+// The cells of `cols` x `rows` (inclusive ranges).
+CellList Block(int col0, int col1, int row0, int row1) {
+    CellList cells;
+    for (int col = col0; col <= col1; ++col) {
+        for (int row = row0; row <= row1; ++row)
+            cells.insert({Cell(col, row).nXmm, Cell(col, row).nYmm});
+    }
+    return cells;
+}
+
+std::vector<signed char> Bytes(CGridMap* map) {
+    int nSize = 0;
+    signed char* pcData = map->GetGridMapDataBuffer(nSize);
+    return std::vector<signed char>(pcData, pcData + nSize);
+}
+
+class TrapDetectorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { planner_test::SetUpPlannerPortMap(); }
+    void SetUp() override {
+        ASSERT_TRUE(m_oService.Open("/Planner", 1 << 20));
+        planner_test::DrainAll();
+    }
+    void TearDown() override {
+        CTrapDetector::DestroyInstance();
+        CPathPlanner::DestroyInstance();
+        planner_test::DrainAll();
+    }
+
+    int CheckTrap(XYInt32_t robot) {
+        return CTrapDetector::CreateInstance(&m_oMap)->CheckTrap(XYThetaInt32_t{robot.nXmm, robot.nYmm, 0});
+    }
+    // The cells of the map edits that reached "/Navi"; every edit must carry `value` and come
+    // from "/Planner", and no cell may come twice.
+    static CellList EditedCells(int value = CTrapDetector::MARK_NOISE) {
+        CellList cells;
+        for (const auto& f : planner_test::TakeAll("/Navi", eNAVIGATIONSERVICE_REQUEST_MAPEDIT)) {
+            EXPECT_EQ(f.nSender, CPortMap::GetInstance()->GetServiceId("/Planner"));
+            EXPECT_EQ(planner_test::Word(f, 4), value);
+            for (int i = 0; i < planner_test::Word(f, 0); ++i)
+                EXPECT_TRUE(
+                    cells.insert({planner_test::Word(f, 8 + 8 * i), planner_test::Word(f, 12 + 8 * i)})
+                        .second);
+        }
+        return cells;
+    }
+    // The drawings of object 0x710 since the last call: 'C' for a clear, 'G' or 'R' for a green or
+    // red point.
+    static std::string Drawings() {
+        std::string str;
+        for (const test_support::DebugRecord_t& r : test_support::ReadDebugRecords("/Planner", "MB")) {
+            int32_t nId = 0;
+            if (r.strTag == "MBCLEAROBJ" && r.vecPayload.size() >= 4) {
+                memcpy(&nId, r.vecPayload.data(), 4);
+                str += nId == CTrapDetector::DRAWING_ID ? "C" : "?";
+            } else if (r.strTag == "MBDRAWOBJ" && r.vecPayload.size() >= 24) {
+                memcpy(&nId, r.vecPayload.data() + 4, 4);
+                int32_t nWidth = 0, nCount = 0;
+                memcpy(&nWidth, r.vecPayload.data() + 12, 4);
+                memcpy(&nCount, r.vecPayload.data() + 16, 4);
+                EXPECT_EQ(nId, CTrapDetector::DRAWING_ID);
+                EXPECT_EQ(nWidth, 50);
+                EXPECT_EQ(nCount, 1);
+                const uint8_t* pucColour = r.vecPayload.data() + 20;
+                str += pucColour[0] == 255 && pucColour[1] == 0
+                           ? "R"
+                           : (pucColour[1] == 255 && pucColour[0] == 0 ? "G" : "?");
+            }
+        }
+        return str;
+    }
+
+    test_support::CDebugBufferService m_oService;
+    CGridMap m_oMap{CGridMap::eGRIDMAP_CELL_1BYTE};
+};
+
+TEST_F(TrapDetectorTest, OneAreaAroundTheRobotIsNoTrapHoweverManyLabelsItJoins) {
+    const XYInt32_t r = Draw(&m_oMap, {
+                                          "##########",
+                                          "#..#..#..#",
+                                          "#..#..#.?#",
+                                          "#........#",
+                                          "#R.......#",
+                                          "##########",
+                                      });
+    EXPECT_EQ(CheckTrap(r), 0);
+    EXPECT_TRUE(EditedCells().empty());
+    EXPECT_EQ(Drawings(), "C");
+}
+
+// The robot's room on the left; on the right a second room of 6 x 5 covered cells whose right
+// side opens onto unexplored floor.
+const std::vector<std::string> kTwoRooms = {
+    "#############?????", "#.....#......?????", "#.....#......?????", "#..R..#......?????",
+    "#.....#......?????", "#.....#......?????", "#############?????",
+};
+
+TEST_F(TrapDetectorTest, ASeparateAreaOfThirtyCellsIsNoiseAndGoesToNaviAsObstacles) {
+    const XYInt32_t r = Draw(&m_oMap, kTwoRooms);
+    EXPECT_EQ(CheckTrap(r), 0);
+    EXPECT_EQ(EditedCells(), Block(7, 12, 1, 5));
+}
+
+TEST_F(TrapDetectorTest, ASeparateAreaOfThirtyOneCellsReachingUnexploredFloorTrapsTheRobot) {
+    const XYInt32_t r = Draw(&m_oMap, kTwoRooms);
+    m_oMap.SetCellValue(Cell(13, 1), 0x03);
+    EXPECT_EQ(CheckTrap(r), CTrapDetector::TRAPPED);
+    EXPECT_TRUE(EditedCells().empty());
+}
+
+TEST_F(TrapDetectorTest, ALargeSeparateAreaWithoutUnexploredFloorIsNoTrap) {
+    const XYInt32_t r = Draw(&m_oMap, kTwoRooms);
+    // The second room grows to 35 cells and is walled off from the unexplored floor.
+    m_oMap.FillRectangle(Rectangular_t{1300, 1500, 700, 0}, 0x09, CGridMap::eGRIDMAP_OPERATOR_SET);
+    m_oMap.FillRectangle(Rectangular_t{1300, 1400, 600, 100}, 0x03, CGridMap::eGRIDMAP_OPERATOR_SET);
+    EXPECT_EQ(CheckTrap(r), 0);
+    EXPECT_TRUE(EditedCells().empty());
+}
+
+TEST_F(TrapDetectorTest, ALargeSeparateAreaOfDoorSillsOnlyIsSkipped) {
+    const XYInt32_t r = Draw(&m_oMap, kTwoRooms);
+    m_oMap.FillRectangle(Rectangular_t{700, 1300, 600, 100}, 0x05, CGridMap::eGRIDMAP_OPERATOR_SET);
+    m_oMap.SetCellValue(Cell(13, 1), 0x05);
+    EXPECT_EQ(CheckTrap(r), 0);
+    EXPECT_TRUE(EditedCells().empty());
+}
+
+TEST_F(TrapDetectorTest, WithTheRobotOffTheFloorEveryAreaCountsAsSeparate) {
+    // One area of 71 cells, scanned as three labels at the top, around an unexplored block.
+    Draw(&m_oMap, {
+                      "##############",
+                      "#..#..#......#",
+                      "#..#..#......#",
+                      "#............#",
+                      "#....???.....#",
+                      "#....???.....#",
+                      "#....???.....#",
+                      "#............#",
+                      "##############",
+                  });
+    EXPECT_EQ(CheckTrap(Cell(0, 0)), CTrapDetector::TRAPPED);
+    EXPECT_EQ(CheckTrap(Cell(1, 1)), 0) << "the robot's own area";
+    // Closing the top row leaves one label, and with it nothing to compare.
+    m_oMap.FillRectangle(Rectangular_t{100, 1300, 800, 600}, 0x03, CGridMap::eGRIDMAP_OPERATOR_SET);
+    EXPECT_EQ(CheckTrap(Cell(0, 0)), 0);
+}
+
+TEST_F(TrapDetectorTest, ANoiseAreaJoinedThroughAChainOfLabelsGoesWhole) {
+    // Scanned from the top, the small area's middle label is joined to its right label, which
+    // is later joined to its left one: the middle label reaches the root only through a chain.
+    const XYInt32_t r = Draw(&m_oMap, {
+                                          "############",
+                                          "#...#..###.#",
+                                          "#.R.#.#....#",
+                                          "#...#.####.#",
+                                          "#...#......#",
+                                          "############",
+                                      });
+    EXPECT_EQ(CheckTrap(r), 0);
+    CellList expected = {{550, 450}, {650, 450}, {1050, 450}, {550, 350}, {750, 350},
+                         {850, 350}, {950, 350}, {1050, 350}, {550, 250}, {1050, 250}};
+    for (int col = 5; col <= 10; ++col)
+        expected.insert({Cell(col, 1).nXmm, Cell(col, 1).nYmm});
+    EXPECT_EQ(EditedCells(), expected);
+}
+
+TEST_F(TrapDetectorTest, TheChecksWorkOnACopyThatEachCreationRefreshes) {
+    const XYInt32_t r = Draw(&m_oMap, kTwoRooms);
+    m_oMap.SetCellValue(Cell(2, 1), 0x01);
+    const std::vector<signed char> vecBefore = Bytes(&m_oMap);
+    CheckTrap(r);
+    EXPECT_EQ(Bytes(&m_oMap), vecBefore);
+    CGridMap* poOwn = CTrapDetector::CreateInstance(&m_oMap)->GetGridMap();
+    EXPECT_EQ(poOwn->GetCellValue(Cell(2, 1)), 0x01);
+    CTrapDetector::CreateInstance(&m_oMap)->ChangeFromExploredToNoneCell();
+    EXPECT_EQ(poOwn->GetCellValue(Cell(2, 1)), 0);
+    EXPECT_EQ(CTrapDetector::CreateInstance(&m_oMap)->GetGridMap()->GetCellValue(Cell(2, 1)), 0x01);
+}
+
+TEST_F(TrapDetectorTest, CliffNeighboursAreClosedAlsoInNodesNotYetAssigned) {
+    Draw(&m_oMap, {
+                      "?.......?c",
+                      "?...c....?",
+                  });
+    CTrapDetector* poDetector = CTrapDetector::CreateInstance(&m_oMap);
+    poDetector->FillObstacleNearCliff();
+    CGridMap* poOwn = poDetector->GetGridMap();
+    for (const XYInt32_t& p : {Cell(3, 0), Cell(5, 0), Cell(4, 1), Cell(8, 1), Cell(9, 0), Cell(10, 1)})
+        EXPECT_EQ(poOwn->GetCellValue(p), 0x41) << p.nXmm << ", " << p.nYmm;
+    EXPECT_EQ(poOwn->GetCellValue(Cell(4, -1)), 0x41) << "below the map";
+    EXPECT_EQ(poOwn->GetCellValue(Cell(4, 0)), 0x21) << "the cliff itself stays";
+    EXPECT_EQ(m_oMap.GetCellValue(Cell(10, 1)), 0) << "the planner's map is left alone";
+}
+
+TEST_F(TrapDetectorTest, SingleUnexploredCellsAreClosedFromTheSnapshotOnly) {
+    Draw(&m_oMap, {
+                      "...?.",
+                      "#??..",
+                      ".o...",
+                  });
+    CTrapDetector* poDetector = CTrapDetector::CreateInstance(&m_oMap);
+    poDetector->FillObstacleOneNoneCell();
+    CGridMap* poOwn = poDetector->GetGridMap();
+    // The first scores 4 beside the wall; the second would score 5 beside the first's fill.
+    EXPECT_EQ(poOwn->GetCellValue(Cell(1, 1)), 0x41);
+    EXPECT_EQ(poOwn->GetCellValue(Cell(2, 1)), 0);
+    EXPECT_EQ(poOwn->GetCellValue(Cell(1, 0)), 1);
+    EXPECT_EQ(poOwn->GetCellValue(Cell(3, 2)), 0);
+}
+
+TEST_F(TrapDetectorTest, TheFrontierTestSkipsAPositionThePreviousFloodReached) {
+    Draw(&m_oMap, {
+                      "#######",
+                      "#.....#",
+                      "#...???",
+                      "#.....#",
+                      "#######",
+                  });
+    CTrapDetector* poDetector = CTrapDetector::CreateInstance(&m_oMap);
+    EXPECT_EQ(poDetector->CheckFrontierCell(0, Cell(1, 1)), 1);
+    EXPECT_EQ(poDetector->CheckFrontierCell(1, Cell(2, 3)), 0);
+    EXPECT_EQ(poDetector->CheckFrontierCell(0, Cell(2, 3)), 1);
+    poDetector->GetGridMap()->SetCellValue(Cell(4, 2), 0x09);
+    poDetector->GetGridMap()->SetCellValue(Cell(5, 2), 0x09);
+    poDetector->GetGridMap()->SetCellValue(Cell(6, 2), 0x09);
+    EXPECT_EQ(poDetector->CheckFrontierCell(0, Cell(2, 3)), 0);
+}
+
+// The second trap test: the robot in a room of n x n cells; beside it, behind a double wall, a
+// room of 7 cells across with an unexplored block of 3 x 3 inside.
+std::vector<std::string> TwoRoomsForMethodTwo(int n) {
+    const int nHeight = std::max(n, 6);
+    std::vector<std::string> vecRows;
+    for (int y = nHeight + 1; y >= 0; --y) {
+        const bool bWallRow = y == 0 || y == nHeight + 1;
+        std::string strRow;
+        for (int x = 0; x <= n + 1; ++x)
+            strRow += bWallRow || x == 0 || x == n + 1 || y > n ? '#' : '.';
+        for (int x = 0; x <= 8; ++x) {
+            const bool bUnexplored = x >= 3 && x <= 5 && y >= 2 && y <= 4;
+            strRow += bWallRow || x == 0 || x == 8 ? '#' : (bUnexplored ? '?' : '.');
+        }
+        vecRows.push_back(strRow);
+    }
+    vecRows[static_cast<size_t>(nHeight - 1)][2] = 'R';
+    return vecRows;
+}
+
+TEST_F(TrapDetectorTest, MethodTwoFindsACoveredCellReachingUnexploredFloor) {
+    const XYInt32_t r = Draw(&m_oMap, TwoRoomsForMethodTwo(6));
+    XYThetaInt32_t stPose = {r.nXmm, r.nYmm, 0};
+    EXPECT_EQ(CTrapDetector::CreateInstance(&m_oMap)->CheckTrapCondition(&stPose), 1);
+    // Cleared first; the robot's room is checked green, then the other room red.
+    EXPECT_EQ(Drawings(), "CGR");
+}
+
+TEST_F(TrapDetectorTest, MethodTwoTellsALargeAreaAroundTheRobot) {
+    const XYInt32_t r = Draw(&m_oMap, TwoRoomsForMethodTwo(13));
+    XYThetaInt32_t stPose = {r.nXmm, r.nYmm, 0};
+    EXPECT_EQ(CTrapDetector::CreateInstance(&m_oMap)->CheckTrapCondition(&stPose), 2);
+}
+
+TEST_F(TrapDetectorTest, MethodTwoWithoutUnexploredFloorFindsNothing) {
+    const XYInt32_t r = Draw(&m_oMap, TwoRoomsForMethodTwo(6));
+    m_oMap.FillRectangle(Rectangular_t{1100, 1400, 500, 200}, 0x03, CGridMap::eGRIDMAP_OPERATOR_SET);
+    XYThetaInt32_t stPose = {r.nXmm, r.nYmm, 0};
+    EXPECT_EQ(CTrapDetector::CreateInstance(&m_oMap)->CheckTrapCondition(&stPose), 0);
+    const std::string strDrawings = Drawings();
+    EXPECT_EQ(strDrawings.find('R'), std::string::npos);
+    EXPECT_NE(strDrawings.find('G'), std::string::npos);
+}
+
+TEST_F(TrapDetectorTest, CheckPointsAreDrawnGreenOrRedAndCleared) {
+    CTrapDetector* poDetector = CTrapDetector::CreateInstance(&m_oMap);
+    poDetector->DrawTrapCkeckPointReachable(XYInt32_t{150, -250});
+    poDetector->DrawTrapCkeckPointUnreachable(XYInt32_t{0, 0});
+    poDetector->ClearDrawing();
+    EXPECT_EQ(Drawings(), "GRC");
+}
+
+}  // namespace

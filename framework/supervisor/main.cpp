@@ -1,5 +1,0 @@
-#include "supervisor/supervisor_main.h"
-
-int main(int argc, char** argv) {
-    return SupervisorMain(argc, argv);
-}
