@@ -66,26 +66,20 @@ int CMotionArcFollowing::Initialize() {
     m_fTurnAccumulator = 0.0f;
     m_bShrinking = false;
     Finalize();
-    m_poWallFollowing = new CWallFollowing();
-    m_poWallFollowing->Initialize(90, 95, 120, 30, 90, 200);
+    m_oWallFollowing.Create(90, 95, 120, 30, 90, 200);
     m_nAvoidanceMode = eAVOIDANCEMODE_KEEP_LEFT;
     m_bSafe = false;
     return 0;
 }
 
 int CMotionArcFollowing::Finalize() {
-    if (m_poWallFollowing != nullptr) {
-        m_poWallFollowing->Finalize();
-        delete m_poWallFollowing;
-        m_poWallFollowing = nullptr;
-    }
+    m_oWallFollowing.Release();
     return 0;
 }
 
 int CMotionArcFollowing::SetSafeMode(int level) {
     m_bSafe = level > 1;
-    if (m_poWallFollowing != nullptr)
-        m_poWallFollowing->SetSafeMode(level);
+    m_oWallFollowing.SetSafeMode(level);
     return 0;
 }
 
@@ -131,14 +125,14 @@ int CMotionArcFollowing::OnMessageHandler(AServiceMessage* message, const RobotS
             if (MOTION_PayloadU8(message, 104) != 0)
                 m_fPreviousSpiralAngle = static_cast<float>(MOTION_PayloadI32(message, 100));
         }
-        if (robotState != nullptr && m_poWallFollowing != nullptr)
-            m_poWallFollowing->SetRobotStateData(robotState);
+        if (robotState != nullptr && m_oWallFollowing.IsCreated())
+            m_oWallFollowing->SetRobotStateData(robotState);
         return eMOTION_STATE_RUNNING;
     }
-    if (nId != eDASSERVICE_PUBLISH_SENSORDATA || m_poWallFollowing == nullptr)
+    if (nId != eDASSERVICE_PUBLISH_SENSORDATA || !m_oWallFollowing.IsCreated())
         return eMOTION_STATE_RUNNING;
     if (robotState != nullptr)
-        m_poWallFollowing->SetRobotStateData(robotState);
+        m_oWallFollowing->SetRobotStateData(robotState);
     return FollowArc(message, v, w);
 }
 
@@ -158,11 +152,11 @@ int CMotionArcFollowing::FollowArc(AServiceMessage* message, int* v, int* w) {
         case eARC_SET_UP_WALL_FOLLOWING: {
             int nState = eMOTION_STATE_RUNNING;
             if (m_nDirection == -1) {
-                m_poWallFollowing->SetWallFollowingParameter(eAVOIDANCEMODE_KEEP_LEFT, kWallDistancemm,
+                m_oWallFollowing->SetWallFollowingParameter(eAVOIDANCEMODE_KEEP_LEFT, kWallDistancemm,
                                                              kWallVMax, kWallWMax, false, 0, false, 1);
                 nState = eMOTION_STATE_WALL_LEFT;
             } else if (m_nDirection == 1) {
-                m_poWallFollowing->SetWallFollowingParameter(eAVOIDANCEMODE_KEEP_RIGHT, kWallDistancemm,
+                m_oWallFollowing->SetWallFollowingParameter(eAVOIDANCEMODE_KEEP_RIGHT, kWallDistancemm,
                                                              kWallVMax, kWallWMax, false, 0, false, 1);
                 nState = eMOTION_STATE_WALL_RIGHT;
             }
@@ -170,7 +164,7 @@ int CMotionArcFollowing::FollowArc(AServiceMessage* message, int* v, int* w) {
             return nState;
         }
         case eARC_WALL_FOLLOWING:
-            if (m_poWallFollowing->FollowWall(&stData, v, w) >= eMOTION_STATE_COMPLETE) {
+            if (m_oWallFollowing->FollowWall(&stData, v, w) >= eMOTION_STATE_COMPLETE) {
                 *v = 0;
                 *w = 0;
                 m_nArcState = eARC_FINISHED;
