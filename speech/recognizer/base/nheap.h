@@ -18,8 +18,9 @@ public:
     unsigned int size() const { return m_nCount; }
 
 private:
-    // Heap position i (from 1) is array element i - 1.
-    T& at(unsigned int position) { return m_array[position - 1]; }
+    // Heap position i (from 1) is array element i - 1; positions of the heap always lie inside
+    // the array, so they need no growing access.
+    T& at(unsigned int position) { return m_array.NArray<T>::operator[](position - 1); }
     void swap(unsigned int a, unsigned int b);
 
     // Elements behind the count are copies left by earlier pops, reused by later inserts.
