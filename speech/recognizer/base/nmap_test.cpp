@@ -58,6 +58,11 @@ TEST(NMapTest, AMapWithoutBucketsRefusesEveryLookup) {
     EXPECT_EQ(os.str(), "start NMap:\nend NMap:\n");
     m.resize(0, true);
     EXPECT_EQ(m.numBuckets(), 0u);
+    // Sized later, as the network headers are when first needed.
+    m.resize(32, false);
+    EXPECT_EQ(m.numBuckets(), 37u);
+    m[key] = NString("v");
+    EXPECT_TRUE(m.contains(key));
 }
 
 TEST(NMapTest, KeysComeBucketByBucketNewestFirstAndResizeFollowsItsRules) {

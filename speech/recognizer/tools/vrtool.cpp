@@ -1,7 +1,6 @@
 // vrtool: the recogniser's developer tool. Each sub-command runs one piece of the recogniser
 // from the command line; later stages add theirs to the table below.
 #include <cstdio>
-#include <cstring>
 
 #include "base/nstring.h"
 #include "tools/vrtool_commands.h"
