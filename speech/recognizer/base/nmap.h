@@ -1,7 +1,7 @@
 #pragma once
 // NMap<K, V>: the recogniser's key-to-value map over NHash. Each key is held once; a missing key
 // read through the modifying operator[] is first inserted with the value V().
-#include <ostream>
+#include <iosfwd>
 
 #include "base/nhash.h"
 
@@ -80,11 +80,4 @@ NLinkedList<K> NMap<K, V>::keys() const {
 }
 
 // A readable dump of a string-to-string map: its keys and values between a start and an end line.
-inline std::ostream& operator<<(std::ostream& os, NMap<NString, NString> const& m) {
-    os << "start NMap:" << std::endl;
-    const NLinkedList<NString> keyList = m.keys();
-    for (auto* p = keyList.firstElement(); p != nullptr; p = p->m_pNext)
-        os << p->m_tValue << " : " << m[p->m_tValue] << std::endl;
-    os << "end NMap:" << std::endl;
-    return os;
-}
+std::ostream& operator<<(std::ostream& os, NMap<NString, NString> const& m);
