@@ -1,0 +1,36 @@
+#include "tools/vrtool_commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+VrtoolCommand const kCommands[] = {
+    {"hash", "TEXT...", "the hash value of each text, one per line", VrtoolHash},
+    {"nextprime", "N...", "the bucket count for each size hint, one per line", VrtoolNextPrime},
+    {"split", "SEPARATORS TEXT", "the fields of TEXT between runs of separators, one per line", VrtoolSplit},
+};
+
+}  // namespace
+
+VrtoolCommand const* VrtoolFind(char const* name) {
+    for (VrtoolCommand const& command : kCommands)
+        if (std::strcmp(command.name, name) == 0)
+            return &command;
+    return nullptr;
+}
+
+int VrtoolUsage(char const* unknownCommand) {
+    if (unknownCommand != nullptr)
+        std::fprintf(stderr, "vrtool: unknown command '%s'\n", unknownCommand);
+    std::fprintf(stderr, "usage: vrtool COMMAND [ARGUMENTS]\ncommands:\n");
+    for (VrtoolCommand const& command : kCommands)
+        std::fprintf(stderr, "  %s %s\n      %s\n", command.name, command.arguments, command.summary);
+    return 2;
+}
+
+int VrtoolCommandUsage(char const* name) {
+    VrtoolCommand const* pCommand = VrtoolFind(name);
+    std::fprintf(stderr, "usage: vrtool %s %s\n", name, pCommand != nullptr ? pCommand->arguments : "");
+    return 2;
+}

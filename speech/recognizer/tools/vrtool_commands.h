@@ -1,0 +1,22 @@
+#pragma once
+// The sub-commands of vrtool. A stage of the recogniser adds a command with one entry in the
+// table of vrtool_commands.cpp and its handler in a file of its own.
+
+struct VrtoolCommand {
+    char const* name;
+    char const* arguments;
+    char const* summary;
+    // Gets the arguments after the command name; returns the exit status.
+    int (*run)(int argc, char** argv);
+};
+
+VrtoolCommand const* VrtoolFind(char const* name);
+// Prints the usage (after a line about an unknown command, when given) and returns status 2.
+int VrtoolUsage(char const* unknownCommand);
+// Prints how the command is called and returns status 2.
+int VrtoolCommandUsage(char const* name);
+
+// Base library: hashing, bucket counts and splitting.
+int VrtoolHash(int argc, char** argv);
+int VrtoolNextPrime(int argc, char** argv);
+int VrtoolSplit(int argc, char** argv);
