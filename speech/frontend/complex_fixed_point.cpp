@@ -11,10 +11,12 @@ int64_t Product(int32_t a, int32_t b) {
 // The exact real and imaginary parts of a x b in 64 bits. Their sums can pass 2^63 only when
 // all four operands are near -2^31; that wrap is defined here.
 int64_t ProductRe(int32_t aRe, int32_t aIm, int32_t bRe, int32_t bIm) {
-    return static_cast<int64_t>(static_cast<uint64_t>(Product(aRe, bRe)) - static_cast<uint64_t>(Product(aIm, bIm)));
+    return static_cast<int64_t>(static_cast<uint64_t>(Product(aRe, bRe)) -
+                                static_cast<uint64_t>(Product(aIm, bIm)));
 }
 int64_t ProductIm(int32_t aRe, int32_t aIm, int32_t bRe, int32_t bIm) {
-    return static_cast<int64_t>(static_cast<uint64_t>(Product(aIm, bRe)) + static_cast<uint64_t>(Product(aRe, bIm)));
+    return static_cast<int64_t>(static_cast<uint64_t>(Product(aIm, bRe)) +
+                                static_cast<uint64_t>(Product(aRe, bIm)));
 }
 
 void Cmul(int32_t* out, int32_t aRe, int32_t aIm, int32_t bRe, int32_t bIm, int shift) {
@@ -28,7 +30,8 @@ int32_t Pack(int32_t re, int32_t im) {
 
 // 2^32 / (re + j im) through 2^31 / (|d|^2 >> 9); a zero divisor gives (0, 0) rather than a trap.
 void Reciprocal(int32_t* out, int32_t re, int32_t im) {
-    const uint64_t nMagnitude = (static_cast<uint64_t>(Product(re, re)) >> 9) + (static_cast<uint64_t>(Product(im, im)) >> 9);
+    const uint64_t nMagnitude =
+        (static_cast<uint64_t>(Product(re, re)) >> 9) + (static_cast<uint64_t>(Product(im, im)) >> 9);
     if (nMagnitude == 0) {
         out[0] = 0;
         out[1] = 0;
@@ -81,7 +84,8 @@ void Cmul_FP32_FilterUpdate(int32_t* out, int32_t aRe, int32_t aIm, int32_t bRe,
 }
 
 int32_t Cmul_FP32_Q8(int32_t aRe, int32_t aIm, int32_t bRe, int32_t bIm) {
-    return Pack(FE_Wrap32(ProductRe(aRe, aIm, bRe, bIm) >> 28), FE_Wrap32(ProductIm(aRe, aIm, bRe, bIm) >> 28));
+    return Pack(FE_Wrap32(ProductRe(aRe, aIm, bRe, bIm) >> 28),
+                FE_Wrap32(ProductIm(aRe, aIm, bRe, bIm) >> 28));
 }
 
 int32_t CmulConj_FP32(int32_t aRe, int32_t aIm, int32_t bRe, int32_t bIm) {
@@ -94,7 +98,8 @@ int32_t Cabs_FP32(int32_t re, int32_t im) {
 }
 
 int32_t Cabs_FP32_MIC(int32_t re, int32_t im) {
-    return FE_Wrap32(static_cast<int64_t>((static_cast<uint64_t>(Product(re, re)) + static_cast<uint64_t>(Product(im, im))) >> 32));
+    return FE_Wrap32(static_cast<int64_t>(
+        (static_cast<uint64_t>(Product(re, re)) + static_cast<uint64_t>(Product(im, im))) >> 32));
 }
 
 int32_t Cabs_FP32_filterUpdate(int32_t re, int32_t im) {

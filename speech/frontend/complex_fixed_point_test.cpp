@@ -20,8 +20,9 @@ TEST(ComplexFixedPointTest, ProductsShiftTheExactSums) {
     EXPECT_EQ(14, out[1]);
     // Packed: real in the low, imaginary in the high half; the conjugate form negates.
     EXPECT_EQ((14 << 16) | 23, Cmul_FP32_Q8(3 << 14, 4 << 14, 5 << 14, -(2 << 14)));
-    EXPECT_EQ(static_cast<int32_t>((static_cast<uint32_t>(-14) << 16) | (static_cast<uint32_t>(-23) & 0xFFFF)),
-              CmulConj_FP32(3 << 16, 4 << 16, 5 << 16, -(2 << 16)));
+    EXPECT_EQ(
+        static_cast<int32_t>((static_cast<uint32_t>(-14) << 16) | (static_cast<uint32_t>(-23) & 0xFFFF)),
+        CmulConj_FP32(3 << 16, 4 << 16, 5 << 16, -(2 << 16)));
 }
 
 TEST(ComplexFixedPointTest, ReciprocalsAndTheirZeroDivisor) {

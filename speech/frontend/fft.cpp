@@ -51,8 +51,10 @@ void four1_FIXED32(int32_t* data, int32_t n, int32_t) {
         for (int32_t k = 0; k < span; k += 2) {
             for (int32_t top = k; top < nWords; top += 2 * span) {
                 const int32_t bottom = top + span;
-                const int32_t tr = FE_Sub32(FE_MulShr(wr, data[bottom], 16), FE_MulShr(wi, data[bottom + 1], 16));
-                const int32_t ti = FE_Add32(FE_MulShr(wr, data[bottom + 1], 16), FE_MulShr(wi, data[bottom], 16));
+                const int32_t tr =
+                    FE_Sub32(FE_MulShr(wr, data[bottom], 16), FE_MulShr(wi, data[bottom + 1], 16));
+                const int32_t ti =
+                    FE_Add32(FE_MulShr(wr, data[bottom + 1], 16), FE_MulShr(wi, data[bottom], 16));
                 data[bottom] = FE_Sub32(data[top], FE_Mul32(4, tr));
                 data[bottom + 1] = FE_Sub32(data[top + 1], FE_Mul32(4, ti));
                 data[top] = FE_Add32(data[top], FE_Mul32(4, tr));
@@ -86,7 +88,8 @@ void fftr_fx_256(int32_t* output, const int32_t* input) {
                 if (p > 0)
                     bottom = Twiddle(t.Wb_New_NEW[nNext++], bottom);
                 Put(output, start + p, Complex_t{FE_Add32(top.re, bottom.re), FE_Add32(top.im, bottom.im)});
-                Put(output, start + p + span, Complex_t{FE_Sub32(top.re, bottom.re), FE_Sub32(top.im, bottom.im)});
+                Put(output, start + p + span,
+                    Complex_t{FE_Sub32(top.re, bottom.re), FE_Sub32(top.im, bottom.im)});
             }
         }
     }

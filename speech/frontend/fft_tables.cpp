@@ -15,7 +15,8 @@ int BitReverse(int value, int bits) {
 
 // A Q31 value with 16-bit precision: the Q15 value times 65536.
 int32_t Q31From16Bits(double value) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(std::lround(value * 32768.0))) << 16);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(std::lround(value * 32768.0)))
+                                << 16);
 }
 
 void SetTwiddle(int32_t* pair, double angle) {

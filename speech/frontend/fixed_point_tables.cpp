@@ -29,7 +29,8 @@ uint32_t LogSegment(int i) {
     const int64_t nAligned = (static_cast<int64_t>(dTarget) & ~int64_t{0xFF}) | nOverlap;
     int64_t nBest = nAligned;
     for (int64_t nCandidate : {nAligned - 256, nAligned + 256})
-        if (std::fabs(static_cast<double>(nCandidate) - dTarget) < std::fabs(static_cast<double>(nBest) - dTarget))
+        if (std::fabs(static_cast<double>(nCandidate) - dTarget) <
+            std::fabs(static_cast<double>(nBest) - dTarget))
             nBest = nCandidate;
     return static_cast<uint32_t>(static_cast<uint64_t>(nBest) << 4) | static_cast<uint32_t>(nSlope & 0xFFF);
 }

@@ -30,10 +30,16 @@ TEST(FixedPointTest, ExponentialInQ10) {
         int32_t lo;
         int32_t hi;
     } cases[] = {
-        {0, 1024, 1024},     {1024, 2783, 2784},          {-21505, 1, 1}, {21505, 2147483647, 2147483647},
-        {-1024, 376, 377},   {512, 1687, 1689},           {21504, 2147483647, 2147483647},
+        {0, 1024, 1024},
+        {1024, 2783, 2784},
+        {-21505, 1, 1},
+        {21505, 2147483647, 2147483647},
+        {-1024, 376, 377},
+        {512, 1687, 1689},
+        {21504, 2147483647, 2147483647},
         // e is 2784 in Q10 (2.71875) for every whole step: exp(10) comes out 0.2 % high.
-        {-21504, 1, 1},      {10240, 22554000, 22600000},
+        {-21504, 1, 1},
+        {10240, 22554000, 22600000},
     };
     for (const Case& c : cases) {
         const int32_t v = q10exp64(c.x);
@@ -68,7 +74,7 @@ TEST(FixedPointTest, FieldExtractorsAndQ31Multiply) {
 TEST(FixedPointTest, PowerOfTen) {
     EXPECT_EQ(0, pow10_fxp(-5 * 4096, 12));
     EXPECT_EQ(32767, pow10_fxp(5 * 4096, 12));
-    EXPECT_NEAR(4096, pow10_fxp(0, 12), 2);           // 10^0 in Q12
+    EXPECT_NEAR(4096, pow10_fxp(0, 12), 2);            // 10^0 in Q12
     EXPECT_NEAR(12953, pow10_fxp(2048, 12), 8);        // 10^0.5 in Q12
     EXPECT_NEAR(16384 / 10, pow10_fxp(-4096, 14), 2);  // 10^-1 in Q14
 }
