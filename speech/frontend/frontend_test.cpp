@@ -1,0 +1,262 @@
+#include "frontend/frontend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frontend/dynamic_features.h"
+#include "frontend/frontend_state.h"
+#include "frontend/mfcc_chain.h"
+#include "frontend/wav_file.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The keyword service's set-up: 16 kHz, 400/200/512, 39 values, cut-off filterbank, local
+// online mean, float output, no smoothing, un-normalised copies.
+void SetUpKeywordStream() {
+    FrontEnd_Setup(16000, 400, 200, 512, 39, 1, 1, 0, 0, 1);
+    FrontEnd_SetNRMode(0);
+    FrontEnd_MFCC_Init();
+}
+
+struct Frame_t {
+    std::vector<float> normalised;
+    std::vector<float> raw;
+};
+
+// Feeds 400-sample chunks; the frames each chunk completed, in order.
+std::vector<std::vector<Frame_t>> RunStream(const std::vector<int16_t>& samples) {
+    std::vector<std::vector<Frame_t>> chunks;
+    for (size_t nStart = 0; nStart + 400 <= samples.size(); nStart += 400) {
+        EXPECT_EQ(1, FrontEnd_PutPCMData(samples.data() + nStart, 400, 0));
+        const int nFrames = FrontEnd_FeatureExtract_run();
+        std::vector<Frame_t> frames;
+        for (int f = 0; f < nFrames; ++f) {
+            const float* pfNormalised = GetFrontEnd_FloatFeatureVector(1);
+            const float* pfRaw = GetFrontEnd_FloatFeatureVector(0);
+            frames.push_back(
+                {std::vector<float>(pfNormalised, pfNormalised + 39), std::vector<float>(pfRaw, pfRaw + 39)});
+        }
+        chunks.push_back(frames);
+    }
+    return chunks;
+}
+
+std::vector<int16_t> Noise(size_t count, int amplitude, unsigned seed) {
+    std::mt19937 stRandom(seed);
+    std::uniform_int_distribution<int> stSample(-amplitude, amplitude);
+    std::vector<int16_t> samples(count);
+    for (int16_t& s : samples)
+        s = static_cast<int16_t>(stSample(stRandom));
+    return samples;
+}
+
+TEST(FrontEndTest, FramingYieldsTwoFramesPerChunkFromTheFourthOn) {
+    SetUpKeywordStream();
+    const auto chunks = RunStream(Noise(400 * 8, 3000, 1));
+    const size_t expected[] = {0, 0, 0, 2, 2, 2, 2, 2};
+    ASSERT_EQ(8u, chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i)
+        EXPECT_EQ(expected[i], chunks[i].size()) << "chunk " << i;
+    // The first frame of a stream passes un-normalised.
+    for (int j = 0; j < 39; ++j)
+        EXPECT_FLOAT_EQ(chunks[3][0].raw[j], chunks[3][0].normalised[j]) << j;
+}
+
+TEST(FrontEndTest, SetUpRefusesWhatTheBuffersCannotHold) {
+    SetUpKeywordStream();
+    struct Case {
+        int32_t rate, window, shift, fft, values;
+    } refused[] = {{44100, 400, 200, 512, 39}, {16000, 512, 200, 512, 39}, {16000, 400, 100, 512, 39},
+                   {16000, 400, 200, 256, 39}, {16000, 400, 200, 512, 20}, {8000, 400, 200, 256, 39}};
+    for (const Case& c : refused) {
+        FrontEnd_Setup(c.rate, c.window, c.shift, c.fft, c.values, 1, 1, 0, 0, 1);
+        EXPECT_EQ(16000, GetFrontEnd_PCMSamplingRate()) << c.rate;
+        EXPECT_EQ(200, GetFrontEnd_MFCCMovingStep());
+        EXPECT_EQ(39, GetFrontEnd_FeatueVectorNum());
+    }
+    FrontEnd_Setup(8000, 200, 160, 256, 26, 1, 1, 0, 0, 1);
+    EXPECT_EQ(8000, GetFrontEnd_PCMSamplingRate());
+    EXPECT_EQ(26, GetFrontEnd_FeatueVectorNum());
+    // The two-channel and noise-reduction modes are refused; the plain analysis stays.
+    for (int32_t mode : {1, 2, 3, 4, 9})
+        EXPECT_EQ(0, FrontEnd_SetNRMode(mode)) << mode;
+}
+
+TEST(FrontEndTest, OversizeChunksAndExtraHandOutsAreRefused) {
+    SetUpKeywordStream();
+    std::vector<int16_t> samples = Noise(401, 1000, 2);
+    EXPECT_EQ(0, FrontEnd_PutPCMData(samples.data(), 401, 0));
+    EXPECT_EQ(0, FrontEnd_FeatureExtract_run());
+    EXPECT_EQ(0, FrontEnd_PutPCMData(samples.data(), 400, 1));
+    const auto chunks = RunStream(Noise(400 * 4, 3000, 3));
+    ASSERT_EQ(2u, chunks[3].size());
+    EXPECT_EQ(nullptr, GetFrontEnd_FloatFeatureVector(1));
+    EXPECT_EQ(nullptr, GetFrontEnd_FloatFeatureVector(0));
+    EXPECT_EQ(nullptr, GetFrontEnd_FixedpointFeatureVector(1));
+}
+
+TEST(FrontEndTest, ChainStagesOnPlainInputs) {
+    SetUpKeywordStream();
+    // Pre-emphasis of a constant window with the same look-ahead: 0.03 c.
+    for (int n = 0; n < 400; ++n)
+        g_window[n] = 10000;
+    g_iPreeSample = 10000;
+    PreEmphasis_apply();
+    for (int n = 0; n < 400; ++n)
+        EXPECT_EQ(10000 - 9700, g_window[n]) << n;
+    // A window of zeros: gain 32767 and a magnitude of 127 in every bin.
+    for (int n = 0; n < 1024; ++n)
+        g_window[n] = 0;
+    HammingWindow_apply();
+    EXPECT_EQ(32767, g_iFactor);
+    FE_PlainSpectrum();
+    PSD_apply(g_window);
+    for (int b = 0; b < 257; ++b)
+        ASSERT_EQ(127, g_window[b]) << b;
+    // A sample at full scale: no gain, the sample clamped.
+    for (int n = 0; n < 400; ++n)
+        g_window[n] = n == 7 ? 32767 : 5;
+    HammingWindow_rescale(g_window);
+    EXPECT_EQ(1, g_iFactor);
+    EXPECT_EQ(32766, g_window[7]);
+    // Filter 25 ends at bin 256: with every magnitude at 127 the last sum is 127 x its weights.
+    for (int b = 0; b < 257; ++b)
+        g_window[b] = 127;
+    g_window[257] = 1000000;
+    Mel_apply(g_window);
+    int nWeights = 0;
+    for (int i = 0; i < 45; ++i)
+        nWeights += g_melFilters[25][i];
+    EXPECT_EQ(127 * nWeights, g_window[25]);
+}
+
+TEST(FrontEndTest, SteadyInputHasNoDeltasAndWeightsFollowTheirTable) {
+    // 400 Hz repeats every 40 samples, so every 200-sample shift sees the same window.
+    std::vector<int16_t> steady(400 * 12);
+    for (size_t i = 0; i < steady.size(); ++i)
+        steady[i] = static_cast<int16_t>(std::lround(8000.0 * std::sin(2.0 * kPi * 400.0 * i / 16000.0)));
+    SetUpKeywordStream();
+    const auto frames = RunStream(steady);
+    for (const auto& chunk : frames)
+        for (const Frame_t& f : chunk)
+            for (int j = 13; j < 39; ++j)
+                EXPECT_NEAR(0.0f, f.raw[j], 1e-4f) << j;
+    struct Row {
+        int n;
+        uint32_t oldWeight, newWeight;
+    } rows[] = {{1, 0, 65536}, {2, 32751, 32784}, {3, 43668, 21867}, {100, 64847, 688}, {500, 65369, 166}};
+    for (const Row& r : rows) {
+        uint32_t o = 0, w = 0;
+        FE_CMSWeights(r.n, &o, &w);
+        EXPECT_EQ(r.oldWeight, o) << r.n;
+        EXPECT_EQ(r.newWeight, w) << r.n;
+    }
+}
+
+// A float MFCC of the window at `start` by the same definitions (pre-emphasis 0.97, mean
+// removal, the same frame gain, Hamming window, 512-point DFT, half magnitude with its floor,
+// the filterbank, natural log, cosine transform and lifter), c0 last.
+std::vector<double> ReferenceStatic(const std::vector<int16_t>& s, size_t start) {
+    std::vector<double> x(400);
+    for (int n = 0; n < 400; ++n)
+        x[n] = s[start + n + 1] - 0.97 * s[start + n];
+    double dLargest = 0;
+    for (double v : x)
+        dLargest = std::max(dLargest, std::fabs(v));
+    const double dGain = dLargest >= 32766 ? 1.0 : std::floor(32767.0 / std::max(dLargest, 1.0));
+    double dMean = 0;
+    for (double& v : x) {
+        v = std::max(-32766.0, std::min(32766.0, v * dGain));
+        dMean += v / 400.0;
+    }
+    std::vector<std::complex<double>> spectrum(257);
+    for (int k = 0; k < 257; ++k)
+        for (int n = 0; n < 400; ++n)
+            spectrum[k] += (x[n] - dMean) * (0.54 - 0.46 * std::cos(2 * kPi * n / 399.0)) *
+                           std::polar(1.0, -2 * kPi * k * n / 512.0);
+    std::vector<double> logs(26);
+    for (int k = 0; k < 26; ++k) {
+        double dSum = 0;
+        for (int i = 0; i <= g_melDist[k] && g_melPointsInt[k] + i < 257; ++i)
+            dSum += 0.5 * std::sqrt(std::norm(spectrum[g_melPointsInt[k] + i] / 4.0) + 65535.0) *
+                    g_melFilters[k][i];
+        logs[k] = std::log(2.0 * dSum / 65536.0);
+    }
+    std::vector<double> c(13);
+    for (int i = 0; i < 13; ++i) {
+        double dAcc = 0;
+        for (int k = 0; k < 26; ++k)
+            dAcc += logs[k] * std::sqrt(2.0 / 26.0) * std::cos(kPi * i * (k + 0.5) / 26.0);
+        c[i] = dAcc * (1.0 + 11.0 * std::sin(kPi * i / 22.0)) -
+               (i == 0 ? 7.2111 * std::log(dGain / 256.0) : 0.0);
+    }
+    std::rotate(c.begin(), c.begin() + 1, c.end());
+    return c;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ma += a[i] / a.size();
+        mb += b[i] / b.size();
+    }
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        sab += (a[i] - ma) * (b[i] - mb);
+        saa += (a[i] - ma) * (a[i] - ma);
+        sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    return sab / std::sqrt(saa * sbb);
+}
+
+// Korean speech made by espeak-ng and sox (test tools from Debian), 16 kHz mono 16-bit.
+std::vector<int16_t> KoreanSpeech() {
+    const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    const std::string raw = dir + "/fe_speech_raw.wav", wav = dir + "/fe_speech.wav";
+    const std::string command = "espeak-ng -v ko -w " + raw + " '더스트렐 청소해. 충전기로 돌아가.' && sox " +
+                                raw + " -r 16000 -c 1 -b 16 " + wav + " 2>/dev/null";
+    std::vector<int16_t> samples;
+    std::string error;
+    if (std::system(command.c_str()) != 0 || !FE_ReadWav16kMono(wav.c_str(), &samples, &error))
+        ADD_FAILURE() << "espeak-ng or sox failed: " << error;
+    std::remove(raw.c_str());
+    std::remove(wav.c_str());
+    return samples;
+}
+
+TEST(FrontEndTest, RawCepstraOfSpeechFollowAFloatMfccOfTheSameWindows) {
+    const std::vector<int16_t> speech = KoreanSpeech();
+    ASSERT_GT(speech.size(), 16000u);
+    SetUpKeywordStream();
+    const auto chunks = RunStream(speech);
+    std::vector<std::vector<double>> got(13), want(13);
+    size_t k = 0;
+    for (const auto& chunk : chunks) {
+        for (const Frame_t& f : chunk) {
+            const std::vector<double> reference = ReferenceStatic(speech, 200 * k);
+            for (int j = 0; j < 13; ++j) {
+                got[j].push_back(f.raw[j]);
+                want[j].push_back(reference[j]);
+            }
+            ++k;
+        }
+    }
+    ASSERT_GT(k, 100u);
+    for (int j = 0; j < 13; ++j) {
+        const double dCorrelation = Correlation(got[j], want[j]);
+        RecordProperty("correlation_" + std::to_string(j), std::to_string(dCorrelation));
+        EXPECT_GE(dCorrelation, 0.98) << "value " << j;
+    }
+}
+
+}  // namespace
