@@ -13,6 +13,7 @@ packages=(
     libcjson-dev libtinyxml-dev libasound2-dev libssl-dev zlib1g-dev libpng-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     socat curl jq util-linux
+    wrk
 )
 
 missing=()

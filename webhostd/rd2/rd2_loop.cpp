@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -98,6 +99,9 @@ void OnAccept(Connection* listener, int, int, void*) {
         return;
     const int on = 1;
     setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on));
+    // An answer goes out in several small writes (header lines, then content); without this the
+    // client's delayed acknowledgement holds every keep-alive answer back.
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     SetSocketOptions(socket);
     Connection* connection = rd2_new_connection(socket);
     memcpy(connection->peerAddress, &address.sin_addr.s_addr, 4);
