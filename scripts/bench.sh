@@ -16,6 +16,10 @@ for bench in "$build"/bench/*_bench; do
     "$repo/tests/sandbox/sandbox.sh" "$bench" "$@"
 done
 
+# The web control server under load from wrk.
+echo "== webhostd"
+"$repo/bench/web_bench.sh" "$build"
+
 # The whole program: a short lockstep run of cleanerd against the simulated robot, for the time
 # from a sensor packet to the wheel command it brings about.
 room=sim/rooms/r1_lshape.room

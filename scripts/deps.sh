@@ -14,6 +14,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     socat curl jq util-linux
     espeak-ng sox
+    wrk
 )
 
 missing=()

@@ -1,0 +1,16 @@
+#pragma once
+// What the server keeps for each accepted connection (its user data).
+#include <cstdio>
+
+enum SessionKind { eSESSION_UNKNOWN = 0, eSESSION_HTTP = 1, eSESSION_CONSOLE = 3 };
+
+struct ClientSession {
+    int kind;
+    int consoleLogMask;
+    int uploadState;
+    char* uploadPath;
+    int boundaryLength;
+    int contentLength;
+    int bytesCounted;
+    FILE* uploadFile;
+};

@@ -1,0 +1,141 @@
+#include "http/http_server.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/log.h"
+#include "console/session.h"
+#include "console/settings.h"
+#include "http/http_text.h"
+#include "http/sendfile.h"
+#include "http/status.h"
+#include "rd2/rd2.h"
+#include "timer/weekly_timer.h"
+
+namespace {
+
+int g_iClients = 0;
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, strlen(prefix), prefix) == 0;
+}
+
+void ClientLost(Connection* connection, int, int, void*) {
+    ClientSession* session = static_cast<ClientSession*>(connection->user);
+    if (session != nullptr) {
+        if (session->uploadFile != nullptr)
+            fclose(session->uploadFile);
+        free(session->uploadPath);
+        free(session);
+        connection->user = nullptr;
+    }
+    http_log(eLOG_DEBUG, "lost connection : l=%p clients (%d)\r\n", static_cast<void*>(connection),
+             g_iClients);
+    --g_iClients;
+}
+
+void ClientData(Connection* connection, int, int, void* argument) {
+    const ConnData* data = static_cast<ConnData*>(argument);
+    ClientSession* session = static_cast<ClientSession*>(connection->user);
+    if (session == nullptr)
+        return;
+    const bool bGet = data->length >= 5 && memcmp(data->data, "GET /", 5) == 0;
+    const bool bPost = data->length >= 5 && memcmp(data->data, "POST ", 5) == 0;
+    if (session->kind == eSESSION_UNKNOWN) {
+        session->kind = bGet || bPost ? eSESSION_HTTP : eSESSION_CONSOLE;
+        if (bPost)
+            session->uploadState = 1;
+    }
+    if (session->kind == eSESSION_CONSOLE) {
+        http_console(connection, data->data, data->length);
+        return;
+    }
+    if (session->uploadState == 0 && bPost)
+        session->uploadState = 1;
+    http_request(connection, data->data, data->length);
+}
+
+// The schedule form's query: after the "?", up to a blank, at most 510 characters, decoded.
+void ScheduleForm(Connection* connection, const std::string& request) {
+    const size_t question = request.find('?');
+    timer_save_form(http_decode(request.c_str() + question + 1, 510, false).c_str());
+    SendFile(connection, "sites/schedule.html ", "");
+    rd2_close_when_sent(connection);
+}
+
+// The mail form is taken by the mail client; until then the page is only served again.
+void MailForm(Connection* connection) {
+    SendFile(connection, "sites/mailcfg.html ", "");
+    rd2_close_when_sent(connection);
+}
+
+void AnyFile(Connection* connection, const std::string& request) {
+    const std::string target = request.substr(5, request.find_first_of(" \r\n", 5) - 5);
+    const size_t question = target.find('?');
+    const std::string path = target.substr(0, question) + " ";
+    const std::string query = question == std::string::npos ? "" : target.substr(question + 1, 510);
+    SendFile(connection, path.c_str(), query.c_str());
+    rd2_flush(connection);
+    if (http_log_wanted(eLOG_HTTP))
+        http_log(eLOG_HTTP, "*** done (%s)\r\n", target.substr(0, question).c_str());
+}
+
+}  // namespace
+
+Connection* http_listen(int port) {
+    rd2_set_accept_handler(http_client_new);
+    return rd2_listen(port);
+}
+
+void http_client_new(Connection* connection) {
+    rd2_add_callback(connection, eCONN_READABLE, rd2_read, 0);
+    rd2_add_callback(connection, eCONN_DATA, ClientData, 0);
+    rd2_add_callback(connection, eCONN_RELEASED, ClientLost, 0);
+    connection->user = calloc(1, sizeof(ClientSession));
+    ++g_iClients;
+    http_log(eLOG_DEBUG, "new connection : l=%p clients (%d)\r\n", static_cast<void*>(connection),
+             g_iClients);
+}
+
+void http_request(Connection* connection, const char* data, int length) {
+    ClientSession* session = static_cast<ClientSession*>(connection->user);
+    if (session->uploadState != 0) {
+        // Uploads come with the installation pages; the request is answered as unknown.
+        session->uploadState = 0;
+        http_unknown_request(connection, std::string(data, strnlen(data, length)));
+        return;
+    }
+    ++g_iHttpRequests;
+    std::string request(data, length);
+    if (StartsWith(request, "GET ") && !request.empty())
+        request.pop_back();
+    request.resize(strnlen(request.c_str(), request.size()));
+    if ((g_oSettings.debugMask & eLOG_HTTP) != 0) {
+        const std::string line = request.substr(0, request.find(" HTTP")).substr(0, 511);
+        printf("%s: %s\n", __FILE__, http_redact(line).c_str());
+        fflush(stdout);
+    }
+    if (StartsWith(request, "GET /restart?"))
+        http_restart(connection, request);
+    else if (StartsWith(request, "GET /reboot?"))
+        http_reboot(connection);
+    else if (StartsWith(request, "GET /json.cgi?"))
+        http_robot_command(connection, request);
+    else if (StartsWith(request, "GET /sites/schedule.html?"))
+        ScheduleForm(connection, request);
+    else if (StartsWith(request, "GET /sites/mailcfg.html?"))
+        MailForm(connection);
+    else if (StartsWith(request, "GET /images/snapshot.yuv"))
+        http_camera_frame(connection);
+    else if (StartsWith(request, "GET / HTTP")) {
+        SendFile(connection, "index.html ", "");
+        rd2_flush(connection);
+    } else if (StartsWith(request, "GET /blackbox.tgz HTTP"))
+        http_blackbox_archive(connection, request);
+    else if (StartsWith(request, "GET /"))
+        AnyFile(connection, request);
+    else
+        http_unknown_request(connection, request);
+}

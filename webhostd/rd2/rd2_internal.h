@@ -1,0 +1,13 @@
+#pragma once
+// What the files of the event loop share and nobody else needs.
+#include "rd2/rd2.h"
+
+constexpr int kRd2BufferStep = 16384;
+
+long rd2_now_seconds();
+Connection* rd2_new_connection(int socket);
+void rd2_free_connection(Connection* connection);
+int rd2_send_pending(Connection* connection, int waitAmount);
+// Milliseconds until the earliest due timer (5000 when none).
+int rd2_next_timeout_ms();
+void rd2_cleanup_start();

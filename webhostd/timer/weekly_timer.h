@@ -1,0 +1,14 @@
+#pragma once
+// Weekly cleaning times from "/usr/data/htdocs/timer.txt": per weekday a list of entries joined
+// by "+", each hour ":" minute with an optional am/pm mark and an optional "," and mode words
+// (ZZ, SB, SPOT). A check at least every 40 s starts cleaning once at each time reached.
+
+// Day 0 is Monday, 6 Sunday; null when the day has no text.
+const char* timer_day_text(int day);
+void timer_clear();
+void timer_load();
+// Takes the decoded schedule form. A value holding a line break is refused: nothing changes
+// and -1 is returned; 0 otherwise.
+int timer_save_form(const char* query);
+// The first check; every check starts the next one.
+void timer_start();
