@@ -1,8 +1,9 @@
 #include "driver/wifi.h"
 
-#include <linux/wireless.h>
 #include <net/if.h>
 #include <net/if_arp.h>
+// After <net/if.h>: the kernel's wireless header must not define the interface records first.
+#include <linux/wireless.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>

@@ -11,9 +11,10 @@ int WIFI_PortIoctl(int socket, unsigned long request, void* argument) {
 #else
 
 #include <arpa/inet.h>
-#include <linux/wireless.h>
 #include <net/if.h>
 #include <net/if_arp.h>
+// After <net/if.h>: the kernel's wireless header must not define the interface records first.
+#include <linux/wireless.h>
 #include <netinet/in.h>
 #include <climits>
 #include <cstdio>
