@@ -1,14 +1,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cleanerd/port_map_loader.h"
+#include "cleanerd/rpcontrol.h"
+#include "cleanerd/supervisor_main.h"
 #include "config/parameter_files.h"
 #include "config/port_map.h"
 #include "config/port_map_reader.h"
 #include "osal/debug.h"
 #include "service/service_activation.h"
-#include "cleanerd/port_map_loader.h"
-#include "cleanerd/rpcontrol.h"
-#include "cleanerd/supervisor_main.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ int cleanerd(int argc, char** argv, const char* text) {
         return -1;
     XMLNode root;
     if (!ParseConfigText(text, &root)) {
-        DEBG_Print(eDEBG_ERROR, "cleanerd: XML Parser Error.\n");
+        DEBG_PrintError(eDEBG_ERROR, "cleanerd: XML Parser Error.\n");
         return -1;
     }
     const bool optionFirst = argv[3][0] == '-';

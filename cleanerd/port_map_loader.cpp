@@ -49,12 +49,13 @@ bool ParseConfigText(const char* text, XMLNode* root) {
 int BuildPortMap(XMLNode root, const char* node, const char* file) {
     CPortMap* portMap = CPortMap::GetInstance();
     if (portMap->IsInitialized()) {
-        DEBG_Print(eDEBG_ERROR, "cleanerd: MakePortMap already initialized.\n");
+        DEBG_PrintError(eDEBG_ERROR, "cleanerd: MakePortMap already initialized.\n");
         return -1;
     }
     if (MakePortMap(root, node) != 0) {
-        DEBG_Print(eDEBG_ERROR, "cleanerd: MakePortMap failed: %s holds no valid port map for node %s.\n",
-                   file, node);
+        DEBG_PrintError(eDEBG_ERROR,
+                        "cleanerd: MakePortMap failed: %s holds no valid port map for node %s.\n", file,
+                        node);
         DeletePortMap();
         return -1;
     }

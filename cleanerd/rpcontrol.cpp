@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "cleanerd/port_map_loader.h"
 #include "config/port_map.h"
 #include "message/service_message.h"
 #include "osal/debug.h"
-#include "cleanerd/port_map_loader.h"
 
 namespace {
 
@@ -46,9 +46,9 @@ int SendReported(const char* command, const char* service, CPortMap* portMap) {
     if (result >= 0)
         return 0;
     if (portMap->GetServiceId(service) == 0)
-        DEBG_Print(eDEBG_ERROR, "rpcontrol : Service(%s) is not in the port map.\n", service);
+        DEBG_PrintError(eDEBG_ERROR, "rpcontrol : Service(%s) is not in the port map.\n", service);
     else
-        DEBG_Print(eDEBG_ERROR, "rpcontrol : %s Command to %s failed (%d).\n", command, service, result);
+        DEBG_PrintError(eDEBG_ERROR, "rpcontrol : %s Command to %s failed (%d).\n", command, service, result);
     return 1;
 }
 
@@ -96,7 +96,7 @@ int rpcontrol(const char* command, int count, char** names, CPortMap* portMap) {
         return -1;
     DEBG_Print(eDEBG_INFO, "rpcontrol : [%s][%d][%s] \n", command, count, names[0]);
     if (FindCommand(command) == nullptr) {
-        DEBG_Print(eDEBG_ERROR, "rpcontrol : Unknown command (%s).\n", command);
+        DEBG_PrintError(eDEBG_ERROR, "rpcontrol : Unknown command (%s).\n", command);
         return -1;
     }
     int failed = 0;

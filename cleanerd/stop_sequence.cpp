@@ -7,13 +7,13 @@
 #include "catalog/black_box_service_message.h"
 #include "catalog/das_service_message.h"
 #include "catalog/navigation_service_message.h"
-#include "config/port_map.h"
-#include "osal/debug.h"
 #include "cleanerd/crash_record.h"
 #include "cleanerd/logger_text.h"
 #include "cleanerd/pid_table.h"
 #include "cleanerd/rpcontrol.h"
 #include "cleanerd/supervisor.h"
+#include "config/port_map.h"
+#include "osal/debug.h"
 
 namespace {
 
@@ -91,15 +91,22 @@ void CSupervisor::StopWheels(int dead) {
 void CSupervisor::SaveRunData(const char* deadName) {
     if (!HasPort("/BlackBox") || std::strcmp(deadName, "/BlackBox") == 0)
         return;
-    // A synchronous call to a process that has already ended would never be answered.
-    if (HasPort("/Navi") && std::strcmp(deadName, "/Navi") != 0 && !HasEnded("/Navi"))
+    // A synchronous call is answered only by a running process: a "/Navi" of this node that was
+    // never started or has ended would leave the supervisor waiting for ever.
+    if (HasPort("/Navi") && std::strcmp(deadName, "/Navi") != 0 && CanAnswer("/Navi"))
         CNavigationServiceMessage("/App", "/Navi").SendMapLogging();
     CBlackBoxServiceMessage("/App", "/BlackBox").WriteStatisticCummulateTime("TOTAL_RUNTIME");
 }
 
-bool CSupervisor::HasEnded(const char* name) {
+bool CSupervisor::CanAnswer(const char* name) {
+    const CPortMap* portMap = CPortMap::GetInstance();
+    const char* node = portMap->GetServiceNode(name);
+    const char* local = portMap->GetLocalNodeName();
+    // A service of another node is run by that node's supervisor.
+    if (node != nullptr && local != nullptr && std::strcmp(node, local) != 0)
+        return true;
     for (int i = 0; i < m_poTable->GetCount(); ++i) {
-        if (std::strcmp(m_poTable->Get(i).pcName, name) == 0 && m_poTable->Get(i).nEnded)
+        if (std::strcmp(m_poTable->Get(i).pcName, name) == 0 && !m_poTable->Get(i).nEnded)
             return true;
     }
     return false;

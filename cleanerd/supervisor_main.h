@@ -4,7 +4,10 @@
 //                                                           service and supervises them
 //   cleanerd /node portmap.xml -command /services...        control form: lifecycle frames and
 //                                                           debug levels to running services
+//   cleanerd /node portmap.xml -initial /services...        opens the node's mailboxes, keeps them
 //   cleanerd /node portmap.xml -poweroff delay_ms           asks the watchdog for a reset, powers off
+//   cleanerd --help                                         the usage
+// Every form but "-initial" removes the named objects it (and its services) made when it ends.
 #include "xml/xml_node.h"
 
 // The program's main.
@@ -18,8 +21,9 @@ int cleanerd(int argc, char** argv, const char* text);
 int verdosmain(int argc, char** argv);
 
 // The start form; `text` (freed here) is the port map's text, `root` its document. In a service
-// process it never returns.
+// process it never returns. After an interrupt (SIGINT, SIGTERM) of the supervisor it stops the
+// node and returns 128 + the signal's number.
 int StartForm(int argc, char** argv, char* text, XMLNode root);
 
 // The power-off form; the exit status, 1.
-int PowerOffForm(char** argv, XMLNode root);
+int PowerOffForm(int argc, char** argv, XMLNode root);

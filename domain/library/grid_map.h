@@ -86,7 +86,8 @@ public:
     signed char* GetViewingMapData(int& length);  // header, node table, assigned cells
     // Whole buffer to or from a file (robot paths). Save: 1, or -1 when it cannot be written.
     // Load: eGRIDMAP_LOAD_OK; eGRIDMAP_LOAD_REFUSED (map unchanged) when the file's length is not
-    // the buffer size or it holds a map of another geometry; eGRIDMAP_LOAD_FAILED when it
+    // the buffer size or it holds a map of another geometry or node and look-up tables that do
+    // not agree; eGRIDMAP_LOAD_FAILED when it
     // cannot be read (a missing file too: a load never creates one).
     int SaveMapFile(const char* path);
     int LoadMapFile(const char* path);

@@ -1,10 +1,61 @@
 // Saving and loading the map: the buffer goes to and comes from a file exactly as it lies in memory.
 #include "library/grid_map.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "osal/debug.h"
 #include "osal/file.h"
+
+namespace {
+
+template <typename T>
+T ReadAt(const signed char* data, int64_t offset) {
+    T value;
+    memcpy(&value, data + offset, sizeof(value));
+    return value;
+}
+
+// Whether the node table and the look-up table of a map laid out as `h` describe the same nodes:
+// each assigned node covers an in-range look-up square whose entry names it back, lies at that
+// square's corner and owns its own run of cells; every free record is free; every look-up entry
+// is free or names the node that covers it. Anything else would send a later position or cell
+// index far outside the map.
+bool HasConsistentNodes(const signed char* data, const GridMapInfo_t& h) {
+    const int64_t nodes = static_cast<int64_t>(sizeof(GridMapInfo_t));
+    const int64_t lut = nodes + static_cast<int64_t>(sizeof(GridMapNode_t)) * h.nMaxSizeNode +
+                        static_cast<int64_t>(h.nMaxSizeNode) * h.nNumofCellInNode * h.nSzCellByte;
+    const int64_t half = static_cast<int64_t>(h.nSzNodemm) * h.nDimSzLUT / 2;
+    for (int i = 0; i < h.nMaxSizeNode; ++i) {
+        const auto node =
+            ReadAt<GridMapNode_t>(data, nodes + static_cast<int64_t>(sizeof(GridMapNode_t)) * i);
+        if (i >= h.nNumofNode) {
+            if (node.nPosXmm != 0 || node.nPosYmm != 0 || node.nIndexLut != -1 || node.nIndexCell != 0)
+                return false;
+            continue;
+        }
+        if (node.nIndexLut < 0 || node.nIndexLut >= h.nSzLUT ||
+            ReadAt<int16_t>(data, lut + 2 * static_cast<int64_t>(node.nIndexLut)) != i)
+            return false;
+        if (node.nPosXmm != (node.nIndexLut % h.nDimSzLUT) * static_cast<int64_t>(h.nSzNodemm) - half ||
+            node.nPosYmm != (node.nIndexLut / h.nDimSzLUT) * static_cast<int64_t>(h.nSzNodemm) - half ||
+            node.nIndexCell != static_cast<int64_t>(i) * h.nNumofCellInNode)
+            return false;
+    }
+    // With every node's entry checked above, an entry naming a node names the node's own square.
+    for (int i = 0; i < h.nSzLUT; ++i) {
+        const int16_t entry = ReadAt<int16_t>(data, lut + 2 * static_cast<int64_t>(i));
+        if (entry == -1)
+            continue;
+        if (entry < 0 || entry >= h.nNumofNode ||
+            ReadAt<GridMapNode_t>(data, nodes + static_cast<int64_t>(sizeof(GridMapNode_t)) * entry)
+                    .nIndexLut != i)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int CGridMap::SaveMapFile(const char* path) {
     if (m_pMapBuffer == nullptr) {
@@ -56,7 +107,7 @@ int CGridMap::LoadMapFile(const char* path) {
         result = eGRIDMAP_LOAD_REFUSED;
         if (memcmp(&h, m_pGridMapInfo, sizeof(h)) == 0) {
             memcpy(&h, data, sizeof(h));
-            if (h.nNumofNode >= 0 && h.nNumofNode <= h.nMaxSizeNode) {
+            if (h.nNumofNode >= 0 && h.nNumofNode <= h.nMaxSizeNode && HasConsistentNodes(data, h)) {
                 SetCopyGridMapData(data, got);
                 result = eGRIDMAP_LOAD_OK;
             }

@@ -79,11 +79,31 @@ TEST_F(GridMapFile, WrongFilesAreRefused) {
     CGridMap wide(CGridMap::eGRIDMAP_CELL_2BYTE);
     std::vector<signed char> wideMap(wide.GetSizeofMapData());
     wide.GetCopyGridMapData(wideMap.data(), wide.GetSizeofMapData());
+    // Node and look-up tables that disagree (header 44 bytes, node records of 16 bytes from 0x2C,
+    // look-up entries of 2 bytes at the end of the buffer).
+    const auto spoilt = [&good](int offset, int32_t value, int bytes) {
+        std::vector<signed char> bytesOut = good;
+        memcpy(bytesOut.data() + offset, &value, static_cast<size_t>(bytes));
+        return bytesOut;
+    };
+    const int lut = size - 2 * 100 * 100;
+    const int nodeLut = 50 * 100 + 50;  // node 0 covers (100, 100)
     const Case cases[] = {{"/short.dat", shorter},
                           {"/long.dat", longer},
                           {"/empty.dat", {}},
                           {"/geometry.dat", otherGeometry},
-                          {"/wide.dat", wideMap}};
+                          {"/wide.dat", wideMap},
+                          {"/far-node.dat", spoilt(0x30, 0x7FFFFFF0, 4)},
+                          {"/node-y.dat", spoilt(0x2C, 1000, 4)},
+                          {"/node-lut.dat", spoilt(0x34, 7, 4)},
+                          {"/node-lut-range.dat", spoilt(0x34, 100 * 100, 4)},
+                          {"/node-cells.dat", spoilt(0x38, 100, 4)},
+                          {"/free-node.dat", spoilt(0x3C + 8, 3, 4)},
+                          {"/count.dat", spoilt(32, 2, 4)},
+                          {"/lut-foreign.dat", spoilt(lut + 2 * 7, 0, 2)},
+                          {"/lut-beyond.dat", spoilt(lut + 2 * 7, 1, 2)},
+                          {"/lut-negative.dat", spoilt(lut + 2 * 7, -2, 2)},
+                          {"/lut-moved.dat", spoilt(lut + 2 * nodeLut, -1, 2)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(c.name, c.contents);

@@ -17,7 +17,8 @@ const IpcKind_t kQueue = {"mq_open()",
                           "Port_MSGQ_Create %s - %s\n",
                           "Port_MSGQ_Create - Try to open mailbox\n",
                           "Port_MSGQ_Create Fail - mq_unlink\n",
-                          "Port_MSGQ_Create Fail - mq_open\n"};
+                          "Port_MSGQ_Create Fail - mq_open\n",
+                          eHOST_IPC_QUEUE};
 
 // A record rather than the bare descriptor: receiving needs the queue's message size, and a
 // descriptor may legitimately be 0, which callers treat as the invalid handle.

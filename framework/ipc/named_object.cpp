@@ -13,7 +13,7 @@
 
 namespace {
 
-const IpcKind_t kSegment = {"shm_open", "shm_unlink", nullptr, nullptr, nullptr, nullptr};
+const IpcKind_t kSegment = {"shm_open", "shm_unlink", nullptr, nullptr, nullptr, nullptr, eHOST_IPC_SEGMENT};
 
 }  // namespace
 

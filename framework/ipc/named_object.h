@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "osal/host.h"
 #include "osal/osal_types.h"
 
 // Room for an object name with its suffix ("_smmu") and the host's IPC prefix.
@@ -40,6 +41,7 @@ struct IpcKind_t {
     const char* m_pcStaleNote;
     const char* m_pcRemoveFailNote;
     const char* m_pcRecreateFailNote;
+    eHostIpcKind m_eKind;  // how the object is noted for its removal at the program's end
 };
 
 void IPC_ReportNote(const char* note);
@@ -52,8 +54,10 @@ void IPC_ReportFailure(const IpcKind_t& kind, const char* systemName, int error)
 template <typename Create, typename Remove>
 bool IPC_CreateFresh(const IpcKind_t& kind, const char* systemName, const char* function, int line,
                      Create create, Remove remove) {
-    if (create())
+    if (create()) {
+        HOST_RecordIpcObject(kind.m_eKind, systemName);
         return true;
+    }
     IPC_ReportFailure(kind, systemName, errno);
     if (errno != EEXIST) {
         IPC_ReportCall(function, line, kind.m_pcCreateCall);
@@ -65,8 +69,10 @@ bool IPC_CreateFresh(const IpcKind_t& kind, const char* systemName, const char* 
         IPC_ReportNote(kind.m_pcRemoveFailNote);
         return false;
     }
-    if (create())
+    if (create()) {
+        HOST_RecordIpcObject(kind.m_eKind, systemName);
         return true;
+    }
     IPC_ReportCall(function, line, kind.m_pcCreateCall);
     IPC_ReportNote(kind.m_pcRecreateFailNote);
     return false;

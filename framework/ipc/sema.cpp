@@ -8,7 +8,8 @@
 
 namespace {
 
-const IpcKind_t kSemaphore = {"sem_open", "sem_unlink", nullptr, nullptr, nullptr, nullptr};
+const IpcKind_t kSemaphore = {"sem_open", "sem_unlink",       nullptr, nullptr, nullptr,
+                              nullptr,    eHOST_IPC_SEMAPHORE};
 
 // The handle is the system's semaphore pointer itself.
 sem_t* ToSemaphore(OSAL_HANDLE handle) {

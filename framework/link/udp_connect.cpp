@@ -55,6 +55,7 @@ const char* CUdpConnect::GetName() {
 }
 
 int CUdpConnect::CloseSocket() {
+    std::lock_guard<std::mutex> lock(m_oLock);
     if (m_nSocket < 0)
         return -1;
     const int nResult = SOCK_Close(m_nSocket);
@@ -68,8 +69,11 @@ int CUdpConnect::Connect() {
         DEBG_Print(eDEBG_ERROR, "CUdpConnect: wrong address (%s).\n", GetName());
         return -1;
     }
-    m_nServer = m_sAddress.m_nServer;
-    if (m_nServer && !m_sAddress.m_nHasClient) {
+    {
+        std::lock_guard<std::mutex> lock(m_oLock);
+        m_nServer = m_sAddress.m_nServer;
+    }
+    if (m_sAddress.m_nServer && !m_sAddress.m_nHasClient) {
         DEBG_Print(eDEBG_ERROR, "CUdpConnect(%s): a server needs the address of its client.\n", GetName());
         return -1;
     }
@@ -83,7 +87,7 @@ int CUdpConnect::Connect() {
     memset(&local, 0, sizeof(local));
     local.sin_family = AF_INET;
     int nBound = 0;
-    if (m_nServer) {
+    if (m_sAddress.m_nServer) {
         local = m_sAddress.m_sServer;
         nBound = SOCK_Bind(nSocket, reinterpret_cast<struct sockaddr*>(&local), sizeof(local));
     } else if (m_sAddress.m_nHasClient) {
@@ -96,14 +100,15 @@ int CUdpConnect::Connect() {
         return -1;
     }
     {
-        std::lock_guard<std::mutex> lock(m_oPeerLock);
+        // The new socket is handed over whole: a send sees the old link or the new one.
+        std::lock_guard<std::mutex> lock(m_oLock);
         m_nPeerKnown = 0;
         m_sDestination = m_sAddress.m_sServer;
+        m_nSocket = nSocket;
     }
-    m_nSocket = nSocket;
     m_eStage = eSTAGE_PREAMBLE;
     m_oDatagram.resize(kLargestDatagram);
-    if (!m_nServer) {
+    if (!m_sAddress.m_nServer) {
         const char acHello[4] = {0, 0, 0, 0};
         Send(acHello, sizeof(acHello), IPORT_NONBLOCK_TIMEOUT);
     }
@@ -115,18 +120,19 @@ int CUdpConnect::Reconnect() {
 }
 
 int CUdpConnect::Send(const void* data, int length, int) {
-    if (m_nSocket < 0 || length < 0 || length > 0xFFFF || (data == nullptr && length > 0))
+    if (length < 0 || length > 0xFFFF || (data == nullptr && length > 0))
+        return -1;
+    // Held for the whole frame: the link worker cannot close or replace the socket under it.
+    std::lock_guard<std::mutex> lock(m_oLock);
+    if (m_nSocket < 0)
         return -1;
     struct sockaddr_in to;
-    {
-        std::lock_guard<std::mutex> lock(m_oPeerLock);
-        if (m_nPeerKnown)
-            to = m_sPeer;
-        else if (!m_nServer)
-            to = m_sDestination;
-        else
-            return 0;
-    }
+    if (m_nPeerKnown)
+        to = m_sPeer;
+    else if (!m_nServer)
+        to = m_sDestination;
+    else
+        return 0;
     const uint8_t abLength[2] = {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8)};
     const struct {
         const void* m_pData;
@@ -145,7 +151,7 @@ int CUdpConnect::Send(const void* data, int length, int) {
 }
 
 bool CUdpConnect::IsPeer(const struct sockaddr_in& source) const {
-    if (m_nServer)
+    if (m_sAddress.m_nServer)
         return source.sin_addr.s_addr == m_sAddress.m_sClient.s_addr;
     return source.sin_addr.s_addr == m_sDestination.sin_addr.s_addr &&
            source.sin_port == m_sDestination.sin_port;
@@ -210,7 +216,7 @@ int CUdpConnect::Receive(void* buffer, int size, int timeout) {
                        LINK_AddressText(source.sin_addr, acFrom, sizeof(acFrom)), ntohs(source.sin_port));
         } else {
             {
-                std::lock_guard<std::mutex> lock(m_oPeerLock);
+                std::lock_guard<std::mutex> lock(m_oLock);
                 m_sPeer = source;
                 m_nPeerKnown = 1;
             }

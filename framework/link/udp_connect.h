@@ -50,14 +50,16 @@ private:
     bool TakeDatagram(const char* data, int length, int size);
     int CloseSocket();
 
+    // The link worker sets up and closes the socket and learns the peer; the sending thread reads
+    // them. What m_oLock guards: the socket, the server flag, the destination and the peer.
+    std::mutex m_oLock;
     int m_nSocket;
     char* m_pcAddress;
     int m_nServer;
     struct sockaddr_in m_sDestination;  // the server, for a client
     struct sockaddr_in m_sPeer;         // the source of the last datagram of the peer
     int m_nPeerKnown;
-    LinkNetAddress_t m_sAddress;
-    std::mutex m_oPeerLock;  // the receiving thread sets the peer, the sending thread reads it
+    LinkNetAddress_t m_sAddress;  // the link worker's own
     eStage m_eStage;
     int m_nAnnounced;
     std::vector<char> m_oDatagram;

@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "link/link_test_support.h"
 #include "osac/test_child.h"
@@ -101,6 +103,45 @@ TEST_F(UdpPair, FramesCrossBothWays) {
         ASSERT_EQ(length, m_oServer.Send(back.data(), length, -1));
         EXPECT_EQ(back, ReceiveFrame(m_oClient));
     }
+}
+
+// The broker sends while the link worker sets the socket up again: every send goes out whole on
+// the old socket or the new one (never on a closed or reused descriptor), and the link works after.
+TEST_F(UdpPair, SendsDuringReconnectsGoOutWholeOrNotAtAll) {
+    const Bytes out = Pattern(300, 3);
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nSent{0};
+    std::thread sender([&] {
+        while (!bStop) {
+            const int n = m_oClient.Send(out.data(), static_cast<int>(out.size()), -1);
+            EXPECT_TRUE(n == static_cast<int>(out.size()) || n == -1) << n;
+            if (n > 0)
+                ++nSent;
+        }
+    });
+    CReceiver receiver(&m_oServer, 4096);
+    // Reconnects go on until many sends met them.
+    for (int i = 0; i < 50 || nSent < 200; ++i) {
+        ASSERT_EQ(0, m_oClient.Connect());
+        std::this_thread::yield();
+    }
+    bStop = true;
+    sender.join();
+    EXPECT_GT(nSent.load(), 0);
+    receiver.Stop();
+    const Bytes greeting(4, 0);
+    for (const Bytes& frame : receiver.WaitFrames(0, 0)) {
+        if (frame != greeting) {
+            ASSERT_EQ(out, frame);
+        }
+    }
+
+    // What the burst left in the server's buffer goes first, so that the last frame finds room.
+    while (!ReceiveFrame(m_oServer, 4096, 100).empty()) {
+    }
+    const Bytes last = Pattern(50, 4);
+    ASSERT_EQ(50, m_oClient.Send(last.data(), 50, -1));
+    EXPECT_EQ(last, ReceiveFrame(m_oServer));
 }
 
 TEST_F(UdpPair, BrokenFramesAreSkippedAndTheNextOneArrives) {

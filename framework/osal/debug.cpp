@@ -39,6 +39,15 @@ void DEBG_Print(int level, const char* format, ...) {
     va_end(arguments);
 }
 
+void DEBG_PrintError(int level, const char* format, ...) {
+    if (debug_level > level)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    vfprintf(stderr, format, arguments);
+    va_end(arguments);
+}
+
 void DEBG_AssertFailed(const char* text, const char* function, int line) {
     if (debug_level < eDEBG_NONE)
         printf("DEBG_Assert(%s):%s, %d\n", text, function, line);

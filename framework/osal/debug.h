@@ -10,6 +10,8 @@ void DEBG_SetLevel(int level);
 
 // printf to standard output when debug_level <= level.
 void DEBG_Print(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same to standard error: the errors of a program's command line.
+void DEBG_PrintError(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Prints "DEBG_Assert(<text>):<function>, <line>\n" below level 4; execution goes on.
 void DEBG_AssertFailed(const char* text, const char* function, int line);

@@ -12,10 +12,25 @@
 // Returns `buffer`, or null when the result does not fit.
 const char* HOST_ResolvePath(const char* robotPath, char* buffer, int size);
 const char* HOST_GetRoot();
+// Creates under the root the folders that the robot's image holds (the black box, logs, maps,
+// configuration, temporary files), so that a fresh root loses nothing the program writes
+// there. The target build has them already: it does nothing. 0, or -1 when one is missing.
+int HOST_MakeImageFolders();
 
 // Name of a named IPC object: "/" + prefix (environment CLEANER_IPC_PREFIX) + name, without
 // a second slash. Returns `buffer`, or null when the result does not fit.
 const char* HOST_IpcName(const char* name, char* buffer, int size);
+
+// What a program created of named IPC objects, so that it can remove them when it ends. A
+// program starts a record (HOST_BeginIpcRecord); from then on every object that it or a process
+// it starts creates is noted in a file under the root (environment CLEANER_IPC_RECORD), and
+// HOST_RemoveRecordedIpc removes them all and the record. Objects only opened are not noted. The
+// target build keeps its objects, as the robot always did: these do nothing there.
+enum eHostIpcKind { eHOST_IPC_SEGMENT = 'm', eHOST_IPC_SEMAPHORE = 's', eHOST_IPC_QUEUE = 'q' };
+int HOST_BeginIpcRecord();
+void HOST_RecordIpcObject(eHostIpcKind kind, const char* systemName);
+// Async-signal-safe apart from the record's file name, which was made by HOST_BeginIpcRecord.
+int HOST_RemoveRecordedIpc();
 
 // The one way to run an outside program (a command line, through the shell). The host build
 // runs only the stand-ins under the root: the command's program must be found there (absolute

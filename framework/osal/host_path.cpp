@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -89,5 +92,29 @@ const char* HOST_ResolvePath(const char* robotPath, char* buffer, int size) {
         pcRest = robotPath[root.size()] == '\0' ? "/" : robotPath + root.size();
     }
     return CopyOut(root + NormalizeAbsolute(pcRest), buffer, size) ? buffer : nullptr;
+#endif
+}
+
+int HOST_MakeImageFolders() {
+#if CLEANER_TARGET_BUILD
+    return 0;
+#else
+    // Parents before their children.
+    static const char* const kFolders[] = {"/usr",          "/usr/data",     "/usr/data/blackbox",
+                                           "/usr/data/log", "/usr/data/map", "/usr/data/vslam",
+                                           "/usr/rcfg",     "/usr/tmp"};
+    // A root of "/" is the machine's own: nothing is made there.
+    if (RootPrefix().empty())
+        return 0;
+    int result = 0;
+    for (const char* folder : kFolders) {
+        const std::string path = RootPrefix() + folder;
+        if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+            DEBG_Print(eDEBG_ERROR, "HOST_MakeImageFolders: cannot create %s (%s)\n", path.c_str(),
+                       std::strerror(errno));
+            result = -1;
+        }
+    }
+    return result;
 #endif
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
@@ -47,6 +48,19 @@ TEST(HostPath, EveryAbsolutePathStaysUnderTheRoot) {
     char acSmall[8];
     EXPECT_EQ(nullptr, HOST_ResolvePath("/usr/data/long/path", acSmall, sizeof(acSmall)));
     EXPECT_EQ(nullptr, HOST_ResolvePath(nullptr, acSmall, sizeof(acSmall)));
+}
+
+TEST(HostPath, ImageFoldersAreMadeUnderTheRoot) {
+    const std::string root = HOST_GetRoot();
+    ASSERT_NE("/", root);
+    for (int round = 0; round < 2; ++round) {  // the second finds them there
+        EXPECT_EQ(0, HOST_MakeImageFolders()) << round;
+        for (const char* folder : {"/usr/data/blackbox", "/usr/data/log", "/usr/data/map", "/usr/tmp"}) {
+            struct stat info;
+            EXPECT_EQ(0, stat((root + folder).c_str(), &info)) << folder;
+            EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
+        }
+    }
 }
 
 TEST(HostPath, RootFallsBackWithOneWarning) {

@@ -1,7 +1,7 @@
 #pragma once
-// Memory of the whole program (_MMRY_). Global operator new of the program zero-fills
-// through _MMRY_Alloc and reports a failed allocation with its site; the array forms are the
-// runtime's own.
+// Memory of the whole program (_MMRY_). Every form of the global operator new of the program
+// (scalar and array, nothrow and aligned) zero-fills through the same allocator and reports a
+// failed allocation with its site.
 #include <cstddef>
 
 void* _MMRY_Alloc(std::size_t size, int fill, const char* site, int line);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -93,17 +94,30 @@ TEST_F(Task, PrioritiesAreLoggedNotApplied) {
     }
 }
 
+// Set by the blocked thread's cancellation clean-up: the test waits for it, so the thread never
+// outlives the test. The thread holds the descriptor by value, nothing of the test's stack.
+std::atomic<bool> g_bWaitOnPipeCancelled{false};
+
+void MarkCancelled(void*) {
+    g_bWaitOnPipeCancelled = true;
+}
+
 void* WaitOnPipe(void* argument) {
+    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(argument));
+    pthread_cleanup_push(MarkCancelled, nullptr);
     char c;
-    while (read(*static_cast<int*>(argument), &c, 1) < 0) {
+    while (read(fd, &c, 1) < 0) {
     }
+    pthread_cleanup_pop(0);
     return nullptr;
 }
 
 TEST_F(Task, DeleteCancelsABlockedThreadAndPrioritiesOfALiveOne) {
     int fds[2];
     ASSERT_EQ(0, pipe(fds));
-    const TASK_HANDLE task = TASK_Create("blocked", WaitOnPipe, &fds[0], 0, 0);
+    g_bWaitOnPipeCancelled = false;
+    const TASK_HANDLE task =
+        TASK_Create("blocked", WaitOnPipe, reinterpret_cast<void*>(static_cast<intptr_t>(fds[0])), 0, 0);
     ASSERT_NE(0, task);
 
     int priority = -1;
@@ -115,6 +129,9 @@ TEST_F(Task, DeleteCancelsABlockedThreadAndPrioritiesOfALiveOne) {
     EXPECT_EQ(-1, TASK_SetPriority(0, 50));
 
     EXPECT_EQ(0, TASK_Delete(task));
+    // The cancelled thread ends in its read; the descriptors close only then.
+    while (!g_bWaitOnPipeCancelled)
+        TASK_Delay(1, 0);
     close(fds[0]);
     close(fds[1]);
 }

@@ -24,12 +24,25 @@ CClassEntry::~CClassEntry() {
     ClassList().clear();
 }
 
-void* CClassEntry::GetClassForName(const char* name) {
+namespace {
+
+CClassEntry::Factory FindFactory(const char* name) {
     if (name == nullptr)
         return nullptr;
     for (const auto& entry : ClassList()) {
         if (strncmp(entry.first.c_str(), name, CLASS_NAME_COMPARE) == 0)
-            return entry.second();
+            return entry.second;
     }
     return nullptr;
+}
+
+}  // namespace
+
+void* CClassEntry::GetClassForName(const char* name) {
+    const Factory factory = FindFactory(name);
+    return factory != nullptr ? factory() : nullptr;
+}
+
+bool CClassEntry::HasClass(const char* name) {
+    return FindFactory(name) != nullptr;
 }

@@ -20,6 +20,8 @@ public:
     // A new object of the first class registered under that name (names compared over at most
     // 128 characters); null when there is none.
     static void* GetClassForName(const char* name);
+    // Whether a class is registered under that name; nothing is created.
+    static bool HasClass(const char* name);
 };
 
 // Registers `Class` under its own name; the factory hands out the object as an `Interface*`

@@ -63,6 +63,11 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::vector<std::string> ReadLines(const std::string& path) {
     std::vector<std::string> lines;
     std::ifstream in(path);
@@ -91,7 +96,8 @@ CCleanerdRun::CCleanerdRun(const std::string& caseName)
     // Orphans of cleanerd (the loggers it leaves running) become this process's to reap.
     prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
     fs::remove_all(m_strRoot);
-    for (const char* folder : {"/bin", "/usr/rcfg/params", "/usr/data/blackbox", "/usr/tmp"})
+    // A bare root, as a fresh machine has it: cleanerd makes the folders of the robot's image.
+    for (const char* folder : {"/bin", "/usr/rcfg/params"})
         fs::create_directories(OnHost(folder));
     for (const fs::directory_entry& entry : fs::directory_iterator(SIM_BIN_DIR))
         fs::copy(entry.path(), fs::path(OnHost("/bin")) / entry.path().filename());
@@ -138,8 +144,9 @@ pid_t CCleanerdRun::Start(const std::string& program, const std::vector<std::str
     const pid_t pid = fork();
     if (pid == 0) {
         const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errors = open((output + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, STDOUT_FILENO);
-        dup2(fd, STDERR_FILENO);
+        dup2(errors, STDERR_FILENO);
         std::vector<char*> argv;
         for (std::string& word : words)
             argv.push_back(&word[0]);
@@ -177,11 +184,33 @@ int CCleanerdRun::WaitForExit(pid_t pid, int timeoutMs) {
 }
 
 std::string CCleanerdRun::Output(pid_t pid) const {
+    return StandardOutput(pid) + ErrorOutput(pid);
+}
+
+std::string CCleanerdRun::StandardOutput(pid_t pid) const {
     const auto it = m_mapOutputs.find(pid);
-    if (it == m_mapOutputs.end())
-        return std::string();
-    std::ifstream in(it->second);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return it != m_mapOutputs.end() ? ReadWhole(it->second) : std::string();
+}
+
+std::string CCleanerdRun::ErrorOutput(pid_t pid) const {
+    const auto it = m_mapOutputs.find(pid);
+    return it != m_mapOutputs.end() ? ReadWhole(it->second + ".err") : std::string();
+}
+
+std::vector<std::string> CCleanerdRun::NamedObjects() const {
+    // The system names of the run's objects: shared memory and semaphores ("sem." first) in
+    // /dev/shm, message queues in /dev/mqueue.
+    const std::string name = m_strPrefix.substr(m_strPrefix[0] == '/' ? 1 : 0);
+    std::vector<std::string> objects;
+    for (const char* folder : {"/dev/shm", "/dev/mqueue"}) {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+            const std::string file = entry.path().filename().string();
+            if (StartsWith(file, name) || StartsWith(file, "sem." + name))
+                objects.push_back(file);
+        }
+    }
+    return objects;
 }
 
 bool CCleanerdRun::WaitForOutput(pid_t pid, const std::string& text, int timeoutMs) const {
@@ -190,7 +219,7 @@ bool CCleanerdRun::WaitForOutput(pid_t pid, const std::string& text, int timeout
 
 std::vector<std::pair<std::string, pid_t>> CCleanerdRun::PidTable(pid_t cleanerd) const {
     std::vector<std::pair<std::string, pid_t>> table;
-    std::istringstream in(Output(cleanerd));
+    std::istringstream in(StandardOutput(cleanerd));
     bool inTable = false;
     for (std::string line; std::getline(in, line);) {
         if (line == "-- cleanerd pid info --") {

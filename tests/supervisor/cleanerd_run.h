@@ -1,6 +1,6 @@
 #pragma once
-// Runs of the real cleanerd program for the supervisor tests. Each case gets a robot root of its
-// own (a folder under the sandbox's root, with the port map, the parameter files and the
+// Runs of the real cleanerd program for the supervisor tests. Each case gets a bare robot root of
+// its own (a folder under the sandbox's root, with the port map, the parameter files and the
 // stand-in programs of sim/bin) and an IPC prefix of its own, so that no mailbox or file of one
 // case is seen by the next. The test process adopts the service processes that cleanerd leaves
 // behind, so it can end and reap them.
@@ -34,8 +34,12 @@ public:
     int Run(const std::string& program, const std::vector<std::string>& arguments);
     int WaitForExit(pid_t pid, int timeoutMs = 60000);
 
-    // Everything the process printed so far.
+    // Everything the process printed so far: its standard output, then its standard error.
     std::string Output(pid_t pid) const;
+    std::string StandardOutput(pid_t pid) const;
+    std::string ErrorOutput(pid_t pid) const;
+    // The named IPC objects of the run (its prefix) that exist now, by their system names.
+    std::vector<std::string> NamedObjects() const;
     // Waits until the output holds `text`.
     bool WaitForOutput(pid_t pid, const std::string& text, int timeoutMs = 30000) const;
     // The pid table that cleanerd printed, in its order: (name, pid).

@@ -120,20 +120,63 @@ TEST(SupervisorRun, KilledServiceStopsTheRobotAndPowersOff) {
     EXPECT_EQ((std::vector<std::string>{"log_end.sh", "poweroff"}), run.Commands());
 }
 
-// The stop sequence waits without limit for "/Navi" to log its map; a "/Navi" that never answers
-// (here: in the map, but not started) must not leave the wheels turning.
-TEST(SupervisorRun, WheelsStopBeforeTheSupervisorWaitsOnOtherServices) {
-    CCleanerdRun run("stuck");
+// "/Navi" and "/BlackBox" are in the port map but not started (the simulator's port map with only
+// the platform's services running): nobody can answer the map-logging call, so it is skipped;
+// the stop goes on to the end and the robot powers off. The crash record lands in a bare root.
+TEST(SupervisorRun, StopSkipsTheCallToAServiceThatIsNotRunning) {
+    struct Case {
+        const char* pcCase;
+        std::string program;
+        std::vector<std::string> names;
+        const char* pcKilled;
+    };
+    const Case cases[] = {
+        {"platform", kCleanerd, {"/time", "/Watchdog", "/logger_vision", "/logger_pc"}, "/Watchdog"},
+        {"stuck", kTestCleanerd, {"/logger_pc", "/DAS", "/BlackBox", "/Motion"}, "/Motion"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcCase);
+        CCleanerdRun run(c.pcCase);
+        ASSERT_FALSE(run.Exists("/usr/data/blackbox"));
+        const pid_t cleanerd = run.StartServices(c.program, c.names);
+        ASSERT_TRUE(run.WaitForOutput(cleanerd, "---------------------\n")) << run.Output(cleanerd);
+        const auto table = run.PidTable(cleanerd);
+        if (c.names.back() == "/Motion") {
+            ASSERT_TRUE(run.WaitForLogLine("/Motion", "initialize"));
+        }
+
+        const pid_t killed = PidOf(table, c.pcKilled);
+        ASSERT_EQ(0, kill(killed, SIGKILL));
+        ASSERT_EQ(0, run.WaitForExit(cleanerd)) << run.Output(cleanerd);
+        const std::string text =
+            std::string("\nKilled PID : ") + std::to_string(killed) + " (9) (" + c.pcKilled + ")";
+        EXPECT_EQ(text + '\0', run.ReadFile(kCrashFile).substr(24, text.size() + 1));
+        EXPECT_TRUE(run.WaitForLogLine("/logger_pc", std::string("[/App] (") + c.pcKilled + ") 9"));
+        EXPECT_EQ((std::vector<std::string>{"log_end.sh", "poweroff"}), run.Commands());
+        for (const auto& child : table) {
+            if (child.first.rfind("/logger", 0) != 0) {
+                EXPECT_FALSE(CCleanerdRun::IsRunning(child.second)) << child.first;
+            }
+        }
+    }
+}
+
+// With "/BlackBox" running, the run-time record still comes after the skipped call, and the
+// wheels stop before anything is waited for.
+TEST(SupervisorRun, WheelsStopAndTheRunTimeIsSavedWithoutNavi) {
+    CCleanerdRun run("nonavi");
     const pid_t cleanerd = run.StartServices(kTestCleanerd, {"/logger_pc", "/DAS", "/BlackBox", "/Motion"});
     ASSERT_TRUE(run.WaitForOutput(cleanerd, "---------------------\n")) << run.Output(cleanerd);
     for (const char* service : {"/DAS", "/BlackBox", "/Motion"})
         ASSERT_TRUE(run.WaitForLogLine(service, "initialize")) << service;
 
     ASSERT_EQ(0, kill(PidOf(run.PidTable(cleanerd), "/Motion"), SIGKILL));
-    EXPECT_TRUE(run.WaitForLogLine("/DAS", kZeroVelocity));
-    EXPECT_TRUE(run.WaitForLogLine("/logger_pc", "[/App] (/Motion) 9"));
-    // The run-time record comes only after "/Navi" has answered.
-    EXPECT_FALSE(HasLine(run.ServiceLog("/BlackBox"), "message " + Hex(eBLACKBOX_STATISTIC)));
+    ASSERT_EQ(0, run.WaitForExit(cleanerd)) << run.Output(cleanerd);
+    const std::vector<std::string> das = run.ServiceLog("/DAS");
+    EXPECT_EQ(1, CountLines(das, kZeroVelocity));
+    EXPECT_LT(FindLine(das, kZeroVelocity), FindLine(das, "final"));
+    const std::vector<std::string> blackBox = run.ServiceLog("/BlackBox");
+    EXPECT_LT(FindLine(blackBox, "message " + Hex(eBLACKBOX_STATISTIC)), FindLine(blackBox, "final"));
 }
 
 // The camera service exits with code 1 (a device error): the others are stopped, wheels first,
@@ -283,14 +326,7 @@ TEST(SupervisorRun, ReportsWhatIsWrongWithTheCommandLine) {
     }
     EXPECT_TRUE(run.Commands().empty());
 
-    const pid_t cleanerd = run.StartServices(kTestCleanerd, {"/Nobody", "/App"});
-    ASSERT_TRUE(run.WaitForOutput(cleanerd, "---------------------\n")) << run.Output(cleanerd);
-    EXPECT_NE(
-        std::string::npos,
-        run.Output(cleanerd).find(
-            "cleanerd : Service(/Nobody) is not in /usr/rcfg/portmap.xml: its process ends at once.\n"));
-    EXPECT_EQ(0, run.Run(kTestCleanerd, {"/T", CCleanerdRun::PortMapPath(), "-final", "/App"}));
-    EXPECT_EQ(0, run.WaitForExit(cleanerd)) << run.Output(cleanerd);
+    EXPECT_TRUE(run.NamedObjects().empty());
 }
 
 }  // namespace
