@@ -23,7 +23,8 @@
 # could not run or ended early, 2 for bad arguments, 130 when interrupted (INT or TERM: the run
 # is stopped, its files written with "interrupted": true, and nothing of it is left running).
 #
-# Sets up what is missing and builds cleanerd with the simulated robot (cleanerd_sim). Makes a
+# Sets up what is missing and builds cleanerd with the simulated robot (cleanerd_sim; a program
+# named by the environment's CLEANER_SIM_PROGRAM is used as it is instead). Makes a
 # fresh robot root holding config/sim (port map and parameters), the room and the stand-in
 # programs of sim/bin, and starts the node "/Sim": the time service, the collector, the
 # stand-ins of the outside computers ("/DAS" the simulated robot, "/Watchdog", the loggers,
@@ -37,7 +38,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
 
 usage() {
-    sed -n '4,17p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '4,24p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit "${1:-2}"
 }
 fail() {
@@ -63,7 +64,7 @@ while [ $# -gt 0 ]; do
         --mode) value "$@"; mode=$2; shift 2 ;;
         --realtime) mode=realtime; shift ;;
         -h | --help)
-            sed -n '4,17p' "$0" | sed 's/^# \{0,1\}//'
+            sed -n '4,24p' "$0" | sed 's/^# \{0,1\}//'
             exit 0 ;;
         -*) echo "run-sim: unknown option $1" >&2; usage ;;
         *) room_arg=$1; shift ;;
@@ -100,11 +101,17 @@ if [ -n "$out" ]; then
     out=$(cd -- "$out" && pwd)
 fi
 
-"$repo/scripts/deps.sh"
+if [ -n "${CLEANER_SIM_PROGRAM:-}" ]; then
+    # A program built already (the tests' own): no set-up, no build.
+    cleanerd=$CLEANER_SIM_PROGRAM
+    [ -x "$cleanerd" ] || fail "CLEANER_SIM_PROGRAM \"$cleanerd\" is not a program"
+else
+    "$repo/scripts/deps.sh"
+    cmake -S "$repo" -B "$build" -G Ninja >/dev/null
+    cmake --build "$build" --target cleanerd_sim
+    cleanerd="$build/cleanerd_sim"
+fi
 command -v jq >/dev/null || fail "jq is missing (scripts/deps.sh installs it as root)"
-cmake -S "$repo" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target cleanerd_sim
-cleanerd="$build/cleanerd_sim"
 
 if [ -z "$out" ]; then
     out="$build/sim-runs/${room_name%.room}-$(date +%Y%m%d-%H%M%S)"
