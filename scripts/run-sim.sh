@@ -1,59 +1,78 @@
 #!/bin/bash
 # The main job: a cleaning run of the simulated robot in a simulated room.
 #
-#   scripts/run-sim.sh [room]
-#   scripts/run-sim.sh --out DIR [--room FILE] [--seed N] [--speed X] [--limit SECONDS] [--mode MODE]
+#   scripts/run-sim.sh [room] [--out DIR] [--room FILE] [--seed N] [--realtime] [--speed X] [--limit S]
 #
 # room / --room   a room file, or the name of one in sim/rooms ("r1", "r1_lshape"); default r3_dock
 # --out DIR       where the run's files go (default build/sim-runs/<room>-<time>)
 # --seed N        seed of all noise of the run (default 1)
-# --speed X       the robot clock's time scale, CLEANER_TIME_SCALE (default 2)
-# --limit S       simulated seconds before the run ends, 0 for none (default 600)
-# --mode M        "realtime" (default) or "lockstep" pace of the sensor packets
+# --realtime      pace the sensor packets on the robot clock, to watch the run live; the default,
+#                 lockstep, sends each packet once the program has settled after the one before:
+#                 as fast as the machine allows, and the same seed gives the same run bit for bit
+#                 (trace.csv, but for its latency_ms column). A realtime run depends on the load.
+# --mode M        "lockstep" (default) or "realtime", as --realtime
+# --speed X       the robot clock's time scale, CLEANER_TIME_SCALE (default 2; realtime runs X
+#                 times faster than the wall clock)
+# --limit S       simulated seconds before the run ends, 0 for none; default "auto": ten times
+#                 the room's lower bound of the cleaning time (at least 600 s), so that a run
+#                 ends by itself, at plan complete or on the dock
 #
-# Sets up what is missing and builds cleanerd with the simulated robot (cleanerd_sim). Makes a
-# fresh robot root DIR/root holding config/sim (port map and parameters), the room and the
-# stand-in programs of sim/bin, and starts the node "/Sim": the time service, the collector,
-# the stand-ins of the outside computers ("/DAS" the simulated robot, "/Watchdog", the loggers,
+# Writes DIR/summary.json (its fields: README, "Simulated runs"), DIR/run.png, DIR/trace.csv and
+# DIR/events.jsonl, keeps the robot root DIR/root, and prints the figures.
+# Exit status: 0 when the run went as asked (what the robot achieved is a figure), 1 when it
+# could not run or ended early, 2 for bad arguments, 130 when interrupted (INT or TERM: the run
+# is stopped, its files written with "interrupted": true, and nothing of it is left running).
+#
+# Sets up what is missing and builds cleanerd with the simulated robot (cleanerd_sim; a program
+# named by the environment's CLEANER_SIM_PROGRAM is used as it is instead). Makes a
+# fresh robot root holding config/sim (port map and parameters), the room and the stand-in
+# programs of sim/bin, and starts the node "/Sim": the time service, the collector, the
+# stand-ins of the outside computers ("/DAS" the simulated robot, "/Watchdog", the loggers,
 # "/Tester" the scenario driver) and every service of the robot program that is built. Shows
 # the simulated time, the robot's state and the cleaned share while the run goes; the run ends
 # at the time limit, when the robot has docked, or, while no application takes the start key and
 # the scenario driver starts the zigzag planner in its place, at the planner's plan complete.
-# Then writes DIR/summary.json, DIR/run.png, DIR/trace.csv and DIR/events.jsonl, keeps DIR/root
-# and prints the figures.
-# Exit status: 0 when the run went as asked (what the robot achieved is a figure), 1 when it
-# could not run or ended early, 130 when interrupted.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
 
 usage() {
-    sed -n '4,12p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '4,24p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit "${1:-2}"
 }
 fail() {
     echo "run-sim: $*" >&2
     exit 1
 }
+# The value of an option: present and not another option.
+value() {
+    if [ "$#" -lt 2 ] || [ -z "$2" ] || [[ $2 == -* && ! $2 =~ ^-[0-9] ]]; then
+        echo "run-sim: $1 needs a value" >&2
+        usage
+    fi
+}
 
-room_arg=r3_dock out="" seed=1 speed=2 limit=600 mode=realtime
+room_arg=r3_dock out="" seed=1 speed=2 limit=auto mode=lockstep
 while [ $# -gt 0 ]; do
     case "$1" in
-        --out) out=${2:?--out needs a folder}; shift 2 ;;
-        --room) room_arg=${2:?--room needs a file}; shift 2 ;;
-        --seed) seed=${2:?--seed needs a number}; shift 2 ;;
-        --speed) speed=${2:?--speed needs a number}; shift 2 ;;
-        --limit) limit=${2:?--limit needs seconds}; shift 2 ;;
-        --mode) mode=${2:?--mode needs realtime or lockstep}; shift 2 ;;
-        -h | --help) usage 0 ;;
+        --out) value "$@"; out=$2; shift 2 ;;
+        --room) value "$@"; room_arg=$2; shift 2 ;;
+        --seed) value "$@"; seed=$2; shift 2 ;;
+        --speed) value "$@"; speed=$2; shift 2 ;;
+        --limit) value "$@"; limit=$2; shift 2 ;;
+        --mode) value "$@"; mode=$2; shift 2 ;;
+        --realtime) mode=realtime; shift ;;
+        -h | --help)
+            sed -n '4,24p' "$0" | sed 's/^# \{0,1\}//'
+            exit 0 ;;
         -*) echo "run-sim: unknown option $1" >&2; usage ;;
         *) room_arg=$1; shift ;;
     esac
 done
 [[ $seed =~ ^[0-9]+$ ]] || fail "--seed must be a whole number, not \"$seed\""
 [[ $speed =~ ^[0-9]*\.?[0-9]+$ ]] && awk "BEGIN{exit !($speed > 0)}" || fail "--speed must be a positive number"
-[[ $limit =~ ^[0-9]*\.?[0-9]+$ ]] || fail "--limit must be a number of seconds"
+[ "$limit" = auto ] || [[ $limit =~ ^[0-9]*\.?[0-9]+$ ]] || fail "--limit must be a number of seconds or auto"
 [ "$mode" = realtime ] || [ "$mode" = lockstep ] || fail "--mode must be realtime or lockstep"
 
 # A file, or a room of sim/rooms by its file name or its leading code ("r1" -> r1_lshape.room).
@@ -72,15 +91,32 @@ find_room() {
 room_file=$(find_room "$room_arg") || fail "no room \"$room_arg\" (a file, or one of: $(cd "$repo/sim/rooms" && echo *.room))"
 room_name=$(basename "$room_file")
 
-"$repo/scripts/deps.sh"
-command -v jq >/dev/null || fail "jq is missing (scripts/deps.sh installs it as root)"
-cmake -S "$repo" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target cleanerd_sim
-cleanerd="$build/cleanerd_sim"
+# The output folder is checked before anything is installed or built.
+if [ -n "$out" ]; then
+    if [ -e "$out" ] && [ ! -d "$out" ]; then
+        fail "--out \"$out\" is not a folder"
+    fi
+    mkdir -p -- "$out" 2>/dev/null || fail "--out \"$out\": the folder cannot be made"
+    [ -w "$out" ] || fail "--out \"$out\": the folder is not writable"
+    out=$(cd -- "$out" && pwd)
+fi
 
-[ -n "$out" ] || out="$build/sim-runs/${room_name%.room}-$(date +%Y%m%d-%H%M%S)"
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
+if [ -n "${CLEANER_SIM_PROGRAM:-}" ]; then
+    # A program built already (the tests' own): no set-up, no build.
+    cleanerd=$CLEANER_SIM_PROGRAM
+    [ -x "$cleanerd" ] || fail "CLEANER_SIM_PROGRAM \"$cleanerd\" is not a program"
+else
+    "$repo/scripts/deps.sh"
+    cmake -S "$repo" -B "$build" -G Ninja >/dev/null
+    cmake --build "$build" --target cleanerd_sim
+    cleanerd="$build/cleanerd_sim"
+fi
+command -v jq >/dev/null || fail "jq is missing (scripts/deps.sh installs it as root)"
+
+if [ -z "$out" ]; then
+    out="$build/sim-runs/${room_name%.room}-$(date +%Y%m%d-%H%M%S)"
+    mkdir -p "$out"
+fi
 root="$out/root"
 rm -rf "$root"
 rm -f "$out"/{summary.json,run.png,trace.csv,events.jsonl,cleanerd.log}
@@ -151,11 +187,27 @@ cat >"$config/params/Tester.xml" <<EOF
 EOF
 
 prefix="/sim$$_"
+shm_name=${prefix#/}
 export CLEANER_ROOT="$root" CLEANER_IPC_PREFIX="$prefix" CLEANER_TIME_SCALE="$speed"
 unset CLEANER_TIME_ORIGIN
-echo "run-sim: $room_name, seed $seed, time scale $speed, limit $limit s, $mode; services: ${services[*]}"
+
+# Every named object of the run carries the prefix: removed whatever way the run ends.
+remove_objects() {
+    rm -f /dev/shm/"$shm_name"* /dev/shm/sem."$shm_name"* /dev/mqueue/"$shm_name"* 2>/dev/null || true
+}
+remove_objects
+if [ "$mode" = lockstep ]; then
+    # The counts of frames not yet handled (osal/host_lockstep.h), there before any process starts.
+    head -c 6208 /dev/zero >"/dev/shm/${shm_name}lockstep"
+fi
+
+echo "run-sim: $room_name, seed $seed, time scale $speed, limit $limit, $mode; services: ${services[*]}"
 echo "run-sim: files in $out"
-# Its own session, so that what is left of it can be ended as one group.
+
+# From here an interrupt stops the run rather than the script; the stop below does the rest.
+interrupted=0
+trap 'interrupted=1' INT TERM
+# Its own session, so that an interrupt of the terminal's group reaches the script alone.
 setsid "$cleanerd" /Sim /usr/rcfg/sim/portmap.xml /usr/rcfg/sim/params "${services[@]}" >"$out/cleanerd.log" 2>&1 &
 pid=$!
 
@@ -167,6 +219,8 @@ running() {
     [ "${stat%% *}" != Z ]
 }
 
+# The final commands end every service (the simulator writes its files if it has not yet), then
+# the node; what is left after 30 s is killed.
 stop_cleanerd() {
     if running; then
         "$cleanerd" /Sim /usr/rcfg/sim/portmap.xml -final -all >>"$out/cleanerd.log" 2>&1 || true
@@ -180,42 +234,40 @@ stop_cleanerd() {
         fi
     fi
     wait "$pid" 2>/dev/null || true
-    local name=${prefix#/}
-    rm -f /dev/shm/"$name"* /dev/shm/sem."$name"* /dev/mqueue/"$name"* 2>/dev/null || true
+    remove_objects
 }
 
-interrupted=0
-trap 'interrupted=1' INT TERM
-# A run that does not end within twice its real duration (plus start-up) is stuck.
-if awk "BEGIN{exit !($limit > 0)}"; then
-    guard=$(awk "BEGIN{print int($limit / $speed * 2 + 120)}")
-else
-    guard=0
-fi
+# A run whose simulated time does not move for this long (real seconds) is stuck.
+stall_limit=120
+set +e
 started=$SECONDS
+moved=$SECONDS
+last_t=""
 shown=""
-ending=0
+stuck=0
 while [ ! -f "$results/done" ] && [ $interrupted = 0 ] && running; do
-    # The planner's cleaning is over: the simulator ends the run and writes its files.
-    if [ "$drive" = planner ] && [ $ending = 0 ] && grep -q "plan complete" "$root/usr/data/log/Tester.log" 2>/dev/null; then
-        ending=1
-        "$cleanerd" /Sim /usr/rcfg/sim/portmap.xml -final /DAS >>"$out/cleanerd.log" 2>&1 || true
-    fi
-    if [ "$guard" -gt 0 ] && [ $((SECONDS - started)) -gt "$guard" ]; then
-        echo >&2
-        echo "run-sim: no end after $guard s; stopping the run" >&2
-        break
-    fi
     if [ -f "$results/progress.json" ]; then
-        line=$(jq -r --arg drive "$drive" \
-            '"\(.t) s simulated | state: \(if .state == "none" then (if $drive == "none" then "none" elif $drive == "planner" then "zigzag planner" else "scripted drive" end) else .state end) | cleaned \((.coverage_brush * 1000 | round) / 10) % | bumps \(.bumps) | battery \(.battery_percent) %"' \
-            "$results/progress.json" 2>/dev/null || true)
+        progress=$(jq -r '"\(.t)\t\(.state)\t\(.activity // "-")\t\((.coverage_brush * 1000 | round) / 10)\t\(.bumps)\t\(.battery_percent)"' \
+            "$results/progress.json" 2>/dev/null)
+        IFS=$'\t' read -r t state activity cleaned bumps battery <<<"$progress"
+        if [ -n "$t" ] && [ "$t" != "$last_t" ]; then
+            last_t=$t
+            moved=$SECONDS
+        fi
+        [ "$state" = none ] && state="no application" || state="robot $state"
+        line="$t s simulated | $state, wheels: $activity | cleaned $cleaned % | bumps $bumps | battery $battery %"
         if [ -t 1 ]; then
-            printf '\r%-100s' "run-sim: $line"
+            printf '\r%-110s' "run-sim: $line"
         elif [ "$line" != "$shown" ] && [ $(((SECONDS - started) % 10)) = 0 ]; then
             echo "run-sim: $line"
         fi
         shown=$line
+    fi
+    if [ $((SECONDS - moved)) -gt $stall_limit ]; then
+        stuck=1
+        echo >&2
+        echo "run-sim: the simulated time has not moved for $stall_limit s; stopping the run" >&2
+        break
     fi
     sleep 1
 done
@@ -223,28 +275,37 @@ done
 # The stop runs to its end (it ends cleanerd, which runs in a session of its own).
 trap '' INT TERM
 stop_cleanerd
-trap - INT TERM
+set -e
+[ $interrupted = 1 ] && echo "run-sim: interrupted; the run is stopped" >&2
 
+# The run's files move to the output folder (the robot root keeps its logs).
 for f in summary.json run.png trace.csv events.jsonl; do
-    [ -f "$results/$f" ] && cp "$results/$f" "$out/"
+    [ -f "$results/$f" ] && mv -f "$results/$f" "$out/"
 done
 if [ ! -f "$out/summary.json" ]; then
     echo "run-sim: the run wrote no summary; see $out/cleanerd.log and $root/usr/data/log" >&2
+    [ $interrupted = 1 ] && exit 130
     exit 1
 fi
+# Whether the run was interrupted, and then why it ended.
+jq --argjson i "$interrupted" '.interrupted = ($i == 1) | if $i == 1 then .end_reason = "interrupted" else . end' \
+    "$out/summary.json" >"$out/summary.json.part" && mv "$out/summary.json.part" "$out/summary.json"
 
 reason=$(jq -r .end_reason "$out/summary.json")
 if [ "$reason" = error ]; then
-    echo "run-sim: the run could not start: $(jq -r .error "$out/summary.json")" >&2
+    # The room's path in the robot root means the user's file.
+    echo "run-sim: the run could not start:" >&2
+    jq -r .error "$out/summary.json" | sed -e "s|$root/usr/rcfg/sim/rooms/$room_name|$room_file|g" -e 's/^/  /' >&2
     exit 1
 fi
 jq -r --arg out "$out" '
   def pct: (. * 1000 | round) / 10 | tostring + " %";
   def num(d): if . == null then "-" else (. * d | round) / d | tostring end;
-  "run-sim: \(.room | split("/") | last), seed \(.seed): \(.sim_seconds) s simulated in \(.wall_seconds | num(10)) s (\(.mode), time scale \(.time_scale))",
+  "run-sim: \(.room | split("/") | last), seed \(.seed): \(.sim_seconds) s simulated in \(.wall_seconds | num(10)) s (\(.mode)\(if .mode == "lockstep" then (if .reproducible then ", reproducible" else ", NOT reproducible: the program never settled" end) else "" end), time scale \(.time_scale))",
   "  ended by            \(.end_reason)",
   "  cleaned             \(.coverage_brush | pct) under the brush (lane strip \(.coverage_lane | pct), body \(.coverage_body | pct)) of \(.reachable_m2 | num(100)) m2",
-  "  time / lower bound  \(.time_ratio | num(100)) (T_lb \(.t_lb_seconds | num(1)) s)",
+  (if .end_reason == "plan complete" or .end_reason == "docked" then
+     "  time / lower bound  \(.time_ratio | num(100)) (T_lb \(.t_lb_seconds | num(1)) s)" else empty end),
   "  bumps               \(.bumps) (\(.collisions) contacts), wheel drops \(.wheel_drops), falls \(.falls), penetrations \(.penetrations)",
   "  docked              \(if .docked then "yes, at \(.docked_seconds) s" else "no" end)",
   "  final state         \(.final_state)",
@@ -254,15 +315,11 @@ jq -r --arg out "$out" '
   "  files               \($out)/summary.json, trace.csv, events.jsonl; robot root \($out)/root"
 ' "$out/summary.json"
 
+[ $interrupted = 1 ] && exit 130
+[ $stuck = 1 ] && exit 1
 case "$reason" in
-    "time limit" | docked | fall) exit 0 ;;
-    finalized)
-        [ $interrupted = 1 ] && exit 130
-        if [ $ending = 1 ]; then
-            echo "run-sim: the zigzag planner reported plan complete"
-            exit 0
-        fi
-        echo "run-sim: the run ended early; see $out/cleanerd.log and $root/usr/data/log" >&2
+    "plan complete" | "time limit" | docked | fall) exit 0 ;;
+    *)
+        echo "run-sim: the run ended early ($reason); see $out/cleanerd.log and $root/usr/data/log" >&2
         exit 1 ;;
-    *) exit 1 ;;
 esac

@@ -6,6 +6,7 @@
 
 #include "config/port_map.h"
 #include "osal/debug.h"
+#include "osal/host_lockstep.h"
 #include "port/port.h"
 
 namespace {
@@ -248,7 +249,7 @@ int AServiceMessage::Send(int type, int bodyLength, int timeout) {
     // Reporting success for a frame that was never sent would hide the refusal from the caller.
     if (!SenderMaySend())
         return -1;
-    const int nResult = m_poPort->Send(m_pcFrame, static_cast<int>(m_pstHeader->m_nTotalSize), timeout);
+    const int nResult = SendCounted(static_cast<int>(m_pstHeader->m_nTotalSize), timeout);
     if (type != eMSGTYPE_FRAME_SYNC_CALL)
         return nResult;
     // A call that never reached its receiver would never be answered.
@@ -257,7 +258,11 @@ int AServiceMessage::Send(int type, int bodyLength, int timeout) {
     IPort* poOwnPort = CPortMap::GetInstance()->GetServicePort(GetMessageSender());
     if (poOwnPort == nullptr)
         return -1;
-    return poOwnPort->WaitSyncCall();
+    // The called service needs the turn to answer (osal/host_lockstep.h).
+    HOST_LockstepLendTurn(GetMessageSender());
+    const int nAnswer = poOwnPort->WaitSyncCall();
+    HOST_LockstepTakeTurnBack(GetMessageSender());
+    return nAnswer;
 }
 
 int AServiceMessage::SendFrameworkMessage(int type) {
@@ -339,5 +344,32 @@ int AServiceMessage::send(int timeout, int keepChecksum) {
     }
     if (keepChecksum == 0)
         m_pstHeader->m_nChecksum = GetChecksum(m_pstBody, nTotal - FRAME_HEADER_SIZE);
-    return m_poPort->Send(m_pcFrame, static_cast<int>(nTotal), timeout);
+    return SendCounted(static_cast<int>(nTotal), timeout);
+}
+
+namespace {
+
+// The service that owns `port`, which a frame's receiver field need not name (a message object
+// that published last keeps the last subscriber there); -1 for none.
+int PortOwner(int receiver, const IPort* port) {
+    const CPortMap* poMap = CPortMap::GetInstance();
+    if (poMap->GetServicePort(receiver) == port)
+        return receiver;
+    for (int nId = 0; nId < HOST_LOCKSTEP_SERVICES; ++nId) {
+        if (poMap->GetServicePort(nId) == port)
+            return nId;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// Counted before it goes, so that the receiver can never have handled a frame not yet counted.
+int AServiceMessage::SendCounted(int length, int timeout) {
+    const int nReceiver = PortOwner(GetMessageReceiver(), m_poPort);
+    HOST_LockstepSending(nReceiver);
+    const int nResult = m_poPort->Send(m_pcFrame, length, timeout);
+    if (nResult < 0)
+        HOST_LockstepUnsent(nReceiver);
+    return nResult;
 }

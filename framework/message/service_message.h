@@ -127,6 +127,8 @@ private:
     bool FitsBody(int bodyLength) const;
     bool SenderMaySend() const;
     void StampHeader(int type, int bodyLength, int timeout);
+    // The frame to the current port, counted for the simulator's lockstep (osal/host_lockstep.h).
+    int SendCounted(int length, int timeout);
     void ZeroBodyBeyondPayload(int bodyLength);
     int WriteSubscription(int type, const char* subscriber, const char* topicName, int first, int second,
                           int third, const char* function, int line);

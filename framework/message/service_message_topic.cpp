@@ -50,7 +50,7 @@ int AServiceMessage::Publish(int topicId, int bodyLength) {
         if (!bMaySend)
             continue;
         m_pstHeader->m_nChecksum = GetChecksum(m_pstBody, static_cast<unsigned int>(bodyLength));
-        m_poPort->Send(m_pcFrame, static_cast<int>(m_pstHeader->m_nTotalSize), nTimeout);
+        SendCounted(static_cast<int>(m_pstHeader->m_nTotalSize), nTimeout);
     }
     m_poPort = poSavedPort;
     return 0;

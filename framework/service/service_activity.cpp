@@ -4,6 +4,7 @@
 
 #include "message/service_message.h"
 #include "osal/debug.h"
+#include "osal/host_lockstep.h"
 #include "port/port.h"
 #include "service/iservice.h"
 
@@ -81,6 +82,8 @@ int CServiceActivity::Run(void*) {
     const int size = m_nMessageSize > 0 ? m_nMessageSize : 0;
     std::unique_ptr<signed char[]> buffer(new signed char[size > 0 ? size : 1]());
     DEBG_Print(eDEBG_INFO, "%s Start...\n", m_strName.c_str());
+    const int nOwnId = m_poControlMessage != nullptr ? m_poControlMessage->GetMessageSender() : -1;
+    HOST_LockstepServing(nOwnId, true);
     m_poService->Start();
     while (m_nEnd == 0 && m_poPort != nullptr) {
         const int received = m_poPort->Receive(buffer.get(), size, IPort::IPORT_INFINITE_TIMEOUT);
@@ -89,10 +92,13 @@ int CServiceActivity::Run(void*) {
         }
         // The message knows only the bytes that arrived, so a frame that claims more is refused.
         AServiceMessage message(buffer.get(), received);
+        HOST_LockstepTakeTurn(nOwnId);
         if (m_poService->OnReceive(&message) == -1) {
             m_nEnd = 1;
         }
+        HOST_LockstepHandled(nOwnId);
     }
+    HOST_LockstepServing(nOwnId, false);
     delete m_poControlMessage;
     m_poControlMessage = nullptr;
     return 0;

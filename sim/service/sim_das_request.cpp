@@ -53,3 +53,8 @@ int CSimDasRequest::Record(const std::string& members) {
 int CSimDasRequest::Note(const std::string& text) {
     return SendRecord(eSIMDASRECORD_NOTE, "\"text\":" + SIMJSON_String(text));
 }
+
+int CSimDasRequest::EndRun(const std::string& reason) {
+    const std::string text = reason.substr(0, 64);
+    return Request(eSIMDAS_END, 0, text.data(), static_cast<int>(text.size()));
+}

@@ -17,7 +17,8 @@ enum eSimDasRequest_t {
     eSIMDAS_USS_STATE = 0x3E6,  // payload i32 left, i32 right state word; -1 measured again
     eSIMDAS_BATTERY = 0x3E7,    // parameter: percent
     eSIMDAS_RECORD =
-        0x3E8,  // parameter: eSimDasRecord_t; payload: JSON members (no braces) for the event log
+        0x3E8,            // parameter: eSimDasRecord_t; payload: JSON members (no braces) for the event log
+    eSIMDAS_END = 0x3E9,  // payload: the reason the run ends ("plan complete"), up to 64 bytes
 };
 
 enum eSimDasRecord_t {
@@ -43,6 +44,8 @@ public:
     // -1 without sending when the members do not fit the payload.
     int Record(const std::string& members);
     int Note(const std::string& text);
+    // Ends the run for `reason` (at most 64 bytes), as its time limit would.
+    int EndRun(const std::string& reason);
 
 private:
     int Request(int id, int param, const void* payload, int length);

@@ -1,5 +1,6 @@
 #include "service/sim_das_service.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -133,6 +134,7 @@ CSimDasService::CSimDasService()
       m_poTicker(nullptr),
       m_poWorker(nullptr),
       m_nLockstepWaitMs(0),
+      m_bAutoTimeLimit(false),
       m_dTimeLimit(kDefaultTimeLimit),
       m_bAwaiting(false),
       m_nAwaitingSequence(-1),
@@ -160,7 +162,8 @@ void CSimDasService::ReadParameters() {
     m_sFacts.m_strMode = mode == "lockstep" ? mode : "realtime";
     const int wait = static_cast<int>(SIMPARAM_Integer(this, "LOCKSTEP_WAIT_MS", kDefaultLockstepWaitMs));
     m_nLockstepWaitMs = m_sFacts.m_strMode == "lockstep" ? (wait > 0 ? wait : kDefaultLockstepWaitMs) : 0;
-    m_dTimeLimit = SIMPARAM_Number(this, "TIME_LIMIT", kDefaultTimeLimit);
+    m_bAutoTimeLimit = SIMPARAM_Text(this, "TIME_LIMIT", "") == "auto";
+    m_dTimeLimit = m_bAutoTimeLimit ? 0.0 : SIMPARAM_Number(this, "TIME_LIMIT", kDefaultTimeLimit);
     m_strOutput = SIMPARAM_Text(this, "OUTPUT_FOLDER", kDefaultOutput);
     m_sFacts.m_dTimeScale = HOST_GetTimeScale();
 }
@@ -189,6 +192,10 @@ int CSimDasService::OnInitialize() {
         return 0;
     }
     m_bWorldReady = true;
+    if (m_bAutoTimeLimit) {
+        m_dTimeLimit =
+            std::max(AUTO_LIMIT_MIN_SECONDS, AUTO_LIMIT_FACTOR * m_oWorld.Truth().LowerBoundSeconds());
+    }
     Note("run: room " + m_sFacts.m_strRoom + ", seed " + std::to_string(m_sFacts.m_nSeed) + ", " +
          m_sFacts.m_strMode + ", time scale " + SIMJSON_Number(m_sFacts.m_dTimeScale, 3) + ", time limit " +
          SIMJSON_Number(m_dTimeLimit, 1) + " s");
@@ -211,6 +218,7 @@ void CSimDasService::StopTicker() {
     m_poWorker->Join();
     m_sFacts.m_nLockstepMisses = m_poTicker->LockstepMisses();
     m_sFacts.m_nPaceRestarts = m_poTicker->Restarts();
+    m_sFacts.m_bReproducible = m_poTicker->IsSettlePaced();
     delete m_poWorker;
     m_poWorker = nullptr;
     m_poTicker = nullptr;
@@ -273,6 +281,15 @@ int CSimDasService::OnMessage(AServiceMessage* message) {
             (members.empty() ? "" : "," + members) + "}");
         return 0;
     }
+    if (id == eSIMDAS_END) {
+        const std::string reason(reinterpret_cast<const char*>(message->GetPayload()),
+                                 static_cast<size_t>(std::min(ReceivedPayloadLength(message), 64)));
+        const char* sender = message->GetMessageSenderName();
+        Note("the run ends at the request of " + std::string(sender != nullptr ? sender : "?") + ": " +
+             reason);
+        EndRun(reason.empty() ? "ended" : reason);
+        return 0;
+    }
     if (id >= eSIMDAS_TOUCH && id <= eSIMDAS_BATTERY) {
         HandleScenario(message, id);
         return 0;
@@ -296,6 +313,9 @@ void CSimDasService::Tick(int64_t sequence) {
         ++m_sFacts.m_nCollisions;
     }
     m_nLastContactSide = tick.m_sTrace.m_nContactSide;
+    m_sFacts.m_strActivity =
+        SIM_RobotActivity(tick.m_sTrace.m_nCommandV, tick.m_sTrace.m_nCommandW, tick.m_sTrace.m_nContactSide,
+                          m_oWorld.IsLifted(), m_oWorld.OnContacts());
     if (m_oWorld.Ticks() % PROGRESS_TICKS == 0) {
         m_oFiles.FlushTrace();
         m_oFiles.WriteWhole("progress.json", SIM_ProgressJson(m_sFacts, m_oWorld));

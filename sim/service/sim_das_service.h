@@ -7,16 +7,18 @@
 // a reset zeroes the wheel command. It measures the latency from each "Sensor" packet to the
 // wheel command that answers it (robot clock: from the packet's publication to the command's
 // send stamp; a command sent before the packet answers an earlier one), and writes the run's files
-// (sim_run_files.h). The run ends at its time limit, when the robot has docked, or when it fell; the service
-// then writes summary.json, run.png and last the marker "done" (holding the reason), stops ticking and waits
-// for its finalize frame.
+// (sim_run_files.h). The run ends at its time limit, when the robot has docked, when it fell, or
+// at the request of the scenario driver (eSIMDAS_END: "plan complete"); the service then writes
+// summary.json, run.png and last the marker "done" (holding the reason), stops ticking and
+// waits for its finalize frame.
 //
 // Parameters (its parameter files; "general.xml" overrides them):
 //   "ROOM"             room file, a robot path        default "/usr/rcfg/sim/rooms/r0_empty.room"
 //   "SEED"             seed of all noise               1
 //   "MODE"             "realtime" or "lockstep"        "realtime"
 //   "LOCKSTEP_WAIT_MS" robot ms a lockstep packet waits for its wheel command   40
-//   "TIME_LIMIT"       simulated seconds; 0: none      600
+//   "TIME_LIMIT"       simulated seconds; 0: none;     600
+//                      "auto": 10 x the room's lower bound of the cleaning time, at least 600
 //   "OUTPUT_FOLDER"    robot path of the run's files   "/usr/data/sim"
 // The real-time pace follows the robot clock's time scale (environment CLEANER_TIME_SCALE,
 // read by the OS layer). Notes go to "/usr/data/log/DAS.log" and the event log.
@@ -40,6 +42,9 @@ public:
     static constexpr int DOCKED_TICKS = 50;
     // The progress file is rewritten every this many ticks.
     static constexpr int PROGRESS_TICKS = 50;
+    // The "auto" time limit: this many times the room's lower bound, and never below the minimum.
+    static constexpr double AUTO_LIMIT_FACTOR = 10.0;
+    static constexpr double AUTO_LIMIT_MIN_SECONDS = 600.0;
 
     CSimDasService();
     ~CSimDasService() override;
@@ -93,6 +98,7 @@ private:
 
     std::string m_strOutput;
     int m_nLockstepWaitMs;
+    bool m_bAutoTimeLimit;
     double m_dTimeLimit;
     std::chrono::steady_clock::time_point m_tStarted;
 

@@ -56,6 +56,22 @@ std::string SIM_RobotStateName(int state) {
     return "state " + std::to_string(state);
 }
 
+std::string SIM_RobotActivity(int v, int w, int contactSide, bool lifted, bool onContacts) {
+    if (lifted) {
+        return "lifted";
+    }
+    if (onContacts) {
+        return "on the dock";
+    }
+    if (contactSide != 0) {
+        return "bumping";
+    }
+    if (v == 0) {
+        return w == 0 ? "stopped" : "turning";
+    }
+    return v > 0 ? "forward" : "backward";
+}
+
 std::string SIM_SummaryJson(const SimRunFacts_t& facts, const CSimWorld* world) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double simSeconds = world != nullptr ? world->Ticks() * CSimWorld::TICK_SECONDS : 0.0;
@@ -97,6 +113,7 @@ std::string SIM_SummaryJson(const SimRunFacts_t& facts, const CSimWorld* world) 
     json.Add("missed_ticks", facts.m_oLatency.Missed());
     json.Add("lockstep_misses", facts.m_nLockstepMisses);
     json.Add("pace_restarts", facts.m_nPaceRestarts);
+    json.AddBool("reproducible", facts.m_bReproducible);
     json.Add("watchdog_stops", world != nullptr ? world->WatchdogStops() : 0);
     json.Add("battery_percent", world != nullptr ? world->BatteryPercent() : nan, 2);
     json.Add("battery_used_percent", world != nullptr ? world->BatteryUsedPercent() : nan, 2);
@@ -106,6 +123,7 @@ std::string SIM_SummaryJson(const SimRunFacts_t& facts, const CSimWorld* world) 
 std::string SIM_ProgressJson(const SimRunFacts_t& facts, const CSimWorld& world) {
     return "{\"t\": " + SIMJSON_Number(world.Ticks() * CSimWorld::TICK_SECONDS, 1) +
            ", \"state\": " + SIMJSON_String(facts.m_strFinalState) +
+           ", \"activity\": " + SIMJSON_String(facts.m_strActivity) +
            ", \"coverage_brush\": " + SIMJSON_Number(world.Truth().Coverage(eSIMCOVERAGE_BRUSH), 4) +
            ", \"bumps\": " + std::to_string(CountMarks(world).first) +
            ", \"battery_percent\": " + SIMJSON_Number(world.BatteryPercent(), 1) + "}\n";

@@ -15,15 +15,18 @@ struct SimRunFacts_t {
     std::string m_strMode;  // "realtime" or "lockstep"
     double m_dTimeScale = 1.0;
     double m_dWallSeconds = 0.0;
-    std::string m_strEndReason;      // "time limit", "docked", "fall", "finalized" or "error"
+    // "plan complete", "docked", "time limit", "fall", "finalized" or "error"
+    std::string m_strEndReason;
     std::string m_strError;          // why the run could not start; empty otherwise
     double m_dDockedSeconds = -1.0;  // simulated time of docking; negative: not docked
     std::string m_strFinalState;     // the robot state of the last display packet
+    std::string m_strActivity;       // what the robot's wheels and body do at the last tick
     CSimLatency m_oLatency;          // milliseconds of the robot clock
     int m_nCommands = 0;             // wheel commands received
     int m_nCollisions = 0;           // bumper contacts begun
     int m_nLockstepMisses = 0;       // lockstep packets sent without waiting for their command
     int m_nPaceRestarts = 0;         // real-time pace started afresh after falling behind
+    bool m_bReproducible = false;    // lockstep paced on the settled program from start to end
 };
 
 // `world` null: the room could not be loaded; the summary then carries the error and zeros.
@@ -32,3 +35,7 @@ std::string SIM_ProgressJson(const SimRunFacts_t& facts, const CSimWorld& world)
 
 // The name of a robot state of the display packet ("working", "charging", ...).
 std::string SIM_RobotStateName(int state);
+// What the robot does at a tick, as the simulator sees it: "lifted", "on the dock", "bumping",
+// "stopped", "turning", "forward" or "backward".
+// `v` mm/s and `w` degrees/s are the wheel command, `contactSide` the bumper contact (0: none).
+std::string SIM_RobotActivity(int v, int w, int contactSide, bool lifted, bool onContacts);

@@ -1,5 +1,6 @@
 #include "service/sim_das_ticker.h"
 
+#include <sched.h>
 #include <time.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 
 #include "message/service_message.h"
 #include "osal/host.h"
+#include "osal/host_lockstep.h"
 #include "port/port.h"
 #include "service/sim_das_request.h"
 
@@ -26,15 +28,24 @@ CSimDasTicker::CSimDasTicker(const std::string& service, int lockstepWaitMs)
 
 void CSimDasTicker::DoProcess(const char*, int) {
     AServiceMessage tick(m_strService.c_str(), m_strService.c_str(), 0);
-    int64_t startNs = MonotonicNs();
     const int64_t lockstepUs = HOST_ScaleDelayUs(static_cast<long long>(m_nLockstepWaitMs) * 1000);
+    m_bSettlePaced = IsLockstep() && HOST_LockstepPending() >= 0;
+    if (m_bSettlePaced && !WaitUntilSettled(SETTLED_START_MS) && !Stopped()) {
+        m_bSettlePaced = false;
+    }
+    int64_t startNs = MonotonicNs();
     for (int64_t sequence = 0;; ++sequence) {
         bool handled = true;
         if (sequence > 0) {
             const int64_t previous = sequence - 1;
             handled = WaitFor([&] { return m_nHandled >= previous; }, HANDLED_WAIT_MS * 1000LL);
-            if (IsLockstep() && handled && !WaitFor([&] { return m_nCommanded >= previous; }, lockstepUs) &&
-                !Stopped()) {
+            if (m_bSettlePaced && handled) {
+                if (!WaitUntilSettled(0) && !Stopped()) {
+                    m_bSettlePaced = false;
+                    ++m_nMisses;
+                }
+            } else if (IsLockstep() && handled &&
+                       !WaitFor([&] { return m_nCommanded >= previous; }, lockstepUs) && !Stopped()) {
                 ++m_nMisses;
             }
         }
@@ -62,6 +73,40 @@ void CSimDasTicker::SleepUntilDue(int64_t sequence, bool previousHandled, int64_
     deadline.tv_sec = static_cast<time_t>(due / 1000000000LL);
     deadline.tv_nsec = static_cast<long>(due % 1000000000LL);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
+bool CSimDasTicker::WaitUntilSettled(int quietMs) {
+    const int64_t startNs = MonotonicNs();
+    int64_t quietSinceNs = -1;
+    for (int spins = 0;; ++spins) {
+        if (Stopped()) {
+            return false;
+        }
+        const int64_t nowNs = MonotonicNs();
+        const long long pending = HOST_LockstepPending();
+        if (pending < 0) {
+            // The turns broke down (a service died holding one): no settling to wait for.
+            return false;
+        }
+        if (pending > 0) {
+            quietSinceNs = -1;
+        } else if (quietSinceNs < 0) {
+            quietSinceNs = nowNs;
+        }
+        if (quietSinceNs >= 0 && nowNs - quietSinceNs >= quietMs * 1000000LL) {
+            return true;
+        }
+        if (nowNs - startNs > SETTLE_GIVE_UP_MS * 1000000LL) {
+            return false;
+        }
+        // Most packets settle within tens of microseconds: spin briefly, then poll gently.
+        if (spins < 100) {
+            sched_yield();
+        } else {
+            const struct timespec pause = {0, 50000};
+            nanosleep(&pause, nullptr);
+        }
     }
 }
 

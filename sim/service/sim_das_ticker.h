@@ -4,8 +4,12 @@
 // and every command stay on the service thread.
 //   Real time: tick k is due at start + k x 20 ms of robot time, an absolute deadline on the
 //   monotonic clock scaled by the robot clock's time scale, so the pace never drifts.
-//   Lockstep: tick k + 1 goes out when the wheel command answering packet k has arrived, or
-//   when the wait for it has run out (a miss).
+//   Lockstep: tick k + 1 goes out when the robot program has settled after packet k: every
+//   frame sent to a service has been handled (osal/host_lockstep.h), so that what the program
+//   does with a packet never depends on how fast it ran. The first tick waits until the program
+//   has been settled for a while after its start. A run without the shared count (or one whose
+//   program never settles) paces on the wheel command answering packet k instead, or on the
+//   wait for it running out (a miss).
 // Either way a tick waits until the service has handled the one before it, so ticks never
 // pile up in the mailbox; a pace that falls far behind starts afresh rather than bursting.
 #include <atomic>
@@ -25,6 +29,12 @@ public:
     static constexpr int HANDLED_WAIT_MS = 200;
     // Real time: this many ticks behind, the pace starts afresh.
     static constexpr int LATE_TICKS = 5;
+    // Lockstep: the program must have been settled this long (real ms) before the first tick,
+    // so that every service has started and subscribed.
+    static constexpr int SETTLED_START_MS = 500;
+    // Lockstep: a program that has not settled within this much real time never will (a frame
+    // went to a service that is gone): the pace falls back to the wheel commands.
+    static constexpr int SETTLE_GIVE_UP_MS = 20000;
 
     // Ticks go to `service`, from the service itself. `lockstepWaitMs` is robot time; 0 or less
     // selects real time.
@@ -39,6 +49,8 @@ public:
     void CommandArrived(int64_t sequence);
 
     bool IsLockstep() const { return m_nLockstepWaitMs > 0; }
+    // Lockstep paced on the program's settling; false once it fell back to the wheel commands.
+    bool IsSettlePaced() const { return m_bSettlePaced.load(); }
     int LockstepMisses() const { return m_nMisses; }
     int Restarts() const { return m_nRestarts; }
 
@@ -48,6 +60,9 @@ private:
     bool WaitFor(const std::function<bool()>& reached, int64_t realUs);
     bool Stopped();
     void SleepUntilDue(int64_t sequence, bool previousHandled, int64_t* startNs);
+    // Waits until no frame is pending and none has been for `quietMs`; false when stopped, or
+    // when the wait gave up (the pace then falls back to the wheel commands).
+    bool WaitUntilSettled(int quietMs);
 
     std::string m_strService;
     int m_nLockstepWaitMs;
@@ -56,6 +71,7 @@ private:
     int64_t m_nHandled = -1;
     int64_t m_nCommanded = -1;
     bool m_bStop = false;
+    std::atomic<bool> m_bSettlePaced{false};
     std::atomic<int> m_nMisses{0};
     std::atomic<int> m_nRestarts{0};
 };

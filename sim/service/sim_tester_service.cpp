@@ -110,9 +110,14 @@ int CSimTesterService::OnMessage(AServiceMessage* message) {
         CMotionServiceMessage report(message);
         m_poDrive->OnMotionState(report.GetMotionID(), report.GetMotionState());
     }
-    if (message->GetMessageType() == ePLANNINGSERVICE_PUBLISH_PLAN_COMPLETE)
-        Note("plan complete, condition " + std::to_string(message->GetMessageParam()));
     Record(message, CPortMap::GetInstance()->GetTopicName(topic));
+    if (message->GetMessageType() == ePLANNINGSERVICE_PUBLISH_PLAN_COMPLETE) {
+        Note("plan complete, condition " + std::to_string(message->GetMessageParam()));
+        // The cleaning this driver started is over: so is the run.
+        if (m_eDrive == eDRIVE_PLANNER && m_bCleaningStarted) {
+            m_poDas->EndRun("plan complete");
+        }
+    }
     return 0;
 }
 

@@ -17,7 +17,8 @@
 //                    ("Sensor" and "DasEvent" never: the trace and "/DAS" itself keep them)
 //                    default "MotionState,WheeldropMotionFail,Event,UserInput,PlanState,BackupData"
 // Notes go to "/usr/data/log/Tester.log" and the event log; a plan complete on "PlanState" is
-// noted as "plan complete".
+// noted as "plan complete" and, when this driver started the cleaning, ends the run ("/DAS"
+// writes its files with the end reason "plan complete").
 #include <memory>
 #include <set>
 #include <string>

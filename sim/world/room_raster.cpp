@@ -17,6 +17,16 @@ std::vector<SimPoint_t> Rectangle(const SimPoint_t& a, const SimPoint_t& b) {
     return {{a.m_dX, a.m_dY}, {b.m_dX, a.m_dY}, {b.m_dX, b.m_dY}, {a.m_dX, b.m_dY}};
 }
 
+// The cell index of a coordinate, clamped to [0, cells - 1] before the conversion, so that no
+// value (a far-away or non-finite one) can overflow the int.
+int ClampedCell(double mm, int cells) {
+    const double cell = std::floor(mm / CRoomRaster::CELL_MM);
+    if (!(cell >= 0.0)) {
+        return 0;
+    }
+    return cell >= cells - 1 ? cells - 1 : static_cast<int>(cell);
+}
+
 bool InsidePolygon(const std::vector<SimPoint_t>& polygon, double x, double y) {
     bool inside = false;
     const size_t n = polygon.size();
@@ -44,10 +54,10 @@ void CRoomRaster::ForCellsInPolygon(const std::vector<SimPoint_t>& polygon, F fn
         y0 = std::min(y0, p.m_dY);
         y1 = std::max(y1, p.m_dY);
     }
-    const int c0 = std::max(0, static_cast<int>(std::floor(x0 / CELL_MM)));
-    const int c1 = std::min(m_nColumns - 1, static_cast<int>(std::floor(x1 / CELL_MM)));
-    const int r0 = std::max(0, static_cast<int>(std::floor(y0 / CELL_MM)));
-    const int r1 = std::min(m_nRows - 1, static_cast<int>(std::floor(y1 / CELL_MM)));
+    const int c0 = ClampedCell(x0, m_nColumns);
+    const int c1 = ClampedCell(x1, m_nColumns);
+    const int r0 = ClampedCell(y0, m_nRows);
+    const int r1 = ClampedCell(y1, m_nRows);
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
             const SimPoint_t centre = CellCentre(c, r);
@@ -60,10 +70,10 @@ void CRoomRaster::ForCellsInPolygon(const std::vector<SimPoint_t>& polygon, F fn
 
 template <class F>
 void CRoomRaster::ForCellsInCircle(const SimPoint_t& centre, double radius, F fn) {
-    const int c0 = std::max(0, static_cast<int>(std::floor((centre.m_dX - radius) / CELL_MM)));
-    const int c1 = std::min(m_nColumns - 1, static_cast<int>(std::floor((centre.m_dX + radius) / CELL_MM)));
-    const int r0 = std::max(0, static_cast<int>(std::floor((centre.m_dY - radius) / CELL_MM)));
-    const int r1 = std::min(m_nRows - 1, static_cast<int>(std::floor((centre.m_dY + radius) / CELL_MM)));
+    const int c0 = ClampedCell(centre.m_dX - radius, m_nColumns);
+    const int c1 = ClampedCell(centre.m_dX + radius, m_nColumns);
+    const int r0 = ClampedCell(centre.m_dY - radius, m_nRows);
+    const int r1 = ClampedCell(centre.m_dY + radius, m_nRows);
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
             const SimPoint_t p = CellCentre(c, r);
@@ -185,14 +195,12 @@ int CRoomRaster::Compile(const CRoom& room, std::string* error) {
 }
 
 bool CRoomRaster::CellOf(double x, double y, int* column, int* row) const {
-    if (!(x >= 0.0 && y >= 0.0)) {
+    // Compared as doubles first: a far-away point would overflow the int of its cell.
+    if (!(x >= 0.0 && y >= 0.0 && x < m_nColumns * CELL_MM && y < m_nRows * CELL_MM)) {
         return false;
     }
-    const int c = static_cast<int>(x / CELL_MM);
-    const int r = static_cast<int>(y / CELL_MM);
-    if (c >= m_nColumns || r >= m_nRows) {
-        return false;
-    }
+    const int c = std::min(static_cast<int>(x / CELL_MM), m_nColumns - 1);
+    const int r = std::min(static_cast<int>(y / CELL_MM), m_nRows - 1);
     *column = c;
     *row = r;
     return true;
@@ -250,8 +258,11 @@ double CRoomRaster::BodyClearance(double x, double y) const {
 
 double CRoomRaster::CastRay(SimPoint_t from, SimPoint_t unit, double maxDistance, uint8_t mask,
                             bool skipStart) const {
-    int c = static_cast<int>(std::floor(from.m_dX / CELL_MM));
-    int r = static_cast<int>(std::floor(from.m_dY / CELL_MM));
+    int c, r;
+    if (!CellOf(from.m_dX, from.m_dY, &c, &r)) {
+        // Outside is wall: a ray from there meets it at once.
+        return (eSIMCELL_SOLID & mask) ? 0.0 : -1.0;
+    }
     if (!skipStart && (ObstacleAt(c, r) & mask)) {
         return 0.0;
     }

@@ -1,6 +1,7 @@
 #include "world/room_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -11,6 +12,39 @@ namespace {
 
 // The raster of a larger room would take hundreds of megabytes.
 constexpr double MAX_ROOM_MM = 30000.0;
+// Shapes may reach past the room's outline, but no further than this (mm either way): the raster
+// works in whole cells, and a far-away value would overflow them and vanish or cover everything.
+constexpr double MAX_COORDINATE_MM = 2.0 * MAX_ROOM_MM;
+constexpr double MAX_HEADING_DEGREES = 3600.0;
+// Event times and hold times, seconds: a day of simulated time is far beyond any run.
+constexpr double MAX_EVENT_SECONDS = 86400.0;
+
+std::string Number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// An empty reason when every value lies within [-limit, limit].
+std::string Within(const std::vector<double>& values, size_t first, size_t count, double limit,
+                   const char* what) {
+    for (size_t i = first; i < first + count && i < values.size(); ++i) {
+        if (!(std::fabs(values[i]) <= limit)) {
+            return std::string(what) + " " + Number(values[i]) + " is beyond +-" + Number(limit);
+        }
+    }
+    return "";
+}
+
+// x y heading: a coordinate pair and a heading in degrees.
+std::string PoseWithin(const std::vector<double>& values) {
+    std::string reason = Within(values, 0, 2, MAX_COORDINATE_MM, "coordinate");
+    return reason.empty() ? Within(values, 2, 1, MAX_HEADING_DEGREES, "heading") : reason;
+}
+
+bool InsideRoom(const CRoom& room, double x, double y) {
+    return x >= 0.0 && y >= 0.0 && x <= room.m_dWidth && y <= room.m_dHeight;
+}
 
 // Parses one line; an empty reason means success.
 class CLineParser {
@@ -24,7 +58,7 @@ private:
     std::string Split(const std::vector<std::string>& args, std::vector<double>* numbers,
                       std::map<std::string, std::string>* options);
     std::string Option(std::map<std::string, std::string>* options, const char* key, double dDefault,
-                       double dMin, double* value);
+                       double dMin, double dMax, double* value);
     std::string NoOptionsLeft(const std::map<std::string, std::string>& options);
     std::string Shape(eRoomShape_t kind, const std::vector<std::string>& args);
     std::string Dock(const std::vector<std::string>& args);
@@ -61,14 +95,14 @@ std::string CLineParser::Split(const std::vector<std::string>& args, std::vector
 }
 
 std::string CLineParser::Option(std::map<std::string, std::string>* options, const char* key, double dDefault,
-                                double dMin, double* value) {
+                                double dMin, double dMax, double* value) {
     *value = dDefault;
     auto it = options->find(key);
     if (it == options->end()) {
         return "";
     }
     double v;
-    if (!SIMTEXT_Number(it->second, &v) || v < dMin) {
+    if (!SIMTEXT_Number(it->second, &v) || v < dMin || v > dMax) {
         return "bad value \"" + it->second + "\" for \"" + key + "\"";
     }
     *value = v;
@@ -100,7 +134,7 @@ std::string CLineParser::Shape(eRoomShape_t kind, const std::vector<std::string>
             if (n[0] == n[2] && n[1] == n[3]) {
                 return "segment of zero length";
             }
-            reason = Option(&options, "thick", 50.0, 1.0, &shape.m_dValue);
+            reason = Option(&options, "thick", 50.0, 1.0, MAX_ROOM_MM, &shape.m_dValue);
             break;
         case eROOMSHAPE_POLY:
             if (n.size() < 6 || n.size() % 2 != 0) {
@@ -114,6 +148,9 @@ std::string CLineParser::Shape(eRoomShape_t kind, const std::vector<std::string>
             if (n[2] <= 0.0) {
                 return "radius must be positive";
             }
+            if (n[2] > MAX_ROOM_MM) {
+                return "radius " + Number(n[2]) + " is beyond " + Number(MAX_ROOM_MM);
+            }
             shape.m_dValue = n[2];
             n.resize(2);
             break;
@@ -125,16 +162,19 @@ std::string CLineParser::Shape(eRoomShape_t kind, const std::vector<std::string>
                 return "empty rectangle";
             }
             if (kind == eROOMSHAPE_OVERHANG) {
-                reason = Option(&options, "clear", 0.0, 0.0, &shape.m_dValue);
+                reason = Option(&options, "clear", 0.0, 0.0, MAX_ROOM_MM, &shape.m_dValue);
             } else if (kind == eROOMSHAPE_CLIFF) {
-                reason = Option(&options, "drop", 200.0, 1.0, &shape.m_dValue);
+                reason = Option(&options, "drop", 200.0, 1.0, MAX_ROOM_MM, &shape.m_dValue);
             } else if (kind == eROOMSHAPE_SILL) {
-                reason = Option(&options, "h", 15.0, 1.0, &shape.m_dValue);
+                reason = Option(&options, "h", 15.0, 1.0, MAX_ROOM_MM, &shape.m_dValue);
             }
             break;
     }
     if (reason.empty()) {
         reason = NoOptionsLeft(options);
+    }
+    if (reason.empty()) {
+        reason = Within(n, 0, n.size(), MAX_COORDINATE_MM, "coordinate");
     }
     if (!reason.empty()) {
         return reason;
@@ -160,27 +200,34 @@ std::string CLineParser::Dock(const std::vector<std::string>& args) {
     if (n.size() != 3) {
         return "expected x y heading";
     }
+    reason = PoseWithin(n);
+    if (!reason.empty()) {
+        return reason;
+    }
     for (auto& [key, value] : options) {
         double v[4];
         if (key == "centre") {
-            if (!SIMTEXT_NumberList(value, 3, v) || v[0] <= 0.0 || v[1] <= 0.0 || v[2] < v[1]) {
+            if (!SIMTEXT_NumberList(value, 3, v) || v[0] <= 0.0 || v[0] > 180.0 || v[1] <= 0.0 ||
+                v[2] < v[1] || v[2] > MAX_COORDINATE_MM) {
                 return "\"centre\" needs half-angle,near,far with 0 < near <= far";
             }
             dock.m_asBeam[1] = {0.0, 0.0, v[0], v[1], v[2]};
         } else if (key == "side") {
-            if (!SIMTEXT_NumberList(value, 4, v) || v[1] <= 0.0 || v[2] <= 0.0 || v[3] < v[2]) {
+            if (!SIMTEXT_NumberList(value, 4, v) || std::fabs(v[0]) > 180.0 || v[1] <= 0.0 || v[1] > 180.0 ||
+                v[2] <= 0.0 || v[3] < v[2] || v[3] > MAX_COORDINATE_MM) {
                 return "\"side\" needs aim,half-angle,near,far with 0 < near <= far";
             }
             dock.m_asBeam[0] = {dock.m_asBeam[0].m_dOffset, v[0], v[1], v[2], v[3]};
             dock.m_asBeam[2] = {dock.m_asBeam[2].m_dOffset, -v[0], v[1], v[2], v[3]};
         } else if (key == "offset") {
-            if (!SIMTEXT_Number(value, &v[0]) || v[0] < 0.0) {
+            if (!SIMTEXT_Number(value, &v[0]) || v[0] < 0.0 || v[0] > MAX_ROOM_MM) {
                 return "bad value \"" + value + "\" for \"offset\"";
             }
             dock.m_asBeam[0].m_dOffset = v[0];
             dock.m_asBeam[2].m_dOffset = -v[0];
         } else if (key == "contact") {
-            if (!SIMTEXT_NumberList(value, 3, v) || v[0] < 0.0 || v[1] < 0.0 || v[2] < 0.0) {
+            if (!SIMTEXT_NumberList(value, 3, v) || v[0] < 0.0 || v[1] < 0.0 || v[2] < 0.0 ||
+                v[0] > MAX_ROOM_MM || v[1] > MAX_ROOM_MM || v[2] > 180.0) {
                 return "\"contact\" needs gap,offset,heading";
             }
             dock.m_dContactGap = v[0];
@@ -212,6 +259,10 @@ std::string CLineParser::Start(const std::vector<std::string>& args) {
         if (n.size() != 3 || !options.empty()) {
             return "expected x y heading, or \"dock\"";
         }
+        reason = PoseWithin(n);
+        if (!reason.empty()) {
+            return reason;
+        }
         m_poRoom->m_sStart = {n[0], n[1], n[2]};
     }
     m_poRoom->m_bHasStart = true;
@@ -232,6 +283,9 @@ std::string CLineParser::Action(const std::vector<std::string>& tokens, bool key
         a.m_dTime < 0.0) {
         return "expected t=seconds first, not \"" + tokens[0] + "\"";
     }
+    if (a.m_dTime > MAX_EVENT_SECONDS) {
+        return "time " + Number(a.m_dTime) + " is beyond " + Number(MAX_EVENT_SECONDS) + " s";
+    }
     const std::string& kind = tokens[1];
     std::vector<std::string> args(tokens.begin() + 2, tokens.end());
     if (!keys && kind == "uss" && args.size() == 1 && args[0] == "auto") {
@@ -251,10 +305,10 @@ std::string CLineParser::Action(const std::vector<std::string>& tokens, bool key
             return "\"" + kind + "\" needs one code";
         }
         a.m_nCode = static_cast<uint32_t>(n[0]);
-        reason = Option(&options, "hold", 0.1, 0.0, &a.m_dHold);
+        reason = Option(&options, "hold", 0.1, 0.0, MAX_EVENT_SECONDS, &a.m_dHold);
         double rx = -1.0;
         if (reason.empty() && kind == "remote") {
-            reason = Option(&options, "rx", -1.0, 0.0, &rx);
+            reason = Option(&options, "rx", -1.0, 0.0, MAX_COORDINATE_MM, &rx);
             if (reason.empty() && rx > 3.0) {
                 reason = "\"rx\" is 0 to 3";
             }
@@ -268,6 +322,10 @@ std::string CLineParser::Action(const std::vector<std::string>& tokens, bool key
     } else if (!keys && kind == "place") {
         a.m_eKind = eSIMACTION_PLACE;
         if (n.size() == 3) {
+            reason = PoseWithin(n);
+            if (!reason.empty()) {
+                return reason;
+            }
             a.m_bHasPose = true;
             a.m_sPose = {n[0], n[1], n[2]};
         } else if (!n.empty()) {
@@ -395,6 +453,7 @@ int CRoomReader::ReadFile(const char* path, CRoom* room, std::string* error) {
 
 int CRoomReader::Parse(const std::string& text, const std::string& name, CRoom* room, std::string* error) {
     *room = CRoom();
+    error->clear();
     room->m_strName = name;
     std::istringstream in(text);
     std::string line;
@@ -412,9 +471,12 @@ int CRoomReader::Parse(const std::string& text, const std::string& name, CRoom* 
         CLineParser parser(room, number);
         const std::string reason = parser.Parse(tokens, line);
         if (!reason.empty()) {
-            *error = name + ":" + std::to_string(number) + ": " + reason;
-            return -1;
+            // Every bad line is reported, so that one pass over the file mends them all.
+            *error += (error->empty() ? "" : "\n") + name + ":" + std::to_string(number) + ": " + reason;
         }
+    }
+    if (!error->empty()) {
+        return -1;
     }
     if (room->m_dWidth <= 0.0) {
         *error = name + ": no size line";
@@ -429,10 +491,20 @@ int CRoomReader::Parse(const std::string& text, const std::string& name, CRoom* 
         return -1;
     }
     const SimPose_t& s = room->m_sStart;
-    if (!room->m_bStartOnDock &&
-        (s.m_dX < 0.0 || s.m_dY < 0.0 || s.m_dX > room->m_dWidth || s.m_dY > room->m_dHeight)) {
+    if (!room->m_bStartOnDock && !InsideRoom(*room, s.m_dX, s.m_dY)) {
         *error = name + ":" + std::to_string(startLine) + ": start outside the room";
         return -1;
+    }
+    const RoomDock_t& dock = room->m_sDock;
+    if (dock.m_bPresent && !InsideRoom(*room, dock.m_sPose.m_dX, dock.m_sPose.m_dY)) {
+        *error = name + ":" + std::to_string(dock.m_nLine) + ": dock outside the room";
+        return -1;
+    }
+    for (const SimAction_t& action : room->m_asActions) {
+        if (action.m_bHasPose && !InsideRoom(*room, action.m_sPose.m_dX, action.m_sPose.m_dY)) {
+            *error = name + ":" + std::to_string(action.m_nLine) + ": place outside the room";
+            return -1;
+        }
     }
     std::stable_sort(room->m_asActions.begin(), room->m_asActions.end(),
                      [](const SimAction_t& a, const SimAction_t& b) { return a.m_dTime < b.m_dTime; });

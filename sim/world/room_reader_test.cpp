@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "world/room_raster.h"
+
 #include "world/world_test_support.h"
 
 namespace {
@@ -118,6 +122,24 @@ TEST(RoomReader, ReportsFileLineAndReason) {
         {"size 1000 1000\n", "bad.room: no start line"},
         {"size 1000 1000\nstart dock\n", "bad.room:2: start on the dock, but the room has no dock"},
         {"size 1000 1000\n\nstart 1500 500 0\n", "bad.room:3: start outside the room"},
+        // Far-away values would overflow the raster's cells: refused where they stand.
+        {"size 99 99\ndock 3e10 9 0\nstart dock\n", "bad.room:2: coordinate 3e+10 is beyond +-60000"},
+        {"size 1000 1000\nstart 500 500 0\nevent t=0.1 place 3e10 500 0\n",
+         "bad.room:3: coordinate 3e+10 is beyond +-60000"},
+        {"size 1000 1000\nwall 100 100 1e12 100\n", "bad.room:2: coordinate 1e+12 is beyond +-60000"},
+        {"size 1000 1000\npoly 0 0 10 10 -70000 5\n", "bad.room:2: coordinate -70000 is beyond +-60000"},
+        {"size 1000 1000\nleg 500 500 1e12\n", "bad.room:2: radius 1e+12 is beyond 30000"},
+        {"size 1000 1000\nstart 500 500 1e9\n", "bad.room:2: heading 1e+09 is beyond +-3600"},
+        {"size 1000 1000\nwall 0 0 10 10 thick=1e9\n", "bad.room:2: bad value \"1e9\" for \"thick\""},
+        {"size 1000 1000\nsill 0 0 10 10 h=40000\n", "bad.room:2: bad value \"40000\" for \"h\""},
+        {"size 1000 1000\nevent t=1e300 lift\n", "bad.room:2: time 1e+300 is beyond 86400 s"},
+        {"size 1000 1000\nkeys t=1 touch 4 hold=1e30\n", "bad.room:2: bad value \"1e30\" for \"hold\""},
+        {"size 1000 1000\ndock 1 1 0 centre=8,1000,1e12\n",
+         "bad.room:2: \"centre\" needs half-angle,near,far with 0 < near <= far"},
+        // Within the bounds, yet outside the room.
+        {"size 1000 1000\ndock 5000 500 0\nstart 500 500 0\n", "bad.room:2: dock outside the room"},
+        {"size 1000 1000\nstart 500 500 0\nevent t=1 lift ; t=2 place 500 -40 0\n",
+         "bad.room:3: place outside the room"},
     };
     for (const Case& c : cases) {
         CRoom room;
@@ -126,6 +148,35 @@ TEST(RoomReader, ReportsFileLineAndReason) {
         EXPECT_EQ(-1, CRoomReader::ReadFile(path.c_str(), &room, &error)) << c.pcText;
         EXPECT_EQ(path.substr(0, path.size() - 8) + c.pcError, error) << c.pcText;
     }
+}
+
+TEST(RoomReader, ReportsEveryBadLine) {
+    CRoom room;
+    std::string error;
+    EXPECT_EQ(-1, CRoomReader::Parse("size 1000 1000\nwal 1\nstart 500 500 0\nleg 1 1 0\n", "my.room", &room,
+                                     &error));
+    EXPECT_EQ("my.room:2: unknown keyword \"wal\"\nmy.room:4: radius must be positive", error);
+}
+
+// Points anywhere, however far, fall in no cell or in a cell of the raster (10 x 10 cells here).
+TEST(RoomRaster, CellOfIsSafeForAnyPoint) {
+    CRoom room;
+    std::string error;
+    ASSERT_EQ(0, CRoomReader::Parse("size 99 99\nstart 50 50 0\n", "small.room", &room, &error)) << error;
+    CRoomRaster raster;
+    ASSERT_EQ(0, raster.Compile(room, &error)) << error;
+    const double points[][2] = {{3e10, 9},     {9, 3e10},   {-3e10, 9},     {1e300, 1e300}, {NAN, 9},
+                                {INFINITY, 9}, {100.0, 50}, {99.99, 99.99}, {0, 0}};
+    const bool inside[] = {false, false, false, false, false, false, false, true, true};
+    for (size_t i = 0; i < sizeof(inside) / sizeof(inside[0]); ++i) {
+        int column = -1, row = -1;
+        EXPECT_EQ(inside[i], raster.CellOf(points[i][0], points[i][1], &column, &row)) << i;
+        if (inside[i]) {
+            EXPECT_TRUE(column >= 0 && column < raster.Columns() && row >= 0 && row < raster.Rows()) << i;
+        }
+        EXPECT_EQ(inside[i] ? 0 : eSIMCELL_SOLID, raster.Obstacle(points[i][0], points[i][1])) << i;
+    }
+    EXPECT_EQ(0.0, raster.CastRay({-3e10, 50}, {1, 0}, 1000, SIMCELL_BODY)) << "outside is wall";
 }
 
 TEST(RoomReader, MissingFile) {

@@ -1,0 +1,34 @@
+#pragma once
+// The simulator's lockstep pace makes a run reproducible: the next sensor packet goes out only
+// when the whole robot program has settled after the last one (every frame sent to a running
+// service has been handled, and whatever that handling sent in turn), and the services handle
+// their frames one at a time, in an order fixed by what is pending rather than by the machine's
+// scheduling: the turn goes to the lowest port-map id with a frame pending.
+// A run that wants this makes the shared object "lockstep" (named as every IPC object,
+// HOST_IpcName) of HOST_LOCKSTEP_BYTES zero bytes before its processes start; each process then
+// counts in it, per receiving service, the frames sent and handled, and each service's loop
+// marks itself as serving and takes its turn for each frame. Frames to a service that does not
+// serve (one of the port map that is not started) hold nobody back. Without the object nothing is
+// counted and nobody waits. A turn not granted within HOST_LOCKSTEP_GIVE_UP_MS (a service died
+// holding it) ends the turns for the rest of the run. The target build never counts.
+
+constexpr int HOST_LOCKSTEP_SERVICES = 256;  // port-map ids 0 to 255 take part
+constexpr int HOST_LOCKSTEP_BYTES = 64 + HOST_LOCKSTEP_SERVICES * 24;
+constexpr int HOST_LOCKSTEP_GIVE_UP_MS = 30000;
+
+// Before a frame goes to the port of service `receiver` (-1: a port of no service).
+void HOST_LockstepSending(int receiver);
+// The frame did not go after all.
+void HOST_LockstepUnsent(int receiver);
+// The loop of `service` starts (true) or ends (false) taking frames.
+void HOST_LockstepServing(int service, bool serving);
+// The loop of `service` waits for its turn to handle a frame it received.
+void HOST_LockstepTakeTurn(int service);
+// It has handled a frame (whatever it sent meanwhile is already counted) and passes the turn on.
+void HOST_LockstepHandled(int service);
+// A service waiting for the answer of another (a synchronous call) lends its turn meanwhile.
+void HOST_LockstepLendTurn(int service);
+void HOST_LockstepTakeTurnBack(int service);
+// Frames sent to serving services and not yet handled; -1 when this run does not count, or no
+// longer does.
+long long HOST_LockstepPending();

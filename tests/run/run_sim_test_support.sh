@@ -1,0 +1,37 @@
+# Shared by the run-sim tests (sourced): the script under test, a fresh folder per run, and the
+# checks that a run left nothing behind.
+set -u
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+run_sim="$repo/scripts/run-sim.sh"
+: "${CLEANER_SIM_PROGRAM:?the tests run the cleanerd_sim that ctest names}"
+export CLEANER_SIM_PROGRAM
+work=$(mktemp -d "${TMPDIR:-/tmp}/run-sim-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Processes still running with the robot root of the run in `folder`.
+processes_of() {
+    local folder=$1 p
+    for p in /proc/[0-9]*; do
+        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "CLEANER_ROOT=$folder/root" && echo "${p#/proc/}"
+    done
+    return 0
+}
+
+# Named objects of a run-sim started as process `pid` (its prefix is "sim<pid>_").
+objects_of() {
+    ls /dev/shm /dev/mqueue 2>/dev/null | grep -E "^(sem\.)?sim$1_" || true
+}
+
+finish() {
+    if [ "$failures" -gt 0 ]; then
+        echo "$failures check(s) failed" >&2
+        exit 1
+    fi
+    echo "all checks passed"
+}
