@@ -248,16 +248,18 @@ int AServiceMessage::Send(int type, int bodyLength, int timeout) {
     // Reporting success for a frame that was never sent would hide the refusal from the caller.
     if (!SenderMaySend())
         return -1;
+    IPort* poOwnPort = type == eMSGTYPE_FRAME_SYNC_CALL
+                           ? CPortMap::GetInstance()->GetServicePort(GetMessageSender())
+                           : nullptr;
+    if (poOwnPort != nullptr)
+        poOwnPort->DropLateSyncCall();
     const int nResult = m_poPort->Send(m_pcFrame, static_cast<int>(m_pstHeader->m_nTotalSize), timeout);
     if (type != eMSGTYPE_FRAME_SYNC_CALL)
         return nResult;
     // A call that never reached its receiver would never be answered.
-    if (nResult < 0)
-        return nResult;
-    IPort* poOwnPort = CPortMap::GetInstance()->GetServicePort(GetMessageSender());
-    if (poOwnPort == nullptr)
-        return -1;
-    return poOwnPort->WaitSyncCall();
+    if (nResult < 0 || poOwnPort == nullptr)
+        return nResult < 0 ? nResult : -1;
+    return poOwnPort->WaitSyncCall(timeout);
 }
 
 int AServiceMessage::SendFrameworkMessage(int type) {
@@ -285,8 +287,12 @@ int AServiceMessage::SendMessage(unsigned short id, int param, const void* paylo
 }
 
 int AServiceMessage::SendSyncMessage(int bodyLength) {
+    return SendSyncMessage(bodyLength, IPort::IPORT_INFINITE_TIMEOUT);
+}
+
+int AServiceMessage::SendSyncMessage(int bodyLength, int timeout) {
     ZeroBodyBeyondPayload(bodyLength);
-    return Send(eMSGTYPE_FRAME_SYNC_CALL, bodyLength, IPort::IPORT_INFINITE_TIMEOUT);
+    return Send(eMSGTYPE_FRAME_SYNC_CALL, bodyLength, timeout);
 }
 
 int AServiceMessage::SendAck(int result) {
