@@ -85,10 +85,13 @@ TEST_F(OptimalSectorTest, InitialisationAndFirstSector) {
     for (int n : m_pOss->anIndexTable)
         ASSERT_EQ(n, -1);
 
-    // The first sector is the square at the origin wherever the robot stands.
+    // The first sector is the one the robot stands in.
+    const XYThetaInt32_t stOrigin = {550, 50, 0};
+    m_oAide.GetInitSector(m_pOss.get(), &stOrigin);
+    EXPECT_TRUE(SameRect(m_pOss->stOssMeta.stRect, Rect(0, 0, 3000, 3000)));
     const XYThetaInt32_t stPose = {-7250, 12400, 900};
     m_oAide.GetInitSector(m_pOss.get(), &stPose);
-    EXPECT_TRUE(SameRect(m_pOss->stOssMeta.stRect, Rect(0, 0, 3000, 3000)));
+    EXPECT_TRUE(SameRect(m_pOss->stOssMeta.stRect, Rect(-9000, 12000, -6000, 15000)));
     EXPECT_EQ(m_pOss->stOssMeta.RefPos.nXmm, -7250);
     EXPECT_EQ(m_pOss->stOssMeta.RefPos.nYmm, 12400);
     EXPECT_EQ(m_pOss->stOssMeta.nDirection, 0);
