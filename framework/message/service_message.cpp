@@ -249,18 +249,20 @@ int AServiceMessage::Send(int type, int bodyLength, int timeout) {
     // Reporting success for a frame that was never sent would hide the refusal from the caller.
     if (!SenderMaySend())
         return -1;
+    IPort* poOwnPort = type == eMSGTYPE_FRAME_SYNC_CALL
+                           ? CPortMap::GetInstance()->GetServicePort(GetMessageSender())
+                           : nullptr;
+    if (poOwnPort != nullptr)
+        poOwnPort->DropLateSyncCall();
     const int nResult = SendCounted(static_cast<int>(m_pstHeader->m_nTotalSize), timeout);
     if (type != eMSGTYPE_FRAME_SYNC_CALL)
         return nResult;
     // A call that never reached its receiver would never be answered.
-    if (nResult < 0)
-        return nResult;
-    IPort* poOwnPort = CPortMap::GetInstance()->GetServicePort(GetMessageSender());
-    if (poOwnPort == nullptr)
-        return -1;
+    if (nResult < 0 || poOwnPort == nullptr)
+        return nResult < 0 ? nResult : -1;
     // The called service needs the turn to answer (osal/host_lockstep.h).
     HOST_LockstepLendTurn(GetMessageSender());
-    const int nAnswer = poOwnPort->WaitSyncCall();
+    const int nAnswer = poOwnPort->WaitSyncCall(timeout);
     HOST_LockstepTakeTurnBack(GetMessageSender());
     return nAnswer;
 }
@@ -290,8 +292,12 @@ int AServiceMessage::SendMessage(unsigned short id, int param, const void* paylo
 }
 
 int AServiceMessage::SendSyncMessage(int bodyLength) {
+    return SendSyncMessage(bodyLength, IPort::IPORT_INFINITE_TIMEOUT);
+}
+
+int AServiceMessage::SendSyncMessage(int bodyLength, int timeout) {
     ZeroBodyBeyondPayload(bodyLength);
-    return Send(eMSGTYPE_FRAME_SYNC_CALL, bodyLength, IPort::IPORT_INFINITE_TIMEOUT);
+    return Send(eMSGTYPE_FRAME_SYNC_CALL, bodyLength, timeout);
 }
 
 int AServiceMessage::SendAck(int result) {

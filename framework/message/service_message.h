@@ -91,6 +91,9 @@ public:
     int SendMessage(unsigned short id, int param, const void* payload, int length, int timeout);
     // Blocks until the receiver's handler has returned; its result.
     int SendSyncMessage(int bodyLength);
+    // The same, waiting at most `timeout` ms for room and for the result; -1 when either
+    // did not come in time.
+    int SendSyncMessage(int bodyLength, int timeout);
     int SendAck(int result);
     int SendPermision(int bits);
     int SendDebugLevel(unsigned int level);

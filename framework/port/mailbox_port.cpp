@@ -70,8 +70,13 @@ int CMailboxPort::Receive(void* buffer, int size, int timeout) {
                               [this, timeout](void* into) { return m_poMailbox->Receive(into, timeout); });
 }
 
-int CMailboxPort::WaitSyncCall() {
-    return m_oSyncCall.Wait(0, IPORT_INFINITE_TIMEOUT);
+int CMailboxPort::WaitSyncCall(int timeout) {
+    return m_oSyncCall.Wait(0, timeout);
+}
+
+void CMailboxPort::DropLateSyncCall() {
+    while (m_oSyncCall.Wait(0, IPORT_NONBLOCK_TIMEOUT) >= 0) {
+    }
 }
 
 int CMailboxPort::SignalSyncCall(int result) {

@@ -27,8 +27,9 @@ public:
     // The oldest mail's length, or -1 when none arrived within `timeout` or it is larger than
     // `size` (the mail is then dropped).
     int Receive(void* buffer, int size, int timeout) override;
-    // Blocks until the call flag is set; the flag word.
-    int WaitSyncCall() override;
+    // Blocks until the call flag is set, at most `timeout`; the flag word, or -1.
+    int WaitSyncCall(int timeout = IPORT_INFINITE_TIMEOUT) override;
+    void DropLateSyncCall() override;
     // The flag word becomes `result` and the waiter wakes; 0.
     int SignalSyncCall(int result) override;
     // The whole address text.

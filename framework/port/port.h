@@ -13,8 +13,15 @@ public:
     virtual int Send(const void* data, int length, int timeout) = 0;
     // The received length, or -1.
     virtual int Receive(void* buffer, int size, int timeout) = 0;
-    // A port that carries no results neither blocks nor keeps one.
-    virtual int WaitSyncCall() { return 0; }
+    // A port that carries no results neither blocks nor keeps one. -1 when no result came
+    // within `timeout`.
+    virtual int WaitSyncCall(int timeout = IPORT_INFINITE_TIMEOUT) {
+        (void)timeout;
+        return 0;
+    }
+    // Drops a result that a call given up at its time-out received late, so that it is never
+    // taken for the result of the next call.
+    virtual void DropLateSyncCall() {}
     virtual int SignalSyncCall(int result) { return result; }
     virtual const char* GetName() = 0;
 };

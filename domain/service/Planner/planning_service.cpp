@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "catalog/behavior_numbers.h"
-#include "library/navi_print.h"
 #include "Planner/aides/planner_navigation_data.h"
 #include "Planner/planner_table.h"
 #include "Planner/trap/trap_detector.h"
 #include "Planner/trap/trap_monitor.h"
+#include "catalog/behavior_numbers.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/planning_service_message.h"
 #include "catalog/slam_service_message.h"
 #include "library/map_viewer_record.h"
+#include "library/navi_print.h"
 #include "registry/class_entry.h"
 
 REGISTER_CLASS_FOR_NAME(IService, CPlanningService);
@@ -36,6 +36,41 @@ int TransferWord(AServiceMessage* message, int index) {
     int32_t nWord = 0;
     memcpy(&nWord, message->GetPayload() + nOffset, sizeof(nWord));
     return nWord;
+}
+
+// The longest wait for "/Navi" or "/SLAM" to carry out a map rotation: past it mapping is
+// switched on again rather than left off for good.
+constexpr int kRotationCallTimeoutMs = 2000;
+
+bool IsFrom(AServiceMessage* message, const char* service) {
+    const char* pcSender = message->GetMessageSenderName();
+    return pcSender != nullptr && strcmp(pcSender, service) == 0;
+}
+
+// Maps come from "/Navi" and rotations from "/SLAM"; the same ids from anyone else are dropped.
+bool FromExpectedSender(AServiceMessage* message) {
+    switch (message->GetMessageType()) {
+        case eNAVIGATIONSERVICE_PUBLISH_COMMANDTRANSFER:
+        case eNAVIGATIONSERVICE_PUBLISH_RESPONSEBEHAVIOR:
+            return IsFrom(message, "/Navi");
+        case eSLAMSERVICE_PUBLISH_VC_MAP_ROTATION_READY_MSG:
+        case eSLAMSERVICE_PUBLISH_VC_MAP_ROTATION_ACK_MSG:
+            return IsFrom(message, "/SLAM");
+        default:
+            return true;
+    }
+}
+
+// A synchronous request of `payloadLength` bytes already in the sender's payload, bounded in
+// time; the receiver's result, or -1.
+int BoundedCall(AServiceMessage* sender, int id, int payloadLength) {
+    ServiceMessageBody_t* pstBody = sender->GetBody();
+    if (pstBody == nullptr)
+        return -1;
+    pstBody->m_nFrameMessageType = static_cast<uint16_t>(id);
+    pstBody->m_nParam = 0;
+    pstBody->m_nLength = static_cast<uint32_t>(payloadLength);
+    return sender->SendSyncMessage(payloadLength + FRAME_BODY_HEAD_SIZE, kRotationCallTimeoutMs);
 }
 
 }  // namespace
@@ -109,6 +144,12 @@ int CPlanningService::OnMessage(AServiceMessage* message) {
         return 0;
     const int nId = message->GetMessageType();
     NAVI_Print("\n*** CPlanningService MsgType = %d ***\n", nId);
+    if (!FromExpectedSender(message)) {
+        const char* pcSender = message->GetMessageSenderName();
+        NAVI_Print("\n[CPlanningService] message %d from %s dropped\n", nId,
+                   pcSender != nullptr ? pcSender : "?");
+        return 0;
+    }
     switch (nId) {
         case eNAVIGATIONSERVICE_PUBLISH_COMMANDTRANSFER:
             if (HandleCommandTransfer(message) == 0)
@@ -215,18 +256,24 @@ int CPlanningService::HandleMapRotationReady(AServiceMessage* message) {
     }
     XYThetaFloat32_t stTransform = *pstReady;
     m_poNaviMessage->RequestMappingEnable(0);
-    m_poNaviMessage->RotateMap(&stTransform);
-    RequestSLAMMapRotation();
+    // Both maps turn, or neither: without the navigation map's rotation "/SLAM" is not asked.
+    const bool bRotated =
+        m_poNaviMessage->SetPayload(&stTransform, static_cast<int>(sizeof(stTransform))) >= 0 &&
+        BoundedCall(m_poNaviMessage, eNAVIGATIONSERVICE_REQUEST_ROTATEMAP,
+                    static_cast<int>(sizeof(stTransform))) >= 0 &&
+        RequestSLAMMapRotation() >= 0;
+    if (!bRotated) {
+        // No acknowledgement will come: mapping must not stay off.
+        NAVI_Print("\n[CPlanningService] map rotation not carried out in time, mapping on again\n");
+        m_poNaviMessage->RequestMappingEnable(1);
+        return 0;
+    }
     return 1;
 }
 
-void CPlanningService::RequestSLAMMapRotation() {
-    ServiceMessageBody_t* pstBody = m_poSLAMMessage->GetBody();
+int CPlanningService::RequestSLAMMapRotation() {
     m_poSLAMMessage->ClearPayload();
-    pstBody->m_nFrameMessageType = eSLAMSERVICE_REQUEST_VC_MAP_ROTATION_MSG;
-    pstBody->m_nParam = 0;
-    pstBody->m_nLength = SLAM_PAYLOAD_SIZE;
-    m_poSLAMMessage->SendSyncMessage(SLAM_PAYLOAD_SIZE + FRAME_BODY_HEAD_SIZE);
+    return BoundedCall(m_poSLAMMessage, eSLAMSERVICE_REQUEST_VC_MAP_ROTATION_MSG, SLAM_PAYLOAD_SIZE);
 }
 
 void CPlanningService::Activate(int number) {

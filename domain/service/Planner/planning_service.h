@@ -35,7 +35,7 @@ private:
     void HandleBehaviorTransfer(AServiceMessage* message);
     // 1: the zigzag or sector-based planner is to see the message too; 0: it is dropped.
     int HandleMapRotationReady(AServiceMessage* message);
-    void RequestSLAMMapRotation();
+    int RequestSLAMMapRotation();
     void Activate(int number);
 
     CNavigationServiceMessage* m_poNaviMessage = nullptr;

@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "catalog/behavior_numbers.h"
 #include "Planner/aplanner.h"
 #include "Planner/planner_table.h"
 #include "Planner/planner_test_support.h"
+#include "catalog/behavior_numbers.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/planning_service_message.h"
 #include "catalog/slam_service_message.h"
@@ -512,6 +513,62 @@ TEST_F(PlanningServiceTest, UnavailablePlannerEndsThePlanAtOnce) {
         DrainAll();
     }
     EXPECT_TRUE(Calls().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Only "/Navi" answers; "/SLAM" never does.
+TEST_F(MapRotationTest, UnansweredRotationSwitchesMappingOnAgain) {
+    Activate(ePLANNER_ZZ);
+    m_oPeers = std::thread([this] { m_vecNavi = AnswerSyncCall("/Navi"); });
+    PublishMapRotationReady(XYThetaFloat32_t{250.0f, -40.0f, 12.5f});
+    Deliver();
+    JoinPeers();
+    ASSERT_EQ(m_vecNavi.size(), 2u);
+    EXPECT_EQ(m_vecNavi[0].nId, eNAVIGATIONSERVICE_REQUEST_MAPPINGENABLE);
+    EXPECT_EQ(m_vecNavi[1].nId, eNAVIGATIONSERVICE_REQUEST_ROTATEMAP);
+    const std::vector<ReceivedFrame_t> vecAfter = TakeAll("/Navi");
+    ASSERT_EQ(vecAfter.size(), 1u);
+    EXPECT_EQ(vecAfter[0].nId, eNAVIGATIONSERVICE_REQUEST_MAPPINGENABLE);
+    EXPECT_EQ(vecAfter[0].nParam, 1);
+    EXPECT_EQ(TakeAll("/SLAM").size(), 1u) << "the unanswered call";
+    EXPECT_TRUE(CRecordingPlanner::Calls().empty()) << "the planner never sees a rotation that failed";
+}
+
+// Map publications and rotation events from anyone but their publisher reach no planner.
+TEST_F(PlanningServiceTest, MapsAndRotationsFromOtherSendersAreDropped) {
+    Activate(ePLANNER_ZZ);
+    auto pstTransfer = std::make_unique<NavigationCommandTransferData_t>();
+    pstTransfer->nCommand = ePLANNER_ZZ;
+    const XYThetaFloat32_t stTransform = {1.0f, 2.0f, 3.0f};
+    struct Case {
+        const char* pcSender;
+        int nId;
+        const void* pPayload;
+        int nLength;
+    } const kCases[] = {
+        {"/SLAM", eNAVIGATIONSERVICE_PUBLISH_COMMANDTRANSFER, pstTransfer.get(),
+         static_cast<int>(sizeof(*pstTransfer))},
+        {"/Event", eNAVIGATIONSERVICE_PUBLISH_RESPONSEBEHAVIOR, pstTransfer.get(),
+         static_cast<int>(sizeof(*pstTransfer))},
+        {"/Navi", eSLAMSERVICE_PUBLISH_VC_MAP_ROTATION_READY_MSG, &stTransform,
+         static_cast<int>(sizeof(stTransform))},
+        {"/Navi", eSLAMSERVICE_PUBLISH_VC_MAP_ROTATION_ACK_MSG, nullptr, 0},
+    };
+    for (const Case& c : kCases) {
+        AServiceMessage oMessage(c.pcSender, "/Planner", 1 << 18);
+        ServiceMessageBody_t* pstBody = oMessage.GetBody();
+        pstBody->m_nFrameMessageType = static_cast<uint16_t>(c.nId);
+        pstBody->m_nLength = static_cast<uint32_t>(c.nLength);
+        if (c.nLength > 0)
+            memcpy(oMessage.GetPayload(), c.pPayload, static_cast<size_t>(c.nLength));
+        m_poService->OnMessage(&oMessage);
+        EXPECT_TRUE(CRecordingPlanner::Calls().empty()) << c.pcSender << " " << c.nId;
+    }
+    EXPECT_TRUE(TakeAll("/Navi").empty());
+    EXPECT_TRUE(TakeAll("/SLAM").empty());
 }
 
 }  // namespace

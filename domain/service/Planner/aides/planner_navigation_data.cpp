@@ -1,22 +1,31 @@
 #include "Planner/aides/planner_navigation_data.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
-#include "library/navi_print.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
+#include "library/navi_print.h"
 
 namespace {
 
-void CopyMap(int8_t* mapData, int mapSize, CGridMap* map) {
+// The map bytes of a publication whose map field starts at `offset`: the length the message
+// states, but never more than its payload carries or the map field holds.
+void CopyMap(AServiceMessage* message, size_t offset, int32_t statedSize, int8_t* mapData, CGridMap* map) {
     if (map == nullptr)
         return;
-    if (mapSize != map->GetSizeofMapData()) {
-        NAVI_Print("[PLANNER_CopyNavigationData] map copy of %d bytes ignored, the planning map has %d\n",
-                   mapSize, map->GetSizeofMapData());
+    const int nCarried = std::min(message->GetMessagePayloadLength(), message->GetPayloadCapacity()) -
+                         static_cast<int>(offset);
+    const int nMapSize = std::max(0, std::min({statedSize, nCarried, NAVIGATION_MAP_COPY_SIZE}));
+    if (nMapSize != statedSize || nMapSize != map->GetSizeofMapData()) {
+        NAVI_Print(
+            "[PLANNER_CopyNavigationData] map copy of %d bytes (%d carried) ignored, the planning map has "
+            "%d\n",
+            statedSize, nCarried, map->GetSizeofMapData());
         return;
     }
-    map->SetCopyGridMapData(reinterpret_cast<signed char*>(mapData), mapSize);
+    map->SetCopyGridMapData(reinterpret_cast<signed char*>(mapData), nMapSize);
 }
 
 }  // namespace
@@ -38,7 +47,8 @@ int PLANNER_CopyNavigationData(AServiceMessage* message, PlannerNavigationData_t
         data->nCommandType = pstTransfer->nCommandType;
         memcpy(data->astHomingPose, pstTransfer->astHomingPose, sizeof(data->astHomingPose));
         data->stRobotPose = pstTransfer->stRobotPose;
-        CopyMap(pstTransfer->acMap, pstTransfer->nMapSize, map);
+        CopyMap(message, offsetof(NavigationCommandTransferData_t, acMap), pstTransfer->nMapSize,
+                pstTransfer->acMap, map);
     } else if (nId == eNAVIGATIONSERVICE_PUBLISH_RESPONSEBEHAVIOR) {
         NavigationResponseBehaviorData_t* pstResponse = oReader.GetPublishDataResponse();
         if (pstResponse == nullptr)
@@ -50,7 +60,8 @@ int PLANNER_CopyNavigationData(AServiceMessage* message, PlannerNavigationData_t
         data->stRobotPose = pstResponse->stRobotPose;
         data->nAccumulatedAngle = pstResponse->nAccumulatedAngle;
         data->nAccumulatedDistance = pstResponse->nAccumulatedDistance;
-        CopyMap(pstResponse->acMap, pstResponse->nMapSize, map);
+        CopyMap(message, offsetof(NavigationResponseBehaviorData_t, acMap), pstResponse->nMapSize,
+                pstResponse->acMap, map);
     } else {
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -130,6 +131,26 @@ TEST_F(PlannerNavigationDataTest, MapCopyOfAnotherSizeLeavesThePlanningMap) {
                   eNAVIGATIONSERVICE_PUBLISH_COMMANDTRANSFER);
     });
     EXPECT_EQ(m_stData.nCommand, 1);
+}
+
+// The stated map length is held to what the frame carries: a frame cut short after its map
+// field began is not copied, though its stated length matches the planning map.
+TEST_F(PlannerNavigationDataTest, MapLengthIsHeldToThePayload) {
+    m_oPlanningMap.SetCellValue(XYInt32_t{500, 500}, 0x40);
+    auto pstTransfer = std::make_unique<NavigationCommandTransferData_t>();
+    memset(pstTransfer.get(), 0x11, sizeof(*pstTransfer));
+    pstTransfer->nCommand = 2;
+    pstTransfer->nMapSize = m_oPlanningMap.GetSizeofMapData();
+    ASSERT_GT(pstTransfer->nMapSize, 1000);
+    for (int nCarried : {1000, pstTransfer->nMapSize - 1}) {
+        CLocalMessage oTransfer(eNAVIGATIONSERVICE_PUBLISH_COMMANDTRANSFER, 0, pstTransfer.get(),
+                                static_cast<int>(sizeof(*pstTransfer)));
+        oTransfer.Get()->GetBody()->m_nLength =
+            static_cast<uint32_t>(offsetof(NavigationCommandTransferData_t, acMap) + nCarried);
+        EXPECT_EQ(PLANNER_CopyNavigationData(oTransfer.Get(), &m_stData, &m_oPlanningMap),
+                  eNAVIGATIONSERVICE_PUBLISH_COMMANDTRANSFER);
+        EXPECT_EQ(m_oPlanningMap.GetCellValue(XYInt32_t{500, 500}), 0x40) << nCarried;
+    }
 }
 
 }  // namespace

@@ -2,18 +2,18 @@
 
 #include <cstdint>
 
-#include "catalog/behavior_numbers.h"
-#include "library/navi_map_cells.h"
-#include "library/navi_parameter.h"
-#include "library/navi_print.h"
 #include "Planner/macro/macro_planner_events.h"
 #include "Planner/macro/map_operator_for_macro_plan.h"
-#include "Planner/zigzag/map_operator_for_zz_plan.h"
 #include "Planner/planner_table.h"
+#include "Planner/zigzag/map_operator_for_zz_plan.h"
+#include "catalog/behavior_numbers.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/planning_service_message.h"
 #include "library/grid_map.h"
 #include "library/map_viewer_shapes.h"
+#include "library/navi_map_cells.h"
+#include "library/navi_parameter.h"
+#include "library/navi_print.h"
 
 REGISTER_PLANNER(CMacroPlanner, ePLANNER_MACRO);
 
@@ -415,6 +415,47 @@ int CMacroPlanner::GetStartPosition(MacroPlannerData* data, bool alongX) {
 void CMacroPlanner::EndPlan(int condition) {
     m_pstData->poPlanningMessage->PublishPlanComplete(condition);
     ChangeEvent(CEventMacroStop::GetInstance());
+}
+
+int CMacroPlanner::CheckOutOfMacroPointsArea() {
+    MacroPlannerData* d = m_pstData.get();
+    if (d == nullptr)
+        return 0;
+    CMapOperatorForMacroPlan oOperator;
+    CGridMap* poMap = d->poGridMap.get();
+    const XYThetaInt32_t& r = d->stNavigation.stRobotPose;
+    const XYInt32_t stRobot = {r.nXmm, r.nYmm};
+    const int nCount = static_cast<int>(d->vecMacroPoints.size());
+    if (oOperator.CheckOutOfRangeForMacroPointsArea(poMap, d->stRect, d->vecMacroPoints.data(), nCount,
+                                                    stRobot) == 0)
+        return 0;
+    XYInt32_t stTarget =
+        oOperator.GetNearestPointToMacroAreaPoints(poMap, d->vecMacroPoints.data(), nCount, stRobot);
+    if (stTarget.nXmm == -1 && stTarget.nYmm == -1)
+        stTarget = oOperator.GetNearestPointToMacroRect(poMap, d->stRect, stRobot);
+    if (stTarget.nXmm == -1 && stTarget.nYmm == -1)
+        stTarget = XYInt32_t{d->nOriginX, d->nOriginY};
+    d->stTargetPose.nXmm = stTarget.nXmm;
+    d->stTargetPose.nYmm = stTarget.nYmm;
+    NAVI_Print("[CheckOutOfMacroPointsArea] Out Of Macro Area\n");
+    return 1;
+}
+
+void CMacroPlanner::ExceptionHandlerEndPFBhvr() {
+    if (m_pstData == nullptr)
+        return;
+    if (CheckOutOfMacroPointsArea() == 1) {
+        ChangeEvent(CEventMacroBeginPathFollowingBhvr::GetInstance());
+        return;
+    }
+    if (++m_nPathFollowingFailures < 2) {
+        ChangeEvent(CEventMacroBeginMacroRegionFinding::GetInstance());
+        return;
+    }
+    m_nPathFollowingFailures = 0;
+    NAVI_Print(
+        "****[Macro: ExceptionHandlerEndPFBhvr] SEND ePLANNINGSERVICE_MACROPLANENDING_EXCEPTION ***\n");
+    EndPlan(ePLANNINGSERVICE_MACROPLANENDING_EXCEPTION);
 }
 
 void CMacroPlanner::DrawRect(Rectangular_t rect) {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "Planner/aplanner.h"
 #include "Planner/aides/planner_navigation_data.h"
+#include "Planner/aplanner.h"
 
 class AMacroEvent;
 class CGridMap;
@@ -94,6 +94,13 @@ public:
     // Ends the plan with a plan-complete condition.
     void EndPlan(int condition);
 
+    // Recovery steps for a robot that lost the area. 1 when the robot stands outside the area's
+    // lanes, with the target set to the nearest usable outline point, area cell or the origin.
+    int CheckOutOfMacroPointsArea();
+    // After a failed path following: outside the area back into it; inside, the region search
+    // once more, and at the second failure in a row the end of the plan.
+    void ExceptionHandlerEndPFBhvr();
+
     void DrawRect(Rectangular_t rect);
     void ClearDrawRect();
 
@@ -115,4 +122,5 @@ private:
     AMacroEvent* m_poEvent = nullptr;
     std::unique_ptr<MacroPlannerData> m_pstData;
     int m_nTermination = 0;
+    int m_nPathFollowingFailures = 0;  // of ExceptionHandlerEndPFBhvr, reset at the plan's end
 };

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "catalog/behavior_numbers.h"
-#include "library/path_planner.h"
 #include "Planner/macro/macro_planner_events.h"
 #include "Planner/planner_table.h"
 #include "Planner/planner_test_support.h"
+#include "catalog/behavior_numbers.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/planning_service_message.h"
 #include "config/parameter_list.h"
 #include "config/port_map.h"
 #include "library/grid_map.h"
+#include "library/path_planner.h"
 #include "service/current_service.h"
 #include "support/debug_records.h"
 
@@ -312,3 +312,32 @@ TEST_F(MacroPlannerTest, OtherMessagesRunNothing) {
 }
 
 }  // namespace
+
+TEST_F(MacroPlannerTest, RecoveryStepsBringALostRobotBackIntoTheArea) {
+    StartOnLoop();
+    MacroPlannerData* d = m_oPlanner.GetData();
+    ASSERT_NE(d, nullptr);
+    // Inside the area's lanes: nothing to recover; the region search runs once more.
+    d->stNavigation.stRobotPose = XYThetaInt32_t{550, 250, 0};
+    EXPECT_EQ(m_oPlanner.CheckOutOfMacroPointsArea(), 0);
+    m_oPlanner.ExceptionHandlerEndPFBhvr();
+    EXPECT_NE(EventId(), CEventMacroStop::m_nID);
+    EXPECT_TRUE(PlanStates().empty());
+
+    // Far to the right of the area: the target becomes the nearest usable outline point.
+    d->stNavigation.stRobotPose = XYThetaInt32_t{3050, 250, 0};
+    d->stTargetPose = XYThetaInt32_t{};
+    EXPECT_EQ(m_oPlanner.CheckOutOfMacroPointsArea(), 1);
+    EXPECT_GE(d->stTargetPose.nXmm, 1000);
+    EXPECT_LE(d->stTargetPose.nXmm, 1200);
+    EXPECT_GE(d->stTargetPose.nYmm, 200);
+    EXPECT_LT(d->stTargetPose.nYmm, 300);
+    m_oPlanner.ExceptionHandlerEndPFBhvr();
+    EXPECT_EQ(EventId(), CEventMacroBeginPathFollowingBhvr::m_nID);
+
+    // Inside again, a second failure in a row ends the plan with the exception condition.
+    d->stNavigation.stRobotPose = XYThetaInt32_t{550, 250, 0};
+    m_oPlanner.ExceptionHandlerEndPFBhvr();
+    EXPECT_EQ(EventId(), CEventMacroStop::m_nID);
+    EXPECT_EQ(PlanStates(), (std::vector<int>{ePLANNINGSERVICE_MACROPLANENDING_EXCEPTION}));
+}

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Planner/macro/map_operator_for_macro_plan_cells.h"
+#include "library/grid_map.h"
 #include "library/navi_map_cells.h"
 #include "library/navi_print.h"
 #include "library/outline_span.h"
-#include "Planner/macro/map_operator_for_macro_plan_cells.h"
-#include "library/grid_map.h"
 #include "osal/debug.h"
 
 using namespace macro_cells;
@@ -25,26 +25,24 @@ bool IsOutlineCandidate(int byte) {
 
 }  // namespace
 
-int CMapOperatorForMacroPlan::FindMinMaxAxisWithCovered(CGridMap* map, XYThetaInt32_t, XYThetaInt32_t* min,
-                                                        XYThetaInt32_t* max) {
+int CMapOperatorForMacroPlan::FindExtentOfValue(CGridMap* map, const Rectangular_t& rect, int value,
+                                                XYThetaInt32_t* min, XYThetaInt32_t* max, const char* name) {
     const int c = CellMM(map);
-    Rectangular_t stRect = {0, 0, 0, 0};
     if (c <= 0 || min == nullptr || max == nullptr)
-        return 0;
-    map->GetGridMapRect(&stRect);
-    if (stRect.nLeftXmm == 0 && stRect.nRightXmm == 0 && stRect.nTopYmm == 0 && stRect.nBottomYmm == 0) {
-        NAVI_Print("[FindMinMaxAxisWithCovered] pRect is all zero, return\n");
-        return 0;
+        return -1;
+    if (rect.nLeftXmm == 0 && rect.nRightXmm == 0 && rect.nTopYmm == 0 && rect.nBottomYmm == 0) {
+        NAVI_Print("[%s] pRect is all zero, return\n", name);
+        return -1;
     }
-    if (stRect.nTopYmm < stRect.nBottomYmm || stRect.nRightXmm < stRect.nLeftXmm) {
+    if (rect.nTopYmm < rect.nBottomYmm || rect.nRightXmm < rect.nLeftXmm) {
         NAVI_Print("[FindMinMaxAxisWithNone] pRect value setting is invalid, return\n");
-        return 0;
+        return -1;
     }
     int nCount = 0;
     int64_t nMinX = 0, nMinY = 0, nMaxX = 0, nMaxY = 0;
-    for (int64_t y = stRect.nTopYmm; y >= stRect.nBottomYmm; y -= c) {
-        for (int64_t x = stRect.nLeftXmm; x <= stRect.nRightXmm; x += c) {
-            if (Byte(map, x, y) != kCovered)
+    for (int64_t y = rect.nTopYmm; y >= rect.nBottomYmm; y -= c) {
+        for (int64_t x = rect.nLeftXmm; x <= rect.nRightXmm; x += c) {
+            if (Byte(map, x, y) != value)
                 continue;
             if (nCount++ == 0) {
                 nMinX = nMaxX = x;
@@ -57,19 +55,33 @@ int CMapOperatorForMacroPlan::FindMinMaxAxisWithCovered(CGridMap* map, XYThetaIn
         }
     }
     if (nCount < 2) {
-        NAVI_Print(
-            "[CMapOperatorForMacroPlan::FindMinMaxAxisWithCovered] Min,Max cell with covered property "
-            "cannot be extracted.\n");
-        return 0;
+        NAVI_Print("[CMapOperatorForMacroPlan::%s] Min,Max cell with covered property cannot be extracted.\n",
+                   name);
+        return nCount;
     }
+    *min = XYThetaInt32_t{Clamp32(nMinX), Clamp32(nMinY), 0};
+    *max = XYThetaInt32_t{Clamp32(nMaxX), Clamp32(nMaxY), 0};
+    return nCount;
+}
+
+int CMapOperatorForMacroPlan::FindMinMaxAxisWithCovered(CGridMap* map, XYThetaInt32_t, XYThetaInt32_t* min,
+                                                        XYThetaInt32_t* max) {
+    const int c = CellMM(map);
+    Rectangular_t stRect = {0, 0, 0, 0};
+    if (c <= 0)
+        return 0;
+    map->GetGridMapRect(&stRect);
+    XYThetaInt32_t stMin = {}, stMax = {};
+    if (FindExtentOfValue(map, stRect, kCovered, &stMin, &stMax, "FindMinMaxAxisWithCovered") < 2)
+        return 0;
     NAVI_Print(
         "[CMapOperatorForMacroPlan::FindMinMaxAxisWithCovered] Temp Min,Max cell with covered "
         "property(1): %d, %d(%d, %d)\n",
-        static_cast<int>(nMinX), static_cast<int>(nMinY), static_cast<int>(nMaxX), static_cast<int>(nMaxY));
-    min->nXmm = Clamp32(SnapDown(nMinX, c));
-    min->nYmm = Clamp32(SnapDown(nMinY, c));
-    max->nXmm = Clamp32(SnapUp(nMaxX, c) + c);
-    max->nYmm = Clamp32(SnapUp(nMaxY, c) + c);
+        stMin.nXmm, stMin.nYmm, stMax.nXmm, stMax.nYmm);
+    min->nXmm = Clamp32(SnapDown(stMin.nXmm, c));
+    min->nYmm = Clamp32(SnapDown(stMin.nYmm, c));
+    max->nXmm = Clamp32(SnapUp(stMax.nXmm, c) + c);
+    max->nYmm = Clamp32(SnapUp(stMax.nYmm, c) + c);
     NAVI_Print(
         "[CMapOperatorForMacroPlan::FindMinMaxAxisWithCovered] Final Min,Max cell with covered "
         "property(2): %d, %d(%d, %d)\n",

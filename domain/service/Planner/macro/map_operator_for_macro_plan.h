@@ -102,10 +102,56 @@ public:
     int GetMidstPosition(XYInt32_t* out, CGridMap* planningMap, CGridMap* filledMap,
                          const Rectangular_t& rect, const XYThetaInt32_t& robotPose);
 
+    // Recovery and inspection, outside the planner's event graph.
+    // 0 when `pos` lies within the outline's span on its row or column, 1 when it is outside.
+    int CheckOutOfRangeForMacroPointsArea(CGridMap* map, const Rectangular_t& rect, const XYInt32_t* points,
+                                          int count, XYInt32_t pos);
+    // The outline point (the cell of `rect`) of value covered or unexplored nearest to `pos`;
+    // (-1, -1) when there is none.
+    XYInt32_t GetNearestPointToMacroAreaPoints(CGridMap* map, const XYInt32_t* points, int count,
+                                               XYInt32_t pos);
+    XYInt32_t GetNearestPointToMacroRect(CGridMap* map, const Rectangular_t& rect, XYInt32_t pos);
+    // Unexplored cells between an obstacle and floor become covered; the number changed.
+    int FillCellsCloseToObstacle(CGridMap* map);
+    // Unexplored cells beside floor: the frontier of the area.
+    int CountCellsWithNonePropertyNearCoveredCells(CGridMap* map);
+    // The nearest cell reachable from `from` on the row (column) through `at`, within `range`
+    // cells: 1 and its x (y), or 0.
+    int FindReachableCellAlongXAxis(CGridMap* map, XYThetaInt32_t from, XYThetaInt32_t at, int* out,
+                                    int range);
+    int FindReachableCellAlongYAxis(CGridMap* map, XYThetaInt32_t from, XYThetaInt32_t at, int* out,
+                                    int range);
+    // `rect` becomes unexplored inside a border of passable cells.
+    void SetNoneProperty(CGridMap* map, const Rectangular_t& rect, XYThetaInt32_t pose);
+    // The lane code towards the nearer of a and b from v.
+    int FindMacroStartDirectionParallelToXAxis(int v, int a, int b);
+    int FindMacroStartDirectionParallelToYAxis(int v, int a, int b);
+    // The extent of the unexplored cells of `rect`: 1, or 0 with fewer than two.
+    int FindMinMaxAxisWithNone(CGridMap* map, XYThetaInt32_t pose, const Rectangular_t& rect,
+                               XYThetaInt32_t* min, XYThetaInt32_t* max);
+    // `pos` when covered, else the nearest covered cell on the side of `rect` nearest to it,
+    // else the centre of `rect`.
+    XYInt32_t GetValidNearestPoint(CGridMap* map, const Rectangular_t& rect, XYInt32_t pos);
+    void GetMinMaxUsingMacroAreaPoints(const XYInt32_t* points, int count, int* minX, int* maxX, int* minY,
+                                       int* maxY);
+    // 1 when covered or passable cells enclose `pos` in all four directions within `rect`.
+    int CheckFillPropriety(CGridMap* map, const Rectangular_t& rect, XYInt32_t pos);
+    void PrintMap(CGridMap* map, const Rectangular_t& rect);
+    // The map-viewer square of one cell around `pos`, and its removal.
+    static constexpr int DRAW_ID_CELL = 0x610;
+    void DrawRect(XYInt32_t pos);
+    void ClearDrawing();
+
     int GetLargestRowWidth() const { return m_nLargestRowWidth; }
     int GetLargestColumnHeight() const { return m_nLargestColumnHeight; }
 
 private:
+    // Extremes of the cells of `rect` that hold `value`: the number of such cells (extremes
+    // written only from two on), -1 for a map without cells or a broken rectangle.
+    int FindExtentOfValue(CGridMap* map, const Rectangular_t& rect, int value, XYThetaInt32_t* min,
+                          XYThetaInt32_t* max, const char* name);
+    int FindReachableCellAlong(CGridMap* map, XYThetaInt32_t from, XYThetaInt32_t at, int* out, int range,
+                               bool alongX);
     bool FindSpan(const XYInt32_t* points, int count, int line, bool onRow, int* min, int* max,
                   const char* name);
     int FindMacroDirection(CGridMap* map, int x, int y, int min, int max, bool alongX);

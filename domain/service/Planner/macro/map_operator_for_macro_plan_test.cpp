@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "library/path_planner.h"
 #include "Planner/planner_test_support.h"
 #include "library/grid_map.h"
+#include "library/path_planner.h"
 
 using namespace planner_test;
 
@@ -229,3 +229,145 @@ TEST_F(MacroMapOperatorTest, FilledAreaTakesEnclosedCells) {
 }
 
 }  // namespace
+
+// A room whose outline is its own ring of cells: corners 0..1100 in x, 0..400 in y.
+std::vector<XYInt32_t> RingOutline() {
+    std::vector<XYInt32_t> vecPoints;
+    for (int x = 0; x <= 1100; x += 100) {
+        vecPoints.push_back({x, 0});
+        vecPoints.push_back({x, 400});
+    }
+    for (int y = 100; y < 400; y += 100) {
+        vecPoints.push_back({0, y});
+        vecPoints.push_back({1100, y});
+    }
+    return vecPoints;
+}
+
+TEST_F(MacroMapOperatorTest, RobotOutsideTheAreaFindsTheNearestUsableCell) {
+    DrawCells(&m_oMap, kLoop);
+    const std::vector<XYInt32_t> vecOutline = RingOutline();
+    const int n = static_cast<int>(vecOutline.size());
+    const Rectangular_t stRect = {0, 1200, 500, 0};
+    struct Case {
+        XYInt32_t stPos;
+        int nOut;
+    } const kCases[] = {{{550, 250}, 0},  {{50, 50}, 0},   {{1150, 450}, 0},
+                        {{1350, 250}, 1}, {{550, 750}, 1}, {{-150, -150}, 1}};
+    for (const Case& k : kCases)
+        EXPECT_EQ(
+            m_oOperator.CheckOutOfRangeForMacroPointsArea(&m_oMap, stRect, vecOutline.data(), n, k.stPos),
+            k.nOut)
+            << k.stPos.nXmm << "," << k.stPos.nYmm;
+
+    // Nearest outline point of a covered or unexplored cell; a wall on the nearest is passed by.
+    XYInt32_t p = m_oOperator.GetNearestPointToMacroAreaPoints(&m_oMap, vecOutline.data(), n, {1420, 220});
+    EXPECT_EQ(p.nXmm, 1100);
+    EXPECT_EQ(p.nYmm, 200);
+    m_oMap.SetCellValue(XYInt32_t{1100, 200}, 0x09);
+    p = m_oOperator.GetNearestPointToMacroAreaPoints(&m_oMap, vecOutline.data(), n, {1420, 220});
+    EXPECT_EQ(p.nYmm, 300);
+    p = m_oOperator.GetNearestPointToMacroAreaPoints(&m_oMap, vecOutline.data(), 0, {1420, 220});
+    EXPECT_EQ(p.nXmm, -1);
+
+    // Nearest cell of the rectangle: the bottom row does not count; of two at the same distance
+    // the later one.
+    p = m_oOperator.GetNearestPointToMacroRect(&m_oMap, Rectangular_t{0, 1200, 400, 0}, {550, -300});
+    EXPECT_EQ(p.nXmm, 600);
+    EXPECT_EQ(p.nYmm, 100);
+    m_oMap.SetCellValue(XYInt32_t{0, 100}, 0x09);
+    p = m_oOperator.GetNearestPointToMacroRect(&m_oMap, Rectangular_t{0, 100, 100, 0}, {550, -300});
+    EXPECT_EQ(p.nXmm, -1);
+    EXPECT_EQ(p.nYmm, -1);
+}
+
+TEST_F(MacroMapOperatorTest, FrontierCountAndCellsBesideObstacles) {
+    DrawCells(&m_oMap, {"#######", "#?.?.??", "#.?#?.#", "#######"});
+    // Frontier: unexplored cells beside floor, border cells of the map excluded.
+    EXPECT_EQ(m_oOperator.CountCellsWithNonePropertyNearCoveredCells(&m_oMap), 5);
+    // Between a wall on one side and floor on the other, on either axis; (3,2) has walls above
+    // and below and floor left and right, and (6,2) walls above and below only.
+    EXPECT_EQ(m_oOperator.FillCellsCloseToObstacle(&m_oMap), 4);
+    EXPECT_EQ(At(&m_oMap, 1, 2), 3);
+    EXPECT_EQ(At(&m_oMap, 5, 2), 3);
+    EXPECT_EQ(At(&m_oMap, 2, 1), 3);
+    EXPECT_EQ(At(&m_oMap, 4, 1), 3);
+    EXPECT_EQ(At(&m_oMap, 3, 2), 0);
+    EXPECT_EQ(At(&m_oMap, 6, 2), 0);
+}
+
+TEST_F(MacroMapOperatorTest, ReachableCellAlongALine) {
+    const XYInt32_t r = DrawCells(&m_oMap, {"##########", "#R...#...#", "#....#...#", "##########"});
+    int nOut = 0;
+    // Along y on column 3: the cell itself first.
+    EXPECT_EQ(m_oOperator.FindReachableCellAlongYAxis(&m_oMap, Pose(r), Pose(CellCentre(3, 2)), &nOut, 2), 1);
+    EXPECT_EQ(nOut, CellCentre(3, 2).nYmm);
+    // Along x from behind the wall: the nearest reachable cell lies two cells to the left.
+    EXPECT_EQ(m_oOperator.FindReachableCellAlongXAxis(&m_oMap, Pose(r), Pose(CellCentre(6, 2)), &nOut, 3), 1);
+    EXPECT_EQ(nOut, CellCentre(4, 2).nXmm);
+    EXPECT_EQ(m_oOperator.FindReachableCellAlongXAxis(&m_oMap, Pose(r), Pose(CellCentre(7, 2)), &nOut, 1), 0);
+    EXPECT_EQ(m_oOperator.FindReachableCellAlongXAxis(&m_oMap, Pose(r), Pose(CellCentre(7, 2)), &nOut, -1),
+              0);
+}
+
+TEST_F(MacroMapOperatorTest, SmallShapingsAndExtents) {
+    DrawCells(&m_oMap, {"........", "........", "........", "........", "........"});
+    const Rectangular_t stRect = {100, 400, 400, 100};
+    m_oOperator.SetNoneProperty(&m_oMap, stRect, {});
+    EXPECT_EQ(At(&m_oMap, 2, 2), 0) << "inside";
+    EXPECT_EQ(At(&m_oMap, 1, 2), 2) << "left column";
+    EXPECT_EQ(At(&m_oMap, 4, 4), 2) << "top right corner";
+    EXPECT_EQ(At(&m_oMap, 5, 2), 3) << "outside";
+
+    // The unexplored cells: corners 100..300 without snapping.
+    XYThetaInt32_t stMin = {}, stMax = {};
+    ASSERT_EQ(m_oOperator.FindMinMaxAxisWithNone(&m_oMap, {}, Rectangular_t{0, 700, 400, 0}, &stMin, &stMax),
+              1);
+    EXPECT_EQ(stMin.nXmm, 200);
+    EXPECT_EQ(stMax.nXmm, 300);
+    EXPECT_EQ(stMin.nYmm, 200);
+    EXPECT_EQ(stMax.nYmm, 300);
+    EXPECT_EQ(m_oOperator.FindMinMaxAxisWithNone(&m_oMap, {}, Rectangular_t{0, 0, 0, 0}, &stMin, &stMax), 0);
+    EXPECT_EQ(
+        m_oOperator.FindMinMaxAxisWithNone(&m_oMap, {}, Rectangular_t{500, 700, 400, 0}, &stMin, &stMax), 0);
+
+    // Filled: the unexplored middle is enclosed; a cell of the border ring is not.
+    EXPECT_EQ(m_oOperator.CheckFillPropriety(&m_oMap, stRect, XYInt32_t{250, 250}), 1);
+    m_oMap.SetCellValue(XYInt32_t{250, 450}, 0x09);
+    m_oMap.SetCellValue(XYInt32_t{150, 250}, 0x09);
+    EXPECT_EQ(m_oOperator.CheckFillPropriety(&m_oMap, stRect, XYInt32_t{250, 250}), 0);
+
+    EXPECT_EQ(m_oOperator.FindMacroStartDirectionParallelToXAxis(10, 0, 100), 1);
+    EXPECT_EQ(m_oOperator.FindMacroStartDirectionParallelToXAxis(50, 0, 100), 2);
+    EXPECT_EQ(m_oOperator.FindMacroStartDirectionParallelToYAxis(90, 0, 100), 4);
+    EXPECT_EQ(m_oOperator.FindMacroStartDirectionParallelToYAxis(-5, 0, 100), 3);
+
+    int nMinX = 7, nMaxX = 7, nMinY = 7, nMaxY = 7;
+    const XYInt32_t astPoints[] = {{300, 500}, {100, 900}, {700, 200}};
+    m_oOperator.GetMinMaxUsingMacroAreaPoints(astPoints, 3, &nMinX, &nMaxX, &nMinY, &nMaxY);
+    EXPECT_EQ(nMinX, 0) << "extremes start from 0";
+    EXPECT_EQ(nMaxX, 700);
+    EXPECT_EQ(nMinY, 0);
+    EXPECT_EQ(nMaxY, 900);
+}
+
+TEST_F(MacroMapOperatorTest, ValidNearestPointOnTheNearestSide) {
+    DrawCells(&m_oMap, {"????????", "????????", "????????", "????????", "????????"});
+    const Rectangular_t stRect = {100, 600, 400, 0};
+    // Covered position: itself.
+    m_oMap.SetCellValue(XYInt32_t{350, 250}, 3);
+    XYInt32_t p = m_oOperator.GetValidNearestPoint(&m_oMap, stRect, XYInt32_t{350, 250});
+    EXPECT_EQ(p.nXmm, 350);
+    // Nearest side the left one: searched upwards first, then downwards.
+    m_oMap.SetCellValue(XYInt32_t{100, 100}, 3);
+    p = m_oOperator.GetValidNearestPoint(&m_oMap, stRect, XYInt32_t{120, 250});
+    EXPECT_EQ(p.nXmm, 100);
+    EXPECT_EQ(p.nYmm, 150);
+    m_oMap.SetCellValue(XYInt32_t{100, 350}, 3);
+    p = m_oOperator.GetValidNearestPoint(&m_oMap, stRect, XYInt32_t{120, 250});
+    EXPECT_EQ(p.nYmm, 350);
+    // Nothing covered on the nearest side (right): the centre.
+    p = m_oOperator.GetValidNearestPoint(&m_oMap, stRect, XYInt32_t{590, 250});
+    EXPECT_EQ(p.nXmm, 350);
+    EXPECT_EQ(p.nYmm, 200);
+}

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kSector = CPlanAideForCommonSector::SECTOR_SIZE_MM;
 // A run's first sector always ends at the top of the origin's sector row.
-constexpr int kInitSectorTop = 3000;
 // A coordinate off the sector lattice snaps to the corner towards zero unless it lies within this
 // of the next corner away from zero.
 constexpr int kSnapSlack = 1000;
@@ -110,7 +109,9 @@ void CPlanAideForCommonSector::GetInitQuantizedSector(Rectangular_t* out, const 
     out->nLeftXmm = FloorToMultiple(pos->nXmm, kSector);
     out->nRightXmm = Saturate(static_cast<int64_t>(out->nLeftXmm) + kSector);
     out->nBottomYmm = pos->nYmm;
-    out->nTopYmm = kInitSectorTop;
+    // The top of the robot's own sector: 3000 for a start on the first row of sectors, and a
+    // valid rectangle for a start further up (a reused map) or below the origin.
+    out->nTopYmm = Saturate(static_cast<int64_t>(FloorToMultiple(pos->nYmm, kSector)) + kSector);
 }
 
 int CPlanAideForCommonSector::GetSectorIndex(const Rectangular_t* rect) {

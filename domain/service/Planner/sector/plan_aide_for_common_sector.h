@@ -42,7 +42,7 @@ public:
 
     // Geometry and quantisation.
     void GetQuantizedSector(Rectangular_t* out, const XYThetaInt32_t* pos);
-    // The first sector of a run: the sector's columns, bottom through the robot, top at 3000.
+    // The first sector of a run: the robot's sector from the robot's row up.
     void GetInitQuantizedSector(Rectangular_t* out, const XYThetaInt32_t* pos);
     int GetSectorIndex(const Rectangular_t* rect);
     // 0 when pos lies inside rect (out = rect); else 1 with every side that pos lies beyond moved

@@ -123,11 +123,21 @@ TEST_F(SectorAideTest, QuantizedSectorsUseFloorDivision) {
         m_oAide.GetQuantizedSector(&r, &c.stPos);
         EXPECT_EQ(r, c.stSector) << c.stPos.nXmm << ", " << c.stPos.nYmm;
     }
-    // The first sector of a run: bottom through the robot, top fixed at 3000.
-    Rectangular_t r;
-    const XYThetaInt32_t stStart = Pose(-1700, 120);
-    m_oAide.GetInitQuantizedSector(&r, &stStart);
-    EXPECT_EQ(r, Rect(-3000, 120, 0, 3000));
+    // The first sector of a run: bottom through the robot, top at its sector's top, also for a
+    // start far up on a reused map or below the origin.
+    const struct {
+        XYThetaInt32_t stPos;
+        Rectangular_t stSector;
+    } kFirst[] = {{Pose(-1700, 120), Rect(-3000, 120, 0, 3000)},
+                  {Pose(500, 3000), Rect(0, 3000, 3000, 6000)},
+                  {Pose(4200, 12400), Rect(3000, 12400, 6000, 15000)},
+                  {Pose(100, -4000), Rect(0, -4000, 3000, -3000)}};
+    for (const auto& c : kFirst) {
+        Rectangular_t r;
+        m_oAide.GetInitQuantizedSector(&r, &c.stPos);
+        EXPECT_EQ(r, c.stSector) << c.stPos.nXmm << ", " << c.stPos.nYmm;
+        EXPECT_LT(r.nBottomYmm, r.nTopYmm);
+    }
 }
 
 TEST_F(SectorAideTest, SectorIndexSnapsToTheNearerCorner) {

@@ -1,11 +1,11 @@
 // The test of one neighbour sector: where uncleaned floor lies beyond the common border, what the
 // neighbour needs (inspection) and the entry position on the current sector's border.
-#include "library/navi_map_cells.h"
-#include "library/navi_print.h"
-#include "library/path_planner.h"
 #include "Planner/sector/plan_aide_for_optimal_sector_selection.h"
 #include "Planner/sector/plan_aide_for_sub_sector_planning.h"
 #include "library/grid_map.h"
+#include "library/navi_map_cells.h"
+#include "library/navi_print.h"
+#include "library/path_planner.h"
 
 namespace {
 
@@ -236,7 +236,6 @@ int CPlanAideForOptimalSectorSelection::GetCoveredPosWithUncovered(XYInt32_t* po
     m_poGridMap->GetQuantizedLeftBottomPos(&q, XYInt32_t{refPos->nXmm, refPos->nYmm});
     const int nLateral = IsVertical(direction) ? q.nXmm : q.nYmm;
     const int nAlong = IsVertical(direction) ? q.nYmm : q.nXmm;
-    const Walk_t w = WalkOf(direction, block, c);
     bool bInsideSeen = false;
     for (int k = 0; k < kSector / c; ++k) {
         for (int nSide : {1, -1}) {
@@ -252,22 +251,54 @@ int CPlanAideForOptimalSectorSelection::GetCoveredPosWithUncovered(XYInt32_t* po
             }
             if (nSide > 0)
                 bInsideSeen = true;
-            for (int a = w.nFirst; InWalk(w, a); a += w.nStep) {
-                const XYInt32_t stCell = Point(direction, l, a);
-                const int v = CellByte(m_poGridMap, stCell);
-                if (!IsOpen(Potential(planner, stCell)) || (v & eNAVI_CELL_DOORSILL) != 0 ||
-                    (v & eNAVI_CELL_COVERED) != 0)
-                    continue;
-                const XYInt32_t stBack = Point(direction, l, a - w.nStep);
-                if (Potential(planner, stBack) > 0) {
-                    *pos = stBack;
-                    return 1;
-                }
-                break;
-            }
+            if (GetCoveredPosWithUncoveredSub(pos, planner, direction, l, block) == 1)
+                return 1;
         }
     }
     return 0;
+}
+
+int CPlanAideForOptimalSectorSelection::GetCoveredPosWithUncoveredSub(XYInt32_t* pos, CPathPlanner* planner,
+                                                                      int direction, int line,
+                                                                      const Rectangular_t* block) {
+    const Walk_t w = WalkOf(direction, block, CellMM());
+    for (int a = w.nFirst; InWalk(w, a); a += w.nStep) {
+        const XYInt32_t stCell = Point(direction, line, a);
+        const int v = CellByte(m_poGridMap, stCell);
+        if (!IsOpen(Potential(planner, stCell)) || (v & eNAVI_CELL_DOORSILL) != 0 ||
+            (v & eNAVI_CELL_COVERED) != 0)
+            continue;
+        const XYInt32_t stBack = Point(direction, line, a - w.nStep);
+        if (Potential(planner, stBack) <= 0)
+            return 0;
+        *pos = stBack;
+        return 1;
+    }
+    return 0;
+}
+
+int CPlanAideForOptimalSectorSelection::GetCoveredPosWithUncoveredUpSub(XYInt32_t* pos, CPathPlanner* planner,
+                                                                        int line,
+                                                                        const Rectangular_t* block) {
+    return GetCoveredPosWithUncoveredSub(pos, planner, 0, line, block);
+}
+
+int CPlanAideForOptimalSectorSelection::GetCoveredPosWithUncoveredRightSub(XYInt32_t* pos,
+                                                                           CPathPlanner* planner, int line,
+                                                                           const Rectangular_t* block) {
+    return GetCoveredPosWithUncoveredSub(pos, planner, 1, line, block);
+}
+
+int CPlanAideForOptimalSectorSelection::GetCoveredPosWithUncoveredDownSub(XYInt32_t* pos,
+                                                                          CPathPlanner* planner, int line,
+                                                                          const Rectangular_t* block) {
+    return GetCoveredPosWithUncoveredSub(pos, planner, 2, line, block);
+}
+
+int CPlanAideForOptimalSectorSelection::GetCoveredPosWithUncoveredLeftSub(XYInt32_t* pos,
+                                                                          CPathPlanner* planner, int line,
+                                                                          const Rectangular_t* block) {
+    return GetCoveredPosWithUncoveredSub(pos, planner, 3, line, block);
 }
 
 int CPlanAideForOptimalSectorSelection::GetCoveredPosWithUncoveredUp(XYInt32_t* pos, CPathPlanner* planner,
@@ -390,29 +421,13 @@ int CPlanAideForOptimalSectorSelection::GetSectorPlanningDirect(XYThetaInt32_t* 
     (void)b;
     const int c = CellMM();
     CPathPlanner* poPlanner = GetMapPotential(m_poGridMap, block, refPos, 1, doorsill);
-    const Walk_t w = WalkOf(direction, block, c);
     const int nFrom = IsVertical(direction) ? block->nLeftXmm : block->nBottomYmm;
     const int nTo = IsVertical(direction) ? block->nRightXmm : block->nTopYmm;
-    bool bAny = false;
     int nBest = 0;
     XYInt32_t stBest = {0, 0};
-    for (int l = nFrom; l < nTo; l += c) {
-        for (int a = w.nFirst; InWalk(w, a); a += w.nStep) {
-            const XYInt32_t q = Point(direction, l, a);
-            if (Potential(poPlanner, q) <= 0)
-                break;
-            if ((CellByte(m_poGridMap, q) & eNAVI_CELL_COVERED) != 0)
-                continue;
-            const XYInt32_t stBack = Point(direction, l, a - w.nStep);
-            const int n = Potential(poPlanner, stBack);
-            if (n > 0 && (!bAny || n < nBest)) {
-                bAny = true;
-                nBest = n;
-                stBest = stBack;
-            }
-        }
-    }
-    if (bAny) {
+    for (int l = nFrom; l < nTo; l += c)
+        GetCoveredWithUncoveredDirect(&stBest, &nBest, poPlanner, direction, l, block);
+    if (nBest > 0) {
         entry->nXmm = stBest.nXmm;
         entry->nYmm = stBest.nYmm;
         return 1;
@@ -421,4 +436,58 @@ int CPlanAideForOptimalSectorSelection::GetSectorPlanningDirect(XYThetaInt32_t* 
     entry->nYmm = pos->nYmm;
     DrawSectorPoints(*pos, DRAW_ID_DIRECT);
     return 0;
+}
+
+int CPlanAideForOptimalSectorSelection::GetCoveredWithUncoveredDirect(XYInt32_t* best, int* bestPotential,
+                                                                      CPathPlanner* planner, int direction,
+                                                                      int line, const Rectangular_t* block) {
+    const Walk_t w = WalkOf(direction, block, CellMM());
+    int nImproved = 0;
+    for (int a = w.nFirst; InWalk(w, a); a += w.nStep) {
+        const XYInt32_t q = Point(direction, line, a);
+        if (Potential(planner, q) <= 0)
+            break;
+        const XYInt32_t stBack = Point(direction, line, a - w.nStep);
+        nImproved |= GetCoveredWithUncoveredPotential(best, bestPotential, planner, &q, &stBack);
+    }
+    return nImproved;
+}
+
+int CPlanAideForOptimalSectorSelection::GetCoveredWithUncoveredUpDirect(XYInt32_t* best, int* bestPotential,
+                                                                        CPathPlanner* planner, int line,
+                                                                        const Rectangular_t* block) {
+    return GetCoveredWithUncoveredDirect(best, bestPotential, planner, 0, line, block);
+}
+
+int CPlanAideForOptimalSectorSelection::GetCoveredWithUncoveredRightDirect(XYInt32_t* best,
+                                                                           int* bestPotential,
+                                                                           CPathPlanner* planner, int line,
+                                                                           const Rectangular_t* block) {
+    return GetCoveredWithUncoveredDirect(best, bestPotential, planner, 1, line, block);
+}
+
+int CPlanAideForOptimalSectorSelection::GetCoveredWithUncoveredDownDirect(XYInt32_t* best, int* bestPotential,
+                                                                          CPathPlanner* planner, int line,
+                                                                          const Rectangular_t* block) {
+    return GetCoveredWithUncoveredDirect(best, bestPotential, planner, 2, line, block);
+}
+
+int CPlanAideForOptimalSectorSelection::GetCoveredWithUncoveredLeftDirect(XYInt32_t* best, int* bestPotential,
+                                                                          CPathPlanner* planner, int line,
+                                                                          const Rectangular_t* block) {
+    return GetCoveredWithUncoveredDirect(best, bestPotential, planner, 3, line, block);
+}
+
+int CPlanAideForOptimalSectorSelection::GetCoveredWithUncoveredPotential(XYInt32_t* best, int* bestPotential,
+                                                                         CPathPlanner* planner,
+                                                                         const XYInt32_t* cell,
+                                                                         const XYInt32_t* back) {
+    if ((CellByte(m_poGridMap, *cell) & eNAVI_CELL_COVERED) != 0)
+        return 0;
+    const int n = Potential(planner, *back);
+    if (n <= 0 || (*bestPotential > 0 && n >= *bestPotential))
+        return 0;
+    *best = *back;
+    *bestPotential = n;
+    return 1;
 }

@@ -46,7 +46,10 @@ void CPlanAideForOptimalSectorSelection::InitOssManager(OssManager_t* oss) {
 }
 
 void CPlanAideForOptimalSectorSelection::GetInitSector(OssManager_t* oss, const XYThetaInt32_t* pose) {
-    oss->stOssMeta = OssMeta_t{Rectangular_t{0, kSector, kSector, 0}, *pose, 0, 0};
+    // The robot's own sector: the origin's square only when the robot starts there.
+    Rectangular_t stSector;
+    GetQuantizedSector(&stSector, pose);
+    oss->stOssMeta = OssMeta_t{stSector, *pose, 0, 0};
     ClearObject(DRAW_ID_INIT);
     DrawSectorPoints(XYInt32_t{pose->nXmm, pose->nYmm}, DRAW_ID_INIT);
 }

@@ -110,6 +110,36 @@ public:
     int GetCoveredPosWithUncoveredLeft(XYInt32_t* pos, CPathPlanner* planner, const XYThetaInt32_t* refPos,
                                        const Rectangular_t* block, bool doorsill, bool b);
 
+    // One line of that search: the column (direction 0 or 2) or row (1 or 3) at `line` walked
+    // beyond the border; 1 with the covered cell before its first uncleaned one, else 0.
+    int GetCoveredPosWithUncoveredSub(XYInt32_t* pos, CPathPlanner* planner, int direction, int line,
+                                      const Rectangular_t* block);
+    int GetCoveredPosWithUncoveredUpSub(XYInt32_t* pos, CPathPlanner* planner, int line,
+                                        const Rectangular_t* block);
+    int GetCoveredPosWithUncoveredRightSub(XYInt32_t* pos, CPathPlanner* planner, int line,
+                                           const Rectangular_t* block);
+    int GetCoveredPosWithUncoveredDownSub(XYInt32_t* pos, CPathPlanner* planner, int line,
+                                          const Rectangular_t* block);
+    int GetCoveredPosWithUncoveredLeftSub(XYInt32_t* pos, CPathPlanner* planner, int line,
+                                          const Rectangular_t* block);
+    // One line of the direct entry search: walked beyond the border until the first unreachable
+    // cell, every uncleaned cell proposes the cell before it; the proposal of least potential so
+    // far is kept in `best` (`bestPotential` 0 before the first). 1 when the line improved it.
+    int GetCoveredWithUncoveredDirect(XYInt32_t* best, int* bestPotential, CPathPlanner* planner,
+                                      int direction, int line, const Rectangular_t* block);
+    int GetCoveredWithUncoveredUpDirect(XYInt32_t* best, int* bestPotential, CPathPlanner* planner, int line,
+                                        const Rectangular_t* block);
+    int GetCoveredWithUncoveredRightDirect(XYInt32_t* best, int* bestPotential, CPathPlanner* planner,
+                                           int line, const Rectangular_t* block);
+    int GetCoveredWithUncoveredDownDirect(XYInt32_t* best, int* bestPotential, CPathPlanner* planner,
+                                          int line, const Rectangular_t* block);
+    int GetCoveredWithUncoveredLeftDirect(XYInt32_t* best, int* bestPotential, CPathPlanner* planner,
+                                          int line, const Rectangular_t* block);
+    // One proposal: `back` replaces `best` when `cell` is not covered and `back` has a potential
+    // above 0 and below `bestPotential` (or there is no best yet); 1 when it did.
+    int GetCoveredWithUncoveredPotential(XYInt32_t* best, int* bestPotential, CPathPlanner* planner,
+                                         const XYInt32_t* cell, const XYInt32_t* back);
+
     // The entry on the current sector's border row next to the neighbour: 1 found, 0 none.
     int GetSectorPlanningSub(XYThetaInt32_t* entry, CPathPlanner* planner, int direction,
                              const Rectangular_t* block, bool doorsill);

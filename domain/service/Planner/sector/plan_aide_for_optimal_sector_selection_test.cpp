@@ -85,10 +85,13 @@ TEST_F(OptimalSectorTest, InitialisationAndFirstSector) {
     for (int n : m_pOss->anIndexTable)
         ASSERT_EQ(n, -1);
 
-    // The first sector is the square at the origin wherever the robot stands.
+    // The first sector is the one the robot stands in.
+    const XYThetaInt32_t stOrigin = {550, 50, 0};
+    m_oAide.GetInitSector(m_pOss.get(), &stOrigin);
+    EXPECT_TRUE(SameRect(m_pOss->stOssMeta.stRect, Rect(0, 0, 3000, 3000)));
     const XYThetaInt32_t stPose = {-7250, 12400, 900};
     m_oAide.GetInitSector(m_pOss.get(), &stPose);
-    EXPECT_TRUE(SameRect(m_pOss->stOssMeta.stRect, Rect(0, 0, 3000, 3000)));
+    EXPECT_TRUE(SameRect(m_pOss->stOssMeta.stRect, Rect(-9000, 12000, -6000, 15000)));
     EXPECT_EQ(m_pOss->stOssMeta.RefPos.nXmm, -7250);
     EXPECT_EQ(m_pOss->stOssMeta.RefPos.nYmm, 12400);
     EXPECT_EQ(m_pOss->stOssMeta.nDirection, 0);
@@ -377,6 +380,63 @@ TEST_F(OptimalSectorTest, OneCellGapIsClosed) {
     EXPECT_EQ(Byte(4500, 4500), eNAVI_CELL_FILLED_OBSTACLE);
     const XYInt32_t stOpen = {4000, 4000};
     EXPECT_EQ(m_oAide.CheckObstacleBothSidesUpDown(&stOpen, &kMiddle, poPlanner), 0);
+}
+
+// Beyond the top border of the cleaned middle: column 40 covered for five rows, column 50
+// walled at the border row; everything else observed but not cleaned.
+TEST_F(OptimalSectorTest, SingleLineSearchesBeyondTheBorder) {
+    auto DrawBeyond = [this](char fill) {
+        Draw([fill](int col, int row) {
+            if (col == 40 && row >= 60 && row < 65)
+                return '.';
+            if (col == 50 && row == 60)
+                return '#';
+            return InMiddle(col, row) ? '.' : fill;
+        });
+    };
+    DrawBeyond('o');
+    const Rectangular_t stUp = Rect(3000, 3000, 6000, 9000);
+    CPathPlanner* poPlanner = m_oAide.GetMapPotentialFast(&m_oMap, &stUp, &kMiddlePose, 1, false);
+    const struct {
+        int nLine;
+        int nFound;
+        XYInt32_t stPos;
+    } kUp[] = {{4500, 1, {4500, 5900}}, {4000, 1, {4000, 6400}}, {5000, 0, {0, 0}}};
+    for (const auto& c : kUp) {
+        XYInt32_t p = {0, 0};
+        EXPECT_EQ(m_oAide.GetCoveredPosWithUncoveredUpSub(&p, poPlanner, c.nLine, &stUp), c.nFound) << c.nLine;
+        EXPECT_EQ(p.nXmm, c.stPos.nXmm) << c.nLine;
+        EXPECT_EQ(p.nYmm, c.stPos.nYmm) << c.nLine;
+    }
+    // Downwards the walk starts on the neighbour's top row and steps back up to the border.
+    const Rectangular_t stDown = Rect(3000, 0, 6000, 6000);
+    poPlanner = m_oAide.GetMapPotentialFast(&m_oMap, &stDown, &kMiddlePose, 1, false);
+    XYInt32_t p = {0, 0};
+    EXPECT_EQ(m_oAide.GetCoveredPosWithUncoveredDownSub(&p, poPlanner, 4500, &stDown), 1);
+    EXPECT_EQ(p.nYmm, 3000);
+    const Rectangular_t stRight = Rect(3000, 3000, 9000, 6000);
+    poPlanner = m_oAide.GetMapPotentialFast(&m_oMap, &stRight, &kMiddlePose, 1, false);
+    EXPECT_EQ(m_oAide.GetCoveredPosWithUncoveredRightSub(&p, poPlanner, 4500, &stRight), 1);
+    EXPECT_EQ(p.nXmm, 5900);
+
+    // The direct form keeps the proposal of least potential over the lines it is given; its wave
+    // passes no unexplored floor, so the floor beyond the border here is door sill.
+    DrawBeyond('s');
+    poPlanner = m_oAide.GetMapPotential(&m_oMap, &stUp, &kMiddlePose, 1, false);
+    XYInt32_t stBest = {0, 0};
+    int nBest = 0;
+    EXPECT_EQ(m_oAide.GetCoveredWithUncoveredUpDirect(&stBest, &nBest, poPlanner, 4000, &stUp), 1);
+    EXPECT_EQ(stBest.nYmm, 6400) << "the covered run is passed, its last cell proposed";
+    const int nFar = nBest;
+    EXPECT_EQ(m_oAide.GetCoveredWithUncoveredUpDirect(&stBest, &nBest, poPlanner, 4500, &stUp), 1);
+    EXPECT_EQ(stBest.nXmm, 4500);
+    EXPECT_EQ(stBest.nYmm, 5900);
+    EXPECT_LT(nBest, nFar);
+    EXPECT_EQ(m_oAide.GetCoveredWithUncoveredUpDirect(&stBest, &nBest, poPlanner, 4000, &stUp), 0);
+    EXPECT_EQ(m_oAide.GetCoveredWithUncoveredUpDirect(&stBest, &nBest, poPlanner, 5000, &stUp), 0)
+        << "the wall ends the walk at once";
+    const XYInt32_t stCovered = {4050, 6050}, stBack = {4050, 5950};
+    EXPECT_EQ(m_oAide.GetCoveredWithUncoveredPotential(&stBest, &nBest, poPlanner, &stCovered, &stBack), 0);
 }
 
 TEST_F(OptimalSectorTest, CornerSequenceNearACorner) {

@@ -152,6 +152,12 @@ public:
     // Non-obstacle uncleaned cells of the row y over [from, to) or of the column x over [from, to).
     int GetUncoveredCountDirectionX(int y, int from, int to, bool doorsill);
     int GetUncoveredCountDirectionY(int x, int from, int to, bool doorsill);
+    // Non-obstacle uncleaned cells on one edge line of `rect` (right and top edges exclusive, so
+    // the last column and row inside) that the planner's last flood reached.
+    int GetUncoveredCountRightLine(const Rectangular_t* rect, CPathPlanner* planner, bool doorsill);
+    int GetUncoveredCountLeftLine(const Rectangular_t* rect, CPathPlanner* planner, bool doorsill);
+    int GetUncoveredCountUpLine(const Rectangular_t* rect, CPathPlanner* planner, bool doorsill);
+    int GetUncoveredCountDownLine(const Rectangular_t* rect, CPathPlanner* planner, bool doorsill);
 
 protected:
     static bool IsUncleaned(int cellByte) { return cellByte < 2; }
@@ -174,6 +180,8 @@ private:
     // of its lines walked from pos by (dx, dy) cells.
     int CheckUncoveredNeedCleanAlong(const XYInt32_t* pos, const SzzSubsect_t* subsect, bool doorsill, int dx,
                                      int dy);
+    // The edge-line count from `first` in steps of (dx, dy) cells while before `end` on the axis.
+    int CountReachedUncleaned(XYInt32_t first, int dx, int dy, int end, CPathPlanner* planner, bool doorsill);
     // Map cells to `value` and their navigation map edit; the number marked.
     int MarkCells(const XYInt32_t* cells, int count, int value);
 };

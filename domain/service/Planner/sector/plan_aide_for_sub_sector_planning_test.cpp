@@ -392,3 +392,26 @@ TEST_F(SubSectorAideTest, ClosedUncleanedCellsBecomeFilledObstacles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Uncleaned floor on the right of the room, split by a wall: the edge lines count only what the
+// flood reached.
+TEST_F(SubSectorAideTest, EdgeLinesCountTheReachedUncleanedCells) {
+    std::vector<std::string> vecRows(10, ".....??#??");
+    vecRows[4] = "..R..??#??";
+    const XYThetaInt32_t stRobot = DrawRoom(vecRows);
+    CPathPlanner* poPlanner = Flood(stRobot);
+    EXPECT_EQ(m_oAide.GetUncoveredCountLeftLine(&kRoom, poPlanner, false), 0) << "covered";
+    EXPECT_EQ(m_oAide.GetUncoveredCountRightLine(&kRoom, poPlanner, false), 0) << "beyond the wall";
+    EXPECT_EQ(m_oAide.GetUncoveredCountUpLine(&kRoom, poPlanner, false), 2);
+    EXPECT_EQ(m_oAide.GetUncoveredCountDownLine(&kRoom, poPlanner, false), 2);
+
+    const XYThetaInt32_t stBeyond = {950, 550, 0};
+    poPlanner = Flood(stBeyond);
+    EXPECT_EQ(m_oAide.GetUncoveredCountRightLine(&kRoom, poPlanner, false), 10);
+    EXPECT_EQ(m_oAide.GetUncoveredCountUpLine(&kRoom, poPlanner, false), 2);
+    EXPECT_EQ(m_oAide.GetUncoveredCountLeftLine(&kRoom, poPlanner, false), 0);
+}
+
+}  // namespace

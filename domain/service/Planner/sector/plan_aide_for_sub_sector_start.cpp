@@ -2,9 +2,9 @@
 // candidate the robot reaches cheapest, and the brute-force strip when no candidate serves.
 #include <climits>
 
-#include "library/path_planner.h"
 #include "Planner/sector/plan_aide_for_sub_sector_planning.h"
 #include "library/grid_map.h"
+#include "library/path_planner.h"
 
 namespace {
 
@@ -308,4 +308,39 @@ int CPlanAideForSubSectorPlanning::GetSubsectBrute(XYInt32_t* start, SzzSubsect_
     }
     *start = s;
     return 1;
+}
+
+int CPlanAideForSubSectorPlanning::CountReachedUncleaned(XYInt32_t first, int dx, int dy, int end,
+                                                         CPathPlanner* planner, bool doorsill) {
+    const int c = CellMM();
+    int n = 0;
+    for (XYInt32_t p = first; (dx != 0 ? p.nXmm : p.nYmm) < end; p.nXmm += dx * c, p.nYmm += dy * c) {
+        const int v = Cell(p);
+        if (Potential(planner, p) > 0 && !IsObstacle(v, doorsill) && IsUncleaned(v))
+            ++n;
+    }
+    return n;
+}
+
+int CPlanAideForSubSectorPlanning::GetUncoveredCountRightLine(const Rectangular_t* rect,
+                                                              CPathPlanner* planner, bool doorsill) {
+    return CountReachedUncleaned({rect->nRightXmm - CellMM(), rect->nBottomYmm}, 0, 1, rect->nTopYmm, planner,
+                                 doorsill);
+}
+
+int CPlanAideForSubSectorPlanning::GetUncoveredCountLeftLine(const Rectangular_t* rect, CPathPlanner* planner,
+                                                             bool doorsill) {
+    return CountReachedUncleaned({rect->nLeftXmm, rect->nBottomYmm}, 0, 1, rect->nTopYmm, planner, doorsill);
+}
+
+int CPlanAideForSubSectorPlanning::GetUncoveredCountUpLine(const Rectangular_t* rect, CPathPlanner* planner,
+                                                           bool doorsill) {
+    return CountReachedUncleaned({rect->nLeftXmm, rect->nTopYmm - CellMM()}, 1, 0, rect->nRightXmm, planner,
+                                 doorsill);
+}
+
+int CPlanAideForSubSectorPlanning::GetUncoveredCountDownLine(const Rectangular_t* rect, CPathPlanner* planner,
+                                                             bool doorsill) {
+    return CountReachedUncleaned({rect->nLeftXmm, rect->nBottomYmm}, 1, 0, rect->nRightXmm, planner,
+                                 doorsill);
 }

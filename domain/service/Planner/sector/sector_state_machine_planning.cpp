@@ -248,10 +248,6 @@ void CStateSectorPlanning::PrepareSWF() {
         m_poAide->GetInitSector(&stOss, &stPose);
         stPlanner.nSkipFlag = 0;
         m_poAide->GetInitQuantizedSector(&stPlanner.stCurrentSector, &stPose);
-        // The first sector's rule (bottom through the robot, top at 3000) leaves nothing for a
-        // robot at or above y 3000 (a reused map): the robot's own sector is taken then.
-        if (stPlanner.stCurrentSector.nBottomYmm >= stPlanner.stCurrentSector.nTopYmm)
-            m_poAide->GetQuantizedSector(&stPlanner.stCurrentSector, &stPose);
         stPlanner.nWallFollowingDirection = m_poAide->GetCCW();
     } else {
         stPlanner.stCurrentSector = stOss.stOssMeta.stRect;

@@ -128,8 +128,13 @@ TEST_F(SectorStateMachineTest, StartAboveTheFirstSectorRowWallFollowsTheRobotsSe
     Start(Room(kSide, '.'), XYThetaInt32_t{1500, 3100, 0});
     const std::vector<ReceivedFrame_t> vecNavi = TakeAll("/Navi", eNAVIGATIONSERVICE_REQUEST_BEHAVIOR);
     ASSERT_EQ(Behaviours(vecNavi), std::vector<int>{eNAVIGATION_BEHAVIOR_SWF});
-    EXPECT_EQ(Word(vecNavi[0], offsetof(NavigationSectorWallFollowingData_t, stSector.nBottomYmm)), 3000);
+    // Bottom through the robot as on the first row, top at its sector's top; the selection
+    // records the robot's sector, not the origin's.
+    EXPECT_EQ(Word(vecNavi[0], offsetof(NavigationSectorWallFollowingData_t, stSector.nBottomYmm)), 3100);
     EXPECT_EQ(Word(vecNavi[0], offsetof(NavigationSectorWallFollowingData_t, stSector.nTopYmm)), 6000);
+    const Rectangular_t& stFirst = Planner().stOssManager.stOssMeta.stRect;
+    EXPECT_EQ(stFirst.nBottomYmm, 3000);
+    EXPECT_EQ(stFirst.nTopYmm, 6000);
 }
 
 TEST_F(SectorStateMachineTest, MainRoadFromWallFollowingToTheSubSectorZigzag) {

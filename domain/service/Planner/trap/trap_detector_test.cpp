@@ -140,6 +140,35 @@ TEST_F(TrapDetectorTest, ASeparateAreaOfThirtyOneCellsReachingUnexploredFloorTra
     EXPECT_TRUE(EditedCells().empty());
 }
 
+// A furnished flat: 136 single covered cells between furniture above the two rooms, so the
+// rooms' labels lie far beyond 127. The cells are noise, the second room still traps the robot.
+TEST_F(TrapDetectorTest, MoreThanAHundredAndTwentySevenAreasKeepTheirOwnLabels) {
+    const std::string strWall(18, '#');
+    const std::string strDots = "#.#.#.#.#.#.#.#.##";
+    std::vector<std::string> vecRows = {strWall};
+    for (int k = 0; k < 17; ++k) {
+        vecRows.push_back(strDots);
+        vecRows.push_back(strWall);
+    }
+    vecRows.insert(vecRows.end(), kTwoRooms.begin(), kTwoRooms.end());
+    const XYInt32_t r = Draw(&m_oMap, vecRows);
+    m_oMap.SetCellValue(Cell(13, 1), 0x03);
+    CellList expected;
+    const int nRows = static_cast<int>(vecRows.size());
+    for (int i = 0; i < nRows; ++i) {
+        for (int col = 0; vecRows[i] == strDots && col < 18; ++col) {
+            if (strDots[col] == '.')
+                expected.insert({Cell(col, nRows - 1 - i).nXmm, Cell(col, nRows - 1 - i).nYmm});
+        }
+    }
+    ASSERT_EQ(expected.size(), 136u);
+    CLabeling oLabeling(&m_oMap);
+    ASSERT_GT(oLabeling.DoLabeling(7, 2), 136);
+    EXPECT_GT(oLabeling.GetLabeledMap()->GetCellValue(r), 127);
+    EXPECT_EQ(CheckTrap(r), CTrapDetector::TRAPPED);
+    EXPECT_EQ(EditedCells(), expected);
+}
+
 TEST_F(TrapDetectorTest, ALargeSeparateAreaWithoutUnexploredFloorIsNoTrap) {
     const XYInt32_t r = Draw(&m_oMap, kTwoRooms);
     // The second room grows to 35 cells and is walled off from the unexplored floor.
