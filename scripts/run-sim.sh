@@ -3,6 +3,7 @@
 #
 #   scripts/run-sim.sh [room]
 #   scripts/run-sim.sh --out DIR [--room FILE] [--seed N] [--speed X] [--limit SECONDS] [--mode MODE]
+#                      [--planner zigzag|sector]
 #
 # room / --room   a room file, or the name of one in sim/rooms ("r1", "r1_lshape"); default r3_dock
 # --out DIR       where the run's files go (default build/sim-runs/<room>-<time>)
@@ -10,6 +11,7 @@
 # --speed X       the robot clock's time scale, CLEANER_TIME_SCALE (default 2)
 # --limit S       simulated seconds before the run ends, 0 for none (default 600)
 # --mode M        "realtime" (default) or "lockstep" pace of the sensor packets
+# --planner P     the planner the scenario driver starts: "zigzag" (default) or "sector"
 #
 # Sets up what is missing and builds cleanerd with the simulated robot (cleanerd_sim). Makes a
 # fresh robot root DIR/root holding config/sim (port map and parameters), the room and the
@@ -29,7 +31,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
 
 usage() {
-    sed -n '4,12p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '4,14p' "$0" | sed 's/^# \{0,1\}//'
     exit "${1:-2}"
 }
 fail() {
@@ -37,7 +39,7 @@ fail() {
     exit 1
 }
 
-room_arg=r3_dock out="" seed=1 speed=2 limit=600 mode=realtime
+room_arg=r3_dock out="" seed=1 speed=2 limit=600 mode=realtime planner=zigzag
 while [ $# -gt 0 ]; do
     case "$1" in
         --out) out=${2:?--out needs a folder}; shift 2 ;;
@@ -46,6 +48,7 @@ while [ $# -gt 0 ]; do
         --speed) speed=${2:?--speed needs a number}; shift 2 ;;
         --limit) limit=${2:?--limit needs seconds}; shift 2 ;;
         --mode) mode=${2:?--mode needs realtime or lockstep}; shift 2 ;;
+        --planner) planner=${2:?--planner needs zigzag or sector}; shift 2 ;;
         -h | --help) usage 0 ;;
         -*) echo "run-sim: unknown option $1" >&2; usage ;;
         *) room_arg=$1; shift ;;
@@ -55,6 +58,7 @@ done
 [[ $speed =~ ^[0-9]*\.?[0-9]+$ ]] && awk "BEGIN{exit !($speed > 0)}" || fail "--speed must be a positive number"
 [[ $limit =~ ^[0-9]*\.?[0-9]+$ ]] || fail "--limit must be a number of seconds"
 [ "$mode" = realtime ] || [ "$mode" = lockstep ] || fail "--mode must be realtime or lockstep"
+[ "$planner" = zigzag ] || [ "$planner" = sector ] || fail "--planner must be zigzag or sector"
 
 # A file, or a room of sim/rooms by its file name or its leading code ("r1" -> r1_lshape.room).
 find_room() {
@@ -111,7 +115,7 @@ if has /App; then
     echo "run-sim: the application is built, but pressing its start key is not done yet: the robot stays put"
 elif has /Planner && has /Navi && has /Motion; then
     drive=planner
-    echo "run-sim: no application yet: the scenario driver sends /Navi the zigzag planner's cleaning command, as the start key would; the run ends at plan complete"
+    echo "run-sim: no application yet: the scenario driver sends /Navi the $planner planner's cleaning command, as the start key would; the run ends at plan complete"
 elif has /Motion; then
     drive=motion
     echo "run-sim: no application or planner yet: a scripted bounce drive commands /Motion (MoveByVelocity)"
@@ -145,6 +149,7 @@ cat >"$config/params/Tester.xml" <<EOF
 <QVRP>
   <parameterTable>
     <parameter name="DRIVE" value="$drive"/>
+    <parameter name="PLANNER" value="$planner"/>
     <parameter name="SEED" value="$seed"/>
   </parameterTable>
 </QVRP>
@@ -207,8 +212,8 @@ while [ ! -f "$results/done" ] && [ $interrupted = 0 ] && running; do
         break
     fi
     if [ -f "$results/progress.json" ]; then
-        line=$(jq -r --arg drive "$drive" \
-            '"\(.t) s simulated | state: \(if .state == "none" then (if $drive == "none" then "none" elif $drive == "planner" then "zigzag planner" else "scripted drive" end) else .state end) | cleaned \((.coverage_brush * 1000 | round) / 10) % | bumps \(.bumps) | battery \(.battery_percent) %"' \
+        line=$(jq -r --arg drive "$drive" --arg planner "$planner" \
+            '"\(.t) s simulated | state: \(if .state == "none" then (if $drive == "none" then "none" elif $drive == "planner" then "\($planner) planner" else "scripted drive" end) else .state end) | cleaned \((.coverage_brush * 1000 | round) / 10) % | bumps \(.bumps) | battery \(.battery_percent) %"' \
             "$results/progress.json" 2>/dev/null || true)
         if [ -t 1 ]; then
             printf '\r%-100s' "run-sim: $line"
@@ -232,6 +237,9 @@ if [ ! -f "$out/summary.json" ]; then
     echo "run-sim: the run wrote no summary; see $out/cleanerd.log and $root/usr/data/log" >&2
     exit 1
 fi
+# The simulator does not know the planner; the run's summary names it.
+jq --arg planner "$planner" '. + {planner: $planner}' "$out/summary.json" >"$out/summary.json.new" &&
+    mv "$out/summary.json.new" "$out/summary.json"
 
 reason=$(jq -r .end_reason "$out/summary.json")
 if [ "$reason" = error ]; then
@@ -259,7 +267,7 @@ case "$reason" in
     finalized)
         [ $interrupted = 1 ] && exit 130
         if [ $ending = 1 ]; then
-            echo "run-sim: the zigzag planner reported plan complete"
+            echo "run-sim: the $planner planner reported plan complete"
             exit 0
         fi
         echo "run-sim: the run ended early; see $out/cleanerd.log and $root/usr/data/log" >&2
