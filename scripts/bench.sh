@@ -38,3 +38,12 @@ jq -r '
   "wheel-command latency      p50 \(.latency_p50_ms | ms), p99 \(.latency_p99_ms | ms), max \(.latency_max_ms | ms)",
   "packets without a command  \(.missed_ticks) (\(.wheel_commands) wheel commands)"
 ' "$sim_out/summary.json"
+
+# Cleaning outcomes by the simulator's ground truth: every starter room, both planners, three
+# seeds, lockstep (BENCH_ROOMS, BENCH_SEEDS and BENCH_LIMIT narrow it; a full matrix takes long).
+echo "== cleaning runs: ${BENCH_ROOMS:-r0 r1 r2 r3 r4 r5}, zigzag and sector, seeds ${BENCH_SEEDS:-1 2 3}, lockstep"
+BUILD_DIR="$build" "$repo/bench/planner_runs.sh" --rooms "${BENCH_ROOMS:-r0 r1 r2 r3 r4 r5}" \
+    --seeds "${BENCH_SEEDS:-1 2 3}" --limit "${BENCH_LIMIT:-3600}"
+
+echo "== docking from 20 seeded start poses"
+"$repo/bench/docking_poses.sh" "$build"

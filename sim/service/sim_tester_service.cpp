@@ -121,18 +121,25 @@ int CSimTesterService::OnMessage(AServiceMessage* message) {
     return 0;
 }
 
-// What the application does on the start key: the zigzag planner's cleaning command, once.
+// What the application does on the start key: the cleaning command of the planner PLANNER
+// ("zigzag", the default, or "sector"), once.
 void CSimTesterService::StartCleaning() {
     constexpr int kPlannerZigzag = 1;
+    constexpr int kPlannerSector = 2;
     constexpr int kCommandStart = 0;
     if (m_bCleaningStarted)
         return;
     m_bCleaningStarted = true;
-    if (m_poNavigation->RequestCommandTransfer(kPlannerZigzag, kCommandStart) < 0) {
+    const std::string name = SIMPARAM_Text(this, "PLANNER", "zigzag");
+    const int planner = name == "sector" ? kPlannerSector : kPlannerZigzag;
+    if (name != "sector" && name != "zigzag")
+        Note("PLANNER \"" + name + "\" is not zigzag or sector: the zigzag planner");
+    if (m_poNavigation->RequestCommandTransfer(planner, kCommandStart) < 0) {
         Note("the cleaning command could not be sent to /Navi");
         return;
     }
-    Note("cleaning command sent to /Navi: zigzag planner, start");
+    Note("cleaning command sent to /Navi: " + std::string(planner == kPlannerSector ? "sector" : "zigzag") +
+         " planner, start");
 }
 
 void CSimTesterService::Drive(const SensorData_t& sensor) {

@@ -2,7 +2,8 @@
 // The scenario driver "/Tester": what a person and the test bench do to the simulated robot. It
 // records every publication of the robot program it subscribed to in the run's event log
 // (through "/DAS", which owns the log). While no application takes the start key, it either
-// sends "/Navi" the cleaning command the application sends for it (the zigzag planner's start),
+// sends "/Navi" the cleaning command the application sends for it (the start of the planner
+// "PLANNER" names),
 // or, while no planner drives the robot either, runs a scripted bounce drive
 // (sim_tester_drive.h) on the "Sensor" packets: wheel velocities straight to "/DAS", or the same
 // velocities as MoveByVelocity commands to "/Motion" when that service runs (the forward run may
@@ -12,6 +13,7 @@
 //   "DRIVE"          "das": wheel velocities to "/DAS" (no motion service runs)   "das"
 //                    "motion": MoveByVelocity to "/Motion"; "planner": the cleaning command to
 //                    "/Navi" on the first packet; "none": records only
+//   "PLANNER"        the planner the cleaning command starts: "zigzag" or "sector"  "zigzag"
 //   "SEED"           seed of the drive's turns                                   1
 //   "RECORD_TOPICS"  topics recorded, comma-separated; those the port map lacks are skipped
 //                    ("Sensor" and "DasEvent" never: the trace and "/DAS" itself keep them)

@@ -39,6 +39,9 @@ bool CBodyCollider::Overlap(SimPoint_t p, SimContact_t* contact) const {
                 contact->m_sPoint = {qx, qy};
                 contact->m_dDistance = d;
                 contact->m_nFlags = flags;
+                contact->m_bBumper =
+                    (flags & SIMCELL_BUMPER) != 0 ||
+                    ((flags & eSIMCELL_OVERHANG) && !(m_poRaster->FloorAt(c, r) & eSIMFLOOR_SILL));
                 if (d > 1e-9) {
                     contact->m_sNormal = {(p.m_dX - qx) / d, (p.m_dY - qy) / d};
                 } else {
@@ -91,7 +94,7 @@ SimPoint_t CBodyCollider::Move(SimPoint_t p, SimPoint_t d, SimMove_t* result) co
         p = {p.m_dX + lo * d.m_dX, p.m_dY + lo * d.m_dY};
         result->m_bConstrained = true;
         result->m_nFlags |= contact.m_nFlags;
-        if (contact.m_nFlags & SIMCELL_BUMPER) {
+        if (contact.m_bBumper) {
             result->m_bVisible = true;
             result->m_sVisiblePoint = contact.m_sPoint;
         }

@@ -1,7 +1,9 @@
 #pragma once
 // The robot's body, a disc, against the room raster: finds overlaps and moves the disc by a
 // displacement as far as it fits, sliding along what it meets (the component of the motion
-// into the contact is removed). Rotation never collides, so it is not handled here.
+// into the contact is removed). Rotation never collides, so it is not handled here. Furniture
+// low enough to stop the body meets the bumper shell's top edge and presses it; a sill too
+// high to climb passes under the shell and stops the wheels only.
 #include <cstdint>
 
 #include "world/room_raster.h"
@@ -11,6 +13,7 @@ struct SimContact_t {
     SimPoint_t m_sNormal;  // unit vector from that point to the centre
     double m_dDistance;    // centre to that point
     uint8_t m_nFlags;      // obstacle flags of the cell
+    bool m_bBumper;        // the bumper shell meets it (a low overhang does, a high sill does not)
 };
 
 struct SimMove_t {
@@ -18,7 +21,7 @@ struct SimMove_t {
     uint8_t m_nFlags;            // flags of the cells met
     bool m_bVisible;             // a bumper-visible obstacle was met
     SimPoint_t m_sVisiblePoint;  // where the (last) bumper-visible contact was
-    bool m_bOverhang;            // only a body-only obstacle (overhang, high sill) was met
+    bool m_bOverhang;            // only a body-only obstacle (a high sill) was met
 };
 
 class CBodyCollider {

@@ -17,6 +17,7 @@ void CEventEdges::Update(const SimTickFacts_t& facts, std::vector<DasEvent_t>* e
     m_nPushedTicks = pushed ? m_nPushedTicks + 1 : 0;
     if (pushed && (!wasPushed || m_nPushedTicks % BUMPER_REPEAT_TICKS == 1)) {
         bump |= (facts.m_bFrontPushed ? SIMBUMP_FRONT : 0) | (facts.m_bRearPushed ? SIMBUMP_REAR : 0);
+        bump |= facts.m_bPushLoaded ? SIMBUMP_WHEEL_CURRENT : 0;
     }
     m_nStallTicks = facts.m_bStalled ? m_nStallTicks + 1 : 0;
     if (m_nStallTicks == STALL_TICKS) {

@@ -31,6 +31,7 @@ constexpr uint32_t SIM_CHARGED_FULL = 0x80000000;
 struct SimTickFacts_t {
     bool m_bFrontPushed;  // the front bumper was pressed against an obstacle
     bool m_bRearPushed;
+    bool m_bPushLoaded;   // the wheels drive slowly into what the bumper pressed: their current rises at once
     bool m_bStalled;      // wheels commanded, wheels not moving over the floor
     bool m_bTurnStalled;  // a commanded turn that does not turn
     bool m_bImpact;       // hard stop against an obstacle the bumper cannot feel

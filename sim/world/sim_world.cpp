@@ -18,6 +18,10 @@ constexpr double CARPET_SLIP = 0.03;
 constexpr double CARPET_DRIFT = 0.005;  // sideways per mm of travel
 constexpr double CARPET_HYSTERESIS_MM = 15.0;
 constexpr double IMPACT_MM_S2 = 3000.0;
+// Below this speed a push into an obstacle loads the wheels in the tick the bumper closes; the
+// push is head-on when the contact lies at most this far off the direction of travel.
+constexpr double LOW_PUSH_MM_S = 150.0;
+constexpr double HEAD_ON_DEG = 60.0;
 constexpr double PENETRATION_TOLERANCE_MM = 0.5;
 constexpr int FLOOR_EDGE_MM = 5;
 constexpr double GRAVITY_READING = 9800000.0;  // mm/s^2 x 1000
@@ -58,6 +62,7 @@ struct CSimWorld::TickMotion_t {
     bool m_bImpact;
     double m_adEncoder[2];    // travel the encoders saw, mm
     double m_adTrueWheel[2];  // travel of each wheel over the floor, mm
+    bool m_bPushLoaded;       // a slow push into what the bumper pressed held the wheels
     double m_dTrueTurn;       // degrees
     double m_dTrueTravel;     // mm along the heading
 };
@@ -403,10 +408,13 @@ void CSimWorld::Integrate(const double wheelTarget[2], TickMotion_t* motion) {
         if (move.m_bVisible) {
             const double bearing =
                 std::atan2(move.m_sVisiblePoint.m_dY - to.m_dY, move.m_sVisiblePoint.m_dX - to.m_dX);
-            if (std::fabs(SIM_WrapDeg(bearing / SIM_DEG2RAD - m_sPose.m_dTheta)) <= 90.0) {
-                motion->m_bFrontPushed = true;
-            } else {
-                motion->m_bRearPushed = true;
+            const double off = std::fabs(SIM_WrapDeg(bearing / SIM_DEG2RAD - m_sPose.m_dTheta));
+            const bool front = off <= 90.0;
+            (front ? motion->m_bFrontPushed : motion->m_bRearPushed) = true;
+            const bool headOn =
+                front ? forward > 0.0 && off <= HEAD_ON_DEG : forward < 0.0 && off >= 180.0 - HEAD_ON_DEG;
+            if (headOn && std::fabs(forward) <= LOW_PUSH_MM_S * dt) {
+                motion->m_bPushLoaded = true;
             }
         } else if (move.m_bOverhang) {
             overhang = true;
@@ -604,6 +612,7 @@ const SimTick_t& CSimWorld::Step() {
     SimTickFacts_t facts{};
     facts.m_bFrontPushed = motion.m_bFrontPushed;
     facts.m_bRearPushed = motion.m_bRearPushed;
+    facts.m_bPushLoaded = motion.m_bPushLoaded;
     facts.m_bStalled = stalled;
     facts.m_bTurnStalled = turnStalled;
     facts.m_bImpact = motion.m_bImpact;

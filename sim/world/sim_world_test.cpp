@@ -177,16 +177,23 @@ TEST(SimWorldCollision, SlidesAlongAWallAtAnAngleWithoutPenetrating) {
     EXPECT_EQ(0, world.Truth().Penetrations());
 }
 
-TEST(SimWorldCollision, OverhangStopsTheBodyWithoutBumperOrRangeEcho) {
+TEST(SimWorldCollision, LowOverhangPressesTheBumperShellButEchoesNoRange) {
     CSimWorld world;
     LoadRoom(&world, "sofa.room",
              "size 4000 4000\noverhang 3000 0 4000 4000 clear=50\nstart 2000 2000 0\nrobot noise=0\n");
     std::vector<SimTick_t> ticks;
     const std::vector<DasEvent_t> events = Drive(&world, 200, 0, 300, &ticks);
     EXPECT_NEAR(2830.0, world.TruePose().m_dX, 0.5);
-    EXPECT_EQ(0, CountEvents(events, eDASEVENT_BUMPER, SIMBUMP_FRONT));
-    EXPECT_EQ(1, CountEvents(events, eDASEVENT_BUMPER, SIMBUMP_ACCELERATION));
-    EXPECT_EQ(1, CountEvents(events, eDASEVENT_BUMPER, SIMBUMP_WHEEL_CURRENT | SIMBUMP_FLOOR_SENSOR));
+    ASSERT_GE(CountEvents(events, eDASEVENT_BUMPER, SIMBUMP_FRONT), 1) << "the bed's edge meets the shell";
+    int onset = -1;
+    for (const SimTick_t& t : ticks) {
+        if (onset < 0 && CountEvents(t.m_asEvents, eDASEVENT_BUMPER, SIMBUMP_FRONT)) {
+            onset = static_cast<int>(t.m_nTick);
+        }
+    }
+    EXPECT_NEAR(2830.0, ticks[onset].m_sTrace.m_sTruePose.m_dX, 0.5) << "pressed at the contact itself";
+    EXPECT_EQ(1, ticks[onset].m_sTrace.m_nContactSide);
+    EXPECT_EQ(0, CountEvents(events, eDASEVENT_BUMPER, SIMBUMP_ACCELERATION)) << "the bumper felt it";
     EXPECT_EQ(250, ticks.back().m_sSensor.m_anUltrasonic[0]);
     EXPECT_EQ(0, ticks.back().m_sSensor.m_anUltrasonic[2]);
     EXPECT_EQ(300, ticks.back().m_sSensor.m_anPSDRangemm[0]);
@@ -198,6 +205,17 @@ TEST(SimWorldCollision, OverhangStopsTheBodyWithoutBumperOrRangeEcho) {
         "size 4000 4000\noverhang 3000 0 4000 4000 clear=50\nstart 2000 2000 0\nrobot height=45 noise=0\n");
     Drive(&low, 200, 0, 300);
     EXPECT_NEAR(3200.0, low.TruePose().m_dX, 1.0);
+}
+
+TEST(SimWorldCollision, SillTooHighToClimbStopsTheWheelsUnderTheBumper) {
+    CSimWorld world;
+    LoadRoom(&world, "step.room",
+             "size 4000 4000\nsill 3000 0 3100 4000 h=40\nstart 2000 2000 0\nrobot noise=0\n");
+    const std::vector<DasEvent_t> events = Drive(&world, 200, 0, 300);
+    EXPECT_NEAR(2830.0, world.TruePose().m_dX, 0.5);
+    EXPECT_EQ(0, CountEvents(events, eDASEVENT_BUMPER, SIMBUMP_FRONT));
+    EXPECT_EQ(1, CountEvents(events, eDASEVENT_BUMPER, SIMBUMP_ACCELERATION));
+    EXPECT_EQ(1, CountEvents(events, eDASEVENT_BUMPER, SIMBUMP_WHEEL_CURRENT | SIMBUMP_FLOOR_SENSOR));
 }
 
 TEST(SimWorldCollision, ACommandedTurnThatDoesNotTurnGivesOneGyroBump) {

@@ -1,0 +1,66 @@
+#!/bin/bash
+# Cleaning runs of every starter room with both planners over three seeds, in lockstep, and
+# their figures from the simulator's ground truth: per room and planner the median and worst of
+# the share under the brush, time / T_lb, bumps, falls and penetrations, how the runs ended and
+# the wall-clock speed-up over the robot's time.
+#
+#   bench/planner_runs.sh [--rooms "r0 r3"] [--planners "zigzag sector"] [--seeds "1 2 3"]
+#                         [--limit SECONDS] [--keep DIR]
+#
+# BUILD_DIR as for scripts/run-sim.sh. The runs' folders go to a temporary folder, removed at
+# the end unless --keep names one.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+rooms="r0 r1 r2 r3 r4 r5" planners="zigzag sector" seeds="1 2 3" limit=3600 keep=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --rooms) rooms=${2:?}; shift 2 ;;
+        --planners) planners=${2:?}; shift 2 ;;
+        --seeds) seeds=${2:?}; shift 2 ;;
+        --limit) limit=${2:?}; shift 2 ;;
+        --keep) keep=${2:?}; shift 2 ;;
+        *) echo "planner_runs: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+
+if [ -n "$keep" ]; then
+    mkdir -p "$keep"
+    runs=$keep
+else
+    runs=$(mktemp -d "${TMPDIR:-/tmp}/cleaner-bench-runs.XXXXXX")
+    trap 'rm -rf "$runs"' EXIT
+fi
+
+printf '%-10s %-7s %-16s %-16s %-11s %-6s %-6s %-26s %s\n' room planner "brush med/worst" \
+    "T/T_lb med/worst" "bumps m/w" falls pen "ended" "speed-up med/worst"
+for room in $rooms; do
+    for planner in $planners; do
+        for seed in $seeds; do
+            out="$runs/$room-$planner-$seed"
+            rm -rf "$out"
+            "$repo/scripts/run-sim.sh" --out "$out" --room "$room" --seed "$seed" --limit "$limit" \
+                --mode lockstep --planner "$planner" >"$runs/$room-$planner-$seed.log" 2>&1 || true
+            ended=$(grep -o 'plan complete, condition [0-9-]*' "$out/root/usr/data/log/Tester.log" 2>/dev/null |
+                head -n 1 | sed 's/plan complete, condition /plan complete /') || true
+            if [ -f "$out/summary.json" ]; then
+                jq -c --arg ended "$ended" '{brush: .coverage_brush, ratio: .time_ratio, bumps: .bumps,
+                    falls: .falls, pen: .penetrations,
+                    ended: (if $ended != "" then $ended else .end_reason end),
+                    speedup: (if .wall_seconds > 0 then .sim_seconds / .wall_seconds else null end)}' \
+                    "$out/summary.json"
+            else
+                echo '{"brush": null, "ratio": null, "bumps": null, "falls": null, "pen": null, "ended": "no run", "speedup": null}'
+            fi
+        done >"$runs/$room-$planner.jsonl"
+        # Worst: the lowest share and speed-up, the highest time, bumps, falls and penetrations.
+        jq -rs --arg room "$room" --arg planner "$planner" '
+            def med(f): [.[] | f | select(. != null)] | sort | if length == 0 then null else .[(length - 1) / 2 | floor] end;
+            def pct: if . == null then "-" else (. * 1000 | round) / 10 | tostring end;
+            def num: if . == null then "-" else (. * 100 | round) / 100 | tostring end;
+            def lo(f): [.[] | f | select(. != null)] | min;
+            def hi(f): [.[] | f | select(. != null)] | max;
+            "\($room)\t\($planner)\t\(med(.brush) | pct)/\(lo(.brush) | pct) %\t\(med(.ratio) | num)/\(hi(.ratio) | num)\t\(med(.bumps) | num)/\(hi(.bumps) | num)\t\(hi(.falls) | num)\t\(hi(.pen) | num)\t\([.[].ended] | group_by(.) | map("\(length)x \(.[0])") | join(", "))\t\(med(.speedup) | num)/\(lo(.speedup) | num)"
+        ' "$runs/$room-$planner.jsonl" | awk -F'\t' '{printf "%-10s %-7s %-16s %-16s %-11s %-6s %-6s %-26s %s\n", $1, $2, $3, $4, $5, $6, $7, $8, $9}'
+    done
+done
