@@ -48,7 +48,7 @@ TEST(NAutoStringTest, TheNStringOperationsGoThroughItsBuffer) {
     EXPECT_EQ(s.pointer(), pcBuffer);
     s = "";
     EXPECT_EQ(s.length(), 0u);
-    // Taking a piece of itself moves the bytes within the buffer.
+    // Taking bytes of itself moves them within the buffer.
     s = "abcdef";
     s.assignTo(s.pointer() + 2, 3);
     EXPECT_EQ(Text(s), "cde");

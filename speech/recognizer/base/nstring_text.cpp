@@ -1,4 +1,4 @@
-// The text operations of NString: splitting, cleaning, pieces, searching, numbers, formatting
+// The text operations of NString: splitting, cleaning, substrings, searching, numbers, formatting
 // and paths.
 #include <cctype>
 #include <cerrno>

@@ -110,7 +110,7 @@ TEST(NStringTextTest, StripAndReplace) {
     }
 }
 
-TEST(NStringTextTest, PiecesAndTheirRangeChecks) {
+TEST(NStringTextTest, SubstringsAndTheirRangeChecks) {
     const NString s("abcdef");
     EXPECT_EQ(Text(s.head(6)), "abcdef");
     EXPECT_EQ(Text(s.tail(6)), "");

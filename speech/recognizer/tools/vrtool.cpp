@@ -1,5 +1,5 @@
-// vrtool: the recogniser's developer tool. Each sub-command runs one piece of the recogniser
-// from the command line; later stages add theirs to the table below.
+// vrtool: the recogniser's developer tool. Each sub-command runs one stage of the recogniser
+// from the command line; later stages add theirs to the table of vrtool_commands.cpp.
 #include <cstdio>
 
 #include "base/nstring.h"
