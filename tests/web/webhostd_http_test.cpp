@@ -164,6 +164,23 @@ TEST_F(WebServer, ARestartOfTheServerReplacesItsImageUnderTheSameProcess) {
     EXPECT_EQ(after.substr(2), before.substr(2));
 }
 
+TEST_F(WebServer, CameraFrameAndBlackBoxArchiveStreamTheOutputOfTheirPrograms) {
+    for (const char* program : {"dd", "tar", "gzip"})
+        m_oRun.WriteFile(std::string("/bin/") + program,
+                         std::string("#!/bin/sh\nexec /bin/") + program + " \"$@\"\n", 0755);
+    m_oRun.WriteFile("/dev/camclone", std::string(200000, 'y'));
+    m_oRun.WriteFile("/usr/data/blackbox/20261215_0800.bbl", "log of a run");
+    StartServer();
+    const std::string frame = Get("/images/snapshot.yuv");
+    EXPECT_EQ(HeaderValue(frame, "Content-Type"), "application/octet-stream");
+    EXPECT_EQ(Body(frame), std::string(153600, 'y'));
+
+    const std::string archive = m_oRun.OnHost("/archive.tgz");
+    Curl({"-o", archive, m_oRun.Url("/blackbox.tgz")});
+    const std::string listing = CommandOutput("tar tzf '" + archive + "'");
+    EXPECT_NE(listing.find("usr/data/blackbox/20261215_0800.bbl"), std::string::npos) << listing;
+}
+
 TEST_F(WebServer, TheScheduleFormRewritesTheTimerFileAndRefusesInjectedLines) {
     m_oRun.WriteFile("/usr/data/htdocs/sites/schedule.html", "MON=${TIMER:MONDAY};TUE=${TIMER:TUESDAY}");
     m_oRun.WriteFile("/usr/data/htdocs/timer.txt", "TUESDAY=7:00\r\n");

@@ -199,8 +199,10 @@ std::string Curl(const std::vector<std::string>& arguments, bool withErrors) {
             quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
         line += " " + quoted + "'";
     }
-    if (withErrors)
-        line += " 2>&1";
+    return CommandOutput(withErrors ? line + " 2>&1" : line);
+}
+
+std::string CommandOutput(const std::string& line) {
     FILE* output = popen(line.c_str(), "r");
     std::string text;
     char buffer[4096];

@@ -45,6 +45,8 @@ private:
     std::vector<pid_t> m_vecStarted;
 };
 
+// What a shell command line writes to its standard output.
+std::string CommandOutput(const std::string& line);
 // Runs curl with these arguments; returns what it wrote to standard output (and standard error
 // with `withErrors`).
 std::string Curl(const std::vector<std::string>& arguments, bool withErrors = false);

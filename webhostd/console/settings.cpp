@@ -32,7 +32,7 @@ void main_reexec() {
             break;
         }
     }
-    char acProgram[PATH_MAX];
+    char acProgram[PATH_MAX] = "/usr/bin/webhostd";
     if (HOST_ResolvePath("/usr/bin/webhostd", acProgram, sizeof(acProgram)) != nullptr &&
         g_oSettings.argv != nullptr)
         execv(acProgram, g_oSettings.argv);

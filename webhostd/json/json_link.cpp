@@ -219,7 +219,8 @@ void SessionClosed(Connection* connection, int, int, void*) {
 void SessionOpen(Timer* timer, int) {
     if (timer != nullptr)
         g_poRetryTimer = nullptr;
-    if (g_poSession != nullptr)
+    // A retry planned while the command port was being opened is not needed any more.
+    if (g_poSession != nullptr || g_poCommand != nullptr)
         return;
     Connection* session = ConnectLocal("4002");
     if (session == nullptr) {

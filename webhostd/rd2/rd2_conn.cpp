@@ -319,10 +319,11 @@ int rd2_write(Connection* connection, const void* bytes, int length) {
             if (!Grow(buffer))
                 break;
         }
-        // At the limit the peer must take some of the backlog first; one that reads nothing is
-        // dropped rather than letting the buffer overflow or grow without end.
+        // At the limit the peer must have taken some of the backlog; one that reads nothing is
+        // dropped rather than letting the buffer overflow or grow without end. Queuing never
+        // waits: log lines reach consoles from anywhere in the loop.
         if (buffer->size - buffer->end < length) {
-            if (rd2_send_pending(connection, length - (buffer->size - buffer->end)) < 0)
+            if (rd2_send_pending(connection, 0) < 0)
                 return -1;
             Compact(buffer);
             if (buffer->size - buffer->end < length) {

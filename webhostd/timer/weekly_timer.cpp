@@ -78,11 +78,25 @@ void Check(Timer*, int) {
         Next(40000);
         return;
     }
-    const std::string text = g_astrDays[day].substr(0, 499);
+    const TimerDecision decision = timer_decide(g_astrDays[day].c_str(), nowSec);
+    Next(decision.nextCheckMs);
+    if (!decision.reached)
+        return;
+    mail_log(0, "TIMER reached (wday=%d, hour=%d, min=%d, next=%ld, now=%ld)\r\n", local.tm_wday,
+             decision.hour, decision.minute, decision.entryTime, static_cast<long>(nowSec));
+    StartCleaning(decision.modes);
+}
+
+}  // namespace
+
+TimerDecision timer_decide(const char* dayText, time_t now) {
+    struct tm local;
+    localtime_r(&now, &local);
+    const std::string text = std::string(dayText).substr(0, 499);
+    TimerDecision decision = {40000, false, 0, 0, 0, std::string()};
     int hour = 0;
     int minute = 0;
-    size_t begin = 0;
-    while (begin <= text.size()) {
+    for (size_t begin = 0; begin <= text.size();) {
         size_t end = text.find('+', begin);
         const bool bLast = end == std::string::npos;
         if (bLast)
@@ -90,9 +104,10 @@ void Check(Timer*, int) {
         const std::string entry = text.substr(begin, end - begin);
         begin = end + 1;
 
+        // An entry without its own time keeps the one before it.
+        int used = 0;
         int h = 0;
         int m = 0;
-        int used = 0;
         if (sscanf(entry.c_str(), "%d:%d%n", &h, &m, &used) == 2) {
             hour = h;
             minute = m;
@@ -120,36 +135,32 @@ void Check(Timer*, int) {
         when.tm_sec = 0;
         when.tm_isdst = -1;
         const time_t entryTime = mktime(&when);
-        const long diff = static_cast<long>(entryTime - nowSec);
+        const long diff = static_cast<long>(entryTime - now);
+        const bool bReached = diff <= 0 && diff >= -59;
         if (http_log_wanted(eLOG_TIMER)) {
             char acTail[80];
             if (diff > 0)
                 snprintf(acTail, sizeof(acTail), " , diff = %ld secs\r\n", diff);
-            else if (diff >= -59)
+            else if (bReached)
                 snprintf(acTail, sizeof(acTail), " , arrived - start cleaning now\r\n");
             else
                 snprintf(acTail, sizeof(acTail), " , too late - %s\r\n",
                          bLast ? "wait for tomorrow" : "check next time");
             http_log(eLOG_TIMER, "translated timer : %02d:%02d%s", entryHour, minute, acTail);
         }
-        if (diff <= 0 && diff >= -59) {
-            Next(62000);
-            mail_log(0, "TIMER reached (wday=%d, hour=%d, min=%d, next=%ld, now=%ld)\r\n", local.tm_wday,
-                     entryHour, minute, static_cast<long>(entryTime), static_cast<long>(nowSec));
-            StartCleaning(modes);
-            return;
+        if (bReached) {
+            // The next check comes after this entry's minute has passed: it starts once.
+            return {62000, true, entryHour, minute, static_cast<long>(entryTime), modes};
         }
         if (diff > 0) {
-            Next(static_cast<int>(diff < 40 ? diff : 40) * 1000);
-            return;
+            decision.nextCheckMs = static_cast<int>(diff < 40 ? diff : 40) * 1000;
+            return decision;
         }
         if (bLast)
             break;
     }
-    Next(40000);
+    return decision;
 }
-
-}  // namespace
 
 const char* timer_day_text(int day) {
     return day >= 0 && day < 7 && g_abDaySet[day] ? g_astrDays[day].c_str() : nullptr;
