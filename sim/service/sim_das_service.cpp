@@ -4,7 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "config/port_map.h"
 #include "osac/time_stamp.h"
@@ -165,6 +167,7 @@ void CSimDasService::ReadParameters() {
     m_bAutoTimeLimit = SIMPARAM_Text(this, "TIME_LIMIT", "") == "auto";
     m_dTimeLimit = m_bAutoTimeLimit ? 0.0 : SIMPARAM_Number(this, "TIME_LIMIT", kDefaultTimeLimit);
     m_strOutput = SIMPARAM_Text(this, "OUTPUT_FOLDER", kDefaultOutput);
+    m_sFacts.m_strPlanner = SIMPARAM_Text(this, "PLANNER", "");
     m_sFacts.m_dTimeScale = HOST_GetTimeScale();
 }
 
@@ -230,7 +233,10 @@ int CSimDasService::OnReset() {
 }
 
 int CSimDasService::OnFinalize() {
-    EndRun("finalized");
+    // Whoever stops the run on an interrupt leaves this marker in the run's folder first.
+    std::error_code failure;
+    m_sFacts.m_bInterrupted = std::filesystem::exists(m_oFiles.Path(INTERRUPTED_MARKER), failure);
+    EndRun(m_sFacts.m_bInterrupted ? "interrupted" : "finalized");
     m_oFiles.Close();
     return 0;
 }
@@ -391,7 +397,8 @@ void CSimDasService::EndRun(const std::string& reason) {
     if (world != nullptr) {
         m_oFiles.WriteWhole("progress.json", SIM_ProgressJson(m_sFacts, m_oWorld));
         std::string error;
-        if (CRunPicture::WritePng(m_oWorld, m_oFiles.Path("run.png").c_str(), &error) != 0) {
+        if (CRunPicture::WritePng(m_oWorld, SIM_PictureCaption(m_sFacts, m_oWorld),
+                                  m_oFiles.Path("run.png").c_str(), &error) != 0) {
             Note("run picture not written: " + error);
         }
     }
