@@ -39,7 +39,7 @@ build=${BUILD_DIR:-$repo/build}
 
 usage() {
     sed -n '4,24p' "$0" | sed 's/^# \{0,1\}//' >&2
-    exit "${1:-2}"
+    exit 2
 }
 fail() {
     echo "run-sim: $*" >&2

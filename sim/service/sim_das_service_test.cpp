@@ -243,8 +243,10 @@ TEST_F(SimDasService, ScenarioRequestsReachThePacketsAndTheEvents) {
     CSimDasRequest request("/Probe");
 
     ASSERT_EQ(0, request.PressTouchKeys(0x04, 200));
+    // Held for 200 ms of simulated time: ten packets in a row, however many packets published
+    // before the request the probe still had to read.
     int touched = 0;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 500 && (touched == 0 || sensor.m_nTouchKeys != 0); ++i) {
         ASSERT_TRUE(NextSensor(&sensor, nullptr));
         touched += sensor.m_nTouchKeys == 0x04 ? 1 : 0;
         EXPECT_TRUE(sensor.m_nTouchKeys == 0 || sensor.m_nTouchKeys == 0x04);
