@@ -173,6 +173,7 @@ cat >"$config/params/DAS.xml" <<EOF
     <parameter name="TIME_LIMIT" value="$limit"/>
     <parameter name="OUTPUT_FOLDER" value="/usr/data/sim"/>
     <parameter name="PLANNER" value="$planner"/>
+    <parameter name="LOCKSTEP_SERVICES" value="${#services[@]}"/>
   </parameterTable>
 </QVRP>
 EOF
