@@ -39,7 +39,7 @@ build=${BUILD_DIR:-$repo/build}
 
 usage() {
     sed -n '4,24p' "$0" | sed 's/^# \{0,1\}//' >&2
-    exit "${1:-2}"
+    exit 2
 }
 fail() {
     echo "run-sim: $*" >&2
@@ -143,16 +143,16 @@ has() {
 has /DAS && has /Tester || fail "$cleanerd lacks the simulated robot"
 
 if has /App; then
-    drive=none
+    drive=none planner="no drive"
     echo "run-sim: the application is built, but pressing its start key is not done yet: the robot stays put"
 elif has /Planner && has /Navi && has /Motion; then
-    drive=planner
+    drive=planner planner="zigzag planner"
     echo "run-sim: no application yet: the scenario driver sends /Navi the zigzag planner's cleaning command, as the start key would; the run ends at plan complete"
 elif has /Motion; then
-    drive=motion
+    drive=motion planner="scripted bounce drive"
     echo "run-sim: no application or planner yet: a scripted bounce drive commands /Motion (MoveByVelocity)"
 else
-    drive=das
+    drive=das planner="scripted bounce drive"
     echo "run-sim: no application, planner or motion service yet: a scripted bounce drive sends wheel velocities straight to /DAS"
 fi
 
@@ -172,6 +172,8 @@ cat >"$config/params/DAS.xml" <<EOF
     <parameter name="MODE" value="$mode"/>
     <parameter name="TIME_LIMIT" value="$limit"/>
     <parameter name="OUTPUT_FOLDER" value="/usr/data/sim"/>
+    <parameter name="PLANNER" value="$planner"/>
+    <parameter name="LOCKSTEP_SERVICES" value="${#services[@]}"/>
   </parameterTable>
 </QVRP>
 EOF
@@ -274,6 +276,8 @@ done
 [ -t 1 ] && echo
 # The stop runs to its end (it ends cleanerd, which runs in a session of its own).
 trap '' INT TERM
+# The simulator then writes its files as those of an interrupted run.
+[ $interrupted = 1 ] && mkdir -p "$results" && : >"$results/interrupted"
 stop_cleanerd
 set -e
 [ $interrupted = 1 ] && echo "run-sim: interrupted; the run is stopped" >&2
@@ -287,9 +291,6 @@ if [ ! -f "$out/summary.json" ]; then
     [ $interrupted = 1 ] && exit 130
     exit 1
 fi
-# Whether the run was interrupted, and then why it ended.
-jq --argjson i "$interrupted" '.interrupted = ($i == 1) | if $i == 1 then .end_reason = "interrupted" else . end' \
-    "$out/summary.json" >"$out/summary.json.part" && mv "$out/summary.json.part" "$out/summary.json"
 
 reason=$(jq -r .end_reason "$out/summary.json")
 if [ "$reason" = error ]; then

@@ -17,10 +17,11 @@ namespace {
 
 constexpr const char* kObjectName = "lockstep";
 constexpr int64_t kNobody = -1;
+constexpr int64_t kStarted = 2;
 
 struct Slot {
     std::atomic<int64_t> nPending;
-    std::atomic<int64_t> nServing;
+    std::atomic<int64_t> nServing;  // 0 not serving, 1 serving, kStarted started and serving
     std::atomic<int64_t> nLending;  // waiting for a call's answer: not due meanwhile
 };
 
@@ -138,6 +139,22 @@ void HOST_LockstepServing(int service, bool serving) {
     }
 }
 
+void HOST_LockstepStarted(int service) {
+    Shared* shared = Object();
+    if (shared != nullptr && Valid(service)) {
+        shared->asSlot[service].nServing.store(kStarted);
+    }
+}
+
+int HOST_LockstepStartedServices() {
+    Shared* shared = Object();
+    int started = 0;
+    for (int i = 0; shared != nullptr && i < HOST_LOCKSTEP_SERVICES; ++i) {
+        started += shared->asSlot[i].nServing.load() == kStarted ? 1 : 0;
+    }
+    return started;
+}
+
 void HOST_LockstepTakeTurn(int service) {
     Take(service, false);
 }
@@ -183,6 +200,10 @@ long long HOST_LockstepPending() {
 void HOST_LockstepSending(int) {}
 void HOST_LockstepUnsent(int) {}
 void HOST_LockstepServing(int, bool) {}
+void HOST_LockstepStarted(int) {}
+int HOST_LockstepStartedServices() {
+    return 0;
+}
 void HOST_LockstepTakeTurn(int) {}
 void HOST_LockstepHandled(int) {}
 void HOST_LockstepLendTurn(int) {}

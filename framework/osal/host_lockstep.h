@@ -22,6 +22,10 @@ void HOST_LockstepSending(int receiver);
 void HOST_LockstepUnsent(int receiver);
 // The loop of `service` starts (true) or ends (false) taking frames.
 void HOST_LockstepServing(int service, bool serving);
+// The service has started (initialized, subscribed) and takes its frames.
+void HOST_LockstepStarted(int service);
+// Services started and still serving.
+int HOST_LockstepStartedServices();
 // The loop of `service` waits for its turn to handle a frame it received.
 void HOST_LockstepTakeTurn(int service);
 // It has handled a frame (whatever it sent meanwhile is already counted) and passes the turn on.

@@ -85,6 +85,7 @@ int CServiceActivity::Run(void*) {
     const int nOwnId = m_poControlMessage != nullptr ? m_poControlMessage->GetMessageSender() : -1;
     HOST_LockstepServing(nOwnId, true);
     m_poService->Start();
+    HOST_LockstepStarted(nOwnId);
     while (m_nEnd == 0 && m_poPort != nullptr) {
         const int received = m_poPort->Receive(buffer.get(), size, IPort::IPORT_INFINITE_TIMEOUT);
         if (received < 1) {

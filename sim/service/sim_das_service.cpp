@@ -4,7 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "config/port_map.h"
 #include "osac/time_stamp.h"
@@ -134,6 +136,7 @@ CSimDasService::CSimDasService()
       m_poTicker(nullptr),
       m_poWorker(nullptr),
       m_nLockstepWaitMs(0),
+      m_nLockstepServices(0),
       m_bAutoTimeLimit(false),
       m_dTimeLimit(kDefaultTimeLimit),
       m_bAwaiting(false),
@@ -163,8 +166,10 @@ void CSimDasService::ReadParameters() {
     const int wait = static_cast<int>(SIMPARAM_Integer(this, "LOCKSTEP_WAIT_MS", kDefaultLockstepWaitMs));
     m_nLockstepWaitMs = m_sFacts.m_strMode == "lockstep" ? (wait > 0 ? wait : kDefaultLockstepWaitMs) : 0;
     m_bAutoTimeLimit = SIMPARAM_Text(this, "TIME_LIMIT", "") == "auto";
+    m_nLockstepServices = static_cast<int>(SIMPARAM_Integer(this, "LOCKSTEP_SERVICES", 0));
     m_dTimeLimit = m_bAutoTimeLimit ? 0.0 : SIMPARAM_Number(this, "TIME_LIMIT", kDefaultTimeLimit);
     m_strOutput = SIMPARAM_Text(this, "OUTPUT_FOLDER", kDefaultOutput);
+    m_sFacts.m_strPlanner = SIMPARAM_Text(this, "PLANNER", "");
     m_sFacts.m_dTimeScale = HOST_GetTimeScale();
 }
 
@@ -205,7 +210,7 @@ int CSimDasService::OnInitialize() {
 
 void CSimDasService::StartTicker() {
     m_tStarted = std::chrono::steady_clock::now();
-    m_poTicker = new CSimDasTicker(GetName(), m_nLockstepWaitMs);
+    m_poTicker = new CSimDasTicker(GetName(), m_nLockstepWaitMs, m_nLockstepServices);
     m_poWorker = new CWorker("/DASTick", m_poTicker, kTickerPriority, kTickerBufferSize);
     m_poWorker->DoWork("", 0);
 }
@@ -230,7 +235,10 @@ int CSimDasService::OnReset() {
 }
 
 int CSimDasService::OnFinalize() {
-    EndRun("finalized");
+    // Whoever stops the run on an interrupt leaves this marker in the run's folder first.
+    std::error_code failure;
+    m_sFacts.m_bInterrupted = std::filesystem::exists(m_oFiles.Path(INTERRUPTED_MARKER), failure);
+    EndRun(m_sFacts.m_bInterrupted ? "interrupted" : "finalized");
     m_oFiles.Close();
     return 0;
 }
@@ -391,7 +399,8 @@ void CSimDasService::EndRun(const std::string& reason) {
     if (world != nullptr) {
         m_oFiles.WriteWhole("progress.json", SIM_ProgressJson(m_sFacts, m_oWorld));
         std::string error;
-        if (CRunPicture::WritePng(m_oWorld, m_oFiles.Path("run.png").c_str(), &error) != 0) {
+        if (CRunPicture::WritePng(m_oWorld, SIM_PictureCaption(m_sFacts, m_oWorld),
+                                  m_oFiles.Path("run.png").c_str(), &error) != 0) {
             Note("run picture not written: " + error);
         }
     }

@@ -17,9 +17,11 @@
 //   "SEED"             seed of all noise               1
 //   "MODE"             "realtime" or "lockstep"        "realtime"
 //   "LOCKSTEP_WAIT_MS" robot ms a lockstep packet waits for its wheel command   40
+//   "LOCKSTEP_SERVICES" services of the run: the first lockstep packet waits for them to start  0
 //   "TIME_LIMIT"       simulated seconds; 0: none;     600
 //                      "auto": 10 x the room's lower bound of the cleaning time, at least 600
 //   "OUTPUT_FOLDER"    robot path of the run's files   "/usr/data/sim"
+//   "PLANNER"          what drives the robot, for the picture's title   ""
 // The real-time pace follows the robot clock's time scale (environment CLEANER_TIME_SCALE,
 // read by the OS layer). Notes go to "/usr/data/log/DAS.log" and the event log.
 #include <chrono>
@@ -42,6 +44,8 @@ public:
     static constexpr int DOCKED_TICKS = 50;
     // The progress file is rewritten every this many ticks.
     static constexpr int PROGRESS_TICKS = 50;
+    // In the run's folder at the finalize frame: the run was interrupted, its end reason says so.
+    static constexpr const char* INTERRUPTED_MARKER = "interrupted";
     // The "auto" time limit: this many times the room's lower bound, and never below the minimum.
     static constexpr double AUTO_LIMIT_FACTOR = 10.0;
     static constexpr double AUTO_LIMIT_MIN_SECONDS = 600.0;
@@ -98,6 +102,7 @@ private:
 
     std::string m_strOutput;
     int m_nLockstepWaitMs;
+    int m_nLockstepServices;
     bool m_bAutoTimeLimit;
     double m_dTimeLimit;
     std::chrono::steady_clock::time_point m_tStarted;

@@ -19,12 +19,6 @@ namespace {
 
 const char kOpenRoom[] = "size 4000 2000\nstart 500 1000 0\n";
 
-double RobotSeconds() {
-    struct timeval now;
-    HOST_GetTimeOfDay(&now);
-    return now.tv_sec + now.tv_usec / 1e6;
-}
-
 class SimDasService : public CServiceTest {
 protected:
     void SetUp() override {
@@ -62,28 +56,37 @@ protected:
     CDataAccessServiceMessage m_oDas{"/Probe", "/DAS"};
 };
 
+// Counted in simulated time, in lockstep, so that the machine's load cannot change the figures:
+// each packet is 20 ms of simulated time, and every fifth brings an "ExtSensor" record.
 TEST_F(SimDasService, PublishesFiftySensorPacketsAndTenExtSensorRecordsPerSimulatedSecond) {
     ASSERT_EQ(0, Subscribe("Sensor"));
     ASSERT_EQ(0, Subscribe("ExtSensor"));
-    Start(kOpenRoom, {{"MODE", "realtime"}, {"TIME_LIMIT", "0"}});
-    SensorData_t sensor;
-    ASSERT_TRUE(NextSensor(&sensor, nullptr));
-
-    // A window of robot time, on the robot clock that the time scale speeds up.
-    const double window = 8.0;
-    const double start = RobotSeconds();
+    Start(kOpenRoom, {{"MODE", "lockstep"}, {"LOCKSTEP_WAIT_MS", "60000"}, {"TIME_LIMIT", "0"}});
+    const int seconds = 4;
     int packets = 0;
     int extSensors = 0;
     Frame_t frame;
+    SensorData_t sensor;
     SensorRawDataForDiagnosis_t extSensor;
-    while (RobotSeconds() - start < window && Receive(&frame, 1000)) {
-        packets += Publication(frame, "Sensor", &sensor) ? 1 : 0;
+    while (packets < 50 * seconds && Receive(&frame, 60000)) {
+        if (Publication(frame, "Sensor", &sensor)) {
+            ++packets;
+            ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(0, 0));
+        }
         extSensors += Publication(frame, "ExtSensor", &extSensor) ? 1 : 0;
     }
-    const double elapsed = RobotSeconds() - start;
-    EXPECT_NEAR(50.0 * elapsed, packets, 0.15 * 50.0 * elapsed);
-    EXPECT_NEAR(packets / 5.0, extSensors, 2.0);
+    ASSERT_EQ(50 * seconds, packets);
+    // The last packet's record may still be on its way.
+    EXPECT_GE(extSensors, 10 * seconds - 1);
+    EXPECT_LE(extSensors, 10 * seconds);
     EXPECT_EQ(0, Stop());
+
+    const auto rows = ReadCsv(Output("trace.csv"));
+    ASSERT_GE(rows.size(), static_cast<size_t>(50 * seconds));
+    for (int tick = 0; tick < 50 * seconds; ++tick) {
+        ASSERT_EQ(std::to_string(tick), rows[tick].at("tick"));
+        ASSERT_NEAR((tick + 1) * 0.02, std::stod(rows[tick].at("t_s")), 1e-9) << tick;
+    }
 }
 
 TEST_F(SimDasService, TwoHundredMillimetresPerSecondForTwoHundredFiftyStepsDrivesOneMetre) {
@@ -98,10 +101,10 @@ TEST_F(SimDasService, TwoHundredMillimetresPerSecondForTwoHundredFiftyStepsDrive
 
     const auto rows = ReadCsv(Output("trace.csv"));
     ASSERT_GE(rows.size(), 251u);
-    EXPECT_NEAR(1000.0, std::stod(rows[250].at("x")) - std::stod(rows[0].at("x")), 5.0);
-    EXPECT_NEAR(1000.0, std::stod(rows[250].at("y")), 0.5);
+    EXPECT_NEAR(1000.0, std::stod(rows[250].at("x_mm")) - std::stod(rows[0].at("x_mm")), 5.0);
+    EXPECT_NEAR(1000.0, std::stod(rows[250].at("y_mm")), 0.5);
     for (int tick = 1; tick <= 250; ++tick) {
-        ASSERT_EQ("200", rows[tick].at("v_cmd")) << tick;
+        ASSERT_EQ("200", rows[tick].at("v_cmd_mm_s")) << tick;
         ASSERT_FALSE(rows[tick - 1].at("latency_ms").empty()) << "packet " << tick - 1 << " unanswered";
     }
     const std::string summary = ReadText(Output("summary.json"));
@@ -139,11 +142,11 @@ TEST_F(SimDasService, DrivingIntoAWallGivesOneFrontBumpAtContactOnsetAndNoPenetr
     EXPECT_EQ(1, bumps);
     const auto rows = ReadCsv(Output("trace.csv"));
     ASSERT_GT(rows.size(), static_cast<size_t>(bumpPacket));
-    EXPECT_EQ("0", rows[bumpPacket - 1].at("contact"));
-    EXPECT_EQ("1", rows[bumpPacket].at("contact"));
+    EXPECT_EQ("0", rows[bumpPacket - 1].at("contact_side"));
+    EXPECT_EQ("1", rows[bumpPacket].at("contact_side"));
     double farthest = 0.0;
     for (const auto& row : rows) {
-        farthest = std::max(farthest, std::stod(row.at("x")));
+        farthest = std::max(farthest, std::stod(row.at("x_mm")));
     }
     EXPECT_NEAR(1200.0 - 170.0, farthest, 0.5);
     const std::string summary = ReadText(Output("summary.json"));
@@ -225,9 +228,9 @@ TEST_F(SimDasService, LifecycleFramesAreAnsweredWithTheirReplyIdAndResetZeroesTh
 
     const auto rows = ReadCsv(Output("trace.csv"));
     ASSERT_GE(rows.size(), static_cast<size_t>(packets + 5));
-    EXPECT_EQ("200", rows[packets - 1].at("v_cmd")) << "the drive never ran";
+    EXPECT_EQ("200", rows[packets - 1].at("v_cmd_mm_s")) << "the drive never ran";
     for (size_t tick = packets; tick < rows.size(); ++tick) {
-        EXPECT_EQ("0", rows[tick].at("v_cmd")) << tick;
+        EXPECT_EQ("0", rows[tick].at("v_cmd_mm_s")) << tick;
     }
 }
 
@@ -240,8 +243,10 @@ TEST_F(SimDasService, ScenarioRequestsReachThePacketsAndTheEvents) {
     CSimDasRequest request("/Probe");
 
     ASSERT_EQ(0, request.PressTouchKeys(0x04, 200));
+    // Held for 200 ms of simulated time: ten packets in a row, however many packets published
+    // before the request the probe still had to read.
     int touched = 0;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 500 && (touched == 0 || sensor.m_nTouchKeys != 0); ++i) {
         ASSERT_TRUE(NextSensor(&sensor, nullptr));
         touched += sensor.m_nTouchKeys == 0x04 ? 1 : 0;
         EXPECT_TRUE(sensor.m_nTouchKeys == 0 || sensor.m_nTouchKeys == 0x04);
@@ -292,7 +297,7 @@ TEST_F(SimDasService, EndsAtItsTimeLimitAndWritesTheRunFiles) {
 
     const auto rows = ReadCsv(Output("trace.csv"));
     ASSERT_EQ(100u, rows.size());
-    EXPECT_EQ("0.02", rows[0].at("t"));
+    EXPECT_EQ("0.02", rows[0].at("t_s"));
     EXPECT_EQ("99", rows[99].at("tick"));
     for (const std::string& line : ReadLines(Output("events.jsonl"))) {
         ASSERT_FALSE(line.empty());
@@ -329,7 +334,7 @@ TEST_F(SimDasService, ARobotThatHasLeftTheDockEndsTheRunOnceItStaysOnTheContacts
     const auto first = std::find_if(rows.begin(), rows.end(), [](const auto& row) {
         return (std::stoul(row.at("flags"), nullptr, 16) & SIMTRACE_ON_CONTACTS) != 0;
     });
-    EXPECT_EQ(first->at("t"), JsonValue(summary, "docked_seconds"));
+    EXPECT_EQ(first->at("t_s"), JsonValue(summary, "docked_seconds"));
     EXPECT_EQ(0, Stop());
 }
 

@@ -114,6 +114,7 @@ std::string SIM_SummaryJson(const SimRunFacts_t& facts, const CSimWorld* world) 
     json.Add("lockstep_misses", facts.m_nLockstepMisses);
     json.Add("pace_restarts", facts.m_nPaceRestarts);
     json.AddBool("reproducible", facts.m_bReproducible);
+    json.AddBool("interrupted", facts.m_bInterrupted);
     json.Add("watchdog_stops", world != nullptr ? world->WatchdogStops() : 0);
     json.Add("battery_percent", world != nullptr ? world->BatteryPercent() : nan, 2);
     json.Add("battery_used_percent", world != nullptr ? world->BatteryUsedPercent() : nan, 2);
@@ -127,4 +128,18 @@ std::string SIM_ProgressJson(const SimRunFacts_t& facts, const CSimWorld& world)
            ", \"coverage_brush\": " + SIMJSON_Number(world.Truth().Coverage(eSIMCOVERAGE_BRUSH), 4) +
            ", \"bumps\": " + std::to_string(CountMarks(world).first) +
            ", \"battery_percent\": " + SIMJSON_Number(world.BatteryPercent(), 1) + "}\n";
+}
+
+RunPictureCaption_t SIM_PictureCaption(const SimRunFacts_t& facts, const CSimWorld& world) {
+    const std::string& room = facts.m_strRoom;
+    const std::pair<int, int> marks = CountMarks(world);
+    RunPictureCaption_t caption;
+    caption.m_strTitle = room.substr(room.rfind('/') + 1) + "  seed " + std::to_string(facts.m_nSeed) + "  " +
+                         (facts.m_strPlanner.empty() ? "no planner" : facts.m_strPlanner) + "  " +
+                         facts.m_strMode;
+    caption.m_strResult =
+        facts.m_strEndReason + " at " + SIMJSON_Number(world.Ticks() * CSimWorld::TICK_SECONDS, 1) +
+        " s: " + SIMJSON_Number(world.Truth().Coverage(eSIMCOVERAGE_BRUSH) * 100.0, 1) + " % cleaned, " +
+        std::to_string(marks.first) + " bumps, " + std::to_string(world.Truth().Falls().size()) + " falls";
+    return caption;
 }

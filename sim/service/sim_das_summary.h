@@ -5,8 +5,7 @@
 #include <string>
 
 #include "service/sim_latency.h"
-
-class CSimWorld;
+#include "world/run_picture.h"
 
 // What the service knows of the run beyond the world's ground truth.
 struct SimRunFacts_t {
@@ -27,11 +26,15 @@ struct SimRunFacts_t {
     int m_nLockstepMisses = 0;       // lockstep packets sent without waiting for their command
     int m_nPaceRestarts = 0;         // real-time pace started afresh after falling behind
     bool m_bReproducible = false;    // lockstep paced on the settled program from start to end
+    bool m_bInterrupted = false;     // stopped by an interrupt of whoever started the run
+    std::string m_strPlanner;        // what drives the robot, for the picture's title
 };
 
 // `world` null: the room could not be loaded; the summary then carries the error and zeros.
 std::string SIM_SummaryJson(const SimRunFacts_t& facts, const CSimWorld* world);
 std::string SIM_ProgressJson(const SimRunFacts_t& facts, const CSimWorld& world);
+// The picture's caption: room, seed and planner; how the run ended and what it achieved.
+RunPictureCaption_t SIM_PictureCaption(const SimRunFacts_t& facts, const CSimWorld& world);
 
 // The name of a robot state of the display packet ("working", "charging", ...).
 std::string SIM_RobotStateName(int state);

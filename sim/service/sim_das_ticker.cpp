@@ -23,14 +23,14 @@ int64_t MonotonicNs() {
 
 }  // namespace
 
-CSimDasTicker::CSimDasTicker(const std::string& service, int lockstepWaitMs)
-    : m_strService(service), m_nLockstepWaitMs(lockstepWaitMs) {}
+CSimDasTicker::CSimDasTicker(const std::string& service, int lockstepWaitMs, int services)
+    : m_strService(service), m_nLockstepWaitMs(lockstepWaitMs), m_nServices(services) {}
 
 void CSimDasTicker::DoProcess(const char*, int) {
     AServiceMessage tick(m_strService.c_str(), m_strService.c_str(), 0);
     const int64_t lockstepUs = HOST_ScaleDelayUs(static_cast<long long>(m_nLockstepWaitMs) * 1000);
     m_bSettlePaced = IsLockstep() && HOST_LockstepPending() >= 0;
-    if (m_bSettlePaced && !WaitUntilSettled(SETTLED_START_MS) && !Stopped()) {
+    if (m_bSettlePaced && (!WaitForStart() || !WaitUntilSettled(SETTLED_START_MS)) && !Stopped()) {
         m_bSettlePaced = false;
     }
     int64_t startNs = MonotonicNs();
@@ -74,6 +74,18 @@ void CSimDasTicker::SleepUntilDue(int64_t sequence, bool previousHandled, int64_
     deadline.tv_nsec = static_cast<long>(due % 1000000000LL);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
+}
+
+bool CSimDasTicker::WaitForStart() {
+    const int64_t startNs = MonotonicNs();
+    while (HOST_LockstepStartedServices() < m_nServices) {
+        if (Stopped() || MonotonicNs() - startNs > SETTLE_GIVE_UP_MS * 1000000LL) {
+            return false;
+        }
+        const struct timespec pause = {0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    return true;
 }
 
 bool CSimDasTicker::WaitUntilSettled(int quietMs) {

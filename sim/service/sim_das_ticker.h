@@ -6,10 +6,10 @@
 //   monotonic clock scaled by the robot clock's time scale, so the pace never drifts.
 //   Lockstep: tick k + 1 goes out when the robot program has settled after packet k: every
 //   frame sent to a service has been handled (osal/host_lockstep.h), so that what the program
-//   does with a packet never depends on how fast it ran. The first tick waits until the program
-//   has been settled for a while after its start. A run without the shared count (or one whose
+//   does with a packet never depends on how fast it ran. A run without the shared count (or one whose
 //   program never settles) paces on the wheel command answering packet k instead, or on the
-//   wait for it running out (a miss).
+//   wait for it running out (a miss). The first tick waits until the services the run starts
+//   have all started, and the program has then been settled for a while.
 // Either way a tick waits until the service has handled the one before it, so ticks never
 // pile up in the mailbox; a pace that falls far behind starts afresh rather than bursting.
 #include <atomic>
@@ -37,8 +37,9 @@ public:
     static constexpr int SETTLE_GIVE_UP_MS = 20000;
 
     // Ticks go to `service`, from the service itself. `lockstepWaitMs` is robot time; 0 or less
-    // selects real time.
-    CSimDasTicker(const std::string& service, int lockstepWaitMs);
+    // selects real time. A lockstep run's first tick waits for `services` services to have
+    // started.
+    CSimDasTicker(const std::string& service, int lockstepWaitMs, int services = 0);
 
     void DoProcess(const char* data, int length) override;
     int DoFinalize() override;
@@ -63,9 +64,12 @@ private:
     // Waits until no frame is pending and none has been for `quietMs`; false when stopped, or
     // when the wait gave up (the pace then falls back to the wheel commands).
     bool WaitUntilSettled(int quietMs);
+    // Waits until the run's services have started; false when stopped or given up.
+    bool WaitForStart();
 
     std::string m_strService;
     int m_nLockstepWaitMs;
+    int m_nServices;
     std::mutex m_oLock;
     std::condition_variable m_oChanged;
     int64_t m_nHandled = -1;

@@ -11,10 +11,14 @@
 
 namespace {
 
+// Each name ends in its unit: s, mm, deg (degrees), cdeg (hundredths of a degree), mm_s (mm per
+// second), deg_s (degrees per second), ms, pct (percent); "bits" are sensor words, "side" the
+// bumper contact (0 none, 1 front, 2 rear, 3 both), "flags" the SIMTRACE_ bits in hex.
 const char kTraceHeader[] =
-    "t,tick,x,y,theta,odo_x,odo_y,odo_theta,pose_x,pose_y,pose_theta,acc_theta,distance,v_cmd,w_cmd,"
-    "wheel_l,wheel_r,latency_ms,floor_l,floor_c,floor_r,uss_l,uss_r,uss_state_l,uss_state_r,psd_l,psd_r,"
-    "ir0,ir1,ir2,ir3,contact,battery,flags\n";
+    "t_s,tick,x_mm,y_mm,theta_deg,odo_x_mm,odo_y_mm,odo_theta_cdeg,pose_x_mm,pose_y_mm,pose_theta_cdeg,"
+    "acc_theta_cdeg,distance_mm,v_cmd_mm_s,w_cmd_deg_s,wheel_l_mm_s,wheel_r_mm_s,latency_ms,floor_l_bits,"
+    "floor_c_bits,floor_r_bits,uss_l_mm,uss_r_mm,uss_state_l,uss_state_r,psd_l_mm,psd_r_mm,ir0_bits,ir1_bits,"
+    "ir2_bits,ir3_bits,contact_side,battery_pct,flags\n";
 
 FILE* OpenForAppending(const std::string& path, std::string* error) {
     FILE* file = std::fopen(path.c_str(), "a");

@@ -130,7 +130,7 @@ TEST_F(SimTesterService, DrivesTheRobotThroughDasAndRecordsWhatTheProgramPublish
     EXPECT_GT(std::stod(JsonValue(summary, "coverage_brush")), 0.2) << summary;
     std::set<std::string> commands;
     for (const auto& row : ReadCsv(OnHost(output + "/trace.csv"))) {
-        commands.insert(row.at("v_cmd") + "," + row.at("w_cmd"));
+        commands.insert(row.at("v_cmd_mm_s") + "," + row.at("w_cmd_deg_s"));
     }
     EXPECT_TRUE(commands.count("250,0") == 1 && commands.count("-150,0") == 1)
         << "straight runs and back-offs";

@@ -2,8 +2,12 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+
+#include "world/run_picture_text.h"
 
 namespace {
 
@@ -30,9 +34,70 @@ constexpr Rgb_t BUMP = {230, 0, 0};
 constexpr Rgb_t FALL = {230, 0, 230};
 constexpr Rgb_t START = {0, 150, 0};
 
-Rgb_t Blend(Rgb_t a, Rgb_t b) {
+constexpr Rgb_t Blend(Rgb_t a, Rgb_t b) {
     return {static_cast<uint8_t>((a.m_nR + b.m_nR) / 2), static_cast<uint8_t>((a.m_nG + b.m_nG) / 2),
             static_cast<uint8_t>((a.m_nB + b.m_nB) / 2)};
+}
+
+// What each colour of the room means, in the order the legend shows them.
+const std::pair<Rgb_t, const char*> kLegend[] = {
+    {WALL, "wall, furniture"},
+    {THIN, "thin leg"},
+    {GLASS, "glass"},
+    {OVERHANG, "under furniture"},
+    {DOCK, "dock"},
+    {DROP, "drop"},
+    {SILL, "sill"},
+    {CARPET, "carpet"},
+    {DARK_FLOOR, "dark floor"},
+    {UNREACHABLE, "out of reach"},
+    {Blend(FLOOR, BRUSHED), "cleaned"},
+    {Blend(FLOOR, BODY_ONLY), "under the body only"},
+    {Blend(FLOOR, MISSED), "missed"},
+    {PATH, "path"},
+    {START, "start"},
+    {BUMP, "bump"},
+    {FALL, "fall"},
+};
+
+constexpr RunRgb_t kPaper = {255, 255, 255};
+constexpr RunRgb_t kInk = {0, 0, 0};
+
+RunRgb_t Ink(Rgb_t colour) {
+    return {colour.m_nR, colour.m_nG, colour.m_nB};
+}
+
+// The legend's entries laid out in rows within `width`; returns the height it takes, drawing it
+// when `image` is given.
+int Legend(CRunImage* image, int top, int width) {
+    const int scale = CRunPicture::TEXT_SCALE;
+    const int box = CRunImage::GLYPH_HEIGHT * scale;
+    int x = CRunPicture::MARGIN;
+    int y = top;
+    for (const auto& entry : kLegend) {
+        const int entryWidth = box + scale * 3 + CRunImage::TextWidth(entry.second, scale);
+        if (x > CRunPicture::MARGIN && x + entryWidth > width - CRunPicture::MARGIN) {
+            x = CRunPicture::MARGIN;
+            y += CRunPicture::LINE_HEIGHT;
+        }
+        if (image != nullptr) {
+            image->Fill(x, y, box, box, kInk);
+            image->Fill(x + 1, y + 1, box - 2, box - 2, Ink(entry.first));
+            image->Text(x + box + scale * 3, y, entry.second, scale, kInk);
+        }
+        x += entryWidth + 4 * scale * 3;
+    }
+    return y + CRunPicture::LINE_HEIGHT - top;
+}
+
+// A bar of one metre (100 cells) in half-metre stripes, with its label.
+void ScaleBar(CRunImage* image, int top) {
+    const int left = CRunPicture::MARGIN;
+    const int cellsPerMetre = static_cast<int>(std::lround(1000.0 / CRoomRaster::CELL_MM));
+    const int height = CRunImage::GLYPH_HEIGHT * CRunPicture::TEXT_SCALE / 2;
+    image->Fill(left, top, cellsPerMetre, height, kInk);
+    image->Fill(left + cellsPerMetre / 2, top + 1, cellsPerMetre / 2 - 1, height - 2, kPaper);
+    image->Text(left + cellsPerMetre + 8, top - height / 2, "1 metre", CRunPicture::TEXT_SCALE, kInk);
 }
 
 class CCanvas {
@@ -160,9 +225,35 @@ std::vector<uint8_t> CRunPicture::Render(const CSimWorld& world, int* width, int
     return canvas.Take();
 }
 
-int CRunPicture::WritePng(const CSimWorld& world, const char* path, std::string* error) {
+std::vector<uint8_t> CRunPicture::Compose(const CSimWorld& world, const RunPictureCaption_t& caption,
+                                          int* width, int* height) {
+    int roomWidth = 0, roomHeight = 0;
+    const std::vector<uint8_t> room = Render(world, &roomWidth, &roomHeight);
+    const int captionWidth = std::max(CRunImage::TextWidth(caption.m_strTitle, TEXT_SCALE),
+                                      CRunImage::TextWidth(caption.m_strResult, TEXT_SCALE));
+    *width = std::max({roomWidth, MIN_WIDTH - 2 * MARGIN, captionWidth}) + 2 * MARGIN;
+    const int scaleTop = ROOM_TOP + roomHeight + MARGIN + LINE_HEIGHT / 4;
+    const int legendTop = scaleTop + LINE_HEIGHT;
+    *height = legendTop + Legend(nullptr, legendTop, *width) + MARGIN;
+
+    CRunImage image(*width, *height, kPaper);
+    image.Text(MARGIN, MARGIN, caption.m_strTitle, TEXT_SCALE, kInk);
+    image.Text(MARGIN, MARGIN + LINE_HEIGHT, caption.m_strResult, TEXT_SCALE, kInk);
+    for (int y = 0; y < roomHeight; ++y) {
+        for (int x = 0; x < roomWidth; ++x) {
+            const uint8_t* p = &room[(static_cast<size_t>(y) * roomWidth + x) * 3];
+            image.Set(ROOM_LEFT + x, ROOM_TOP + y, {p[0], p[1], p[2]});
+        }
+    }
+    ScaleBar(&image, scaleTop);
+    Legend(&image, legendTop, *width);
+    return image.Pixels();
+}
+
+int CRunPicture::WritePng(const CSimWorld& world, const RunPictureCaption_t& caption, const char* path,
+                          std::string* error) {
     int width = 0, height = 0;
-    const std::vector<uint8_t> pixels = Render(world, &width, &height);
+    const std::vector<uint8_t> pixels = Compose(world, caption, &width, &height);
     FILE* file = std::fopen(path, "wb");
     if (!file) {
         *error = std::string(path) + ": cannot create";

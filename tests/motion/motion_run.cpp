@@ -1,5 +1,9 @@
 #include "motion/motion_run.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include "catalog/planning_service_message.h"
 #include "config/port_map.h"
 #include "config/port_map_reader.h"
+#include "osal/host_lockstep.h"
 #include "support/port_map_fixture.h"
 #include "support/received_frame.h"
 
@@ -74,6 +79,12 @@ std::string Number(double value) {
     return text;
 }
 
+// The run's lockstep object, named as the OS layer names it for the run's prefix (the test
+// process must not take a prefix before it joins the port map).
+std::string LockstepObjectName(const std::string& prefix) {
+    return "/" + prefix.substr(prefix.find_first_not_of('/')) + "lockstep";
+}
+
 }  // namespace
 
 CMotionRun::CMotionRun(const MotionRunSetup_t& setup) : m_stSetup(setup), m_oCleanerd(setup.strCase) {
@@ -86,6 +97,8 @@ CMotionRun::~CMotionRun() {
     m_poNavigation.reset();
     if (m_bJoined)
         DeletePortMap();
+    if (!m_strLockstep.empty())
+        shm_unlink(m_strLockstep.c_str());
 }
 
 std::string CMotionRun::PortMapText() const {
@@ -130,6 +143,17 @@ bool CMotionRun::Start(std::string* error) {
     if (m_stSetup.bNavigation && m_stSetup.bPlanning)
         arguments.push_back("/Planner");
     arguments.insert(arguments.end(), kServicesFromDas.begin(), kServicesFromDas.end());
+    // Each packet then waits until the program has settled after the one before, however long
+    // the loaded machine takes: every packet is answered (osal/host_lockstep.h).
+    m_strLockstep = LockstepObjectName(m_oCleanerd.IpcPrefix());
+    const int fd = shm_open(m_strLockstep.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0600);
+    if (fd < 0 || ftruncate(fd, HOST_LOCKSTEP_BYTES) != 0) {
+        *error = "cannot make the run's lockstep object " + m_strLockstep;
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    close(fd);
     m_nCleanerd = m_oCleanerd.Start(kCleanerdSim, arguments);
     if (m_nCleanerd <= 0 ||
         !m_oCleanerd.WaitForOutput(m_nCleanerd, "---------------------\n", kStartWaitMs)) {

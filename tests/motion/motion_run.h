@@ -1,8 +1,9 @@
 #pragma once
 // A run of cleanerd with the simulated robot, set up as scripts/run-sim.sh sets one up: the
 // port map and parameters of config/sim in a fresh root, a room, and the simulator in lockstep
-// (the next packet goes out once the wheel command of the last one came), so a run takes as
-// long as the program needs and no longer. Services: the time service, the collector, "/Motion",
+// (the next packet goes out once the program has settled after the last one, osal/host_lockstep.h),
+// so a run takes as long as the program needs and no longer, and every packet is answered. Services: the time
+// service, the collector, "/Motion",
 // "/DAS" (the simulated robot), the watchdog, the loggers and "/Tester", which records what
 // "/Motion" publishes.
 //
@@ -90,6 +91,7 @@ private:
     MotionRunSetup_t m_stSetup;
     CCleanerdRun m_oCleanerd;
     pid_t m_nCleanerd = -1;
+    std::string m_strLockstep;  // the shared object of the run's lockstep pace
     std::unique_ptr<CMotionServiceMessage> m_poMotion;
     std::unique_ptr<CNavigationServiceMessage> m_poNavigation;
     std::vector<test_support::ReceivedFrame_t> m_vecNavigationFrames;

@@ -14,7 +14,19 @@ void MOTIONCHECK_OneCommandPerPacket(const CSimRunRecord& record) {
     const int packets = record.LastTick() - record.MotionSubscribedTick();
     ASSERT_GT(packets, 0) << "no packet reached /Motion";
     EXPECT_LE(commands, packets) << "more wheel commands than packets";
-    EXPECT_GE(commands, packets - 1) << "packets without a wheel command";
+    int lastAnswered = record.MotionSubscribedTick();
+    for (int tick = record.MotionSubscribedTick() + 1; tick <= record.LastTick(); ++tick) {
+        const SimTraceTick_t* row = record.Tick(tick);
+        if (row != nullptr && !std::isnan(row->dLatencyMs))
+            lastAnswered = tick;
+    }
+    for (int tick = record.MotionSubscribedTick() + 1; tick <= lastAnswered; ++tick) {
+        const SimTraceTick_t* row = record.Tick(tick);
+        EXPECT_TRUE(row != nullptr && !std::isnan(row->dLatencyMs))
+            << "packet " << tick << " went unanswered";
+    }
+    EXPECT_LE(record.LastTick() - lastAnswered, MOTIONCHECK_END_PACKETS) << "packets without a wheel command";
+    EXPECT_GE(commands, lastAnswered - record.MotionSubscribedTick()) << "packets without a wheel command";
     // A command cannot come before the packet it answers: one that seems to did not answer the
     // packet its place gives it, so some packet got two.
     int early = 0;

@@ -8,9 +8,11 @@
 #include "world/room.h"
 #include "world/room_raster.h"
 
-// Every packet that reached "/Motion" is answered by exactly one wheel command; the answer to
-// the run's last packet may come after the run ended. Whether each came before the next packet
-// went out is a matter of time, a figure of the run ("missed_ticks"), not checked here.
+// Every packet that reached "/Motion" is answered by exactly one wheel command before the next
+// packet goes out (the lockstep pace waits for the settled program). Only the last packets, sent
+// while the run was being ended from outside (its finalize frame comes at any time), may go
+// without: at most MOTIONCHECK_END_PACKETS of them, after the last answered one.
+constexpr int MOTIONCHECK_END_PACKETS = 3;
 void MOTIONCHECK_OneCommandPerPacket(const CSimRunRecord& record);
 
 // The values after `from` on the way to `to` in steps of `step` (its sign is taken from the

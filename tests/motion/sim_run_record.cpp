@@ -99,9 +99,10 @@ private:
         eCONTACT,
         eFLAGS,
     };
-    static constexpr const char* kNames[] = {"tick",       "x",       "y",       "theta",   "v_cmd", "w_cmd",
-                                             "latency_ms", "floor_l", "floor_c", "floor_r", "uss_l", "uss_r",
-                                             "psd_l",      "psd_r",   "contact", "flags"};
+    static constexpr const char* kNames[] = {"tick",         "x_mm",         "y_mm",         "theta_deg",
+                                             "v_cmd_mm_s",   "w_cmd_deg_s",  "latency_ms",   "floor_l_bits",
+                                             "floor_c_bits", "floor_r_bits", "uss_l_mm",     "uss_r_mm",
+                                             "psd_l_mm",     "psd_r_mm",     "contact_side", "flags"};
     std::vector<size_t> m_vecIndex;
 };
 

@@ -2,6 +2,7 @@
 # What run-sim says about bad arguments: each case's exit status and a line of its message. The
 # output folder is checked before anything is set up or built; a bad room names the user's file
 # and every bad line.
+# shellcheck source=tests/run/run_sim_test_support.sh
 . "$(dirname "$0")/run_sim_test_support.sh"
 
 touch "$work/a-file"

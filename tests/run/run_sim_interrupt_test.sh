@@ -2,6 +2,7 @@
 # An interrupt stops the whole run: INT to the script's process group (Ctrl-C in a terminal) and
 # TERM to the script alone each end cleanerd through its final commands, leave the run's files
 # (summary.json marked interrupted, run.png), no process and no named object, and exit 130.
+# shellcheck source=tests/run/run_sim_test_support.sh
 . "$(dirname "$0")/run_sim_test_support.sh"
 # Job control: each run in a process group of its own, as a terminal starts it.
 set -m

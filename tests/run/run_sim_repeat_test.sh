@@ -1,6 +1,7 @@
 #!/bin/bash
 # The same seed gives the same run: two lockstep runs of the room with the dock, seed 1, give the
 # same trace bit for bit but for the wall-clock latency column, and say they are reproducible.
+# shellcheck source=tests/run/run_sim_test_support.sh
 . "$(dirname "$0")/run_sim_test_support.sh"
 
 for n in 1 2; do

@@ -1,8 +1,9 @@
+# shellcheck shell=bash
 # Shared by the run-sim tests (sourced): the script under test, a fresh folder per run, and the
 # checks that a run left nothing behind.
 set -u
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-run_sim="$repo/scripts/run-sim.sh"
+export run_sim="$repo/scripts/run-sim.sh"
 : "${CLEANER_SIM_PROGRAM:?the tests run the cleanerd_sim that ctest names}"
 export CLEANER_SIM_PROGRAM
 work=$(mktemp -d "${TMPDIR:-/tmp}/run-sim-test.XXXXXX")
@@ -25,7 +26,11 @@ processes_of() {
 
 # Named objects of a run-sim started as process `pid` (its prefix is "sim<pid>_").
 objects_of() {
-    ls /dev/shm /dev/mqueue 2>/dev/null | grep -E "^(sem\.)?sim$1_" || true
+    local object
+    for object in /dev/shm/sim"$1"_* /dev/shm/sem.sim"$1"_* /dev/mqueue/sim"$1"_*; do
+        [ -e "$object" ] && echo "${object##*/}"
+    done
+    return 0
 }
 
 finish() {
