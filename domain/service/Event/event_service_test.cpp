@@ -231,6 +231,16 @@ TEST(EventServiceTest, WatchdogKeepAliveBackupDataAndSilence) {
     EXPECT_EQ(frames[1].nParam, 13);
     EXPECT_EQ(frames[2].nId, 0xD02);
     EXPECT_EQ(frames[2].nParam, 20);
+    // The keep-alive timer runs at "/time": every 3 ticks without end, as timer 0xFF.
+    bool bTimer = false;
+    for (const test_support::ReceivedFrame_t& f : bench.TakeFrames("/time")) {
+        SubscribeMessageBody_t stBody = {};
+        if (f.nType != eMSGTYPE_FRAME_SUBSCRIBE || f.vecFrame.size() < FRAME_HEADER_SIZE + sizeof(stBody))
+            continue;
+        memcpy(&stBody, f.vecFrame.data() + FRAME_HEADER_SIZE, sizeof(stBody));
+        bTimer = bTimer || (stBody.m_nFirst == 3 && stBody.m_nSecond == -1 && stBody.m_nThird == 0xFF);
+    }
+    EXPECT_TRUE(bTimer);
     bench.TakeEvents();
 
     // The application asks before the data came: SET_BACKUPDATA once they arrive, with the
