@@ -13,6 +13,7 @@ namespace {
 const char kRoom[] =
     "size 4000 4000\n"
     "start 2000 2000 0\n"
+    "keys t=1 touch 4 hold=0.1\n"              // within the start-up packets: nothing
     "keys t=10 touch 4 hold=0.1\n"             // the start key, five packets: a click
     "keys t=12 remote 1 hold=0.06\n"           // a click-type remote key: start or resume
     "keys t=14 remote 11 hold=0.5\n"           // a hold-type remote key: joystick forward

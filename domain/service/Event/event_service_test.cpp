@@ -84,6 +84,37 @@ TEST(EventServiceTest, KeysBecomeCommandsWithOnlyTheirOwnFields) {
     EXPECT_EQ(events[1].nId, eROBOEVENT_COMMAND_PAUSE);
 }
 
+std::string OnHost(const std::string& robotPath) {
+    return std::string(HOST_GetRoot()) + robotPath;
+}
+
+TEST(EventServiceTest, AHeldHiddenKeyRunsItsScriptWithoutHoldingUpTheService) {
+    // The stand-in waits for a line on the pipe "go" before it leaves its mark.
+    mkdir(OnHost("/bin").c_str(), 0755);
+    std::ofstream(OnHost("/bin/mark"))
+        << "#!/bin/sh\nread line < \"$CLEANER_ROOT/go\"\necho \"$1\" > \"$CLEANER_ROOT/marks\"\n";
+    chmod(OnHost("/bin/mark").c_str(), 0755);
+    mkfifo(OnHost("/go").c_str(), 0600);
+    CEventServiceBench bench({{"HIDDEN_1_SCRIPT", "mark hidden"}, {"HIDDEN_1_PRINT", "hidden key 1"}});
+    bench.TakeEvents();
+    // The long press runs the script and publishes nothing; the service goes on meanwhile.
+    bench.Key(0x22, eINPUTKIND_LONG_BEGIN, 0, 0, 0, 0);
+    EXPECT_TRUE(bench.TakeEvents().empty());
+    bench.Key(0x22, eINPUTKIND_LONG_REPEAT, 11, 0, 0, 0);
+    std::vector<AppEvent_t> events = bench.TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].nId, eROBOEVENT_COMMAND_HIDDEN);
+    EXPECT_EQ(events[0].stRecord.m_nSubCode, 1);
+    std::ofstream(OnHost("/go")) << "go\n";
+    std::string marks;
+    for (int i = 0; i < 500 && marks.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(OnHost("/marks"));
+        std::getline(in, marks);
+    }
+    EXPECT_EQ(marks, "hidden");
+}
+
 TEST(EventServiceTest, SensorEventsBecomeNoticesAndEmergencies) {
     CEventServiceBench bench;
     bench.TakeEvents();
