@@ -254,6 +254,30 @@ TEST(EventServiceTest, InitialisationStopsResetsAndStartsTheServicesOnce) {
     EXPECT_TRUE(bench.TakeEvents().empty());
 }
 
+TEST(EventServiceTest, WithSLAMItsReplyIsAwaitedToo) {
+    CEventServiceBench bench;
+    bench.TakeEvents();
+    bench.TakeFrames("/SLAM");
+    bench.Deliver("/App", 0x101, 2);
+    using Frames = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(Lifecycle(bench, "/SLAM"), (Frames{{eMSGTYPE_FRAME_STOP, 0}, {eMSGTYPE_FRAME_RESET, 0x112}}));
+    EXPECT_EQ(Lifecycle(bench, "/DAS"), (Frames{{eMSGTYPE_FRAME_STOP, 0}, {eMSGTYPE_FRAME_RESET, 0x111}}));
+    for (int reply : {0x111, 0x114, 0x118})
+        bench.Deliver("/DAS", reply, 0);
+    EXPECT_TRUE(Lifecycle(bench, "/DAS").empty());
+    bench.Deliver("/SLAM", 0x112, 0);
+    EXPECT_EQ(Lifecycle(bench, "/SLAM"), (Frames{{eMSGTYPE_FRAME_START, 0x122}}));
+    for (int reply : {0x121, 0x124, 0x128})
+        bench.Deliver("/DAS", reply, 0);
+    EXPECT_TRUE(bench.TakeEvents().empty());
+    bench.Deliver("/SLAM", 0x122, 0);
+    const std::vector<AppEvent_t> events = bench.TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].nId, eROBOEVENT_RESPONSE_INITIALIZE_COMPLETE);
+    // Mode 2 (after the full turn on the spot) carries sub-code 7.
+    EXPECT_EQ(events[0].stRecord.m_nSubCode, 7);
+}
+
 TEST(EventServiceTest, WatchdogKeepAliveBackupDataAndSilence) {
     CEventServiceBench bench({{"DURATION_KEEPALIVE_SECOND", "3"}, {"ZZClean_Disable", "1"}});
     std::vector<test_support::ReceivedFrame_t> frames = bench.TakeFrames("/Watchdog");
