@@ -255,7 +255,7 @@ void CEventService::HandleWorkingState(uint32_t state) {
     if (state == nPrevious)
         return;
     m_poWatchdogServiceMessage->SendKeepAliveToWatchdogService(&state, sizeof(state));
-    RestartKeepAliveTimer();
+    SetKeepAliveTimer();
     m_poTimeServiceMessage->Reset();
 }
 

@@ -261,7 +261,8 @@ int CEventService::OnStart() {
     m_nKeepAliveMiss = 1;
     m_poWatchdogServiceMessage->SendRequestExtraData(kBackupDataRequestLength);
     SubscribeAll(true);
-    RestartKeepAliveTimer();
+    SetKeepAliveTimer();
+    m_poTimeServiceMessage->Start();
     m_poDASMessage->DasSendRequestCurrentState();
     return 0;
 }
@@ -271,7 +272,7 @@ void CEventService::RestVoice() {
     m_poSoundServiceMessage->RequestControlKeyword(kKeywordControlSecond);
 }
 
-void CEventService::RestartKeepAliveTimer() {
+void CEventService::SetKeepAliveTimer() {
     m_poTimeServiceMessage->SetTimer(GetName(), static_cast<unsigned>(m_nKeepAlivePeriod),
                                      static_cast<unsigned>(-1), KEEPALIVE_TIMER_ID);
 }
@@ -280,7 +281,7 @@ int CEventService::OnStop() {
     if (m_poTimeServiceMessage == nullptr)
         return 0;
     SubscribeAll(false);
-    RestartKeepAliveTimer();
+    SetKeepAliveTimer();
     m_poTimeServiceMessage->Stop();
     return 0;
 }

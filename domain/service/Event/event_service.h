@@ -109,7 +109,7 @@ private:
     void HandleRequestAlarm(AServiceMessage* message);
     void HandleSmartControlReservation(AServiceMessage* message);
     void HandleResponseReservation(AServiceMessage* message);
-    void RestartKeepAliveTimer();
+    void SetKeepAliveTimer();
     void SendActuationState(bool cleaning);
     // The keyword controls that put the sound coordinator at rest.
     void RestVoice();

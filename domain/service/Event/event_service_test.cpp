@@ -84,6 +84,37 @@ TEST(EventServiceTest, KeysBecomeCommandsWithOnlyTheirOwnFields) {
     EXPECT_EQ(events[1].nId, eROBOEVENT_COMMAND_PAUSE);
 }
 
+std::string OnHost(const std::string& robotPath) {
+    return std::string(HOST_GetRoot()) + robotPath;
+}
+
+TEST(EventServiceTest, AHeldHiddenKeyRunsItsScriptWithoutHoldingUpTheService) {
+    // The stand-in waits for a line on the pipe "go" before it leaves its mark.
+    mkdir(OnHost("/bin").c_str(), 0755);
+    std::ofstream(OnHost("/bin/mark"))
+        << "#!/bin/sh\nread line < \"$CLEANER_ROOT/go\"\necho \"$1\" > \"$CLEANER_ROOT/marks\"\n";
+    chmod(OnHost("/bin/mark").c_str(), 0755);
+    mkfifo(OnHost("/go").c_str(), 0600);
+    CEventServiceBench bench({{"HIDDEN_1_SCRIPT", "mark hidden"}, {"HIDDEN_1_PRINT", "hidden key 1"}});
+    bench.TakeEvents();
+    // The long press runs the script and publishes nothing; the service goes on meanwhile.
+    bench.Key(0x22, eINPUTKIND_LONG_BEGIN, 0, 0, 0, 0);
+    EXPECT_TRUE(bench.TakeEvents().empty());
+    bench.Key(0x22, eINPUTKIND_LONG_REPEAT, 11, 0, 0, 0);
+    std::vector<AppEvent_t> events = bench.TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].nId, eROBOEVENT_COMMAND_HIDDEN);
+    EXPECT_EQ(events[0].stRecord.m_nSubCode, 1);
+    std::ofstream(OnHost("/go")) << "go\n";
+    std::string marks;
+    for (int i = 0; i < 500 && marks.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(OnHost("/marks"));
+        std::getline(in, marks);
+    }
+    EXPECT_EQ(marks, "hidden");
+}
+
 TEST(EventServiceTest, SensorEventsBecomeNoticesAndEmergencies) {
     CEventServiceBench bench;
     bench.TakeEvents();
@@ -223,6 +254,30 @@ TEST(EventServiceTest, InitialisationStopsResetsAndStartsTheServicesOnce) {
     EXPECT_TRUE(bench.TakeEvents().empty());
 }
 
+TEST(EventServiceTest, WithSLAMItsReplyIsAwaitedToo) {
+    CEventServiceBench bench;
+    bench.TakeEvents();
+    bench.TakeFrames("/SLAM");
+    bench.Deliver("/App", 0x101, 2);
+    using Frames = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(Lifecycle(bench, "/SLAM"), (Frames{{eMSGTYPE_FRAME_STOP, 0}, {eMSGTYPE_FRAME_RESET, 0x112}}));
+    EXPECT_EQ(Lifecycle(bench, "/DAS"), (Frames{{eMSGTYPE_FRAME_STOP, 0}, {eMSGTYPE_FRAME_RESET, 0x111}}));
+    for (int reply : {0x111, 0x114, 0x118})
+        bench.Deliver("/DAS", reply, 0);
+    EXPECT_TRUE(Lifecycle(bench, "/DAS").empty());
+    bench.Deliver("/SLAM", 0x112, 0);
+    EXPECT_EQ(Lifecycle(bench, "/SLAM"), (Frames{{eMSGTYPE_FRAME_START, 0x122}}));
+    for (int reply : {0x121, 0x124, 0x128})
+        bench.Deliver("/DAS", reply, 0);
+    EXPECT_TRUE(bench.TakeEvents().empty());
+    bench.Deliver("/SLAM", 0x122, 0);
+    const std::vector<AppEvent_t> events = bench.TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].nId, eROBOEVENT_RESPONSE_INITIALIZE_COMPLETE);
+    // Mode 2 (after the full turn on the spot) carries sub-code 7.
+    EXPECT_EQ(events[0].stRecord.m_nSubCode, 7);
+}
+
 TEST(EventServiceTest, WatchdogKeepAliveBackupDataAndSilence) {
     CEventServiceBench bench({{"DURATION_KEEPALIVE_SECOND", "3"}, {"ZZClean_Disable", "1"}});
     std::vector<test_support::ReceivedFrame_t> frames = bench.TakeFrames("/Watchdog");
@@ -231,6 +286,16 @@ TEST(EventServiceTest, WatchdogKeepAliveBackupDataAndSilence) {
     EXPECT_EQ(frames[1].nParam, 13);
     EXPECT_EQ(frames[2].nId, 0xD02);
     EXPECT_EQ(frames[2].nParam, 20);
+    // The keep-alive timer runs at "/time": every 3 ticks without end, as timer 0xFF.
+    bool bTimer = false;
+    for (const test_support::ReceivedFrame_t& f : bench.TakeFrames("/time")) {
+        SubscribeMessageBody_t stBody = {};
+        if (f.nType != eMSGTYPE_FRAME_SUBSCRIBE || f.vecFrame.size() < FRAME_HEADER_SIZE + sizeof(stBody))
+            continue;
+        memcpy(&stBody, f.vecFrame.data() + FRAME_HEADER_SIZE, sizeof(stBody));
+        bTimer = bTimer || (stBody.m_nFirst == 3 && stBody.m_nSecond == -1 && stBody.m_nThird == 0xFF);
+    }
+    EXPECT_TRUE(bTimer);
     bench.TakeEvents();
 
     // The application asks before the data came: SET_BACKUPDATA once they arrive, with the

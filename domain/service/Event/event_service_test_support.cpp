@@ -27,6 +27,7 @@ const char kPortMap[] = R"(<QVRP>
     <service name="/Motion" class="CTestMotion" node="/T" id="16" mail_size="512" mailbox_size="65536"/>
     <service name="/Navi" class="CTestNavi" node="/T" id="17" mail_size="140000" mailbox_size="420000"/>
     <service name="/Planner" class="CTestPlanner" node="/T" id="18" mail_size="512" mailbox_size="65536"/>
+    <service name="/SLAM" class="CTestSLAM" node="/T" id="23" mail_size="512" mailbox_size="65536"/>
     <service name="/DAS" class="CTestDas" node="/T" id="30" mail_size="512" mailbox_size="65536"/>
     <service name="/Watchdog" class="CTestWatchdog" node="/T" id="31" mail_size="512" mailbox_size="65536"/>
   </serviceTable>
