@@ -94,8 +94,8 @@ int CSmartControlManagerService::OnMessage(AServiceMessage* message) {
     const int nId = message->GetMessageType();
     if (nId == eSMARTCONTROL_TIMER_ALIVE && m_nAliveMode == 0)
         return 0;
-    if (nId == eSMARTCONTROL_TIMER_LINK_TICK && m_nHandshakeCount > 0 && ++m_nHandshakeCount > kHandshakeTicks &&
-        m_poControlPreConnector != nullptr) {
+    if (nId == eSMARTCONTROL_TIMER_LINK_TICK && m_nHandshakeCount > 0 &&
+        ++m_nHandshakeCount > kHandshakeTicks && m_poControlPreConnector != nullptr) {
         m_poControlPreConnector->DoReconnect();
     }
     while (m_poState != nullptr && m_poState->Run(message) != 0) {
@@ -139,7 +139,8 @@ int CSmartControlManagerService::OnCWDisconnect() {
 
 int CSmartControlManagerService::OnCWRecvNotify(void* frame, unsigned int) {
     if (frame == nullptr) {
-        DEBG_Print(eDEBG_ERROR, "CSmartControlManagerService::OnCWRecvNotify : NULL pointer error - pvArg \n");
+        DEBG_Print(eDEBG_ERROR,
+                   "CSmartControlManagerService::OnCWRecvNotify : NULL pointer error - pvArg \n");
         return 0;
     }
     SmartControlManagerMessage_t stRequest;
@@ -150,9 +151,10 @@ int CSmartControlManagerService::OnCWRecvNotify(void* frame, unsigned int) {
         return 0;
     }
     CSmartControlJSONMessageParser oParser;
-    if (oParser.GetSmartControlManagerMsg(&stRequest, static_cast<const char*>(frame) + COMMUNICATION_HEADER_SIZE) ==
-        0) {
-        DEBG_Print(eDEBG_WARN, "CSmartControlManagerService::OnCWRecvNotify : Can't Parsing JSON Message - pvArg \n");
+    if (oParser.GetSmartControlManagerMsg(&stRequest,
+                                          static_cast<const char*>(frame) + COMMUNICATION_HEADER_SIZE) == 0) {
+        DEBG_Print(eDEBG_WARN,
+                   "CSmartControlManagerService::OnCWRecvNotify : Can't Parsing JSON Message - pvArg \n");
         return 0;
     }
     if (stRequest.nKind == eSCKIND_CONNECT)
@@ -180,7 +182,8 @@ void CSmartControlManagerService::HandleConnectBye() {
 
 void CSmartControlManagerService::SendJSONMessageToClient(const char* text) {
     if (text == nullptr || text[0] == '\0') {
-        DEBG_Print(eDEBG_WARN, "CSmartControlManagerService::SendJSONMessageToClient - Message Buffer Empty\n");
+        DEBG_Print(eDEBG_WARN,
+                   "CSmartControlManagerService::SendJSONMessageToClient - Message Buffer Empty\n");
         return;
     }
     if (m_poControlPreConnector->SendJSON(text, static_cast<unsigned int>(strlen(text))) < 0)

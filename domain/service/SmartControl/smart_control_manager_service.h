@@ -10,7 +10,9 @@
 class CCommunicationWorker;
 struct SmartControlManagerMessage_t;
 
-class CSmartControlManagerService : public AService, public ICommunicationWorkerNotify, public ISmartControlManager {
+class CSmartControlManagerService : public AService,
+                                    public ICommunicationWorkerNotify,
+                                    public ISmartControlManager {
 public:
     CSmartControlManagerService() = default;
     ~CSmartControlManagerService() override;

@@ -42,10 +42,17 @@ void CJSONSynthesizer::SwitchRobotStateMessageToJSON(int, int emergency, std::st
         int nKind;
         const char* pcText;
     };
-    static const Kind kKinds[] = {{0, "NONE"},           {1, "ROBOT_LIFT"},       {2, "AGITATOR_STUCK"},
-                                  {3, "SUCTION_STUCK"},  {4, "DUSTBIN_OFF"},      {5, "DUSTBIN_FULL"},
-                                  {6, "BATTERY_MOVELESS"}, {7, "ROBOT_STUCK"},    {16, "WHEELLEFT_STUCK"},
-                                  {32, "WHEELRIGHT_STUCK"}, {64, "WHEEL_ENCODERERR"}};
+    static const Kind kKinds[] = {{0, "NONE"},
+                                  {1, "ROBOT_LIFT"},
+                                  {2, "AGITATOR_STUCK"},
+                                  {3, "SUCTION_STUCK"},
+                                  {4, "DUSTBIN_OFF"},
+                                  {5, "DUSTBIN_FULL"},
+                                  {6, "BATTERY_MOVELESS"},
+                                  {7, "ROBOT_STUCK"},
+                                  {16, "WHEELLEFT_STUCK"},
+                                  {32, "WHEELRIGHT_STUCK"},
+                                  {64, "WHEEL_ENCODERERR"}};
     for (const Kind& stKind : kKinds) {
         if (stKind.nKind == emergency) {
             *out = JSON_Format("{\"ROBOT_STATE\":{\"EMERGENCY\":\"%s\"}}", stKind.pcText);
@@ -82,7 +89,8 @@ void CJSONSynthesizer::SwitchVoiceModeMessageToJSON(int value, std::string* out)
         *out = TwoWay("VOICEMODE", value, "MALE", "FEMALE");
 }
 
-void CJSONSynthesizer::SwitchBatteryLevelMessageToJSON(int level, std::string* out, signed char* store) const {
+void CJSONSynthesizer::SwitchBatteryLevelMessageToJSON(int level, std::string* out,
+                                                       signed char* store) const {
     if (Refused(out, "SwitchBatteryLevelMessageToJSON"))
         return;
     const bool bKnown = level >= 0 && level <= 7;
@@ -113,7 +121,8 @@ void CJSONSynthesizer::MakeJSONFromReservationData(unsigned short word, int mode
         SetMode(currentMode, "ZZ");
     *out = JSON_Format(
         "{\"RESERVATION\":{\"RESP_RSVSTATE\":[\"0\",\"%d\",\"%d\",\"OOOOOOO\",\"%s\",\"%s\",\"true\"]}}",
-        (word >> 8) & 0x1F, word & 0xFF, JSON_Escaped(currentMode).c_str(), (word & 0x4000) != 0 ? "true" : "false");
+        (word >> 8) & 0x1F, word & 0xFF, JSON_Escaped(currentMode).c_str(),
+        (word & 0x4000) != 0 ? "true" : "false");
 }
 
 void CJSONSynthesizer::MakeJSONFromReservationList(std::string* out, int count,
@@ -132,9 +141,10 @@ void CJSONSynthesizer::MakeJSONFromReservationList(std::string* out, int count,
         char acDays[8] = {};
         for (int k = 0; k < 7; ++k)
             acDays[k] = (stEntry.m_nWeekdays & (1u << (6 - k))) != 0 ? 'O' : 'X';
-        list += JSON_Format("%s[\"%d\",\"%d\",\"%d\",\"%s\",\"%s\",\"%s\",\"%s\"]", i > 0 ? "," : "", i,
-                            stEntry.m_nHour, stEntry.m_nMinute, acDays, mode.c_str(),
-                            stEntry.m_nRepeat == 1 ? "true" : "false", stEntry.m_nEnable == 1 ? "true" : "false");
+        list +=
+            JSON_Format("%s[\"%d\",\"%d\",\"%d\",\"%s\",\"%s\",\"%s\",\"%s\"]", i > 0 ? "," : "", i,
+                        stEntry.m_nHour, stEntry.m_nMinute, acDays, mode.c_str(),
+                        stEntry.m_nRepeat == 1 ? "true" : "false", stEntry.m_nEnable == 1 ? "true" : "false");
     }
     *out = count == 1 ? list : "[" + list + "]";
 }

@@ -18,7 +18,8 @@ public:
     void SwitchBatteryLevelMessageToJSON(int level, std::string* out, signed char* store) const;
     void SwitchVoiceModeMessageToJSON(int value, std::string* out) const;
     void SwitchDiagnosisErrorMessageToJSON(int value, std::string* out) const;
-    void MakeJSONFromReservationData(unsigned short word, int mode, std::string* out, char* currentMode) const;
+    void MakeJSONFromReservationData(unsigned short word, int mode, std::string* out,
+                                     char* currentMode) const;
     // "false" without entries, one entry as its array, several as an array of their arrays.
     void MakeJSONFromReservationList(std::string* out, int count,
                                      const SmartControlManagerPublishReservationData_t* entries,

@@ -10,7 +10,8 @@ namespace {
 size_t CompleteLength(const char* text, size_t length) {
     size_t nStart = length;
     int nContinuations = 0;
-    while (nStart > 0 && nContinuations < 4 && (static_cast<unsigned char>(text[nStart - 1]) & 0xC0) == 0x80) {
+    while (nStart > 0 && nContinuations < 4 &&
+           (static_cast<unsigned char>(text[nStart - 1]) & 0xC0) == 0x80) {
         --nStart;
         ++nContinuations;
     }

@@ -16,9 +16,12 @@ constexpr uint8_t kRepeatBit = 0x80;
 constexpr uint8_t kNoIndexList = 0xFF;
 constexpr uint8_t kUnset = 0xFF;
 
-#define LEAF(key, kind, code) {key, &Parser::HandleLeaf, kind, code, nullptr}
-#define SELECT(key, kind, table) {key, &Parser::HandleSelect, kind, 0, table}
-#define END {nullptr, nullptr, 0, 0, nullptr}
+#define LEAF(key, kind, code) \
+    { key, &Parser::HandleLeaf, kind, code, nullptr }
+#define SELECT(key, kind, table) \
+    { key, &Parser::HandleSelect, kind, 0, table }
+#define END \
+    { nullptr, nullptr, 0, 0, nullptr }
 
 const Row kCleanModeTable[] = {LEAF("CLEAN_SB", eSCKIND_COMMAND, eSC_COMMAND_CLEAN_SB),
                                LEAF("CLEAN_ZZ", eSCKIND_COMMAND, eSC_COMMAND_CLEAN_ZZ),
@@ -31,15 +34,14 @@ const Row kDiagnosisStartTable[] = {LEAF("START", eSCKIND_COMMAND, eSC_COMMAND_D
 const Row kVoiceTable[] = {LEAF("MALE", eSCKIND_COMMAND, eSC_COMMAND_VOICE_MALE),
                            LEAF("FEMALE", eSCKIND_COMMAND, eSC_COMMAND_VOICE_FEMALE), END};
 // The code is the direction here; the default row names none.
-const Row kSmartVoiceTable[] = {{"FORWARD", &Parser::HandleSmartVoice, eSCKIND_COMMAND, eSMARTVOICE_FORWARD, nullptr},
-                                {"BACKWARD", &Parser::HandleSmartVoice, eSCKIND_COMMAND, eSMARTVOICE_BACKWARD, nullptr},
-                                {"TURN_AROUND", &Parser::HandleSmartVoice, eSCKIND_COMMAND, eSMARTVOICE_TURN_AROUND,
-                                 nullptr},
-                                {"TURN_LEFT", &Parser::HandleSmartVoice, eSCKIND_COMMAND, eSMARTVOICE_TURN_LEFT, nullptr},
-                                {"TURN_RIGHT", &Parser::HandleSmartVoice, eSCKIND_COMMAND, eSMARTVOICE_TURN_RIGHT,
-                                 nullptr},
-                                {nullptr, &Parser::HandleSmartVoice, eSCKIND_COMMAND, eSMARTVOICE_NONE, nullptr},
-                                END};
+const Row kSmartVoiceTable[] = {
+    {"FORWARD", &Parser::HandleSmartVoice, eSCKIND_COMMAND, eSMARTVOICE_FORWARD, nullptr},
+    {"BACKWARD", &Parser::HandleSmartVoice, eSCKIND_COMMAND, eSMARTVOICE_BACKWARD, nullptr},
+    {"TURN_AROUND", &Parser::HandleSmartVoice, eSCKIND_COMMAND, eSMARTVOICE_TURN_AROUND, nullptr},
+    {"TURN_LEFT", &Parser::HandleSmartVoice, eSCKIND_COMMAND, eSMARTVOICE_TURN_LEFT, nullptr},
+    {"TURN_RIGHT", &Parser::HandleSmartVoice, eSCKIND_COMMAND, eSMARTVOICE_TURN_RIGHT, nullptr},
+    {nullptr, &Parser::HandleSmartVoice, eSCKIND_COMMAND, eSMARTVOICE_NONE, nullptr},
+    END};
 const Row kCommandTable[] = {LEAF("CLEAN_START", eSCKIND_COMMAND, eSC_COMMAND_CLEAN_START),
                              LEAF("HOMING", eSCKIND_COMMAND, eSC_COMMAND_HOMING),
                              SELECT("CLEAN_MODE", eSCKIND_COMMAND, kCleanModeTable),
@@ -73,12 +75,13 @@ const Row kReservationFields[] = {{"INDEX", &Parser::FieldIndex, 0, 0, nullptr},
                                   {"ARR_INDEX", &Parser::FieldIndexList, 0, 0, nullptr},
                                   END};
 // For the time values the kind is the field's offset in TimesetInfo and the code its maximum.
-const Row kTimesetFields[] = {{"DATE", &Parser::FieldDate, 0, 0, nullptr},
-                              {"DAY", &Parser::FieldTimeValue, offsetof(TimesetInfo, nWeekday), 6, nullptr},
-                              {"HOUR", &Parser::FieldTimeValue, offsetof(TimesetInfo, nHour), 23, nullptr},
-                              {"MINUTE", &Parser::FieldTimeValue, offsetof(TimesetInfo, nMinute), 59, nullptr},
-                              {"SECOND", &Parser::FieldTimeValue, offsetof(TimesetInfo, nSecond), 59, nullptr},
-                              END};
+const Row kTimesetFields[] = {
+    {"DATE", &Parser::FieldDate, 0, 0, nullptr},
+    {"DAY", &Parser::FieldTimeValue, offsetof(TimesetInfo, nWeekday), 6, nullptr},
+    {"HOUR", &Parser::FieldTimeValue, offsetof(TimesetInfo, nHour), 23, nullptr},
+    {"MINUTE", &Parser::FieldTimeValue, offsetof(TimesetInfo, nMinute), 59, nullptr},
+    {"SECOND", &Parser::FieldTimeValue, offsetof(TimesetInfo, nSecond), 59, nullptr},
+    END};
 
 const Row kReservationTable[] = {
     LEAF("REQ_RSVSTATE", eSCKIND_RESERVATION, eSC_RESERVATION_STATE),
@@ -92,12 +95,14 @@ const Row kSessionTable[] = {LEAF("ALIVE", eSCKIND_SESSION, eSC_SESSION_ALIVE),
                              LEAF("BYE", eSCKIND_SESSION, eSC_SESSION_BYE),
                              LEAF("CHECK", eSCKIND_SESSION, eSC_SESSION_CHECK), END};
 const Row kNicknameTable[] = {LEAF("REQUEST", eSCKIND_NICKNAME, eSC_NICKNAME_REQUEST),
-                              {"SET", &Parser::HandleText, eSCKIND_NICKNAME, eSC_NICKNAME_SET, nullptr}, END};
-const Row kBlackboxTable[] = {{"REQUEST_BBL", &Parser::HandleText, eSCKIND_BLACKBOX, eSC_BLACKBOX_BBL, nullptr},
-                              {"REQUEST_BLK", &Parser::HandleText, eSCKIND_BLACKBOX, eSC_BLACKBOX_BLK, nullptr},
-                              LEAF("REQUEST_ABSTRACT", eSCKIND_BLACKBOX, eSC_BLACKBOX_ABSTRACT),
-                              LEAF("REQUEST_ARCHIVE", eSCKIND_BLACKBOX, eSC_BLACKBOX_ARCHIVE),
+                              {"SET", &Parser::HandleText, eSCKIND_NICKNAME, eSC_NICKNAME_SET, nullptr},
                               END};
+const Row kBlackboxTable[] = {
+    {"REQUEST_BBL", &Parser::HandleText, eSCKIND_BLACKBOX, eSC_BLACKBOX_BBL, nullptr},
+    {"REQUEST_BLK", &Parser::HandleText, eSCKIND_BLACKBOX, eSC_BLACKBOX_BLK, nullptr},
+    LEAF("REQUEST_ABSTRACT", eSCKIND_BLACKBOX, eSC_BLACKBOX_ABSTRACT),
+    LEAF("REQUEST_ARCHIVE", eSCKIND_BLACKBOX, eSC_BLACKBOX_ARCHIVE),
+    END};
 const Row kRegisterTable[] = {LEAF("REQUEST", eSCKIND_REGISTER, eSC_REGISTER_REQUEST),
                               LEAF("COMPLETE", eSCKIND_REGISTER, eSC_REGISTER_COMPLETE), END};
 const Row kWorkerTable[] = {LEAF("CONNECT", eSCKIND_COMMUNICATIONWORKER, eSC_WORKER_CONNECT),
@@ -153,7 +158,8 @@ cJSON* Selected(cJSON* item) {
 
 }  // namespace
 
-const Row CSmartControlJSONMessageParser::m_stParsingFail = {nullptr, &Parser::HandleParsingFail, 0, 0, nullptr};
+const Row CSmartControlJSONMessageParser::m_stParsingFail = {nullptr, &Parser::HandleParsingFail, 0, 0,
+                                                             nullptr};
 
 int CSmartControlJSONMessageParser::GetSmartControlManagerMsg(SmartControlManagerMessage_t* msg,
                                                               const char* text) const {
@@ -185,7 +191,8 @@ const char* CSmartControlJSONMessageParser::GetValidStringFromJSON(cJSON* item) 
     return cJSON_IsString(item) ? item->valuestring : nullptr;
 }
 
-const Row* CSmartControlJSONMessageParser::GetParsingInfoFromInfoTable(const char* key, const ParsingInfo* table) {
+const Row* CSmartControlJSONMessageParser::GetParsingInfoFromInfoTable(const char* key,
+                                                                       const ParsingInfo* table) {
     if (key == nullptr || table == nullptr)
         return &m_stParsingFail;
     for (const Row* pstRow = table; pstRow->pcKey != nullptr || pstRow->pHandler != nullptr; ++pstRow) {

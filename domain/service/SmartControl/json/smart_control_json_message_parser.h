@@ -50,7 +50,8 @@ public:
     int FieldDate(SmartControlManagerMessage_t* msg, cJSON* item, const ParsingInfo* row) const;
     int FieldTimeValue(SmartControlManagerMessage_t* msg, cJSON* item, const ParsingInfo* row) const;
 
-    int ParsingObjectsFromJSON(SmartControlManagerMessage_t* msg, cJSON* object, const ParsingInfo* table) const;
+    int ParsingObjectsFromJSON(SmartControlManagerMessage_t* msg, cJSON* object,
+                               const ParsingInfo* table) const;
     // Number readers: the string's leading decimal digits, accepted inside [min, max].
     static int ParsingUByteFromJSON(uint8_t* out, cJSON* item, int min, int max);
     static int ParsingSByteFromJSON(int8_t* out, cJSON* item, int min, int max);

@@ -117,7 +117,7 @@ struct SmartControlManagerMessage_t {
     int32_t nKind;
     int32_t nCode;
     union {
-        int32_t nDirection;  // smart voice
+        int32_t nDirection;                           // smart voice
         char acText[SMARTCONTROL_REQUEST_DATA_SIZE];  // nickname, diary number
         ReservationInfo stReservation;
         TimesetInfo stTimeset;

@@ -158,7 +158,8 @@ int CCommunicationWorker::SendData(unsigned short, const void* data, unsigned in
     return WriteFrame(static_cast<const char*>(data), size);
 }
 
-int CCommunicationWorker::SendFile(unsigned short type, const char* name, const void* data, unsigned int size) {
+int CCommunicationWorker::SendFile(unsigned short type, const char* name, const void* data,
+                                   unsigned int size) {
     const int nCheck = CheckSend(data, size);
     if (nCheck != 0)
         return nCheck;
@@ -282,7 +283,8 @@ int CCommunicationWorker::Bind() {
 int CCommunicationWorker::Run(void*) {
     m_pcRecvBuf = new char[COMMUNICATION_HEADER_SIZE + COMMUNICATION_MAX_BODY + 1];
     if (!m_bServer) {
-        if (m_poConnection->Connect(reinterpret_cast<struct sockaddr*>(&m_stAddress), sizeof(m_stAddress)) == 0) {
+        if (m_poConnection->Connect(reinterpret_cast<struct sockaddr*>(&m_stAddress), sizeof(m_stAddress)) ==
+            0) {
             {
                 std::lock_guard<std::mutex> oLock(m_oConnectionLock);
                 m_bConnected = true;

@@ -31,7 +31,8 @@ std::mutex& AStateSmartControl::HandlerLock() {
 
 AStateSmartControl::AStateSmartControl() {
     memset(&m_stRequest, 0, sizeof(m_stRequest));
-    const char* pcName = m_poSmartControlManager != nullptr ? m_poSmartControlManager->GetServiceName() : nullptr;
+    const char* pcName =
+        m_poSmartControlManager != nullptr ? m_poSmartControlManager->GetServiceName() : nullptr;
     if (m_poSmartControlManagerServiceMessage == nullptr)
         m_poSmartControlManagerServiceMessage = new CSmartControlManagerServiceMessage(pcName, pcName);
     if (m_poSmartDataManagerServiceMessage == nullptr)
@@ -61,7 +62,8 @@ int AStateSmartControl::GetCommunicationWorkerPriority() {
     if (m_poSmartControlManager == nullptr)
         return 0;
     CPortMap* poMap = CPortMap::GetInstance();
-    const int nPriority = poMap != nullptr ? poMap->GetServicePriority(m_poSmartControlManager->GetServiceName()) : 0;
+    const int nPriority =
+        poMap != nullptr ? poMap->GetServicePriority(m_poSmartControlManager->GetServiceName()) : 0;
     return nPriority + 1;
 }
 
@@ -102,7 +104,8 @@ void AStateSmartControl::CChangeSSID(SmartControlSSIDState_t state) {
         DEBG_AssertFailed("0", __func__, __LINE__);
         return;
     }
-    DEBG_Print(eDEBG_INFO, "AStateSmartControl::ChangeSSID() : SSID Changed to %s Mode\n", m_SSID_mode[state]);
+    DEBG_Print(eDEBG_INFO, "AStateSmartControl::ChangeSSID() : SSID Changed to %s Mode\n",
+               m_SSID_mode[state]);
 }
 
 int AStateSmartControl::SetNickname(const char* name) {

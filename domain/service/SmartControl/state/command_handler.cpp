@@ -73,7 +73,8 @@ int CCommandHandler::HandleRequestCleanZZMode() {
     return m_poMessage->PublishSmartControlManagerCommandMessage(eSMARTCONTROLMANAGER_COMMAND_CLEAN_MODE_ZZ);
 }
 int CCommandHandler::HandleRequestCleanSpotMode() {
-    return m_poMessage->PublishSmartControlManagerCommandMessage(eSMARTCONTROLMANAGER_COMMAND_CLEAN_MODE_SPOT);
+    return m_poMessage->PublishSmartControlManagerCommandMessage(
+        eSMARTCONTROLMANAGER_COMMAND_CLEAN_MODE_SPOT);
 }
 int CCommandHandler::HandleRequestPause() {
     return m_poMessage->PublishSmartControlManagerCommandMessage(eSMARTCONTROLMANAGER_COMMAND_PAUSE);

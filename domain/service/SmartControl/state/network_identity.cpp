@@ -37,7 +37,7 @@ std::string NET_MacAddressText(CWIFIDriver* wifi) {
     if (wifi == nullptr || wifi->GetNetMACAddr(reinterpret_cast<char*>(anMac)) < 0)
         return "null";
     char acText[18];
-    snprintf(acText, sizeof(acText), "%02x:%02x:%02x:%02x:%02x:%02x", anMac[0], anMac[1], anMac[2], anMac[3], anMac[4],
-             anMac[5]);
+    snprintf(acText, sizeof(acText), "%02x:%02x:%02x:%02x:%02x:%02x", anMac[0], anMac[1], anMac[2], anMac[3],
+             anMac[4], anMac[5]);
     return acText;
 }

@@ -7,7 +7,8 @@
 
 int CReservationHandler::ReservationMessage(SmartControlManagerMessage_t* request) {
     if (request == nullptr) {
-        DEBG_Print(eDEBG_ERROR, "CStateNormal CheckNameReservation : NULL pointer error - stReservationMessage \n");
+        DEBG_Print(eDEBG_ERROR,
+                   "CStateNormal CheckNameReservation : NULL pointer error - stReservationMessage \n");
         return 0;
     }
     ReservationInfo* pstInfo = &request->uData.stReservation;
@@ -34,8 +35,9 @@ int CReservationHandler::HandleRequestReservationStateRequest() {
 }
 
 int CReservationHandler::HandleRequestReservationAdd(ReservationInfo* info) {
-    return m_poMessage->PublishReservationAddData(static_cast<uint8_t>(info->nHour), static_cast<uint8_t>(info->nMinute),
-                                                  info->nWeekdays, info->acCleanMode, info->nRepeat, info->nEnable);
+    return m_poMessage->PublishReservationAddData(static_cast<uint8_t>(info->nHour),
+                                                  static_cast<uint8_t>(info->nMinute), info->nWeekdays,
+                                                  info->acCleanMode, info->nRepeat, info->nEnable);
 }
 
 int CReservationHandler::HandleRequestReservationEdit(ReservationInfo* info) {

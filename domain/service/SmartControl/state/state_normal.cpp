@@ -103,10 +103,12 @@ CStateNormal::CStateNormal()
     m_poReservationHandler = new CReservationHandler(m_poSmartControlManagerServiceMessage);
     m_poBlackBoxHandler = new CBlackBoxHandler(m_poSmartDataManagerServiceMessage);
     CStateRegOn::CreateInstance(0);
-    m_poSmartDataManagerServiceMessage->SendSmartDataManagerMessage(eSMARTDATAMANAGER_REQUEST_RECENT_ABSTRACT);
+    m_poSmartDataManagerServiceMessage->SendSmartDataManagerMessage(
+        eSMARTDATAMANAGER_REQUEST_RECENT_ABSTRACT);
     // The port opens last, so that no client request finds the state half built.
     m_poControlConnector = new CCommunicationWorker(this, CONTROL_PORT, nullptr);
-    m_poControlConnector->DoStart("/ControlConnWorkl", GetCommunicationWorkerPriority(), COMMUNICATION_MAX_BODY);
+    m_poControlConnector->DoStart("/ControlConnWorkl", GetCommunicationWorkerPriority(),
+                                  COMMUNICATION_MAX_BODY);
 }
 
 CStateNormal::~CStateNormal() {
@@ -128,7 +130,8 @@ const char* CStateNormal::GetNameEvent() {
 }
 
 void CStateNormal::SetEvent(int reason) {
-    HandleRequestTimer(PeriodOf(eSMARTCONTROL_TIMER_LINK_TICK), 1, eSMARTCONTROL_TIMER_LINK_TICK, eTIMER_RESTART);
+    HandleRequestTimer(PeriodOf(eSMARTCONTROL_TIMER_LINK_TICK), 1, eSMARTCONTROL_TIMER_LINK_TICK,
+                       eTIMER_RESTART);
     m_nReason = reason;
 }
 
@@ -167,10 +170,12 @@ int CStateNormal::OnCWDisconnect() {
 }
 
 void CStateNormal::LoginRoutine() {
-    HandleRequestTimer(PeriodOf(eSMARTCONTROL_TIMER_LINK_TICK), 1, eSMARTCONTROL_TIMER_LINK_TICK, eTIMER_RESTART);
+    HandleRequestTimer(PeriodOf(eSMARTCONTROL_TIMER_LINK_TICK), 1, eSMARTCONTROL_TIMER_LINK_TICK,
+                       eTIMER_RESTART);
     const int nOld = m_nConnectivity.exchange(1);
     HandleRequestTimer(PeriodOf(eSMARTCONTROL_TIMER_ALIVE), 1, eSMARTCONTROL_TIMER_ALIVE, eTIMER_RESTART);
-    m_poSmartDataManagerServiceMessage->SendSmartDataManagerMessage(eSMARTDATAMANAGER_REQUEST_RECENT_ABSTRACT);
+    m_poSmartDataManagerServiceMessage->SendSmartDataManagerMessage(
+        eSMARTDATAMANAGER_REQUEST_RECENT_ABSTRACT);
     m_poSmartControlManagerServiceMessage->PublishRequestTotalRobotState();
     m_poSmartControlManagerServiceMessage->PublishNetworkConnection(1);
     if (nOld != 1) {
@@ -180,10 +185,12 @@ void CStateNormal::LoginRoutine() {
 }
 
 void CStateNormal::LogoutRoutine() {
-    HandleRequestTimer(PeriodOf(eSMARTCONTROL_TIMER_LINK_TICK), 1, eSMARTCONTROL_TIMER_LINK_TICK, eTIMER_RESTART);
+    HandleRequestTimer(PeriodOf(eSMARTCONTROL_TIMER_LINK_TICK), 1, eSMARTCONTROL_TIMER_LINK_TICK,
+                       eTIMER_RESTART);
     HandleRequestTimer(PeriodOf(eSMARTCONTROL_TIMER_ALIVE), 1, eSMARTCONTROL_TIMER_ALIVE, eTIMER_PAUSE);
     const int nOld = m_nConnectivity.exchange(0);
-    m_poSmartDataManagerServiceMessage->SendSmartDataManagerMessage(eSMARTDATAMANAGER_REQUEST_RECENT_ABSTRACT);
+    m_poSmartDataManagerServiceMessage->SendSmartDataManagerMessage(
+        eSMARTDATAMANAGER_REQUEST_RECENT_ABSTRACT);
     DEBG_Print(eDEBG_INFO, "CStateNormal::CheckNameCommunicationWorker - Disconnected\n");
     m_poSmartDataManagerServiceMessage->SendSmartDataManagerMessage(eSMARTDATAMANAGER_REQUEST_CLOSE_CONNECT);
     m_poSmartControlManagerServiceMessage->PublishNetworkConnection(0);
@@ -240,8 +247,8 @@ void CStateNormal::HandleRequest() {
             break;
         case eSCKIND_VERSION:
             if (nCode == eSC_VERSION_REQUEST)
-                SendJSONMessageToClient(
-                    JSON_Format("{\"VERSION\":{\"RESPONSE\":{\"NOW\":\"%d\"}}}", SMARTCONTROL_SOFTWARE_VERSION));
+                SendJSONMessageToClient(JSON_Format("{\"VERSION\":{\"RESPONSE\":{\"NOW\":\"%d\"}}}",
+                                                    SMARTCONTROL_SOFTWARE_VERSION));
             else if (nCode == eSC_VERSION_UPDATE && m_bUpdateChecked) {
                 poMessage->PublishUpdateNotice(1);
                 DoFirmwareUpdate();
@@ -353,8 +360,9 @@ std::string CStateNormal::DiagnosisAnswer(bool* recent) {
     for (size_t i = 1; i < lines.size(); ++i)
         list += (i > 1 ? ",\"" : "\"") + JSON_Escaped(lines[i].c_str()) + "\"";
     *recent = lines.size() > 1;
-    return JSON_Format("{\"DIAGNOSIS\":{\"RESPONSE\":{\"TIME\":\"%s\",\"TOTAL_NUM\":\"%d\",\"RESULT_LIST\":[%s]}}}",
-                       time.c_str(), lines.empty() ? 0 : static_cast<int>(lines.size() - 1), list.c_str());
+    return JSON_Format(
+        "{\"DIAGNOSIS\":{\"RESPONSE\":{\"TIME\":\"%s\",\"TOTAL_NUM\":\"%d\",\"RESULT_LIST\":[%s]}}}",
+        time.c_str(), lines.empty() ? 0 : static_cast<int>(lines.size() - 1), list.c_str());
 }
 
 bool CStateNormal::HasRecentDiagnosis() {
@@ -365,7 +373,8 @@ bool CStateNormal::HasRecentDiagnosis() {
 
 void CStateNormal::CheckNameJoy(int code) {
     if (m_nLastJoyCode != eSC_JOY_RELEASE && m_nLastJoyCode == code) {
-        HandleRequestTimer(PeriodOf(eSMARTCONTROL_TIMER_JOYSTICK), 1, eSMARTCONTROL_TIMER_JOYSTICK, eTIMER_RESTART);
+        HandleRequestTimer(PeriodOf(eSMARTCONTROL_TIMER_JOYSTICK), 1, eSMARTCONTROL_TIMER_JOYSTICK,
+                           eTIMER_RESTART);
         return;
     }
     if (code < eSC_JOY_FORWARD || code > eSC_JOY_RELEASE)
@@ -398,8 +407,9 @@ void CStateNormal::DoFirmwareUpdate() {
     if (bDone) {
         DEBG_Print(eDEBG_INFO, "CStateNormal::DoFirmwareUpdate() - Restart To Update\n");
     } else {
-        DEBG_Print(eDEBG_ERROR,
-                   "CStateNormal::DoFirmwareUpdate() - oUpdateFlagFile Creation Failed or update.axf Copy Failed\n");
+        DEBG_Print(
+            eDEBG_ERROR,
+            "CStateNormal::DoFirmwareUpdate() - oUpdateFlagFile Creation Failed or update.axf Copy Failed\n");
         if (!flagPath.empty()) {
             FILE_Control_Remove(flagPath.c_str());
             FILE_Control_Remove(target.c_str());

@@ -50,10 +50,11 @@ int CStateNormal::Run(AServiceMessage* message) {
             SendConnectInit(message);
             break;
         case eSMARTCONTROLMANAGER_RESPONSE_ROBOT_STATE: {
-            const std::string name = PayloadText(pcPayload + offsetof(SmartControlManagerRobotState_t, m_acStateName),
-                                                 sizeof(pstState->m_acStateName));
-            m_poSynthesizer->SwitchRobotStateMessageToJSON(nParam, pstState->m_nEmergency, &text, &m_eCurrentState,
-                                                           name.c_str());
+            const std::string name =
+                PayloadText(pcPayload + offsetof(SmartControlManagerRobotState_t, m_acStateName),
+                            sizeof(pstState->m_acStateName));
+            m_poSynthesizer->SwitchRobotStateMessageToJSON(nParam, pstState->m_nEmergency, &text,
+                                                           &m_eCurrentState, name.c_str());
             SendJSONMessageToClient(text);
             break;
         }
@@ -76,8 +77,8 @@ int CStateNormal::Run(AServiceMessage* message) {
             break;
         }
         case eSMARTCONTROLMANAGER_RESPONSE_RESERVATION_DATA:
-            m_poSynthesizer->MakeJSONFromReservationData(pstState->m_nReservation, pstState->m_nCleanMode, &text,
-                                                         m_szCurrentCleanMode);
+            m_poSynthesizer->MakeJSONFromReservationData(pstState->m_nReservation, pstState->m_nCleanMode,
+                                                         &text, m_szCurrentCleanMode);
             SendJSONMessageToClient(text);
             break;
         case eSMARTCONTROLMANAGER_RESPONSE_DIAGNOSIS_RESULT: {
@@ -102,9 +103,11 @@ int CStateNormal::Run(AServiceMessage* message) {
             SendJSONMessageToClient(JSON_Format("{\"CLEAN_TIME\":\"%d\"}", nParam));
             break;
         case eSMARTCONTROLMANAGER_RESPONSE_RESERVATION_LIST: {
-            const auto* pstEntries = reinterpret_cast<const SmartControlManagerPublishReservationData_t*>(pcPayload);
+            const auto* pstEntries =
+                reinterpret_cast<const SmartControlManagerPublishReservationData_t*>(pcPayload);
             const int nCount = nParam >= 0 && nParam <= SMARTCONTROL_MAX_RESERVATIONS ? nParam : 0;
-            const std::string mode = nCount > 0 ? PayloadText(pcPayload + 6, SMARTCONTROL_RESERVATION_MODE_SIZE) : "";
+            const std::string mode =
+                nCount > 0 ? PayloadText(pcPayload + 6, SMARTCONTROL_RESERVATION_MODE_SIZE) : "";
             m_poSynthesizer->MakeJSONFromReservationList(&text, nCount, pstEntries, mode.c_str());
             SendJSONMessageToClient(JSON_Format("{\"RESERVATION\":{\"RESP_RSVSTATE\":%s}}", text.c_str()));
             break;
@@ -119,7 +122,8 @@ int CStateNormal::Run(AServiceMessage* message) {
             HandleRequestTimer(2, 1, eSMARTCONTROL_TIMER_LINK_TICK, eTIMER_RESTART);
             break;
         case eSMARTCONTROL_TIMER_ALIVE:
-            DEBG_Print(eDEBG_WARN, "CStateNormal::Run - ALIVE message hasn't been arrived within the interval \n");
+            DEBG_Print(eDEBG_WARN,
+                       "CStateNormal::Run - ALIVE message hasn't been arrived within the interval \n");
             DropClient();
             break;
         case eSMARTCONTROLMANAGER_REQUEST_REFRESH_NETWORK_SETTING:
@@ -152,7 +156,8 @@ int CStateNormal::Run(AServiceMessage* message) {
             }
             break;
         case eBLACKBOX_DIARY_LOG_END:
-            SendRecentBlackBox(PayloadText(pcPayload, std::min(kDiaryEndText, message->GetPayloadCapacity())).c_str());
+            SendRecentBlackBox(
+                PayloadText(pcPayload, std::min(kDiaryEndText, message->GetPayloadCapacity())).c_str());
             break;
         default:
             break;
@@ -162,9 +167,9 @@ int CStateNormal::Run(AServiceMessage* message) {
 
 void CStateNormal::SendRecentBlackBox(const char* text) {
     std::string value(text, strnlen(text, kRecentTextLimit));
-    m_strRecentBlackBox = value == "false"
-                              ? std::string("{\"BLACKBOX\":{\"RECENT_ABS\":\"false\"}}")
-                              : JSON_Format("{\"BLACKBOX\":{\"RECENT_ABS\":[\"%s\"]}}", JSON_Escaped(value.c_str()).c_str());
+    m_strRecentBlackBox = value == "false" ? std::string("{\"BLACKBOX\":{\"RECENT_ABS\":\"false\"}}")
+                                           : JSON_Format("{\"BLACKBOX\":{\"RECENT_ABS\":[\"%s\"]}}",
+                                                         JSON_Escaped(value.c_str()).c_str());
     SendJSONMessageToClient(m_strRecentBlackBox);
 }
 
@@ -190,12 +195,13 @@ void CStateNormal::SendConnectInit(AServiceMessage* message) {
         pstState->m_nState == 4 || pstState->m_nState == 5
             ? JSON_Format("{\"CLEAN_TIME\":\"%d\"},", static_cast<int>(pstState->m_nCleaningTime))
             : std::string();
-    SendJSONMessageToClient(JSON_Format(
-        "{\"CONNECT_INIT\":[%s,%s%s,%s,%s,%s,%s,{\"NICKNAME\":\"%s\"},{\"VERSION\":\"%d\"},%s,{\"DIAGNOSIS\":{"
-        "\"RECENT\":\"%s\"}},%s]}",
-        state.c_str(), cleaningTime.c_str(), turbo.c_str(), repeat.c_str(), battery.c_str(), mode.c_str(),
-        reservation.c_str(), nickname.c_str(), SMARTCONTROL_SOFTWARE_VERSION, m_strRecentBlackBox.c_str(), pcRecent,
-        voice.c_str()));
+    SendJSONMessageToClient(
+        JSON_Format("{\"CONNECT_INIT\":[%s,%s%s,%s,%s,%s,%s,{\"NICKNAME\":\"%s\"},{\"VERSION\":\"%d\"},%s,{"
+                    "\"DIAGNOSIS\":{"
+                    "\"RECENT\":\"%s\"}},%s]}",
+                    state.c_str(), cleaningTime.c_str(), turbo.c_str(), repeat.c_str(), battery.c_str(),
+                    mode.c_str(), reservation.c_str(), nickname.c_str(), SMARTCONTROL_SOFTWARE_VERSION,
+                    m_strRecentBlackBox.c_str(), pcRecent, voice.c_str()));
 }
 
 void CStateNormal::SwitchToRegistration() {

@@ -106,8 +106,8 @@ int CStateRegOn::OnCWRecvNotify(void* frame, unsigned int) {
     SmartControlManagerMessage_t stRequest;
     memset(&stRequest, 0, sizeof(stRequest));
     CSmartControlJSONMessageParser oParser;
-    if (oParser.GetSmartControlManagerMsg(&stRequest, static_cast<const char*>(frame) + COMMUNICATION_HEADER_SIZE) ==
-        0) {
+    if (oParser.GetSmartControlManagerMsg(&stRequest,
+                                          static_cast<const char*>(frame) + COMMUNICATION_HEADER_SIZE) == 0) {
         DEBG_Print(eDEBG_WARN, "CStateRegOn::OnCWRecvNotify - Can't Parsing JSON Message\n");
         return 0;
     }
@@ -165,7 +165,8 @@ int CStateRegOn::ExtractRegInfo(std::string* out) {
     strcpy(acNickname, SMARTCONTROL_DEFAULT_NICKNAME);
     GetNickname(acNickname, sizeof(acNickname));
     *out = JSON_Format(
-        "{\"REGISTER\":{\"RESPONSE\":{\"SSID\":\"%s\",\"MACADDRESS\":\"%s\",\"NICKNAME\":\"%s\",\"PASSWORD\":\"%s\"}}}",
+        "{\"REGISTER\":{\"RESPONSE\":{\"SSID\":\"%s\",\"MACADDRESS\":\"%s\",\"NICKNAME\":\"%s\",\"PASSWORD\":"
+        "\"%s\"}}}",
         JSON_Escaped(ssid.c_str()).c_str(), mac.c_str(), JSON_Escaped(acNickname).c_str(),
         JSON_Escaped(password.c_str()).c_str());
     return 0;

@@ -1,0 +1,108 @@
+#include "link/link_client.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+CLinkClient::~CLinkClient() {
+    Close();
+}
+
+bool CLinkClient::Connect(int port, int timeoutMs) {
+    Close();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
+        struct sockaddr_in stAddress;
+        memset(&stAddress, 0, sizeof(stAddress));
+        stAddress.sin_family = AF_INET;
+        stAddress.sin_port = htons(static_cast<uint16_t>(port));
+        stAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(m_nSocket, reinterpret_cast<struct sockaddr*>(&stAddress), sizeof(stAddress)) == 0) {
+            int on = 1;
+            setsockopt(m_nSocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+            m_bClosed = false;
+            return true;
+        }
+        Close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void CLinkClient::Close() {
+    if (m_nSocket >= 0)
+        close(m_nSocket);
+    m_nSocket = -1;
+}
+
+std::vector<unsigned char> CLinkClient::Frame(const std::string& body, int type) {
+    std::vector<unsigned char> frame(12 + body.size(), 0);
+    frame[0] = 13;
+    frame[1] = static_cast<unsigned char>(type);
+    frame[6] = 1;
+    frame[8] = static_cast<unsigned char>(body.size() & 0xFF);
+    frame[9] = static_cast<unsigned char>(body.size() >> 8);
+    std::copy(body.begin(), body.end(), frame.begin() + 12);
+    return frame;
+}
+
+bool CLinkClient::SendRaw(const std::vector<unsigned char>& bytes) {
+    return m_nSocket >= 0 &&
+           send(m_nSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+bool CLinkClient::SendJSON(const std::string& text) {
+    return SendRaw(Frame(text));
+}
+
+bool CLinkClient::ReadFully(unsigned char* buffer, size_t length, int timeoutMs) {
+    size_t nRead = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (nRead < length) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        struct pollfd stPoll = {m_nSocket, POLLIN, 0};
+        if (poll(&stPoll, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        const ssize_t nResult = recv(m_nSocket, buffer + nRead, length - nRead, 0);
+        if (nResult <= 0) {
+            m_bClosed = true;
+            return false;
+        }
+        nRead += static_cast<size_t>(nResult);
+    }
+    return true;
+}
+
+std::string CLinkClient::ReceiveJSON(int timeoutMs) {
+    unsigned char header[12];
+    if (m_nSocket < 0 || !ReadFully(header, sizeof(header), timeoutMs))
+        return std::string();
+    const size_t length = header[8] | (header[9] << 8);
+    std::string body(length, '\0');
+    if (length > 0 && !ReadFully(reinterpret_cast<unsigned char*>(&body[0]), length, timeoutMs))
+        return std::string();
+    return body;
+}
+
+bool CLinkClient::WaitClosed(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!m_bClosed && std::chrono::steady_clock::now() < deadline) {
+        unsigned char byte = 0;
+        struct pollfd stPoll = {m_nSocket, POLLIN, 0};
+        if (poll(&stPoll, 1, 50) > 0 && recv(m_nSocket, &byte, 1, 0) <= 0)
+            m_bClosed = true;
+    }
+    return m_bClosed;
+}
