@@ -38,7 +38,8 @@ cmake --build "$build" -j "$jobs"
 if [ $sanitize = ON ]; then
     # Every report ends its program with a failure. Leak checking stays off: service processes
     # end with _exit by design, and the leak report could not tell those ends from real leaks.
-    export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=0:strict_string_checks=1}
+    # A refused allocation returns null, as the program's allocator expects and its tests check.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=0:strict_string_checks=1:allocator_may_return_null=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 fi
 
