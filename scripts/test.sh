@@ -1,18 +1,47 @@
 #!/bin/bash
 # Sets up what is missing, configures, builds and runs every test with ctest.
-# Environment: BUILD_DIR (default build), JOBS (default: number of cores), CI=true adds -Werror.
+# Usage: scripts/test.sh [--sanitize]
+#   --sanitize   builds with AddressSanitizer and UndefinedBehaviorSanitizer into a build folder of
+#                its own (build-sanitize) and runs the suite there: any fault fails its test.
+# Environment: BUILD_DIR (default build, or build-sanitize), JOBS (default: number of cores),
+# CI=true adds -Werror.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$repo/build}
+sanitize=OFF
+case "${1:-}" in
+    "") ;;
+    --sanitize) sanitize=ON ;;
+    -h | --help)
+        sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+        exit 0
+        ;;
+    *)
+        echo "test.sh: unknown option $1 (try --help)" >&2
+        exit 2
+        ;;
+esac
+if [ $sanitize = ON ]; then
+    build=${BUILD_DIR:-$repo/build-sanitize}
+else
+    build=${BUILD_DIR:-$repo/build}
+fi
 jobs=${JOBS:-$(nproc)}
 
 "$repo/scripts/deps.sh"
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
-cmake -S "$repo" -B "$build" -G Ninja -DCLEANER_WERROR=$werror >/dev/null
+cmake -S "$repo" -B "$build" -G Ninja -DCLEANER_WERROR=$werror -DCLEANER_SANITIZE=$sanitize >/dev/null
 cmake --build "$build" -j "$jobs"
+
+if [ $sanitize = ON ]; then
+    # Every report ends its program with a failure. Leak checking stays off: service processes
+    # end with _exit by design, and the leak report could not tell those ends from real leaks.
+    # A refused allocation returns null, as the program's allocator expects and its tests check.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=0:strict_string_checks=1:allocator_may_return_null=1}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+fi
 
 # Nothing of the project may be left in /dev/shm after the suite: compare before and after.
 shm_before=$(ls /dev/shm 2>/dev/null | sort)
