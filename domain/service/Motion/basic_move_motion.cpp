@@ -35,13 +35,23 @@ int ABasicMoveMotion::Finalize() {
     return 0;
 }
 
+void ABasicMoveMotion::SetBasicMoveParameter(int x, int y, int angle, int vMax, int wMax, int avoidanceMode,
+                                             bool sideChoice, int slowApproach, bool islandEscaping) {
+    if (m_poKernel != nullptr)
+        m_poKernel->SetBasicMoveParameter(x, y, angle, vMax, wMax, avoidanceMode, sideChoice, slowApproach,
+                                          islandEscaping);
+}
+
+int ABasicMoveMotion::StepFromMessage(AServiceMessage* message, int* v, int* w) {
+    if (m_poKernel == nullptr)
+        return eMOTION_STATE_RUNNING;
+    return MOTION_StepSensor(message, [&](const SensorData_t& s) { return Step(&s, v, w); });
+}
+
 int ABasicMoveMotion::OnMessageHandler(AServiceMessage* message, const RobotStateData_t*, int* v, int* w) {
     if (m_poKernel == nullptr)
         return eMOTION_STATE_RUNNING;
     return MOTION_Dispatch(
         message, [this](AServiceMessage* m) { ReadCommand(m); },
-        [&](const SensorData_t& s) {
-            const SensorData_t stData = s;
-            return m_oTimeOut.Apply(Step(&stData, v, w), v, w);
-        });
+        [&](const SensorData_t& s) { return m_oTimeOut.Apply(Step(&s, v, w), v, w); });
 }

@@ -24,7 +24,16 @@ public:
     int Initialize() override;
     int Finalize() override;
 
+    // A new set of kernel parameters, as a command gives them.
+    void SetBasicMoveParameter(int x, int y, int angle, int vMax, int wMax, int avoidanceMode,
+                               bool sideChoice, int slowApproach, bool islandEscaping);
+    // Counts one step against the command's time limit: 1 when it has expired, else 0.
+    int CheckTimeOut() { return m_oTimeOut.CheckTimeOut(); }
+
 protected:
+    // One kernel step from a raw sensor message, without the time limit; running (0) for any
+    // other message.
+    int StepFromMessage(AServiceMessage* message, int* v, int* w);
     // Stores a command's payload: kernel parameters, avoidance mode, mask and time limit.
     virtual void ReadCommand(AServiceMessage* message) = 0;
     // One kernel step.

@@ -110,21 +110,10 @@ int CMotionArcFollowing::OnMessageHandler(AServiceMessage* message, const RobotS
         return eMOTION_STATE_RUNNING;
     const int nId = message->GetMessageType();
     if (nId == eMOTIONSERVICE_MOTION_COMMAND) {
-        if (MOTION_PayloadU8(message, 96) != 0) {
+        if (MOTION_PayloadU8(message, 96) != 0)
             Initialize();
-        } else {
-            m_nCentreX = MOTION_PayloadI32(message, 8);
-            m_nCentreY = MOTION_PayloadI32(message, 12);
-            m_nStartHeading = MOTION_PayloadI32(message, 16);
-            m_nAvoidanceMode = MOTION_PayloadI32(message, 36);
-            m_bShrinking = MOTION_PayloadU8(message, 48) != 0;
-            m_nDirection = MOTION_PayloadI32(message, 52);
-            m_nArcState = MOTION_PayloadI32(message, 60);
-            m_nTurns = MOTION_PayloadI32(message, 84);
-            MOTION_Print("[ArcFollowing] state: %d \n\n", m_nArcState);
-            if (MOTION_PayloadU8(message, 104) != 0)
-                m_fPreviousSpiralAngle = static_cast<float>(MOTION_PayloadI32(message, 100));
-        }
+        else
+            SetAFParam(message);
         if (robotState != nullptr && m_oWallFollowing.IsCreated())
             m_oWallFollowing->SetRobotStateData(robotState);
         return eMOTION_STATE_RUNNING;
@@ -134,6 +123,20 @@ int CMotionArcFollowing::OnMessageHandler(AServiceMessage* message, const RobotS
     if (robotState != nullptr)
         m_oWallFollowing->SetRobotStateData(robotState);
     return FollowArc(message, v, w);
+}
+
+void CMotionArcFollowing::SetAFParam(AServiceMessage* command) {
+    m_nCentreX = MOTION_PayloadI32(command, 8);
+    m_nCentreY = MOTION_PayloadI32(command, 12);
+    m_nStartHeading = MOTION_PayloadI32(command, 16);
+    m_nAvoidanceMode = MOTION_PayloadI32(command, 36);
+    m_bShrinking = MOTION_PayloadU8(command, 48) != 0;
+    m_nDirection = MOTION_PayloadI32(command, 52);
+    m_nArcState = MOTION_PayloadI32(command, 60);
+    m_nTurns = MOTION_PayloadI32(command, 84);
+    MOTION_Print("[ArcFollowing] state: %d \n\n", m_nArcState);
+    if (MOTION_PayloadU8(command, 104) != 0)
+        m_fPreviousSpiralAngle = static_cast<float>(MOTION_PayloadI32(command, 100));
 }
 
 int CMotionArcFollowing::FollowArc(AServiceMessage* message, int* v, int* w) {

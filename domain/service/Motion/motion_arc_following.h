@@ -44,6 +44,9 @@ public:
     int GetTurns() const { return m_nTurns; }
     // Rest and the finished state; answers 7.
     int ClearAFVelocity();
+    // Takes the fields of an arc command (0x203 for this motion) as a command does, without
+    // re-initialising and without touching the wall follower.
+    void SetAFParam(AServiceMessage* command);
 
 private:
     int FollowArc(AServiceMessage* message, int* v, int* w);

@@ -123,6 +123,21 @@ TEST_F(ArcFollowingTest, CountsFullTurnsOfTheSpiralAngle) {
     EXPECT_NEAR(Arc().GetCurAng(), 40.0f, 0.01f);
 }
 
+TEST_F(ArcFollowingTest, SetAFParamTakesTheCommandFields) {
+    m_oDriver.Sender().FollowArc(300, -200, 45, true, -1, CMotionArcFollowing::eARC_WALL_FOLLOWING, 4, 0,
+                                 true, 2, false);
+    Arc().SetAFParam(&m_oDriver.Sender());
+    EXPECT_EQ(Arc().GetArcState(), CMotionArcFollowing::eARC_WALL_FOLLOWING);
+    EXPECT_EQ(Arc().GetTurns(), 4);
+    EXPECT_EQ(Arc().GetAvoidanceMode(), 2);
+    // The same fields through the command, then back to rest.
+    Command(0, false, +1, CMotionArcFollowing::eARC_SPIRAL, 1);
+    EXPECT_EQ(Arc().GetArcState(), CMotionArcFollowing::eARC_SPIRAL);
+    EXPECT_EQ(Arc().GetTurns(), 1);
+    EXPECT_EQ(Arc().ClearAFVelocity(), eMOTION_STATE_COMPLETE);
+    EXPECT_EQ(Arc().GetArcState(), CMotionArcFollowing::eARC_FINISHED);
+}
+
 TEST_F(ArcFollowingTest, InwardSpiralArrivesAtTheCentre) {
     Command(0, true, +1, 0, 0);
     EXPECT_EQ(StepAtHeading(0), eMOTION_STATE_RUNNING);

@@ -11,6 +11,7 @@ public:
 
     explicit CMotionAbsMove(int number);
     const char* GetName() override { return m_pcNameMotion; }
+    int MoveToAbsPose(AServiceMessage* sensor, int* v, int* w) { return StepFromMessage(sensor, v, w); }
 
 protected:
     void ReadCommand(AServiceMessage* message) override;
@@ -23,6 +24,7 @@ public:
 
     explicit CMotionRelMove(int number);
     const char* GetName() override { return m_pcNameMotion; }
+    int MoveToRelPose(AServiceMessage* sensor, int* v, int* w) { return StepFromMessage(sensor, v, w); }
 
 protected:
     void ReadCommand(AServiceMessage* message) override;

@@ -65,11 +65,17 @@ int CMotionMoveForward::OnMessageHandler(AServiceMessage* message, const RobotSt
             MOTION_Print("[CMotionMoveForward] parameter setting: %d, %d\n", m_nDistance, m_nSpeed);
         },
         [&](const SensorData_t& s) {
-            const SensorData_t stData = s;
-            const int nState =
-                m_nTimedRun == 1 ? MoveForwardUsingCounts(stData, v, w) : MoveForward(stData, v, w);
+            const int nState = m_nTimedRun == 1 ? MoveForwardUsingCounts(s, v, w) : MoveForward(s, v, w);
             return m_oTimeOut.Apply(nState, v, w);
         });
+}
+
+int CMotionMoveForward::MoveForward(AServiceMessage* sensor, int* v, int* w) {
+    return MOTION_StepSensor(sensor, [&](const SensorData_t& s) { return MoveForward(s, v, w); });
+}
+
+int CMotionMoveForward::MoveForwardUsingCounts(AServiceMessage* sensor, int* v, int* w) {
+    return MOTION_StepSensor(sensor, [&](const SensorData_t& s) { return MoveForwardUsingCounts(s, v, w); });
 }
 
 bool CMotionMoveForward::IsObstacleAhead(const SensorData_t& data) const {

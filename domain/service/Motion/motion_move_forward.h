@@ -25,6 +25,12 @@ public:
 
     // A new distance and speed: the next step starts the move afresh.
     void SetBasicMoveParameter(int distance, int speed);
+    // One step of the move or of the timed run from a raw sensor message, without the time
+    // limit; running (0) for any other message.
+    int MoveForward(AServiceMessage* sensor, int* v, int* w);
+    int MoveForwardUsingCounts(AServiceMessage* sensor, int* v, int* w);
+    // Counts one step against the command's time limit: 1 when it has expired, else 0.
+    int CheckTimeOut() { return m_oTimeOut.CheckTimeOut(); }
 
 private:
     int MoveForward(const SensorData_t& data, int* v, int* w);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "Motion/basic_move_kernel.h"
+#include "Motion/motion_move_forward.h"
+#include "Motion/motion_rotate.h"
 #include "Motion/motion_service_test_support.h"
 #include "Motion/motion_test_robot_test_support.h"
 
@@ -310,4 +314,94 @@ TEST_F(BasicMoveKernelTest, RelativeMoveStartsWithoutAnEarlierWallFollower) {
 }
 
 }  // namespace
+// The raw-message steps are the handler's step without its time limit: twin motions under the
+// same command, one stepped through the handler and one through the raw member, agree on every
+// step until the limit; after it only the handler reports the time-out.
+TEST(RawSensorStepTest, RawStepsMatchTheHandlerWithoutTheTimeLimit) {
+    using Raw = std::function<int(IMotion&, AServiceMessage*, int*, int*)>;
+    struct Case {
+        const char* pcName;
+        std::function<IMotion*()> fnMake;
+        std::function<void(CMotionServiceMessage&)> fnCommand;
+        Raw fnRaw;
+    };
+    const Case kCases[] = {
+        {"AbsRotate", [] { return new CMotionAbsRotate(eMOTION_ABS_ROTATE); },
+         [](CMotionServiceMessage& m) { m.RotateToAbsoluteAngle(90, 60, 100, 0, 0, false); },
+         [](IMotion& o, AServiceMessage* s, int* v, int* w) {
+             return static_cast<CMotionAbsRotate&>(o).RotateToAbsAngle(s, v, w);
+         }},
+        {"RelRotate", [] { return new CMotionRelRotate(eMOTION_REL_ROTATE); },
+         [](CMotionServiceMessage& m) { m.RotateToRelativeAngle(-90, 60, 100, 0, 0); },
+         [](IMotion& o, AServiceMessage* s, int* v, int* w) {
+             return static_cast<CMotionRelRotate&>(o).RotateToRelAngle(s, v, w);
+         }},
+        {"AbsMove", [] { return new CMotionAbsMove(eMOTION_ABS_MOVE); },
+         [](CMotionServiceMessage& m) {
+             m.MoveToAbsolutePose(1000, 500, 300, 0, 0, 0, 100, false, 0, false);
+         },
+         [](IMotion& o, AServiceMessage* s, int* v, int* w) {
+             return static_cast<CMotionAbsMove&>(o).MoveToAbsPose(s, v, w);
+         }},
+        {"RelMove", [] { return new CMotionRelMove(eMOTION_REL_MOVE); },
+         [](CMotionServiceMessage& m) { m.MoveToRelativePose(800, 200, 300, 0, 0, 100, false); },
+         [](IMotion& o, AServiceMessage* s, int* v, int* w) {
+             return static_cast<CMotionRelMove&>(o).MoveToRelPose(s, v, w);
+         }},
+        {"MoveForward", [] { return new CMotionMoveForward(eMOTION_MOVE_FORWARD); },
+         [](CMotionServiceMessage& m) { m.MoveToRelativePose(500, 200, 100, 0, 0); },
+         [](IMotion& o, AServiceMessage* s, int* v, int* w) {
+             return static_cast<CMotionMoveForward&>(o).MoveForward(s, v, w);
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pcName);
+        CMotionDriver oHandler(c.fnMake());
+        CMotionDriver oRaw(c.fnMake());
+        c.fnCommand(oHandler.Sender());
+        oHandler.Command();
+        c.fnCommand(oRaw.Sender());
+        oRaw.Command();
+        for (int i = 0; i < 7; ++i) {
+            SCOPED_TRACE(i);
+            const SensorData_t stPacket = ClearPacket(10 * i, 0, 100 * i);
+            const int nState = oHandler.Step(stPacket);
+            int v = CMotionDriver::UNWRITTEN, w = CMotionDriver::UNWRITTEN;
+            const int nRaw = c.fnRaw(oRaw.Motion(), MakeSensor(stPacket).get(), &v, &w);
+            if (i < 5) {
+                EXPECT_EQ(nRaw, nState);
+                EXPECT_EQ(v, oHandler.V());
+                EXPECT_EQ(w, oHandler.W());
+            } else {
+                EXPECT_EQ(nState, eMOTION_STATE_TIMEOUT);
+                EXPECT_NE(nRaw, eMOTION_STATE_TIMEOUT);
+            }
+        }
+        // Any other message: running, nothing written.
+        int v = 7, w = 7;
+        EXPECT_EQ(c.fnRaw(oRaw.Motion(), &oRaw.Sender(), &v, &w), eMOTION_STATE_RUNNING);
+        EXPECT_EQ(v, 7);
+        EXPECT_EQ(w, 7);
+    }
+}
+
+// The time limit of a command counts only the steps it is asked about.
+TEST(RawSensorStepTest, CheckTimeOutCountsTheStepsAskedAbout) {
+    CMotionDriver oDriver(new CMotionRelRotate(eMOTION_REL_ROTATE));
+    auto& oMotion = static_cast<CMotionRelRotate&>(oDriver.Motion());
+    oDriver.Sender().RotateToRelativeAngle(90, 60, 40, 0, 0);
+    oDriver.Command();
+    EXPECT_EQ(oMotion.CheckTimeOut(), 0);
+    EXPECT_EQ(oMotion.CheckTimeOut(), 0);
+    EXPECT_EQ(oMotion.CheckTimeOut(), 1);
+    oDriver.Sender().RotateToRelativeAngle(90, 60, 0, 0, 0);
+    oDriver.Command();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(oMotion.CheckTimeOut(), 0) << "no limit";
+    // Kernel parameters set directly: a relative turn of 0 ends at its second step.
+    oMotion.SetBasicMoveParameter(0, 0, 0, -1, 60, -1, false, 1, false);
+    oDriver.Step(ClearPacket());
+    EXPECT_EQ(oDriver.Step(ClearPacket()), eMOTION_STATE_COMPLETE);
+}
+
 }  // namespace motion_test

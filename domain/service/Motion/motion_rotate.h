@@ -10,6 +10,7 @@ public:
 
     explicit CMotionAbsRotate(int number);
     const char* GetName() override { return m_pcNameMotion; }
+    int RotateToAbsAngle(AServiceMessage* sensor, int* v, int* w) { return StepFromMessage(sensor, v, w); }
 
 protected:
     void ReadCommand(AServiceMessage* message) override;
@@ -25,6 +26,7 @@ public:
 
     explicit CMotionRelRotate(int number);
     const char* GetName() override { return m_pcNameMotion; }
+    int RotateToRelAngle(AServiceMessage* sensor, int* v, int* w) { return StepFromMessage(sensor, v, w); }
 
 protected:
     void ReadCommand(AServiceMessage* message) override;

@@ -56,6 +56,10 @@ struct DockingRun_t {
     int m_nRetryCount = 0;
     int m_nNoMotionCount = 0;
     int m_nUltrasonicBumpCount = 0;
+    // Approach windows in a row that found the robot where the previous one left it, only
+    // turned: it turns on the spot instead of closing in on the dock.
+    int m_nStallCount = 0;
+    XYThetaInt32_t m_stStoredPose = {0, 0, 0};  // the robot's pose at the previous approach window
 };
 
 class CBehaviorDocking : public ABehavior, private DockingRun_t {
@@ -158,6 +162,7 @@ public:
     int GetState() const { return m_nState; }
     int GetArea() const { return m_nArea; }
     int GetContactedCount() const { return m_nContactedCount; }
+    int GetStallCount() const { return m_nStallCount; }
 
 private:
     void HandleRequest(AServiceMessage* message);
@@ -171,6 +176,9 @@ private:
     // No approach command while the door-sill motion runs; a finished emergency motion stops the
     // robot and restarts the docking.
     bool ApproachInterrupted();
+    // Counts the window when the robot stands where it stood and only turned; past the limit
+    // the approach speeds up without a command of this window (true).
+    bool CheckStall(const SensorData_t* sensor);
     // Both fields start the next window empty.
     void ClearFields();
     bool Sees(int receiver) const { return DOCKFIELD_Sees(m_nPositionField, receiver); }

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "Navi/behaviors/behavior_docking.h"
-#include "library/navi_print.h"
 #include "catalog/motion_numbers.h"
 #include "catalog/motion_service_message.h"
+#include "library/navi_print.h"
 
 namespace {
 
@@ -35,6 +35,9 @@ constexpr int kOpenMinV = 80;
 constexpr int kMinV = 50;
 // Turn on the spot while no signal has been seen yet.
 constexpr int kSearchTurnW = 10;
+// Approach windows turning on the spot after which the robot is pushed on at this speed.
+constexpr int kStallWindowLimit = 300;
+constexpr int kStallV = 250;
 constexpr int kLostWindowLimit = 25;
 
 // Windows with an obstacle closer than 100 mm before that counts as a contact.
@@ -113,8 +116,24 @@ int CBehaviorDocking::AreaNoneMove() {
     return eBEHAVIOR_STATUS_RUNNING;
 }
 
+bool CBehaviorDocking::CheckStall(const SensorData_t* sensor) {
+    const XYThetaInt32_t stPose = {sensor->m_nPoseXmm, sensor->m_nPoseYmm, sensor->m_nPoseTheta};
+    const bool bTurnedOnTheSpot = stPose.nXmm == m_stStoredPose.nXmm && stPose.nYmm == m_stStoredPose.nYmm &&
+                                  stPose.nTheta != m_stStoredPose.nTheta;
+    m_nStallCount = bTurnedOnTheSpot ? m_nStallCount + 1 : 0;
+    m_stStoredPose = stPose;
+    if (m_nStallCount <= kStallWindowLimit)
+        return false;
+    NAVI_Print("[CBehaviorDocking]:STALLED FOR %d WINDOWS, SPEED UP\n", m_nStallCount);
+    m_nStallCount = 0;
+    m_nV = kStallV;
+    return true;
+}
+
 int CBehaviorDocking::CenterSignalMove(SensorData_t* sensor) {
     if (ApproachInterrupted())
+        return eBEHAVIOR_STATUS_RUNNING;
+    if (CheckStall(sensor))
         return eBEHAVIOR_STATUS_RUNNING;
     const int nS1 = sensor->m_anUltrasonic[0];
     const int nS2 = sensor->m_anUltrasonic[1];

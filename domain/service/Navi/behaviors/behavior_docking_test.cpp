@@ -215,6 +215,27 @@ TEST_F(DockingTest, ApproachSteersByAreaAndFrontRanges) {
     }
 }
 
+// Turning on the spot in front of the dock: the windows are counted while the position stays,
+// and past 300 of them the approach is pushed on at 250 mm/s, slowing down from there.
+TEST_F(DockingTest, ApproachTurningOnTheSpotForThreeHundredWindowsSpeedsUp) {
+    StartDiagnosis();
+    Look_t stLook = Receivers(C_NEAR, C_NEAR);
+    for (int i = 1; i <= 301; ++i) {
+        stLook.nTheta = 100 * (i % 2);
+        ASSERT_EQ(Window(stLook), eBEHAVIOR_STATUS_RUNNING);
+        ASSERT_EQ(m_oBehavior.GetStallCount(), i - 1) << i;
+        Motions();
+    }
+    stLook.nTheta = 100 * (302 % 2);
+    EXPECT_EQ(Window(stLook), eBEHAVIOR_STATUS_RUNNING);
+    EXPECT_TRUE(Motions().empty()) << "no command in the window that speeds up";
+    EXPECT_EQ(m_oBehavior.GetStallCount(), 0);
+    stLook.nX += 10;  // moving again
+    EXPECT_EQ(Window(stLook), eBEHAVIOR_STATUS_RUNNING);
+    EXPECT_EQ(Motions(), std::vector<Command_t>{Velocity(230, 0)});
+    EXPECT_EQ(m_oBehavior.GetStallCount(), 0);
+}
+
 // Near bits of receiver 2 at the window's end hide receiver 0's far bits: far centre on both
 // front receivers reads as area 5, not 4.
 TEST_F(DockingTest, NearBitsOfTheEvenReceiversHideReceiverZerosFarBitsAtTheWindowsEnd) {

@@ -373,6 +373,10 @@ int CBehaviorSectorZigzag::GetSignForMainDirection() const {
     return GetDirectionSign(m_stSzzInfo.nMainDir);
 }
 
+int CBehaviorSectorZigzag::GetSignForStartDirection() const {
+    return GetDirectionSign(m_stSzzInfo.nStartDir);
+}
+
 // Main direction 1 or 2: the lanes advance in x and run along y.
 bool CBehaviorSectorZigzag::IsLaneAlongY() const {
     return m_stSzzInfo.nMainDir == eZZ_DIRECTION_PLUS_X || m_stSzzInfo.nMainDir == eZZ_DIRECTION_MINUS_X;

@@ -34,6 +34,11 @@ public:
     const char* GetName() override { return m_pcNameBehavior; }
     int Initialize() override;
 
+    // The signs of the lane advance and of the first lane's side: +1 for the directions 1 and
+    // 3, -1 for 2 and 4, 0 for any other.
+    int GetSignForMainDirection() const;
+    int GetSignForStartDirection() const;
+
     static const char* const m_pcNameBehavior;
 
 private:
@@ -83,7 +88,6 @@ private:
     static bool CheckPointInRect(const Rectangular_t* rect, const XYThetaInt32_t* point, int margin);
     // +1 for the directions 1 and 3, -1 for 2 and 4, 0 for any other.
     static int GetDirectionSign(int direction);
-    int GetSignForMainDirection() const;
     bool IsLaneAlongY() const;
     bool IsLaneAlongX() const;
     int GetDistance() { return GetDistanceToReferenceLine(&m_stSzzInfo, m_pstRobotPose); }

@@ -519,6 +519,18 @@ TEST_F(SectorZigzagTest, WithoutAMainDirectionNoLaneIsDriven) {
     }
 }
 
+TEST_F(SectorZigzagTest, SignsOfTheMainAndStartDirections) {
+    auto* poSzz = static_cast<CBehaviorSectorZigzag*>(m_poBehavior);
+    const struct {
+        int nMainDir, nStartDir, nMainSign, nStartSign;
+    } kCases[] = {{1, 4, 1, -1}, {2, 3, -1, 1}, {3, 2, 1, -1}, {4, 1, -1, 1}, {0, 5, 0, 0}};
+    for (const auto& c : kCases) {
+        Command(kRect, c.nMainDir, c.nStartDir);
+        EXPECT_EQ(poSzz->GetSignForMainDirection(), c.nMainSign) << c.nMainDir;
+        EXPECT_EQ(poSzz->GetSignForStartDirection(), c.nStartSign) << c.nStartDir;
+    }
+}
+
 TEST_F(SectorZigzagTest, LaneVelocityIsAParameter) {
     struct Case {
         const char* pcValue;

@@ -61,6 +61,12 @@ public:
     // An angle in degrees brought into -180..180 (both ends open).
     static float Pi2Pi(float angle);
 
+    // Wall following: adds the turn since the last call; true, with the sum reset, once more
+    // than 420 degrees were turned in one place.
+    bool GetAccumulateAng();
+    // One step of the ideal-spiral tracking; the heading the spiral resumes with.
+    int GetRestartDirection();
+
     static const char* const m_pcNameBehavior;
 
 private:

@@ -345,6 +345,11 @@ TEST_F(SpotTest, ResumesTheSpiralAfterFollowingAnObstacle) {
     MeetObstacle(FromCentre(0, 400), -90, {false, -1, 1, 0, -10000, false, eAVOIDANCEMODE_KEEP_LEFT, false});
     EXPECT_EQ(Sensor(FromCentre(-10, 400), -100), eBEHAVIOR_STATUS_RUNNING);
     EXPECT_TRUE(Motions().empty());
+    // Still at the obstacle: the spiral would resume with the virtual robot's heading, and a
+    // tracking step on the same record changes nothing.
+    EXPECT_EQ(m_oBehavior.GetRestartDirection(), -100);
+    EXPECT_EQ(m_oBehavior.GetRestartDirection(), -100);
+    EXPECT_FALSE(m_oBehavior.GetAccumulateAng()) << "no turn since the last record";
     EXPECT_EQ(Sensor(FromCentre(-30, 430), -120), eBEHAVIOR_STATUS_RUNNING);
     ExpectArc(OneMotion(), {false, -1, 3, 0, 100, true, eAVOIDANCEMODE_KEEP_LEFT, false});
     EXPECT_EQ(Sensor(), eBEHAVIOR_STATUS_RUNNING);

@@ -176,18 +176,29 @@ bool CBehaviorSpot::DetectEscaping() {
     return false;
 }
 
-bool CBehaviorSpot::DetectBlockSpace() {
+bool CBehaviorSpot::GetAccumulateAng() {
     const int nHeading = CurrentHeading();
     m_fWallTurn += Pi2Pi(GetCurAng(nHeading) - GetCurAng(m_nWallTurnReference));
     m_nWallTurnReference = nHeading;
     if (std::abs(static_cast<int>(m_fWallTurn)) <= kBlockSpaceTurn)
         return false;
     NAVI_Print("\n\n\nDetect trap situation!\n\n\n");
+    m_fWallTurn = 0.0f;
+    return true;
+}
+
+int CBehaviorSpot::GetRestartDirection() {
+    GetVirtualLocalization();
+    return m_nRestartHeading;
+}
+
+bool CBehaviorSpot::DetectBlockSpace() {
+    if (!GetAccumulateAng())
+        return false;
     NAVI_Print(
         "\n\n\n[DetectBlockSpace]\n1. nAlpha : %d\n2. m_stSB.nAlpha : %d\n3. nCurWFRadius : "
         "%d\nm_stAFVar.nStartWFRadius : %d\n\n\n",
         CurrentBearing(), m_nAlpha, m_nDistance, m_nStartWFRadius);
-    m_fWallTurn = 0.0f;
     return true;
 }
 

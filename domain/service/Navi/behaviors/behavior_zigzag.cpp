@@ -353,12 +353,20 @@ int CBehaviorZigzag::GetOnZZLineUnit(int value) {
 }
 
 XYInt32_t CBehaviorZigzag::GetXYOnZZLineUnit(XYInt32_t point) {
-    return XYInt32_t{GetOnZZLineUnit(point.nXmm), GetOnZZLineUnit(point.nYmm)};
+    return GetXYOnZZLineUnit(point.nXmm, point.nYmm);
+}
+
+XYInt32_t CBehaviorZigzag::GetXYOnZZLineUnit(int x, int y) {
+    return XYInt32_t{GetOnZZLineUnit(x), GetOnZZLineUnit(y)};
 }
 
 XYThetaInt32_t CBehaviorZigzag::GetXYThetaOnZZLineUnit(XYThetaInt32_t pose) {
-    const XYInt32_t stPoint = GetXYOnZZLineUnit(XYInt32_t{pose.nXmm, pose.nYmm});
-    return XYThetaInt32_t{stPoint.nXmm, stPoint.nYmm, pose.nTheta};
+    return GetXYThetaOnZZLineUnit(pose.nXmm, pose.nYmm, pose.nTheta);
+}
+
+XYThetaInt32_t CBehaviorZigzag::GetXYThetaOnZZLineUnit(int x, int y, int theta) {
+    const XYInt32_t stPoint = GetXYOnZZLineUnit(x, y);
+    return XYThetaInt32_t{stPoint.nXmm, stPoint.nYmm, theta};
 }
 
 XYThetaInt32_t CBehaviorZigzag::GetLaneTestPose() {

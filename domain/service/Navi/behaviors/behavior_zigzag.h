@@ -66,6 +66,13 @@ public:
     const char* GetName() override { return m_pcNameBehavior; }
     int Initialize() override;
 
+    // Positions on the lane grid once a lane was laid, (v / 200) x 200 + 50; as they are before.
+    XYThetaInt32_t GetXYThetaOnZZLineUnit(XYThetaInt32_t pose);
+    XYThetaInt32_t GetXYThetaOnZZLineUnit(int x, int y, int theta);
+    XYInt32_t GetXYOnZZLineUnit(XYInt32_t point);
+    XYInt32_t GetXYOnZZLineUnit(int x, int y);
+    int GetOnZZLineUnit(int value);
+
     static const char* const m_pcNameBehavior;
 
 private:
@@ -106,10 +113,6 @@ private:
     int GetDistanceToRefLine();
     void DrawZZLine(int x1, int y1, int x2, int y2);
     void ClearZZLineDrawing();
-    // Positions on the lane grid once a lane was laid; as they are before.
-    XYThetaInt32_t GetXYThetaOnZZLineUnit(XYThetaInt32_t pose);
-    XYInt32_t GetXYOnZZLineUnit(XYInt32_t point);
-    int GetOnZZLineUnit(int value);
     // The snapped robot pose with its advance coordinate on the current lane.
     XYThetaInt32_t GetLaneTestPose();
     // +1 when the lanes advance towards larger coordinates.

@@ -452,6 +452,26 @@ TEST_F(ZigzagTest, FirstLaneLiesThroughTheStartInTheChosenSense) {
     }
 }
 
+TEST_F(ZigzagTest, PositionsSnapToTheLaneGridOnceALaneWasLaid) {
+    EXPECT_EQ(m_oBehavior.GetXYOnZZLineUnit(1234, -130).nXmm, 1234);
+    EXPECT_EQ(m_oBehavior.GetXYOnZZLineUnit(1234, -130).nYmm, -130);
+    Request(1, 1);
+    Sensor(1000, 2000);
+    // Truncation towards zero: -130 lies on the lane of 0.
+    const XYInt32_t p = m_oBehavior.GetXYOnZZLineUnit(1234, -130);
+    EXPECT_EQ(p.nXmm, 1250);
+    EXPECT_EQ(p.nYmm, 50);
+    const XYThetaInt32_t q = m_oBehavior.GetXYThetaOnZZLineUnit(-450, 399, 9000);
+    const XYThetaInt32_t r = m_oBehavior.GetXYThetaOnZZLineUnit(XYThetaInt32_t{-450, 399, 9000});
+    EXPECT_EQ(q.nXmm, -350);
+    EXPECT_EQ(q.nYmm, 250);
+    EXPECT_EQ(q.nTheta, 9000);
+    EXPECT_EQ(r.nXmm, q.nXmm);
+    EXPECT_EQ(r.nYmm, q.nYmm);
+    const XYInt32_t stPoint = m_oBehavior.GetXYOnZZLineUnit(XYInt32_t{1234, -130});
+    EXPECT_EQ(stPoint.nXmm, p.nXmm);
+}
+
 TEST_F(ZigzagTest, LanesAlongXAdvanceAcrossYAndAlternate) {
     Request(3, 1);
     Sensor(1000, 2000);
