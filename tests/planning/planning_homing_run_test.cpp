@@ -26,7 +26,7 @@ constexpr double kPathFactor = 1.5;
 // A short leg home is mostly the turn towards it and the robot's first metres of search.
 constexpr double kTurnAllowanceMm = 300.0;
 
-TEST(PlanningHomingRun, AfterAShortZigzagRunGoesHomeAndDocks) {
+TEST(PlanningHomingRun, AfterAShortZigzagRunGoesHomeOnANearlyShortestPath) {
     int homingTick = -1;
     int homeTick = -1;
     int condition = -1;
