@@ -38,7 +38,8 @@ int CSimTesterService::OnInitialize() {
     } else if (drive == "planner") {
         m_eDrive = eDRIVE_PLANNER;
         m_poNavigation = std::make_unique<CNavigationServiceMessage>(GetName(), "/Navi");
-        Note("no scripted drive: the zigzag planner's cleaning command goes to /Navi on the first packet");
+        Note("no scripted drive: the cleaning command of the " + SIMPARAM_Text(this, "PLANNER", "zigzag") +
+             " planner goes to /Navi on the first packet");
         Subscribe("Sensor");
     } else {
         if (drive != "none") {

@@ -1,5 +1,6 @@
 #include "world/robot_geometry.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "world/text_fields.h"
@@ -12,6 +13,7 @@ CRobotGeometry::CRobotGeometry()
       m_dBrushWidth(250.0),
       m_dLaneWidth(200.0),
       m_asCliff{{100.0, 170.0}, {170.0, 0.0}, {100.0, -170.0}},
+      m_abCliffFault{false, false, false},
       m_asUltrasonic{{160.0, 120.0}, {160.0, -120.0}},
       m_dUltrasonicCone(15.0),
       m_dUltrasonicMin(20.0),
@@ -97,6 +99,28 @@ int CRobotGeometry::SetKey(const std::string& key, const std::string& value, std
             *error = "robot key \"ir_look\" needs four angles a,b,c,d";
             return -1;
         }
+        return 0;
+    }
+    if (key == "cliff_fault") {
+        // "left", "centre", "right" or a comma list of them; "none" clears.
+        const char* const names[3] = {"left", "centre", "right"};
+        bool fault[3] = {false, false, false};
+        size_t from = 0;
+        while (value != "none" && from <= value.size()) {
+            const size_t comma = std::min(value.find(',', from), value.size());
+            const std::string name = value.substr(from, comma - from);
+            int i = 0;
+            while (i < 3 && name != names[i]) {
+                ++i;
+            }
+            if (i == 3) {
+                *error = "robot key \"cliff_fault\" is none or a list of left, centre, right";
+                return -1;
+            }
+            fault[i] = true;
+            from = comma + 1;
+        }
+        std::copy(fault, fault + 3, m_abCliffFault);
         return 0;
     }
     if (key == "noise") {

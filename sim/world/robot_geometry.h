@@ -24,6 +24,7 @@ public:
     double m_dLaneWidth;      // the lane strip of the coverage figures
 
     SimPoint_t m_asCliff[3];  // floor sensors left, centre, right
+    bool m_abCliffFault[3];   // a broken floor sensor: its raw reading stays 0
     SimPoint_t m_asUltrasonic[2];
     double m_dUltrasonicCone;  // half-angle of each transducer's cone
     double m_dUltrasonicMin;

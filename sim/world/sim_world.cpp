@@ -489,7 +489,9 @@ void CSimWorld::FillExtSensor(const double wheelSpeed[2], const bool wheelStalle
     std::memset(ext, 0, sizeof(*ext));
     for (int i = 0; i < 3; ++i) {
         const SimPoint_t p = SIM_RobotToWorld(m_sPose, robot.m_asCliff[i]);
-        if (m_bLifted || m_oRaster.IsDrop(p.m_dX, p.m_dY)) {
+        if (robot.m_abCliffFault[i]) {
+            ext->m_anCliff[i] = 0;
+        } else if (m_bLifted || m_oRaster.IsDrop(p.m_dX, p.m_dY)) {
             ext->m_anCliff[i] = 500;
         } else if (m_oRaster.Floor(p.m_dX, p.m_dY) & eSIMFLOOR_DARK) {
             ext->m_anCliff[i] = 80;

@@ -217,6 +217,7 @@ void CMotionRun::TakeReports() {
             m_vecStates.emplace_back(report.GetMotionID(), report.GetMotionState());
         } else if (frame.nId == eNAVIGATIONSERVICE_PUBLISH_RESPONSEBEHAVIOR ||
                    frame.nId == eNAVIGATIONSERVICE_PUBLISH_COMMANDTRANSFER ||
+                   frame.nId == eNAVIGATIONSERVICE_PUBLISH_DIAGNOSISRESULT ||
                    frame.nId == ePLANNINGSERVICE_PUBLISH_PLAN_COMPLETE ||
                    frame.nId == ePLANNINGSERVICE_PUBLISH_PLAN_STATUS) {
             m_vecNavigationFrames.push_back(std::move(frame));

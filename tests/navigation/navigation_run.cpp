@@ -1,6 +1,5 @@
 #include "navigation_run.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,10 @@ NavigationRun_t NAVIGATIONRUN_Behavior(const std::string& caseName, const std::s
                                        const std::function<int(CNavigationServiceMessage&)>& command) {
     NavigationRun_t out;
     const MotionRunSetup_t setup{caseName, room, "none", 0.0, true, true};
+    // The run's root is the case's folder in the sandbox's root.
+    const char* root = std::getenv("CLEANER_ROOT");
+    out.strEventsFile =
+        std::string(root ? root : "") + "/" + caseName + CMotionRun::OUTPUT_FOLDER + "/events.jsonl";
     out.stRun = MOTIONRUN_Script(setup, [&](CMotionRun& run, std::string* error) {
         if (command(run.Navigation()) < 0) {
             *error = "the behaviour command did not go out";
@@ -65,10 +68,20 @@ std::string NAVIGATIONRUN_WriteRoom(const std::string& name, const std::string& 
     return path.string();
 }
 
-double NAVIGATIONRUN_PathLength(const CSimRunRecord& record) {
-    double length = 0.0;
-    const std::vector<SimTraceTick_t>& trace = record.Trace();
-    for (size_t i = 1; i < trace.size(); ++i)
-        length += std::hypot(trace[i].dX - trace[i - 1].dX, trace[i].dY - trace[i - 1].dY);
-    return length;
+std::vector<int> NAVIGATIONRUN_BumpTicks(const std::string& eventsFile, uint32_t bits) {
+    // Lines such as {"t":22.34,"tick":1116,"kind":"DasEvent","code":"0x00000030","bits":"0x00000110"}.
+    std::vector<int> ticks;
+    std::ifstream in(eventsFile);
+    const std::string bumper = "\"kind\":\"DasEvent\",\"code\":\"0x00000030\",\"bits\":\"";
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(bumper);
+        const size_t tick = line.find("\"tick\":");
+        if (at == std::string::npos || tick == std::string::npos)
+            continue;
+        const uint32_t value =
+            static_cast<uint32_t>(std::strtoul(line.c_str() + at + bumper.size(), nullptr, 16));
+        if ((value & bits) == bits)
+            ticks.push_back(std::atoi(line.c_str() + tick + 7));
+    }
+    return ticks;
 }

@@ -2,8 +2,10 @@
 // One behaviour of "/Navi" run end to end against the simulated robot: the test sends the
 // behaviour's command as the planner would, then reads packets until "/Navi" reports the
 // behaviour's end on "ResponseBehavior" (a status of 3 or more), or `packetLimit` packets.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "catalog/navigation_service_data.h"
 #include "motion/motion_run.h"
@@ -13,6 +15,7 @@ struct NavigationRun_t {
     NavigationResponseBehaviorData_t stResponse = {};  // the ending report; status 0 when none came
     int nEndPacket = -1;                               // packets read when it came
     std::string strMissing;                            // why no ending report came; empty when one did
+    std::string strEventsFile;                         // the run's events.jsonl on this machine
 };
 
 // Runs the room with "/Navi"; `command` sends the behaviour's request and returns its result.
@@ -24,5 +27,5 @@ NavigationRun_t NAVIGATIONRUN_Behavior(const std::string& caseName, const std::s
 // of its own); returns the path.
 std::string NAVIGATIONRUN_WriteRoom(const std::string& name, const std::string& text);
 
-// The length of the true path (mm) from the trace's first row to the last.
-double NAVIGATIONRUN_PathLength(const CSimRunRecord& record);
+// The ticks of the bumper events with all of `bits` in the run's event log.
+std::vector<int> NAVIGATIONRUN_BumpTicks(const std::string& eventsFile, uint32_t bits);

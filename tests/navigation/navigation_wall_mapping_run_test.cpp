@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "library/navi_map_cells.h"
 #include "catalog/motion_numbers.h"
 #include "library/grid_map.h"
+#include "library/navi_map_cells.h"
 #include "motion/motion_run.h"
 #include "world/room.h"
 #include "world/room_raster.h"
