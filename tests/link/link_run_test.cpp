@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalog/smart_control_manager_service_message.h"
@@ -380,7 +381,12 @@ TEST_F(LinkRun, ANicknameWithQuotesAndBackslashesStaysValidJSONOnTheLinkAndTheTa
     ASSERT_EQ(0, AwaitEvent(eSMARTCONTROLMANAGER_PUBLISH_NETWORK_CONNECTION).nParam);
     ASSERT_TRUE(oPhone.SendJSON("{\"COMMUNICATIONWORKER\":\"CONNECT\"}"));
     ASSERT_EQ(1, AwaitEvent(eSMARTCONTROLMANAGER_PUBLISH_NETWORK_CONNECTION).nParam);
-    const std::string flagged = ReadFile("/dev/i2c-1");
+    // The flag follows the login's publications.
+    std::string flagged = ReadFile("/dev/i2c-1");
+    for (int i = 0; i < 100 && flagged[13] != '\x01'; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        flagged = ReadFile("/dev/i2c-1");
+    }
     EXPECT_EQ('\x01', flagged[13]);
     EXPECT_EQ(tag.substr(14), flagged.substr(14));
 }
@@ -413,6 +419,9 @@ TEST_F(LinkRun, ALoggedInClientRegistersThePhoneOnTheRegistrationPort) {
 
     CLinkClient oPhone;
     LogIn(&oPhone);
+    // The application's register key is refused while a phone is logged in.
+    ASSERT_EQ(0, App().SendRequestDummy(0));
+    EXPECT_EQ(5, AwaitEvent(eSMARTCONTROLMANAGER_PUBLISH_REGISTER_MODE).nParam);
     ASSERT_TRUE(oPhone.SendJSON("{\"COMMAND\":\"ROBO_REG\"}"));
     EXPECT_EQ(1, AwaitEvent(eSMARTCONTROLMANAGER_PUBLISH_REGISTER_MODE).nParam);
     EXPECT_TRUE(oPhone.WaitClosed(3000));
@@ -424,6 +433,9 @@ TEST_F(LinkRun, ALoggedInClientRegistersThePhoneOnTheRegistrationPort) {
         "5e\","
         "\"NICKNAME\":\"DUSTRELL\",\"PASSWORD\":\"dust-1234-xyz\"}}}",
         answer);
+    // Asked again while registering: said so, nothing else changes.
+    ASSERT_EQ(0, App().SendRequestDummy(0));
+    EXPECT_EQ(6, AwaitEvent(eSMARTCONTROLMANAGER_PUBLISH_REGISTER_MODE).nParam);
     // While registering, the control port ignores its requests.
     CLinkClient oOther;
     ASSERT_TRUE(oOther.Connect(kControlPort));

@@ -72,15 +72,16 @@ int CSmartControlManagerService::OnStop() {
     return 0;
 }
 
+// The handshake server ends first: its requests read the normal state.
 int CSmartControlManagerService::OnFinalize() {
-    if (CStateNormal::GetInstance() != nullptr)
-        CStateNormal::DestroyInstance();
-    m_poState = nullptr;
     if (m_poControlPreConnector != nullptr) {
         m_poControlPreConnector->DoFinalize();
         delete m_poControlPreConnector;
         m_poControlPreConnector = nullptr;
     }
+    if (CStateNormal::GetInstance() != nullptr)
+        CStateNormal::DestroyInstance();
+    m_poState = nullptr;
     delete m_poSubscriber;
     m_poSubscriber = nullptr;
     return 0;
@@ -98,13 +99,15 @@ int CSmartControlManagerService::OnMessage(AServiceMessage* message) {
         ++m_nHandshakeCount > kHandshakeTicks && m_poControlPreConnector != nullptr) {
         m_poControlPreConnector->DoReconnect();
     }
-    while (m_poState != nullptr && m_poState->Run(message) != 0) {
+    for (AStateSmartControl* poState = m_poState; poState != nullptr && poState->Run(message) != 0;
+         poState = m_poState) {
     }
     return 0;
 }
 
 const char* CSmartControlManagerService::GetNameState() {
-    return m_poState != nullptr ? m_poState->GetNameState() : nullptr;
+    AStateSmartControl* poState = m_poState;
+    return poState != nullptr ? poState->GetNameState() : nullptr;
 }
 
 int CSmartControlManagerService::ChangeState(AStateSmartControl* next) {
@@ -112,8 +115,9 @@ int CSmartControlManagerService::ChangeState(AStateSmartControl* next) {
         DEBG_Print(eDEBG_ERROR, "CSmartControlManagerService ChangeState : NULL pointer error - poState \n");
         return -1;
     }
+    AStateSmartControl* poOld = m_poState;
     DEBG_Print(eDEBG_INFO, "\n*** CSmartControlManagerService::ChangeState, \"%s\" -> \"%s\" ***",
-               m_poState != nullptr ? m_poState->GetNameState() : "", next->GetNameState());
+               poOld != nullptr ? poOld->GetNameState() : "", next->GetNameState());
     DEBG_Print(eDEBG_INFO, "\n*** Event : \"%s\" ***\n", next->GetNameEvent());
     m_poState = next;
     return 0;

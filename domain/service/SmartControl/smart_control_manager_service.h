@@ -3,6 +3,8 @@
 // link (normal or registration state), hands every message it receives to the current state,
 // and answers the connect handshake on port 4002, which tells a client whether it may open the
 // control port 4000.
+#include <atomic>
+
 #include "SmartControl/link/icommunication_worker_notify.h"
 #include "SmartControl/state/astate_smart_control.h"
 #include "service/aservice.h"
@@ -44,9 +46,10 @@ private:
     // Subscribes (or unsubscribes) the publications of the data link and the black box.
     void SubscribeOthers(bool subscribe);
 
-    AStateSmartControl* m_poState = nullptr;
+    // Changed by the states on the service thread or a link thread.
+    std::atomic<AStateSmartControl*> m_poState{nullptr};
     int m_nAliveMode = -1;
     CCommunicationWorker* m_poControlPreConnector = nullptr;
     AServiceMessage* m_poSubscriber = nullptr;
-    int m_nHandshakeCount = 0;
+    std::atomic<int> m_nHandshakeCount{0};
 };

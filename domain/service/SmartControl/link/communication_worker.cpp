@@ -21,6 +21,13 @@ constexpr int kIdleMs = 10;
 constexpr int kRetryMs = 1000;
 constexpr unsigned int kMaxPackets = 0xFFFF;
 constexpr unsigned int kMaxNameLength = 0xFF;
+#if CLEANER_TARGET_BUILD
+constexpr in_addr_t kServerAddress = INADDR_ANY;
+#else
+// On this machine the robot's ports serve loopback only: the simulated robot is never reachable
+// from the network.
+constexpr in_addr_t kServerAddress = INADDR_LOOPBACK;
+#endif
 
 CommunicationPacketHeader MakeHeader(uint8_t type, uint8_t nameLength, unsigned int index, unsigned int count,
                                      unsigned int bodyLength) {
@@ -48,11 +55,12 @@ CCommunicationWorker::CCommunicationWorker(ICommunicationWorkerNotify* notify, u
       m_bListening(false),
       m_bStarted(false),
       m_bConnected(false),
+      m_bSetUpFailed(false),
       m_pcRecvBuf(nullptr) {
     memset(&m_stAddress, 0, sizeof(m_stAddress));
     m_stAddress.sin_family = AF_INET;
     m_stAddress.sin_port = htons(port);
-    m_stAddress.sin_addr.s_addr = address == nullptr ? htonl(INADDR_ANY) : inet_addr(address);
+    m_stAddress.sin_addr.s_addr = address == nullptr ? htonl(kServerAddress) : inet_addr(address);
 }
 
 CCommunicationWorker::~CCommunicationWorker() {
@@ -230,14 +238,19 @@ int CCommunicationWorker::CloseAllSocket() {
 
 int CCommunicationWorker::SetUpListening() {
     const int nPort = ntohs(m_stAddress.sin_port);
+    // A port held by another program is tried again every second; said once, not every time.
     if (m_poListening->Bind(reinterpret_cast<struct sockaddr*>(&m_stAddress), sizeof(m_stAddress)) < 0) {
-        DEBG_Print(eDEBG_ERROR, "CCommunicationWorker(%d)::Bind - bind failed (%d)\n", nPort,
-                   m_poListening->GetError());
+        if (!m_bSetUpFailed)
+            DEBG_Print(eDEBG_ERROR, "CCommunicationWorker(%d)::Bind - bind failed (%d)\n", nPort,
+                       m_poListening->GetError());
+        m_bSetUpFailed = true;
         return -7;
     }
     if (m_poListening->Listen(kBacklog) < 0) {
-        DEBG_Print(eDEBG_ERROR, "CCommunicationWorker(%d)::Bind - listen failed (%d)\n", nPort,
-                   m_poListening->GetError());
+        if (!m_bSetUpFailed)
+            DEBG_Print(eDEBG_ERROR, "CCommunicationWorker(%d)::Bind - listen failed (%d)\n", nPort,
+                       m_poListening->GetError());
+        m_bSetUpFailed = true;
         return -8;
     }
     m_bListening = true;

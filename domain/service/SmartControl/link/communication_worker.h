@@ -20,7 +20,8 @@ class CSocket;
 
 class CCommunicationWorker : public OSAC::CThread {
 public:
-    // A null address makes a server on every interface, else a client of that dotted address.
+    // A null address makes a server on every interface (on loopback only in the host build), else
+    // a client of that dotted address.
     CCommunicationWorker(ICommunicationWorkerNotify* notify, unsigned short port, const char* address);
     ~CCommunicationWorker() override;
     CCommunicationWorker(const CCommunicationWorker&) = delete;
@@ -73,6 +74,7 @@ private:
     bool m_bListening;
     bool m_bStarted;
     bool m_bConnected;  // guarded by m_oConnectionLock
+    bool m_bSetUpFailed;
     struct sockaddr_in m_stAddress;
     std::mutex m_oConnectionLock;
     char* m_pcRecvBuf;

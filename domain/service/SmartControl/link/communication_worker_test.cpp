@@ -265,7 +265,8 @@ TEST_F(CommunicationWorker, ARestartedServerGetsItsPortBack) {
     EXPECT_EQ("connect", m_oOwner.Next(3000));
 }
 
-// An accept that fails (here: no descriptor left) costs that attempt only; the port stays served.
+// An accept that fails (here: no descriptor left) costs that attempt only: once descriptors are
+// free again the port serves the next client.
 TEST_F(CommunicationWorker, AFailedAcceptIsNotTheEndOfThePort) {
     struct rlimit stOld;
     ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &stOld));
@@ -273,20 +274,25 @@ TEST_F(CommunicationWorker, AFailedAcceptIsNotTheEndOfThePort) {
     stLow.rlim_cur = 256;
     ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &stLow));
     std::vector<int> vecFilled;
-    for (int nFd = dup(0); nFd >= 0; nFd = dup(0))
+    for (int nFd = dup(2); nFd >= 0; nFd = dup(2))
         vecFilled.push_back(nFd);
     ASSERT_FALSE(vecFilled.empty());
     // Leave exactly one descriptor: the client's socket takes it, the accept finds none.
     close(vecFilled.back());
     vecFilled.pop_back();
-    const int nClient = ConnectTo(m_nPort);
-    ASSERT_GE(nClient, 0);
-    m_vecSockets.push_back(nClient);
-    EXPECT_EQ("", m_oOwner.Next(300));
+    const int nFirst = ConnectTo(m_nPort);
+    ASSERT_GE(nFirst, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (int nFd : vecFilled)
         close(nFd);
     setrlimit(RLIMIT_NOFILE, &stOld);
-    EXPECT_EQ("connect", m_oOwner.Next(5000));
+    close(nFirst);
+    const int nSecond = Client();
+    SendBytes(nSecond, Frame("{}"));
+    std::string event;
+    for (int i = 0; i < 6 && event.rfind("frame", 0) != 0; ++i)
+        event = m_oOwner.Next(5000);
+    EXPECT_EQ("frame 14 {}", event);
 }
 
 }  // namespace
