@@ -6,10 +6,10 @@
 //   monotonic clock scaled by the robot clock's time scale, so the pace never drifts.
 //   Lockstep: tick k + 1 goes out when the robot program has settled after packet k: every
 //   frame sent to a service has been handled (osal/host_lockstep.h), so that what the program
-//   does with a packet never depends on how fast it ran. A run without the shared count (or one whose
-//   program never settles) paces on the wheel command answering packet k instead, or on the
-//   wait for it running out (a miss). The first tick waits until the services the run starts
-//   have all started, and the program has then been settled for a while.
+//   does with a packet never depends on how fast it ran. The first tick waits until the run's
+//   services have all started and the program has then been settled for a while. A run without
+//   the shared count (or one whose program never settles) paces on the wheel command answering
+//   packet k instead, or on the wait for it running out (a miss).
 // Either way a tick waits until the service has handled the one before it, so ticks never
 // pile up in the mailbox; a pace that falls far behind starts afresh rather than bursting.
 #include <atomic>
