@@ -116,18 +116,13 @@ int CBasicMove::Initialize(int turnDistanceWall, int turnDistanceObstacle, int t
     m_nInitialHeadingError = 0;
     m_nInitialErrorPending = 1;
     Finalize();
-    m_poWallFollowing = new CWallFollowing();
-    m_poWallFollowing->Initialize(turnDistanceWall, turnDistanceObstacle, turnDistanceOneDirection,
-                                  wallDistance, cornerApproachingDistance, speedReductionDistance);
+    m_oWallFollowing.Create(turnDistanceWall, turnDistanceObstacle, turnDistanceOneDirection, wallDistance,
+                            cornerApproachingDistance, speedReductionDistance);
     return 0;
 }
 
 int CBasicMove::Finalize() {
-    if (m_poWallFollowing != nullptr) {
-        m_poWallFollowing->Finalize();
-        delete m_poWallFollowing;
-        m_poWallFollowing = nullptr;
-    }
+    m_oWallFollowing.Release();
     return 0;
 }
 
@@ -296,20 +291,17 @@ int CBasicMove::ClearBasicMoveVelocity() {
 
 int CBasicMove::SetSafeMode(int mode) {
     m_nSafeMode = mode;
-    if (m_poWallFollowing != nullptr)
-        m_poWallFollowing->SetSafeMode(mode);
+    m_oWallFollowing.SetSafeMode(mode);
     return 0;
 }
 
 int CBasicMove::SetRobotStateData(const RobotStateData_t* robotState) {
-    if (m_poWallFollowing != nullptr)
-        m_poWallFollowing->SetRobotStateData(robotState);
+    m_oWallFollowing.SetRobotStateData(robotState);
     return 0;
 }
 
 int CBasicMove::ResetMotion() {
-    if (m_poWallFollowing != nullptr)
-        m_poWallFollowing->ResetMotion();
+    m_oWallFollowing.ResetMotion();
     m_nPhase = ePHASE_DRIVING;
     m_bWallFollowingEngaged = true;
     return 0;
@@ -403,7 +395,7 @@ int CBasicMove::MoveToAbsolutePosition(const SensorData_t* s, int* v, int* w, in
             ++m.nAvoidanceDebounce;
             if (m.nAvoidanceDebounce >= kAvoidanceDebounceSteps) {
                 m.nAvoidanceDebounce = 0;
-                m_poWallFollowing->SetWallFollowingParameter(m_nAvoidanceMode, m_nWallDistance, m_nVMax,
+                m_oWallFollowing->SetWallFollowingParameter(m_nAvoidanceMode, m_nWallDistance, m_nVMax,
                                                              kWallFollowingWMax, m_bSideChoice, 0,
                                                              m_bIslandEscaping, m_nWallFollowingStart);
                 m_bWallFollowingEngaged = true;
@@ -454,7 +446,7 @@ int CBasicMove::StopAt(const char* what, int* v, int* w) {
 int CBasicMove::FollowObstacle(const SensorData_t& s, int* v, int* w, bool* complete) {
     BasicMoveModule_t& m = s_stModule;
     m.nSpeedHoldSteps = 0;
-    const int nState = m_poWallFollowing->FollowWall(&s, v, w);
+    const int nState = m_oWallFollowing->FollowWall(&s, v, w);
     m_nV = *v;
     m_nW = *w;
     const int nDistance = DistanceTo(s, m_nGoalX, m_nGoalY);

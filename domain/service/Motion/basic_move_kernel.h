@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "Motion/robot_state_data.h"
+#include "Motion/wall_following_slot.h"
 #include "catalog/das_records.h"
 
-class CWallFollowing;
 
 class CBasicMove {
 public:
@@ -113,5 +113,5 @@ private:
     bool m_bRelativeTurnStarted = false;
     int32_t m_nInitialHeadingError = 0;  // hundredths of a degree
     int32_t m_nInitialErrorPending = 1;
-    CWallFollowing* m_poWallFollowing = nullptr;
+    CWallFollowingSlot m_oWallFollowing;
 };

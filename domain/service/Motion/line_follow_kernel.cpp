@@ -78,9 +78,8 @@ int CLineFollowing::Initialize(int turnDistanceWall, int turnDistanceObstacle, i
     m_nWallStopDistance = turnDistanceWall;
     m_nWallDistance = wallDistance;
     Finalize();
-    m_poWallFollowing = new CWallFollowing();
-    m_poWallFollowing->Initialize(turnDistanceWall, turnDistanceObstacle, turnDistanceOneDirection,
-                                  wallDistance, cornerApproachingDistance, speedReductionDistance);
+    m_oWallFollowing.Create(turnDistanceWall, turnDistanceObstacle, turnDistanceOneDirection, wallDistance,
+                            cornerApproachingDistance, speedReductionDistance);
     m_poBasicMove = new CBasicMove();
     m_poBasicMove->Initialize(turnDistanceWall, turnDistanceObstacle, turnDistanceOneDirection, wallDistance,
                               cornerApproachingDistance, speedReductionDistance);
@@ -88,11 +87,7 @@ int CLineFollowing::Initialize(int turnDistanceWall, int turnDistanceObstacle, i
 }
 
 int CLineFollowing::Finalize() {
-    if (m_poWallFollowing != nullptr) {
-        m_poWallFollowing->Finalize();
-        delete m_poWallFollowing;
-        m_poWallFollowing = nullptr;
-    }
+    m_oWallFollowing.Release();
     if (m_poBasicMove != nullptr) {
         m_poBasicMove->Finalize();
         delete m_poBasicMove;
@@ -190,24 +185,21 @@ void CLineFollowing::GetTemporaryGoalPosition(const SensorData_t* s, int* gx, in
 
 int CLineFollowing::SetSafeMode(int mode) {
     m_nSafeMode = mode;
-    if (m_poWallFollowing != nullptr)
-        m_poWallFollowing->SetSafeMode(mode);
+    m_oWallFollowing.SetSafeMode(mode);
     if (m_poBasicMove != nullptr)
         m_poBasicMove->SetSafeMode(mode);
     return 0;
 }
 
 int CLineFollowing::SetRobotStateData(const RobotStateData_t* robotState) {
-    if (m_poWallFollowing != nullptr)
-        m_poWallFollowing->SetRobotStateData(robotState);
+    m_oWallFollowing.SetRobotStateData(robotState);
     if (m_poBasicMove != nullptr)
         m_poBasicMove->SetRobotStateData(robotState);
     return 0;
 }
 
 int CLineFollowing::ResetMotion() {
-    if (m_poWallFollowing != nullptr)
-        m_poWallFollowing->ResetMotion();
+    m_oWallFollowing.ResetMotion();
     if (m_poBasicMove != nullptr)
         m_poBasicMove->ResetMotion();
     m_nState = eLINE_OFF_LINE;
@@ -240,7 +232,7 @@ int CLineFollowing::Finish(int state, int* v, int* w) {
 }
 
 int CLineFollowing::FollowLine(const SensorData_t* s, int* v, int* w) {
-    if (m_poBasicMove == nullptr || m_poWallFollowing == nullptr)
+    if (m_poBasicMove == nullptr || !m_oWallFollowing.IsCreated())
         return eMOTION_STATE_RUNNING;
     LineFollowModule_t& m = s_stModule;
     Geometry_t g;
@@ -519,7 +511,7 @@ int CLineFollowing::FollowWallAcross(const SensorData_t& s, const Geometry_t& g,
             s_stModule.nWaitSteps = 0;
             const int nSide =
                 m_nAvoidanceMode == eAVOIDANCEMODE_NONE ? eAVOIDANCEMODE_KEEP_RIGHT : m_nAvoidanceMode;
-            m_poWallFollowing->SetWallFollowingParameter(nSide, m_nWallDistance, m_nVMax, m_nWMax,
+            m_oWallFollowing->SetWallFollowingParameter(nSide, m_nWallDistance, m_nVMax, m_nWMax,
                                                          m_bSideChoice, 0, true, 1);
             return eMOTION_STATE_LINE_ALONG_WALL;
         }
@@ -530,7 +522,7 @@ int CLineFollowing::FollowWallAcross(const SensorData_t& s, const Geometry_t& g,
         default:
             break;
     }
-    const int nState = m_poWallFollowing->FollowWall(&s, v, w);
+    const int nState = m_oWallFollowing->FollowWall(&s, v, w);
     // Slow down where the robot nears the edge of the band it may leave the line by.
     const bool bRight = DetermineRobotPositionOnLeftRight(g.nX, g.nY) == 1;
     const int nMargin = bRight ? m_nRightMargin : m_nLeftMargin;

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "Motion/robot_state_data.h"
+#include "Motion/wall_following_slot.h"
 #include "catalog/das_records.h"
 
 class CBasicMove;
-class CWallFollowing;
 
 class CLineFollowing {
 public:
@@ -92,7 +92,7 @@ private:
     int32_t m_nSafeMode = 0;
     float m_fDegToRad = 0.017453289f;
     CBasicMove* m_poBasicMove = nullptr;
-    CWallFollowing* m_poWallFollowing = nullptr;
+    CWallFollowingSlot m_oWallFollowing;
     int32_t m_nStartX = 0;
     int32_t m_nStartY = 0;
     int32_t m_nEndX = 0;

@@ -66,26 +66,20 @@ int CMotionArcFollowing::Initialize() {
     m_fTurnAccumulator = 0.0f;
     m_bShrinking = false;
     Finalize();
-    m_poWallFollowing = new CWallFollowing();
-    m_poWallFollowing->Initialize(90, 95, 120, 30, 90, 200);
+    m_oWallFollowing.Create(90, 95, 120, 30, 90, 200);
     m_nAvoidanceMode = eAVOIDANCEMODE_KEEP_LEFT;
     m_bSafe = false;
     return 0;
 }
 
 int CMotionArcFollowing::Finalize() {
-    if (m_poWallFollowing != nullptr) {
-        m_poWallFollowing->Finalize();
-        delete m_poWallFollowing;
-        m_poWallFollowing = nullptr;
-    }
+    m_oWallFollowing.Release();
     return 0;
 }
 
 int CMotionArcFollowing::SetSafeMode(int level) {
     m_bSafe = level > 1;
-    if (m_poWallFollowing != nullptr)
-        m_poWallFollowing->SetSafeMode(level);
+    m_oWallFollowing.SetSafeMode(level);
     return 0;
 }
 
@@ -120,14 +114,14 @@ int CMotionArcFollowing::OnMessageHandler(AServiceMessage* message, const RobotS
             Initialize();
         else
             SetAFParam(message);
-        if (robotState != nullptr && m_poWallFollowing != nullptr)
-            m_poWallFollowing->SetRobotStateData(robotState);
+        if (robotState != nullptr && m_oWallFollowing.IsCreated())
+            m_oWallFollowing->SetRobotStateData(robotState);
         return eMOTION_STATE_RUNNING;
     }
-    if (nId != eDASSERVICE_PUBLISH_SENSORDATA || m_poWallFollowing == nullptr)
+    if (nId != eDASSERVICE_PUBLISH_SENSORDATA || !m_oWallFollowing.IsCreated())
         return eMOTION_STATE_RUNNING;
     if (robotState != nullptr)
-        m_poWallFollowing->SetRobotStateData(robotState);
+        m_oWallFollowing->SetRobotStateData(robotState);
     return FollowArc(message, v, w);
 }
 
@@ -161,11 +155,11 @@ int CMotionArcFollowing::FollowArc(AServiceMessage* message, int* v, int* w) {
         case eARC_SET_UP_WALL_FOLLOWING: {
             int nState = eMOTION_STATE_RUNNING;
             if (m_nDirection == -1) {
-                m_poWallFollowing->SetWallFollowingParameter(eAVOIDANCEMODE_KEEP_LEFT, kWallDistancemm,
+                m_oWallFollowing->SetWallFollowingParameter(eAVOIDANCEMODE_KEEP_LEFT, kWallDistancemm,
                                                              kWallVMax, kWallWMax, false, 0, false, 1);
                 nState = eMOTION_STATE_WALL_LEFT;
             } else if (m_nDirection == 1) {
-                m_poWallFollowing->SetWallFollowingParameter(eAVOIDANCEMODE_KEEP_RIGHT, kWallDistancemm,
+                m_oWallFollowing->SetWallFollowingParameter(eAVOIDANCEMODE_KEEP_RIGHT, kWallDistancemm,
                                                              kWallVMax, kWallWMax, false, 0, false, 1);
                 nState = eMOTION_STATE_WALL_RIGHT;
             }
@@ -173,7 +167,7 @@ int CMotionArcFollowing::FollowArc(AServiceMessage* message, int* v, int* w) {
             return nState;
         }
         case eARC_WALL_FOLLOWING:
-            if (m_poWallFollowing->FollowWall(&stData, v, w) >= eMOTION_STATE_COMPLETE) {
+            if (m_oWallFollowing->FollowWall(&stData, v, w) >= eMOTION_STATE_COMPLETE) {
                 *v = 0;
                 *w = 0;
                 m_nArcState = eARC_FINISHED;

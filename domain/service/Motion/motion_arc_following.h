@@ -6,8 +6,8 @@
 // obstacle within the stop distance ends the spiral; in its wall states the motion follows the
 // obstacle with its own wall follower. The spot behaviour restarts it for each phase.
 #include "Motion/imotion.h"
+#include "Motion/wall_following_slot.h"
 
-class CWallFollowing;
 struct SensorData_t;
 
 class CMotionArcFollowing : public AMotion {
@@ -54,7 +54,7 @@ private:
     // The spiral law: writes v and w.
     void SetSpeed(int* v, int* w);
 
-    CWallFollowing* m_poWallFollowing = nullptr;
+    CWallFollowingSlot m_oWallFollowing;
     int m_nAvoidanceMode = 3;
     int m_nV = 0;
     int m_nW = 0;

@@ -17,9 +17,7 @@ constexpr int kMaxAngularVelocity = 60;
 
 }  // namespace
 
-CMotionWallFollowing::~CMotionWallFollowing() {
-    delete m_poWallFollowing;
-}
+CMotionWallFollowing::~CMotionWallFollowing() = default;
 
 int CMotionWallFollowing::Initialize() {
     const int nTurnDistanceWall = MOTION_GetParameterInt("TURN_DISTANCE_WALL_VALUE", 90);
@@ -28,38 +26,30 @@ int CMotionWallFollowing::Initialize() {
     const int nWallDistance = MOTION_GetParameterInt("WF_DISTANCE_VALUE", 100);
     const int nCornerApproaching = MOTION_GetParameterInt("CORNERAPPROACHING_DISTANCE_VALUE", 75);
     const int nSpeedReduction = MOTION_GetParameterInt("SPEEDREDUCTION_DISTANCE_VALUE", 150);
-    if (m_poWallFollowing == nullptr)
-        m_poWallFollowing = new CWallFollowing();
-    m_poWallFollowing->Initialize(nTurnDistanceWall, nTurnDistanceObstacle, nOneDirection, nWallDistance,
-                                  nCornerApproaching, nSpeedReduction);
+    m_oWallFollowing.Create(nTurnDistanceWall, nTurnDistanceObstacle, nOneDirection, nWallDistance,
+                            nCornerApproaching, nSpeedReduction);
     m_nAvoidanceMode = eAVOIDANCEMODE_STOP;
     return 0;
 }
 
 int CMotionWallFollowing::Finalize() {
-    if (m_poWallFollowing != nullptr) {
-        m_poWallFollowing->Finalize();
-        delete m_poWallFollowing;
-        m_poWallFollowing = nullptr;
-    }
+    m_oWallFollowing.Release();
     return 0;
 }
 
 int CMotionWallFollowing::SetSafeMode(int level) {
-    if (m_poWallFollowing != nullptr)
-        m_poWallFollowing->SetSafeMode(level);
+    m_oWallFollowing.SetSafeMode(level);
     return 0;
 }
 
 int CMotionWallFollowing::ResetMotion(int) {
-    if (m_poWallFollowing != nullptr)
-        m_poWallFollowing->ResetMotion();
+    m_oWallFollowing.ResetMotion();
     return 0;
 }
 
 int CMotionWallFollowing::OnMessageHandler(AServiceMessage* message, const RobotStateData_t* robotState,
                                            int* v, int* w) {
-    if (message == nullptr || m_poWallFollowing == nullptr)
+    if (message == nullptr || !m_oWallFollowing.IsCreated())
         return eMOTION_STATE_RUNNING;
     const int nId = message->GetMessageType();
     if (nId == eMOTIONSERVICE_MOTION_COMMAND) {
@@ -68,7 +58,7 @@ int CMotionWallFollowing::OnMessageHandler(AServiceMessage* message, const Robot
     }
     if (nId != eDASSERVICE_PUBLISH_SENSORDATA)
         return eMOTION_STATE_RUNNING;
-    m_poWallFollowing->SetRobotStateData(robotState);
+    m_oWallFollowing->SetRobotStateData(robotState);
     return FollowWall(message, v, w);
 }
 
@@ -82,12 +72,12 @@ void CMotionWallFollowing::SetWallFollowingParameter(AServiceMessage* message,
     const int nOption = MOTION_PayloadI32(message, 16);
     const bool bIslandEscaping = MOTION_PayloadU8(message, 20) != 0;
     const int nStart = MOTION_PayloadI32(message, 24);
-    m_poWallFollowing->SetWallFollowingParameter(m_nMode, m_nWallDistance, m_nMaxV, m_nMaxW, false, nOption,
+    m_oWallFollowing->SetWallFollowingParameter(m_nMode, m_nWallDistance, m_nMaxV, m_nMaxW, false, nOption,
                                                  bIslandEscaping, nStart);
     m_nAvoidanceMode = m_nMode;
     m_nDisabledEmergencyMotion = nOption != 0 ? eBUMPING_OPTION : 0;
     m_oTimeOut.Start(nTimeOut);
-    m_poWallFollowing->SetRobotStateData(robotState);
+    m_oWallFollowing->SetRobotStateData(robotState);
 }
 
 int CMotionWallFollowing::FollowWall(AServiceMessage* message, int* v, int* w) {
@@ -96,6 +86,6 @@ int CMotionWallFollowing::FollowWall(AServiceMessage* message, int* v, int* w) {
     if (pstData == nullptr)
         return eMOTION_STATE_RUNNING;
     const SensorData_t stCopy = *pstData;
-    const int nState = m_poWallFollowing->FollowWall(&stCopy, v, w);
+    const int nState = m_oWallFollowing->FollowWall(&stCopy, v, w);
     return m_oTimeOut.Apply(nState, v, w);
 }

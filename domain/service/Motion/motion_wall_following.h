@@ -3,8 +3,8 @@
 // follower, until the command's time-out, a stop at an obstacle (mode 0) or the next command.
 #include "Motion/imotion.h"
 #include "Motion/motion_timeout.h"
+#include "Motion/wall_following_slot.h"
 
-class CWallFollowing;
 
 class CMotionWallFollowing : public AMotion {
 public:
@@ -28,7 +28,7 @@ private:
     int FollowWall(AServiceMessage* message, int* v, int* w);
 
     int m_nAvoidanceMode = eAVOIDANCEMODE_STOP;
-    CWallFollowing* m_poWallFollowing = nullptr;
+    CWallFollowingSlot m_oWallFollowing;
     int m_nWallDistance = 0;
     int m_nMaxV = 0;
     int m_nMaxW = 60;

@@ -1,8 +1,8 @@
 #pragma once
-// What every state of the state-driven sector-based planner shares, its outer states and the
-// sector state machine alike: the continue flag, result and event of a state, how an event is
-// stored and named, and the senders, made with the first state and freed with the last so that
-// no state is ever left with a freed sender.
+// What every state of the state-driven planners shares (the sector-based planner's outer states,
+// the sector state machine and the homing planner's states alike): the continue flag, result
+// and event of a state, how an event is stored and named, and the senders, made with the first
+// state and freed with the last so that no state is ever left with a freed sender.
 #include <cstdint>
 
 class CBlackBoxServiceMessage;

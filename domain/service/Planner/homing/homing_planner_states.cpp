@@ -5,43 +5,30 @@
 #include "Planner/homing/map_operator_for_homing.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/navigation_service_message.h"
-#include "catalog/planning_service_message.h"
 #include "library/grid_map.h"
 #include "osal/debug.h"
 
-CNavigationServiceMessage* AStateHoming::m_poNavigationServiceMessage = nullptr;
-CPlanningServiceMessage* AStateHoming::m_poPlanningServiceMessage = nullptr;
-CBlackBoxServiceMessage* AStateHoming::m_poBlackBoxServiceMessage = nullptr;
 CMapOperatorForHoming* AStateHoming::m_poMapOperatorForHoming = nullptr;
 HomingPlannerData_t* AStateHoming::m_pstManagedMessage = nullptr;
-int AStateHoming::m_nLiveStates = 0;
+int AStateHoming::m_nLiveHomingStates = 0;
 
 HomingPlannerData_t::HomingPlannerData_t()
     : stNavigation(), poGridMap(new CGridMap(CGridMap::eGRIDMAP_CELL_1BYTE)) {}
 
 HomingPlannerData_t::~HomingPlannerData_t() = default;
 
-AStateHoming::AStateHoming() : m_nContinue(0), m_nTermination(0), m_nEvent(0) {
-    if (m_nLiveStates++ != 0)
+AStateHoming::AStateHoming() : m_nTermination(0) {
+    if (m_nLiveHomingStates++ != 0)
         return;
-    m_poNavigationServiceMessage = new CNavigationServiceMessage("/Planner", "/Navi");
-    m_poPlanningServiceMessage = new CPlanningServiceMessage("/Planner", "/Planner");
-    m_poBlackBoxServiceMessage = new CBlackBoxServiceMessage("/Motion", "/BlackBox");
     m_poMapOperatorForHoming = new CMapOperatorForHoming();
     m_pstManagedMessage = new HomingPlannerData_t();
 }
 
 AStateHoming::~AStateHoming() {
-    if (--m_nLiveStates != 0)
+    if (--m_nLiveHomingStates != 0)
         return;
-    delete m_poNavigationServiceMessage;
-    delete m_poPlanningServiceMessage;
-    delete m_poBlackBoxServiceMessage;
     delete m_poMapOperatorForHoming;
     delete m_pstManagedMessage;
-    m_poNavigationServiceMessage = nullptr;
-    m_poPlanningServiceMessage = nullptr;
-    m_poBlackBoxServiceMessage = nullptr;
     m_poMapOperatorForHoming = nullptr;
     m_pstManagedMessage = nullptr;
 }
@@ -106,18 +93,6 @@ void AStateHoming::PrintHomingPoses() const {
     for (int i = 0; i < NAVIGATION_NUM_HOMING_POSES; ++i)
         NAVI_Print("*** HomingPose[%d] = (%d, %d, %d) ***\n", i, pstPoses[i].nXmm, pstPoses[i].nYmm,
                    pstPoses[i].nTheta);
-}
-
-void AStateHoming::StoreEvent(int event, int end, const char* stateClass) {
-    if (event < 0 || event >= end) {
-        NAVI_PrintAt(eDEBG_ERROR, "\n%s::SetEvent invalid - %d\n", stateClass, event);
-        NAVI_PrintAt(eDEBG_ERROR, "DEBG_Assert(0):%s, %d\n", "SetEvent", __LINE__);
-    }
-    m_nEvent = event;
-}
-
-const char* AStateHoming::EventName(const char* const* names, int end, int event) {
-    return names[event >= 0 && event < end ? event : end];
 }
 
 XYInt32_t AStateHoming::RobotPosition() const {

@@ -2,18 +2,17 @@
 // The four states of the homing planner: planning (paths home or to the tomb position),
 // searching (the dock's signal when only the start point is known), escaping (a trap, watched
 // by the trap monitor) and ending (publishes how homing ended). Each state is a singleton; the
-// senders, the map operator and the planner data are shared by all four.
+// senders come from the planner states' common base, the map operator and the planner data are
+// shared by the four homing states.
 #include <memory>
 
 #include "Planner/aides/planner_navigation_data.h"
+#include "Planner/planner_state.h"
 
 class AServiceMessage;
-class CBlackBoxServiceMessage;
 class CGridMap;
 class CMapOperatorForHoming;
-class CNavigationServiceMessage;
 class CPathPlanner;
-class CPlanningServiceMessage;
 
 // What the homing states know of the last 0x603 and 0x605, with the planning map they plan on.
 struct HomingPlannerData_t {
@@ -26,7 +25,7 @@ struct HomingPlannerData_t {
     std::unique_ptr<CGridMap> poGridMap;
 };
 
-class AStateHoming {
+class AStateHoming : public APlannerState {
 public:
     // Homing pose indices (see the navigation's homing pointer) and the stand-in start point
     // used when the navigation service knows no pose at all.
@@ -35,9 +34,7 @@ public:
     static constexpr int DEFAULT_START_X_MM = 550;
     static constexpr int DEFAULT_START_Y_MM = 50;
 
-    virtual ~AStateHoming();
-    AStateHoming(const AStateHoming&) = delete;
-    AStateHoming& operator=(const AStateHoming&) = delete;
+    ~AStateHoming() override;
 
     virtual const char* GetNameEvent() = 0;
     virtual const char* GetNameState() = 0;
@@ -47,9 +44,6 @@ public:
     // Takes a 0x605 into the planner data; any other message changes nothing.
     virtual void CheckResponse(AServiceMessage* message);
 
-    int GetEvent() const { return m_nEvent; }
-    int GetContinue() const { return m_nContinue; }
-    void SetContinue(int value) { m_nContinue = static_cast<short>(value); }
     int GetTermination() const { return m_nTermination; }
     void SetTermination(int value) { m_nTermination = static_cast<short>(value); }
 
@@ -73,28 +67,20 @@ protected:
     bool IsResponseOf(int behavior) const;
     void LogPose(const char* tag, XYThetaInt32_t pose, const char* text);
     void PrintHomingPoses() const;
-    // Stores `event`; one outside [0, end) is stored too, after the assertion texts.
-    void StoreEvent(int event, int end, const char* stateClass);
-    static const char* EventName(const char* const* names, int end, int event);
 
     XYInt32_t RobotPosition() const;
     PlannerNavigationData_t& Navigation() { return m_pstManagedMessage->stNavigation; }
     CGridMap* PlanningMap() { return m_pstManagedMessage->poGridMap.get(); }
 
-    short m_nContinue;
     short m_nTermination;
-    int m_nEvent;
 
-    static CNavigationServiceMessage* m_poNavigationServiceMessage;
-    static CPlanningServiceMessage* m_poPlanningServiceMessage;
-    static CBlackBoxServiceMessage* m_poBlackBoxServiceMessage;
     static CMapOperatorForHoming* m_poMapOperatorForHoming;
     static HomingPlannerData_t* m_pstManagedMessage;
 
 private:
-    // States alive: the shared members live from the first state's construction to the last
-    // state's destruction, so no state is ever left with freed senders.
-    static int m_nLiveStates;
+    // Homing states alive: the map operator and the planner data live from the first homing
+    // state's construction to the last one's destruction.
+    static int m_nLiveHomingStates;
 };
 
 class CStateHomingPlanning : public AStateHoming {

@@ -22,7 +22,7 @@ void CStateHomingEnding::DestroyInstance() {
 }
 
 void CStateHomingEnding::SetEvent(int event) {
-    StoreEvent(event, eENDING_NULL, "CStateHomingEnding");
+    StoreEvent(event, eENDING_NULL, "\nCStateHomingEnding::SetEvent invalid - %d\n");
 }
 
 AStateHoming* CStateHomingEnding::Run(AServiceMessage* message) {

@@ -33,7 +33,7 @@ void CStateHomingEscaping::DestroyInstance() {
 }
 
 void CStateHomingEscaping::SetEvent(int event) {
-    StoreEvent(event, eESCAPING_NULL, "CStateHomingEscaping");
+    StoreEvent(event, eESCAPING_NULL, "\nCStateHomingEscaping::SetEvent invalid - %d\n");
 }
 
 int CStateHomingEscaping::GetLastHomingTrapCondition() {

@@ -40,7 +40,7 @@ void CStateHomingPlanning::DestroyInstance() {
 }
 
 void CStateHomingPlanning::SetEvent(int event) {
-    StoreEvent(event, ePLANNING_NULL, "CStateHomingPlanning");
+    StoreEvent(event, ePLANNING_NULL, "\nCStateHomingPlanning::SetEvent invalid - %d\n");
 }
 
 AStateHoming* CStateHomingPlanning::Run(AServiceMessage* message) {

@@ -24,7 +24,7 @@ void CStateHomingSearching::DestroyInstance() {
 }
 
 void CStateHomingSearching::SetEvent(int event) {
-    StoreEvent(event, eSEARCHING_NULL, "CStateHomingSearching");
+    StoreEvent(event, eSEARCHING_NULL, "\nCStateHomingSearching::SetEvent invalid - %d\n");
 }
 
 AStateHoming* CStateHomingSearching::Run(AServiceMessage* message) {
