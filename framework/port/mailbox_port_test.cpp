@@ -151,6 +151,20 @@ TEST_F(MailboxPortTest, SyncCallResultReachesAWaiterInAnotherProcess) {
     caller.Close();
 }
 
+// A call given up at its time-out may still be answered; that late result is dropped before
+// the next call, which then waits for its own.
+TEST_F(MailboxPortTest, TimedSyncCallGivesUpAndALateResultIsDropped) {
+    CMailboxPort port;
+    port.Open(kAddress);
+    EXPECT_EQ(port.WaitSyncCall(20), -1) << "nobody answered";
+    EXPECT_EQ(port.SignalSyncCall(5), 0);  // the late answer
+    port.DropLateSyncCall();
+    EXPECT_EQ(port.WaitSyncCall(20), -1) << "the late answer is not taken for a new one";
+    EXPECT_EQ(port.SignalSyncCall(6), 0);
+    EXPECT_EQ(port.WaitSyncCall(IPort::IPORT_INFINITE_TIMEOUT), 6);
+    port.Close();
+}
+
 TEST_F(MailboxPortTest, UnopenedPortFails) {
     CMailboxPort port;
     char buffer[8];

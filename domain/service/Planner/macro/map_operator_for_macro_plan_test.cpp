@@ -253,7 +253,9 @@ TEST_F(MacroMapOperatorTest, RobotOutsideTheAreaFindsTheNearestUsableCell) {
         XYInt32_t stPos;
         int nOut;
     } const kCases[] = {{{550, 250}, 0},  {{50, 50}, 0},   {{1150, 450}, 0},
-                        {{1350, 250}, 1}, {{550, 750}, 1}, {{-150, -150}, 1}};
+                        {{1350, 250}, 1}, {{550, 750}, 1}, {{-150, -150}, 1},
+                        // The cells right of and above the outline are outside.
+                        {{1250, 250}, 1}, {{550, 550}, 1}};
     for (const Case& k : kCases)
         EXPECT_EQ(
             m_oOperator.CheckOutOfRangeForMacroPointsArea(&m_oMap, stRect, vecOutline.data(), n, k.stPos),
