@@ -1,11 +1,13 @@
 #!/bin/bash
 # The main job: a cleaning run of the simulated robot in a simulated room.
 #
-#   scripts/run-sim.sh [room] [--out DIR] [--room FILE] [--seed N] [--realtime] [--speed X] [--limit S]
+#   scripts/run-sim.sh [room] [--out DIR] [--room FILE] [--seed N] [--planner P] [--realtime] [--speed X]
+#                      [--limit S]
 #
 # room / --room   a room file, or the name of one in sim/rooms ("r1", "r1_lshape"); default r3_dock
 # --out DIR       where the run's files go (default build/sim-runs/<room>-<time>)
 # --seed N        seed of all noise of the run (default 1)
+# --planner P     the planner that cleans: "zigzag" (default) or "sector" (sector-based)
 # --realtime      pace the sensor packets on the robot clock, to watch the run live; the default,
 #                 lockstep, sends each packet once the program has settled after the one before:
 #                 as fast as the machine allows, and the same seed gives the same run bit for bit
@@ -38,7 +40,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
 
 usage() {
-    sed -n '4,24p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '4,26p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 fail() {
@@ -53,7 +55,7 @@ value() {
     fi
 }
 
-room_arg=r3_dock out="" seed=1 speed=2 limit=auto mode=lockstep
+room_arg=r3_dock out="" seed=1 speed=2 limit=auto mode=lockstep planner_name=zigzag
 while [ $# -gt 0 ]; do
     case "$1" in
         --out) value "$@"; out=$2; shift 2 ;;
@@ -62,9 +64,10 @@ while [ $# -gt 0 ]; do
         --speed) value "$@"; speed=$2; shift 2 ;;
         --limit) value "$@"; limit=$2; shift 2 ;;
         --mode) value "$@"; mode=$2; shift 2 ;;
+        --planner) value "$@"; planner_name=$2; shift 2 ;;
         --realtime) mode=realtime; shift ;;
         -h | --help)
-            sed -n '4,24p' "$0" | sed 's/^# \{0,1\}//'
+            sed -n '4,26p' "$0" | sed 's/^# \{0,1\}//'
             exit 0 ;;
         -*) echo "run-sim: unknown option $1" >&2; usage ;;
         *) room_arg=$1; shift ;;
@@ -74,6 +77,7 @@ done
 [[ $speed =~ ^[0-9]*\.?[0-9]+$ ]] && awk "BEGIN{exit !($speed > 0)}" || fail "--speed must be a positive number"
 [ "$limit" = auto ] || [[ $limit =~ ^[0-9]*\.?[0-9]+$ ]] || fail "--limit must be a number of seconds or auto"
 [ "$mode" = realtime ] || [ "$mode" = lockstep ] || fail "--mode must be realtime or lockstep"
+[ "$planner_name" = zigzag ] || [ "$planner_name" = sector ] || fail "--planner must be zigzag or sector"
 
 # A file, or a room of sim/rooms by its file name or its leading code ("r1" -> r1_lshape.room).
 find_room() {
@@ -146,8 +150,8 @@ if has /App; then
     drive=none planner="no drive"
     echo "run-sim: the application is built, but pressing its start key is not done yet: the robot stays put"
 elif has /Planner && has /Navi && has /Motion; then
-    drive=planner planner="zigzag planner"
-    echo "run-sim: no application yet: the scenario driver sends /Navi the zigzag planner's cleaning command, as the start key would; the run ends at plan complete"
+    drive=planner planner="$planner_name planner"
+    echo "run-sim: no application yet: the scenario driver sends /Navi the $planner_name planner's cleaning command, as the start key would; the run ends at plan complete"
 elif has /Motion; then
     drive=motion planner="scripted bounce drive"
     echo "run-sim: no application or planner yet: a scripted bounce drive commands /Motion (MoveByVelocity)"
@@ -183,6 +187,7 @@ cat >"$config/params/Tester.xml" <<EOF
 <QVRP>
   <parameterTable>
     <parameter name="DRIVE" value="$drive"/>
+    <parameter name="PLANNER" value="$planner_name"/>
     <parameter name="SEED" value="$seed"/>
   </parameterTable>
 </QVRP>
@@ -291,6 +296,9 @@ if [ ! -f "$out/summary.json" ]; then
     [ $interrupted = 1 ] && exit 130
     exit 1
 fi
+# The planner that cleaned, when one did.
+jq --arg planner "$([ "$drive" = planner ] && echo "$planner_name")" '.planner = (if $planner == "" then null else $planner end)' \
+    "$out/summary.json" >"$out/summary.json.part" && mv "$out/summary.json.part" "$out/summary.json"
 
 reason=$(jq -r .end_reason "$out/summary.json")
 if [ "$reason" = error ]; then
