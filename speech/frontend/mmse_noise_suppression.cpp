@@ -169,8 +169,8 @@ void PowerTrackingForGainControl(const int32_t* magnitudes, int32_t n) {
         else if (v <= -10240)
             v = -10230;
         // Likelihood ratio with a speech-absence prior of 0.2, then the presence probability.
-        const int64_t nLambda = Divide(static_cast<int64_t>(q10exp64(v)) << 12, nXiPlusOne);
-        const int64_t nPresence = Divide(nLambda << 10, nLambda + kQ10One);
+        const int64_t nLambda = Divide(static_cast<int64_t>(q10exp64(v)) * 4096, nXiPlusOne);
+        const int64_t nPresence = Divide(nLambda * 1024, nLambda + kQ10One);
         nGain = Saturate32((static_cast<int64_t>(nGain) * nPresence) >> 10);
         if (nGain <= 102)
             nGain = 102;

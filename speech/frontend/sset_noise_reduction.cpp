@@ -295,8 +295,8 @@ void FE_SSET_SigPresence_FP32() {
     gSpeechDecision = FE_SSET_Voice_Activity_FP32();
     const int32_t r13 = Sqrt_FP32(FE_MulShr(s.variance[0], s.variance[2], 24));
     const int32_t r23 = Sqrt_FP32(FE_MulShr(s.variance[1], s.variance[2], 24));
-    const int32_t rho13 = FE_Wrap32((static_cast<int64_t>(s.covariance13) << 12) / (r13 == 0 ? 1 : r13));
-    const int32_t rho23 = FE_Wrap32((static_cast<int64_t>(s.covariance23) << 12) / (r23 == 0 ? 1 : r23));
+    const int32_t rho13 = FE_Wrap32((static_cast<int64_t>(s.covariance13) * 4096) / (r13 == 0 ? 1 : r13));
+    const int32_t rho23 = FE_Wrap32((static_cast<int64_t>(s.covariance23) * 4096) / (r23 == 0 ? 1 : r23));
     const uint32_t nDivisor = static_cast<uint32_t>(FE_Add32(FE_Add32(rho13, rho23), 1 << 25));
     const int32_t z = nDivisor == 0 ? 0 : static_cast<int32_t>(2147483648U / nDivisor);
     s.w1 = FE_MulShr(FE_Add32(rho13, kQ24One), z, 7);
