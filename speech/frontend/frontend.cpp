@@ -194,7 +194,9 @@ void FrontEnd_MFCC_Init() {
 }
 
 void FrontEnd_MFCC_Close() {
-    RTE_Var(zDeRever_Param);
+    // Only the noise-reduction modes measure the envelope: a plain stream leaves the factor alone.
+    if (g_NRMode == 1 || g_NRMode == 2)
+        RTE_Var(zDeRever_Param);
     zDeRever_Param[DEREVER_POSITION] = 0;
     zDeRever_Param[DEREVER_SUM] = 0;
 }

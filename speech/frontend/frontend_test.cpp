@@ -425,6 +425,13 @@ TEST(FrontEndNoiseTest, StreamCountersNoiseClassAndTheCarriedReverberationFactor
     zDeRever_Param[DEREVER_FACTOR] = 410;
     SetUpKeywordStream(2);
     EXPECT_EQ(410, zDeRever_Param[DEREVER_FACTOR]);
+    // A plain stream measures nothing and leaves the factor as it was.
+    SetUpKeywordStream(0);
+    FrontEnd_PutPCMData(noise.data(), 400, 0);
+    FrontEnd_FeatureExtract_run();
+    FrontEnd_MFCC_Close();
+    EXPECT_EQ(410, zDeRever_Param[DEREVER_FACTOR]);
+    SetUpKeywordStream(2);
     EXPECT_EQ(0, zDeRever_Param[DEREVER_POSITION]);
     EXPECT_EQ(0, zDeRever_Param[DEREVER_SUM]);
     EXPECT_EQ(0, g_nr_FrameCount);

@@ -5,6 +5,7 @@
 
 #include "frontend/complex_fixed_point.h"
 #include "frontend/fixed_point.h"
+#include "frontend/frontend.h"
 #include "frontend/frontend_state.h"
 #include "frontend/sset_tables.h"
 
@@ -76,8 +77,8 @@ int64_t Add64(int64_t a, int64_t b) {
     return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
 }
 
-// To 16 bits: a loud bin (a window peak of about 1500 and more) is held at full scale rather
-// than wrapped to an arbitrary value.
+// To 16 bits: a loud bin (from a tone of amplitude about 1200 in the window on) is held at full
+// scale rather than wrapped to an arbitrary value.
 int16_t Cut16(int64_t x) {
     return static_cast<int16_t>(x > INT16_MAX ? INT16_MAX : (x < INT16_MIN ? INT16_MIN : x));
 }

@@ -18,7 +18,6 @@ int32_t QVNIT_ISQE_FE_SSET_Process();
 int32_t QVNIT_ISQE_FE_SSET_GetVADType();
 // Sub-mode: 0 gains only in noisy rooms (quiet rooms pass, pauses attenuated by 12 dB), 1 always.
 void QVNIT_ISQE_FE_SSET_SetNRMode(int32_t mode);
-void SetFrontEnd_SSE1CH_NRMode(int32_t mode);
 
 void FE_SSET_CalcOutputs_FP32();
 void FE_SSET_ChanEnergy_FP32();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "frontend/frontend.h"
 #include "frontend/frontend_state.h"
 #include "frontend/sset_tables.h"
 
