@@ -97,7 +97,7 @@ int32_t SmoothEnergy(int32_t energy, int64_t added) {
     return FE_Add32(FE_MulShr(energy, 29491, 16), FE_Wrap32(added));
 }
 
-void CalcOutputsNorm(const int32_t* x, const int32_t* x2) {
+void FE_SSET_CalcOutputs_NORM_FP32(const int32_t* x, const int32_t* x2) {
     SsetParam_t& s = gQVNIT_ISQE_FE_SSET_Param;
     for (int k = 0; k < kBins; ++k) {
         const int32_t p1 = FE_Add32(Hi(Mul(x[2 * k], x[2 * k])), Hi(Mul(x[2 * k + 1], x[2 * k + 1])));
@@ -107,7 +107,7 @@ void CalcOutputsNorm(const int32_t* x, const int32_t* x2) {
     }
 }
 
-void CalcOutputsScaleFilterUpdate(const int32_t* x, const int32_t* x2) {
+void FE_SSET_CalcOutputs_SacleFilterUpdate_FP32(const int32_t* x, const int32_t* x2) {
     SsetParam_t& s = gQVNIT_ISQE_FE_SSET_Param;
     for (int k = 0; k < kBins; ++k) {
         const int32_t d =
@@ -181,8 +181,8 @@ void QVNIT_ISQE_FE_SSET_Init() {
 }
 
 void FE_SSET_CalcOutputs_FP32() {
-    CalcOutputsNorm(g_window, gFE_window_temp);
-    CalcOutputsScaleFilterUpdate(g_window, gFE_window_temp);
+    FE_SSET_CalcOutputs_NORM_FP32(g_window, gFE_window_temp);
+    FE_SSET_CalcOutputs_SacleFilterUpdate_FP32(g_window, gFE_window_temp);
 }
 
 void FE_SSET_ChanEnergy_FP32() {
