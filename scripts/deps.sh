@@ -13,7 +13,7 @@ packages=(
     libcjson-dev libtinyxml-dev libasound2-dev libssl-dev zlib1g-dev libpng-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     socat curl jq util-linux
-    espeak-ng sox
+    espeak-ng sox python3-numpy
     wrk
 )
 

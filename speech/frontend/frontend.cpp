@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "frontend/dereverberation.h"
 #include "frontend/dynamic_features.h"
 #include "frontend/fixed_point.h"
 #include "frontend/frontend_state.h"
 #include "frontend/mfcc_chain.h"
 #include "frontend/mfcc_tables.h"
+#include "frontend/mmse_noise_suppression.h"
+#include "frontend/sset_noise_reduction.h"
 
 namespace {
 
@@ -26,7 +29,10 @@ int32_t GainCorrection() {
 void MFCC_Extract_run() {
     PreEmphasis_apply();
     HammingWindow_apply();
-    FE_PlainSpectrum();
+    if (g_NRMode == 0)
+        FE_PlainSpectrum();
+    else
+        gFrontEnd_VAD_Type[g_AvailableFeatureCnt] = FFT_NR1CH_apply();
     PSD_apply(g_window);
     Mel_apply(g_window);
     loga_apply(g_window);
@@ -44,6 +50,8 @@ int SpeechFrameProc_isFrame() {
         for (int n = 0; n < gFrontEnd_WindowLen; ++n)
             g_window[n] = SampleAt(g_iStartWin + n);
         g_iPreeSample = SampleAt(g_iStartWin + gFrontEnd_WindowLen);
+        if (g_NRMode != 0)
+            RTE_Gradient_Process(g_window, zDeRever_Param);
         MFCC_Extract_run();
         g_iStartWin = static_cast<int16_t>(g_iStartWin + gFrontEnd_MovingStep);
         g_iEndWin = static_cast<int16_t>(g_iEndWin + gFrontEnd_MovingStep);
@@ -145,11 +153,19 @@ void FrontEnd_Setup(int32_t rate, int32_t windowLen, int32_t movingStep, int32_t
     gFrontEnd_Fixedpoint_Type = fixedpointType;
     gFrontEnd_UseEdgeSmoothing = useEdgeSmoothing;
     gFrontEnd_UseMultipleFeature = useMultipleFeature;
+    // The noise reductions are defined for 16 kHz only: other rates run without them.
+    if (rate != 16000)
+        g_NRMode = 0;
 }
 
-int32_t FrontEnd_SetNRMode(int32_t) {
-    // Only the plain analysis runs in this library: every other mode is refused and stored as 0.
+int32_t FrontEnd_SetNRMode(int32_t mode) {
+    // The two-channel modes would analyse whatever the last frame left in the window, and the
+    // noise reductions run at 16 kHz only: all of these are refused and stored as 0.
     g_NRMode = 0;
+    if (mode == 1 && MMSESS_Setup(gFrontEnd_SamplingRate))
+        g_NRMode = 1;
+    else if (mode == 2 && QVNIT_ISQE_FE_SSET_BSS1CH_Setup(gFrontEnd_SamplingRate, gFrontEnd_FFTLen))
+        g_NRMode = 2;
     return g_NRMode;
 }
 
@@ -169,10 +185,21 @@ void FrontEnd_MFCC_Init() {
     g_AvailableNoCMSFeaturePos = 0;
     g_Out_fRescale = 1.0f / 16777216.0f;
     FE_NormalisationInit();
+    FE_DereverberationStreamStart(zDeRever_Param);
+    if (g_NRMode == 1)
+        MMSESS_Init();
+    else if (g_NRMode == 2)
+        QVNIT_ISQE_FE_SSET_Init();
     g_nr_FrameCount = 0;
 }
 
-void FrontEnd_MFCC_Close() {}
+void FrontEnd_MFCC_Close() {
+    // Only the noise-reduction modes measure the envelope: a plain stream leaves the factor alone.
+    if (g_NRMode == 1 || g_NRMode == 2)
+        RTE_Var(zDeRever_Param);
+    zDeRever_Param[DEREVER_POSITION] = 0;
+    zDeRever_Param[DEREVER_SUM] = 0;
+}
 
 int32_t FrontEnd_PutPCMData(const int16_t* samples, int32_t count, int32_t twoChannel) {
     if (count < 0 || count > FRONTEND_MAX_CHUNK || twoChannel != 0 || (count > 0 && samples == nullptr)) {
@@ -260,7 +287,7 @@ int32_t GetFrontEnd_VADInfo(int32_t index) {
 }
 
 int32_t GetFrontEnd_NoiseLevel() {
-    return -1;
+    return Get_MMSE_NoiseLevel();
 }
 
 void High_Pass(int32_t count, int32_t* samples) {

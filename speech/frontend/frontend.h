@@ -19,7 +19,10 @@ void FrontEnd_Setup(int32_t rate, int32_t windowLen, int32_t movingStep, int32_t
 // 0 plain, 1 MMSE noise suppression, 2 one-channel SSET noise reduction. The result is the mode
 // now in force: a mode this library cannot run (the two-channel modes) is refused and stored as 0.
 int32_t FrontEnd_SetNRMode(int32_t mode);
+// Sub-mode of mode 2: 0 applies its gains only in noisy rooms, 1 always.
+void SetFrontEnd_SSE1CH_NRMode(int32_t mode);
 void FrontEnd_MFCC_Init();
+// Ends a stream; in modes 1 and 2 its envelope decides the reverberation factor of the next.
 void FrontEnd_MFCC_Close();
 // 1 when the chunk was taken; 0 for a chunk of more than FRONTEND_MAX_CHUNK samples or a
 // negative count (nothing taken, no frame follows).

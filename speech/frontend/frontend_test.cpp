@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/dereverberation.h"
 #include "frontend/dynamic_features.h"
 #include "frontend/frontend_state.h"
 #include "frontend/mfcc_chain.h"
@@ -22,15 +23,16 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The keyword service's set-up: 16 kHz, 400/200/512, 39 values, cut-off filterbank, local
 // online mean, float output, no smoothing, un-normalised copies.
-void SetUpKeywordStream() {
+void SetUpKeywordStream(int32_t mode = 0) {
     FrontEnd_Setup(16000, 400, 200, 512, 39, 1, 1, 0, 0, 1);
-    FrontEnd_SetNRMode(0);
+    ASSERT_EQ(mode, FrontEnd_SetNRMode(mode));
     FrontEnd_MFCC_Init();
 }
 
 struct Frame_t {
     std::vector<float> normalised;
     std::vector<float> raw;
+    int32_t speech;  // the speech flag stored for the frame's output position
 };
 
 // Feeds 400-sample chunks; the frames each chunk completed, in order.
@@ -43,8 +45,8 @@ std::vector<std::vector<Frame_t>> RunStream(const std::vector<int16_t>& samples)
         for (int f = 0; f < nFrames; ++f) {
             const float* pfNormalised = GetFrontEnd_FloatFeatureVector(1);
             const float* pfRaw = GetFrontEnd_FloatFeatureVector(0);
-            frames.push_back(
-                {std::vector<float>(pfNormalised, pfNormalised + 39), std::vector<float>(pfRaw, pfRaw + 39)});
+            frames.push_back({std::vector<float>(pfNormalised, pfNormalised + 39),
+                              std::vector<float>(pfRaw, pfRaw + 39), GetFrontEnd_VADInfo(f)});
         }
         chunks.push_back(frames);
     }
@@ -257,6 +259,182 @@ TEST(FrontEndTest, RawCepstraOfSpeechFollowAFloatMfccOfTheSameWindows) {
         RecordProperty("correlation_" + std::to_string(j), std::to_string(dCorrelation));
         EXPECT_GE(dCorrelation, 0.98) << "value " << j;
     }
+}
+
+// Speech at a robot-microphone level (a tenth of the synthesiser's), after a second of silence
+// in which the noise stages learn, and the same with seeded white noise at 10 dB SNR.
+struct NoisySpeech_t {
+    std::vector<int16_t> clean;
+    std::vector<int16_t> noisy;
+};
+
+NoisySpeech_t MakeNoisySpeech() {
+    const std::vector<int16_t> speech = KoreanSpeech();
+    NoisySpeech_t m;
+    m.clean.assign(16000, 0);
+    double dPower = 0;
+    for (int16_t s : speech) {
+        m.clean.push_back(static_cast<int16_t>(s / 10));
+        dPower += (s / 10.0) * (s / 10.0) / speech.size();
+    }
+    m.clean.resize(m.clean.size() + 8000, 0);
+    std::mt19937 stRandom(35);
+    std::normal_distribution<double> stNoise(0.0, std::sqrt(dPower / 10.0));
+    for (int16_t s : m.clean)
+        m.noisy.push_back(
+            static_cast<int16_t>(std::lround(std::max(-32768.0, std::min(32767.0, s + stNoise(stRandom))))));
+    return m;
+}
+
+std::vector<Frame_t> Flatten(const std::vector<std::vector<Frame_t>>& chunks) {
+    std::vector<Frame_t> frames;
+    for (const auto& chunk : chunks)
+        frames.insert(frames.end(), chunk.begin(), chunk.end());
+    return frames;
+}
+
+// Mean Euclidean distance of the 13 normalised static values (c1..c12, c0), frame by frame.
+double Distance(const std::vector<Frame_t>& a, const std::vector<Frame_t>& b) {
+    double dSum = 0;
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t k = 0; k < n; ++k) {
+        double d = 0;
+        for (int j = 0; j < 13; ++j)
+            d += (a[k].normalised[j] - b[k].normalised[j]) * (a[k].normalised[j] - b[k].normalised[j]);
+        dSum += std::sqrt(d);
+    }
+    return dSum / n;
+}
+
+TEST(FrontEndNoiseTest, NoiseReductionModesAreTakenAtSixteenKilohertzOnly) {
+    struct Case {
+        int32_t rate, fft, window, mode, inForce;
+    } cases[] = {{16000, 512, 400, 0, 0}, {16000, 512, 400, 1, 1}, {16000, 512, 400, 2, 2},
+                 {16000, 512, 400, 3, 0}, {16000, 512, 400, 4, 0}, {16000, 512, 400, -1, 0},
+                 {8000, 256, 200, 1, 0},  {8000, 256, 200, 2, 0},  {11025, 256, 256, 1, 0},
+                 {11025, 256, 256, 2, 0}};
+    for (const Case& c : cases) {
+        FrontEnd_Setup(c.rate, c.window, 160, c.fft, 39, 1, 1, 0, 0, 1);
+        EXPECT_EQ(c.inForce, FrontEnd_SetNRMode(c.mode)) << c.rate << " mode " << c.mode;
+    }
+    // A later set-up at another rate drops a noise reduction chosen at 16 kHz.
+    FrontEnd_Setup(16000, 400, 200, 512, 39, 1, 1, 0, 0, 1);
+    ASSERT_EQ(1, FrontEnd_SetNRMode(1));
+    FrontEnd_Setup(8000, 200, 160, 256, 39, 1, 1, 0, 0, 1);
+    FrontEnd_MFCC_Init();
+    std::vector<int16_t> samples = Noise(400 * 6, 1000, 4);
+    for (size_t i = 0; i < samples.size(); i += 400) {
+        FrontEnd_PutPCMData(samples.data() + i, 400, 0);
+        FrontEnd_FeatureExtract_run();
+    }
+    EXPECT_EQ(0, g_nr_FrameCount);
+}
+
+TEST(FrontEndNoiseTest, NoiseReductionBringsNoisySpeechCloserToClean) {
+    const NoisySpeech_t m = MakeNoisySpeech();
+    ASSERT_GT(m.clean.size(), 40000u);
+    double distances[3];
+    for (int32_t mode = 0; mode < 3; ++mode) {
+        SetUpKeywordStream(mode);
+        const std::vector<Frame_t> clean = Flatten(RunStream(m.clean));
+        FrontEnd_MFCC_Close();
+        SetUpKeywordStream(mode);
+        const std::vector<Frame_t> noisy = Flatten(RunStream(m.noisy));
+        FrontEnd_MFCC_Close();
+        distances[mode] = Distance(clean, noisy);
+        RecordProperty("distance_mode_" + std::to_string(mode), std::to_string(distances[mode]));
+        std::printf("mode %d: noisy-to-clean feature distance %.2f\n", mode, distances[mode]);
+    }
+    EXPECT_LT(distances[1], 0.8 * distances[0]);
+    EXPECT_LT(distances[2], 0.8 * distances[0]);
+}
+
+TEST(FrontEndNoiseTest, SpeechFlagRisesAtOnsetsAndFallsInPauses) {
+    const NoisySpeech_t m = MakeNoisySpeech();
+    // Speech windows of the clean signal: within 26 dB of the loudest.
+    std::vector<double> energies;
+    for (size_t start = 0; start + 401 <= m.clean.size(); start += 200) {
+        double e = 0;
+        for (int n = 0; n < 400; ++n)
+            e += static_cast<double>(m.clean[start + n]) * m.clean[start + n];
+        energies.push_back(e);
+    }
+    const double dLoudest = *std::max_element(energies.begin(), energies.end());
+    for (int32_t mode = 1; mode < 3; ++mode) {
+        SetUpKeywordStream(mode);
+        const std::vector<Frame_t> frames = Flatten(RunStream(m.noisy));
+        // The flag stored with output frame k belongs to the window analysed with it, k + 4.
+        // Speech windows: within 26 dB of the loudest; onsets are counted at voiced (20 dB) sounds.
+        std::string flags(4, '0'), truth, voiced;
+        for (const Frame_t& f : frames)
+            flags += f.speech ? '1' : '0';
+        for (size_t w = 0; w < flags.size(); ++w) {
+            truth += energies[w] > dLoudest / 400 ? '1' : '0';
+            voiced += energies[w] > dLoudest / 100 ? '1' : '0';
+        }
+        SCOPED_TRACE("mode " + std::to_string(mode) + "\nflags  " + flags + "\nclean  " + truth +
+                     "\nvoiced " + voiced);
+        // Voiced stretches of 10 windows after 5 unvoiced ones: the flag is up within 5 windows.
+        int nOnsets = 0, nPauses = 0;
+        for (size_t w = 5; w + 10 < voiced.size(); ++w) {
+            if (voiced.compare(w - 5, 15, std::string(5, '0') + std::string(10, '1')) == 0) {
+                ++nOnsets;
+                EXPECT_NE(std::string::npos, flags.substr(w, 6).find('1')) << "onset at window " << w;
+            }
+        }
+        // Pauses of 20 windows after speech: the flag is down once the hangover (at most nine
+        // frames, plus the smoothing of the levels) has run out.
+        for (size_t w = 1; w + 20 <= truth.size(); ++w) {
+            if (truth.compare(w - 1, 21, "1" + std::string(20, '0')) == 0) {
+                ++nPauses;
+                const size_t nEnd =
+                    truth.find('1', w) == std::string::npos ? truth.size() : truth.find('1', w);
+                EXPECT_EQ(std::string(nEnd - w - 12, '0'), flags.substr(w + 12, nEnd - w - 12))
+                    << "pause at window " << w;
+            }
+        }
+        EXPECT_GE(nOnsets, 2);
+        EXPECT_GE(nPauses, 2);
+        // Noise alone before the speech is never speech.
+        EXPECT_EQ(std::string(78, '0'), flags.substr(0, 78));
+    }
+}
+
+TEST(FrontEndNoiseTest, StreamCountersNoiseClassAndTheCarriedReverberationFactor) {
+    SetUpKeywordStream(1);
+    const std::vector<int16_t> noise = Noise(400, 300, 5);
+    int nChunks = 0;
+    auto Chunk = [&]() {
+        FrontEnd_PutPCMData(noise.data(), 400, 0);
+        FrontEnd_FeatureExtract_run();
+        ++nChunks;
+    };
+    while (g_nr_FrameCount < 24)
+        Chunk();
+    EXPECT_EQ(-1, GetFrontEnd_NoiseLevel());
+    while (g_nr_FrameCount < 30)
+        Chunk();
+    EXPECT_GE(GetFrontEnd_NoiseLevel(), 0);
+    while (nChunks < 1300)
+        Chunk();
+    EXPECT_EQ(2501, g_nr_FrameCount);  // the frame count stops there
+    // A steady input records no decay: the stream's decision is the strongest factor, and the
+    // next stream starts with it in force.
+    FrontEnd_MFCC_Close();
+    EXPECT_EQ(819, zDeRever_Param[DEREVER_FACTOR]);
+    zDeRever_Param[DEREVER_FACTOR] = 410;
+    SetUpKeywordStream(2);
+    EXPECT_EQ(410, zDeRever_Param[DEREVER_FACTOR]);
+    // A plain stream measures nothing and leaves the factor as it was.
+    SetUpKeywordStream(0);
+    FrontEnd_PutPCMData(noise.data(), 400, 0);
+    FrontEnd_FeatureExtract_run();
+    FrontEnd_MFCC_Close();
+    EXPECT_EQ(410, zDeRever_Param[DEREVER_FACTOR]);
+    SetUpKeywordStream(2);
+    EXPECT_EQ(0, zDeRever_Param[DEREVER_POSITION]);
+    EXPECT_EQ(0, zDeRever_Param[DEREVER_SUM]);
+    EXPECT_EQ(0, g_nr_FrameCount);
 }
 
 }  // namespace

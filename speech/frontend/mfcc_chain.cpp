@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 
+#include "frontend/dereverberation.h"
 #include "frontend/fft.h"
 #include "frontend/fixed_point.h"
 #include "frontend/frontend_state.h"
+#include "frontend/mmse_noise_suppression.h"
+#include "frontend/sset_noise_reduction.h"
 
 namespace {
 
@@ -78,17 +81,29 @@ void HammingWindow_apply() {
             RoundShift(static_cast<int64_t>(FE_Sub32(g_window[i], nMean)) * g_HammingWindow[i], nShift);
 }
 
+namespace {
+
+// The real window as complex values with zero imaginary parts, zero-padded, through the
+// 512-point FFT (unscaled).
+void ComplexSpectrum512() {
+    const int n = gFrontEnd_WindowLen;
+    const int nFft = gFrontEnd_FFTLen;
+    for (int i = n - 1; i >= 0; --i) {
+        g_window[2 * i] = g_window[i];
+        g_window[2 * i + 1] = 0;
+    }
+    for (int i = 2 * n; i < 2 * nFft; ++i)
+        g_window[i] = 0;
+    QVNIT_ISQE_FFT_512(g_window, nFft);
+}
+
+}  // namespace
+
 void FE_PlainSpectrum() {
     const int n = gFrontEnd_WindowLen;
     const int nFft = gFrontEnd_FFTLen;
     if (gFrontEnd_SamplingRate == 16000) {
-        for (int i = n - 1; i >= 0; --i) {
-            g_window[2 * i] = g_window[i];
-            g_window[2 * i + 1] = 0;
-        }
-        for (int i = 2 * n; i < 2 * nFft; ++i)
-            g_window[i] = 0;
-        QVNIT_ISQE_FFT_512(g_window, nFft);
+        ComplexSpectrum512();
         for (int i = 0; i < nFft + 2; ++i)
             g_window[i] >>= 2;
         return;
@@ -98,6 +113,31 @@ void FE_PlainSpectrum() {
     QVNIT_ISQE_FFT_256(g_window);
     for (int i = 0; i < nFft + 2; ++i)
         g_window[i] >>= 6;
+}
+
+int32_t FFT_NR1CH_apply() {
+    // The stages are set up for 16 kHz only; other rates run without noise reduction.
+    if (gFrontEnd_SamplingRate != 16000 || (g_NRMode != 1 && g_NRMode != 2)) {
+        FE_PlainSpectrum();
+        return 0;
+    }
+    ComplexSpectrum512();
+    int32_t nSpeech = 0;
+    if (g_NRMode == 1) {
+        for (int i = 0; i < 2 * gFrontEnd_FFTLen; ++i)
+            g_window[i] >>= 13;
+        NoiseReduction(g_window, g_nr_FrameCount);
+        nSpeech = GetSignalType();
+        for (int i = 0; i < gFrontEnd_FFTLen + 2; ++i)
+            g_window[i] = FE_Shl32(g_window[i], 8);
+    } else {
+        QVNIT_ISQE_FE_SSET_Process();
+        nSpeech = QVNIT_ISQE_FE_SSET_GetVADType();
+    }
+    if (g_nr_FrameCount < 2501)
+        ++g_nr_FrameCount;
+    SS_Lebart_Process(g_window, zDeRever_Param);
+    return nSpeech;
 }
 
 int32_t fixp_sqrt_range(int32_t re, int32_t im, int32_t floor, int32_t shift) {

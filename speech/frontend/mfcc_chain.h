@@ -12,6 +12,9 @@ void HammingWindow_rescale(int32_t* window);
 int32_t getOffset(const int32_t* window);
 // The spectrum of mode 0: FFT of the windowed samples, scaled as the later stages expect.
 void FE_PlainSpectrum();
+// The spectrum of modes 1 and 2: FFT, noise reduction and dereverberation (16 kHz); the frame's
+// speech flag is the result.
+int32_t FFT_NR1CH_apply();
 // Half-magnitude of bins 0 .. gFrontEnd_MFCCFilterNum - 1, in place.
 void PSD_apply(int32_t* spectrum);
 // One bin's magnitude with the given floor and output shift (PSD_apply: 65535 and 1).
