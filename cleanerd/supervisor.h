@@ -19,7 +19,7 @@ public:
 
     // Waits until a child ends the run: one killed by a signal (stop sequence), one that exits
     // with a non-zero code (the others are stopped), or "/App" exiting with code 0. Its wait
-    // status; 0 when no child is left to supervise.
+    // status; 0 when no child is left to supervise or the supervisor was interrupted.
     int Supervise();
     // Finalizes the collector, last of all, and waits until its process has ended.
     void FinalizeCollector();

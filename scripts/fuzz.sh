@@ -49,10 +49,12 @@ mkdir -p "$CLEANER_ROOT/dev"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# Seed inputs: what the repository holds of each kind.
+# Seed inputs: what the repository holds of each kind, and the inputs of faults found before
+# (tests/fuzz/seeds/<target>), so that each run checks them again.
 seeds() {
     local corpus="$work/seed-$1"
     mkdir -p "$corpus"
+    cp "$repo/tests/fuzz/seeds/$1"/* "$corpus/" 2>/dev/null || true
     case "$1" in
         fuzz_room_world) cp "$repo"/sim/rooms/*.room "$corpus/" 2>/dev/null || true ;;
         fuzz_xml_reader) cp "$repo"/config/sim/portmap.xml "$repo"/config/sim/params/*.xml "$corpus/" 2>/dev/null || true ;;

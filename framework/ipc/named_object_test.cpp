@@ -12,6 +12,7 @@
 #include "ipc/mutx.h"
 #include "ipc/sema.h"
 #include "ipc/shrm.h"
+#include "osal/host.h"
 
 namespace {
 
@@ -60,6 +61,38 @@ TEST_P(NamedObjectTest, CloseKeepsTheObjectAndDestroyRemovesIt) {
     EXPECT_EQ(module.m_pfnDestroy("/obj"), 0);
     EXPECT_EQ(module.m_pfnOpen("/obj"), OSAL_INVALID_HANDLE);
     // TearDown checks that nothing with the run's prefix is left.
+}
+
+// A program that keeps a record removes at its end what it, or a process it started, created:
+// never an object it only opened.
+TEST_P(NamedObjectTest, RecordRemovesWhatTheProgramCreatedOnly) {
+    const Module_t& m = GetParam();
+    const OSAL_HANDLE kept = m.m_pfnCreate("/kept");
+    ASSERT_NE(nullptr, IPC_Record<void>(kept));
+    const pid_t child = ForkChild([&m] {
+        if (HOST_MakeImageFolders() != 0 || HOST_BeginIpcRecord() != 0)
+            return 1;
+        const OSAL_HANDLE opened = m.m_pfnOpen("/kept");
+        const OSAL_HANDLE made = m.m_pfnCreate("/made");
+        const pid_t grandchild =
+            ForkChild([&m] { return IPC_Record<void>(m.m_pfnCreate("/made2")) ? 0 : 1; });
+        if (IPC_Record<void>(opened) == nullptr || IPC_Record<void>(made) == nullptr ||
+            WaitChild(grandchild) != 0)
+            return 2;
+        m.m_pfnClose(opened);
+        m.m_pfnClose(made);
+        if (HOST_RemoveRecordedIpc() != 0)
+            return 3;
+        const OSAL_HANDLE gone = m.m_pfnOpen("/made");
+        const OSAL_HANDLE gone2 = m.m_pfnOpen("/made2");
+        return IPC_Record<void>(gone) == nullptr && IPC_Record<void>(gone2) == nullptr ? 0 : 4;
+    });
+    EXPECT_EQ(0, WaitChild(child)) << m.m_pcModule;
+    const OSAL_HANDLE still = m.m_pfnOpen("/kept");
+    EXPECT_NE(nullptr, IPC_Record<void>(still)) << m.m_pcModule;
+    m.m_pfnClose(still);
+    m.m_pfnClose(kept);
+    m.m_pfnDestroy("/kept");
 }
 
 TEST_P(NamedObjectTest, LongNamesFitAndOverlongOnesAreRefused) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
@@ -176,7 +177,11 @@ TEST_F(UartConnectTest, GreetingAndFramesAreExactPacketsOnTheLine) {
     ASSERT_TRUE(ReadSerialPacket(m_oLine.Master(), &packet));
     EXPECT_EQ(Hex("aa52020000006400"), Bytes(packet.m_oRaw.begin(), packet.m_oRaw.begin() + 8));
     EXPECT_EQ(numbers, packet.m_oPayload);
-    FarEndWrites({SerialPacket('P', 2, 0, {})});
+    // An answer slowed by the machine's load may meet the line being reopened after ten repeats:
+    // the far end answers again until the send is done, as a real peer answers each repeat.
+    do {
+        FarEndWrites({SerialPacket('P', 2, 0, {})});
+    } while (sent.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
     EXPECT_EQ(100, sent.get());
 }
 
