@@ -18,10 +18,14 @@ namespace {
 constexpr const char* kObjectName = "lockstep";
 constexpr int64_t kNobody = -1;
 constexpr int64_t kStarted = 2;
+// Its loop ended after it had started (a service finalized on purpose, say one whose function the
+// installation leaves off): it has started, as the start wait counts, but holds nobody back.
+constexpr int64_t kEnded = -1;
 
 struct Slot {
     std::atomic<int64_t> nPending;
-    std::atomic<int64_t> nServing;  // 0 not serving, 1 serving, kStarted started and serving
+    // 0 never served, 1 serving, kStarted started and serving, kEnded ended after starting
+    std::atomic<int64_t> nServing;
     std::atomic<int64_t> nLending;  // waiting for a call's answer: not due meanwhile
 };
 
@@ -74,7 +78,7 @@ void AddPending(int service, int64_t amount) {
 int64_t Due(const Shared& shared) {
     for (int i = 0; i < HOST_LOCKSTEP_SERVICES; ++i) {
         const Slot& slot = shared.asSlot[i];
-        if (slot.nServing.load() != 0 && slot.nLending.load() == 0 && slot.nPending.load() > 0) {
+        if (slot.nServing.load() > 0 && slot.nLending.load() == 0 && slot.nPending.load() > 0) {
             return i;
         }
     }
@@ -134,8 +138,17 @@ void HOST_LockstepUnsent(int receiver) {
 
 void HOST_LockstepServing(int service, bool serving) {
     Shared* shared = Object();
-    if (shared != nullptr && Valid(service)) {
-        shared->asSlot[service].nServing.store(serving ? 1 : 0);
+    if (shared == nullptr || !Valid(service)) {
+        return;
+    }
+    std::atomic<int64_t>& state = shared->asSlot[service].nServing;
+    if (serving) {
+        state.store(1);
+        return;
+    }
+    int64_t started = kStarted;
+    if (!state.compare_exchange_strong(started, kEnded)) {
+        state.store(0);
     }
 }
 
@@ -150,7 +163,8 @@ int HOST_LockstepStartedServices() {
     Shared* shared = Object();
     int started = 0;
     for (int i = 0; shared != nullptr && i < HOST_LOCKSTEP_SERVICES; ++i) {
-        started += shared->asSlot[i].nServing.load() == kStarted ? 1 : 0;
+        const int64_t state = shared->asSlot[i].nServing.load();
+        started += state == kStarted || state == kEnded ? 1 : 0;
     }
     return started;
 }
@@ -188,7 +202,7 @@ long long HOST_LockstepPending() {
     }
     long long pending = 0;
     for (const Slot& slot : shared->asSlot) {
-        if (slot.nServing.load() != 0) {
+        if (slot.nServing.load() > 0) {
             pending += slot.nPending.load();
         }
     }

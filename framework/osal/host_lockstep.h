@@ -8,9 +8,10 @@
 // HOST_IpcName) of HOST_LOCKSTEP_BYTES zero bytes before its processes start; each process then
 // counts in it, per receiving service, the frames sent and handled, and each service's loop
 // marks itself as serving and takes its turn for each frame. Frames to a service that does not
-// serve (one of the port map that is not started) hold nobody back. Without the object nothing is
-// counted and nobody waits. A turn not granted within HOST_LOCKSTEP_GIVE_UP_MS (a service died
-// holding it) ends the turns for the rest of the run. The target build never counts.
+// serve (one of the port map that is not started, or whose loop has ended) hold nobody back.
+// Without the object nothing is counted and nobody waits. A turn not granted within
+// HOST_LOCKSTEP_GIVE_UP_MS (a service died holding it) ends the turns for the rest of the run.
+// The target build never counts.
 
 constexpr int HOST_LOCKSTEP_SERVICES = 256;  // port-map ids 0 to 255 take part
 constexpr int HOST_LOCKSTEP_BYTES = 64 + HOST_LOCKSTEP_SERVICES * 24;
@@ -24,7 +25,8 @@ void HOST_LockstepUnsent(int receiver);
 void HOST_LockstepServing(int service, bool serving);
 // The service has started (initialized, subscribed) and takes its frames.
 void HOST_LockstepStarted(int service);
-// Services started and still serving.
+// Services that have started, still serving or ended since (finalized on purpose: a service the
+// event service turns off at start-up ends at once, and waiting for it would never settle).
 int HOST_LockstepStartedServices();
 // The loop of `service` waits for its turn to handle a frame it received.
 void HOST_LockstepTakeTurn(int service);
