@@ -164,7 +164,8 @@ bool CMotionRun::Start(std::string* error) {
         return true;
     if (!JoinPortMap(error))
         return false;
-    if (!Packets(1)) {
+    // The first packet waits until every service has started, which takes long on a loaded machine.
+    if (!Packets(1, kStartWaitMs)) {
         *error = "no packet reached the probe";
         return false;
     }
@@ -226,8 +227,12 @@ void CMotionRun::TakeReports() {
 }
 
 bool CMotionRun::Packets(int count) {
+    return Packets(count, kPacketWaitMs);
+}
+
+bool CMotionRun::Packets(int count, int waitMs) {
     for (int read = 0; read < count;) {
-        test_support::ReceivedFrame_t frame = test_support::ReceiveMessage(kProbeSensor, kPacketWaitMs);
+        test_support::ReceivedFrame_t frame = test_support::ReceiveMessage(kProbeSensor, waitMs);
         if (frame.vecFrame.empty())
             return false;
         if (frame.nId == eDASSERVICE_PUBLISH_SENSORDATA && frame.vecPayload.size() >= sizeof(SensorData_t)) {

@@ -82,6 +82,8 @@ public:
     bool Finish(CSimRunRecord* record, std::string* error);
 
 private:
+    // The same with its own wait for each packet.
+    bool Packets(int count, int waitMs);
     void WriteConfiguration();
     std::string PortMapText() const;
     bool JoinPortMap(std::string* error);
