@@ -15,17 +15,21 @@ std::string HostPath(const std::string& robotPath) {
     return HOST_ResolvePath(robotPath.c_str(), acPath, sizeof(acPath)) != nullptr ? acPath : "";
 }
 
-void WriteTone(const std::string& robotPath, int ms) {
-    const std::string strPath = HostPath(robotPath);
-    std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
-    std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+std::string ToneBytes(int ms) {
+    std::string strBytes;
     const int nSamples = ms * 16;
     for (int i = 0; i < nSamples; ++i) {
         const int16_t nSample = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * 440.0 * i / 16000.0));
-        const unsigned char acBytes[2] = {static_cast<unsigned char>(nSample & 0xFF),
-                                          static_cast<unsigned char>((nSample >> 8) & 0xFF)};
-        out.write(reinterpret_cast<const char*>(acBytes), 2);
+        strBytes += static_cast<char>(nSample & 0xFF);
+        strBytes += static_cast<char>((nSample >> 8) & 0xFF);
     }
+    return strBytes;
+}
+
+void WriteTone(const std::string& robotPath, int ms) {
+    const std::string strPath = HostPath(robotPath);
+    std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
+    std::ofstream(strPath, std::ios::binary | std::ios::trunc) << ToneBytes(ms);
 }
 
 Parameters WriteSoundSet(int set, const std::vector<std::string>& names, int ms) {
