@@ -132,9 +132,11 @@ cp "$room_file" "$config/rooms/$room_name"
 cp "$repo"/sim/bin/* "$root/bin/"
 results="$root/usr/data/sim"
 
-# The services to start: every one of the port map whose class cleanerd_sim registers.
+# The services to start: every one of the port map whose class cleanerd_sim registers, but
+# "/App": it takes no start key yet and would initialise the services under the scenario driver.
 services=()
 while read -r name class; do
+    [ "$name" = /App ] && continue
     if grep -q -a -P "\\x00${class}\\x00" "$cleanerd"; then
         services+=("$name")
     fi
@@ -146,10 +148,7 @@ has() {
 }
 has /DAS && has /Tester || fail "$cleanerd lacks the simulated robot"
 
-if has /App; then
-    drive=none planner="no drive"
-    echo "run-sim: the application is built, but pressing its start key is not done yet: the robot stays put"
-elif has /Planner && has /Navi && has /Motion; then
+if has /Planner && has /Navi && has /Motion; then
     drive=planner planner="$planner_name planner"
     echo "run-sim: no application yet: the scenario driver sends /Navi the $planner_name planner's cleaning command, as the start key would; the run ends at plan complete"
 elif has /Motion; then

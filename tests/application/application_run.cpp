@@ -98,6 +98,8 @@ bool CApplicationRun::Start(std::string* error) {
         arguments.push_back("/Motion");
         arguments.push_back("/Navi");
     }
+    if (m_stSetup.bApplication)
+        arguments.push_back("/App");
     for (const char* pcName : {"/Input", "/Event", "/DAS"})
         arguments.push_back(pcName);
     if (m_stSetup.bWatchdog)
@@ -128,7 +130,17 @@ bool CApplicationRun::Start(std::string* error) {
     return true;
 }
 
+std::string CApplicationRun::HostRoot() const {
+    const char* pcRoot = getenv("CLEANER_ROOT");
+    return std::string(pcRoot != nullptr ? pcRoot : "/tmp") + "/" + m_stSetup.strCase;
+}
+
 void CApplicationRun::Take(int waitMs) {
+    for (const std::string& service : m_stSetup.vecRecorded) {
+        for (test_support::ReceivedFrame_t frame = test_support::ReceiveMessage(service.c_str(), 0);
+             !frame.vecFrame.empty(); frame = test_support::ReceiveMessage(service.c_str(), 0))
+            m_mapRecorded[service].push_back(frame);
+    }
     test_support::ReceivedFrame_t frame = test_support::ReceiveMessage(kProbe, waitMs);
     for (; !frame.vecFrame.empty(); frame = test_support::ReceiveMessage(kProbe, 0)) {
         const size_t length =

@@ -6,6 +6,7 @@
 // and the main board do). The test process joins the run's port map as "/Probe": a recording
 // subscriber of "Event" (and "UserInput") that also sends the application's requests to
 // "/Event". A process joins the port map of one run only, so each run is a test program.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,12 +14,17 @@
 #include "catalog/event_records.h"
 #include "catalog/event_service_message.h"
 #include "supervisor/cleanerd_run.h"
+#include "support/received_frame.h"
 
 struct ApplicationRunSetup_t {
     std::string strCase;
     std::string strRoomText;             // the room file, keys and events included
     bool bWatchdog = true;               // the watchdog stand-in runs
     bool bServicesToInitialize = false;  // "/Navi" and "/Motion" run too
+    bool bApplication = false;           // "/App" runs too
+    // Services of the port map that do not run: the probe empties their mailboxes and records
+    // what reached them, as a stand-in would.
+    std::vector<std::string> vecRecorded;
 };
 
 struct RecordedEvent_t {
@@ -47,7 +53,14 @@ public:
     bool AwaitEvent(int id, int realMs);
     // The key events the probe got on "UserInput": the 8-byte records.
     const std::vector<std::vector<unsigned char>>& KeyEvents() const { return m_vecKeys; }
+    // The frames recorded for a service of vecRecorded, oldest first.
+    const std::vector<test_support::ReceivedFrame_t>& Recorded(const std::string& service) {
+        return m_mapRecorded[service];
+    }
     const CCleanerdRun& Cleanerd() const { return m_oCleanerd; }
+    bool IsRunning() const { return CCleanerdRun::IsRunning(m_nCleanerd); }
+    // Where the run's root lies on this machine.
+    std::string HostRoot() const;
     // Ends every service; false when cleanerd did not end cleanly.
     bool Finish(std::string* error);
 
@@ -63,6 +76,7 @@ private:
     std::unique_ptr<CEventServiceMessage> m_poEvent;
     std::vector<RecordedEvent_t> m_vecEvents;
     std::vector<std::vector<unsigned char>> m_vecKeys;
+    std::map<std::string, std::vector<test_support::ReceivedFrame_t>> m_mapRecorded;
 };
 
 // Events of one id among those recorded.

@@ -399,8 +399,16 @@ int CEventService::OnMessage(AServiceMessage* message) {
             HandleSound(message);
             break;
         default:
-            if (nId >= eSMARTCONTROLMANAGER_PUBLISH_SYSTEM && nId <= eSMARTCONTROLMANAGER_PUBLISH_JIG_INFO)
-                HandleSmartControl(message);
+            if (nId >= eSMARTCONTROLMANAGER_PUBLISH_SYSTEM && nId <= eSMARTCONTROLMANAGER_PUBLISH_JIG_INFO) {
+                // The phone's requests (shutdown, factory reset, time set) count only from the
+                // phone link itself.
+                const char* pcSender = message->GetMessageSenderName();
+                if (pcSender != nullptr && strcmp(pcSender, "/SmartControl") == 0)
+                    HandleSmartControl(message);
+                else
+                    DEBG_Print(eDEBG_ERROR, "CEventService - phone request 0x%X from %s refused\n", nId,
+                               pcSender != nullptr ? pcSender : "?");
+            }
             break;
     }
     memcpy(m_anPrevUserData, m_anEventUserData, sizeof(m_anPrevUserData));

@@ -1,0 +1,358 @@
+// The application service on the test's thread, in a port map with real mailboxes: events are
+// handed to it as "/Event" would publish them, and what it sent is read from the mailboxes of
+// the services it talks to.
+#include "App/robo_application.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "App/sound_list_manager.h"
+#include "App/sound_set_test_support.h"
+#include "App/states/astate_app.h"
+#include "App/states/state_table.h"
+#include "App/states/tstate_app.h"
+#include "catalog/application_events.h"
+#include "config/parameter_list.h"
+#include "config/port_map.h"
+#include "message/framework_message.h"
+#include "support/port_map_fixture.h"
+#include "support/received_frame.h"
+
+namespace {
+
+using test_support::ReceivedFrame_t;
+
+const char kPortMap[] = R"(<QVRP>
+  <nodeTable><node name="/T" id="1"/><node name="/Other" id="2"/></nodeTable>
+  <serviceTable>
+    <service name="/time" class="CTestTime" node="/T" id="11" mail_size="512" mailbox_size="65536"/>
+    <service name="/collector_T" class="CTest" node="/T" id="12" mail_size="512" mailbox_size="65536"/>
+    <service name="/App" class="CRoboApplication" node="/T" id="13" mail_size="4096" mailbox_size="65536"/>
+    <service name="/Event" class="CTest" node="/T" id="14" mail_size="512" mailbox_size="65536"/>
+    <service name="/Navi" class="CTest" node="/T" id="17" mail_size="512" mailbox_size="65536"/>
+    <service name="/SmartControl" class="CTest" node="/T" id="19" mail_size="4096" mailbox_size="65536"/>
+    <service name="/BlackBox" class="CTest" node="/T" id="21" mail_size="4096" mailbox_size="65536"/>
+    <service name="/SLAM" class="CTest" node="/T" id="23" mail_size="512" mailbox_size="65536"/>
+    <service name="/Playback" class="CTest" node="/T" id="24" mail_size="512" mailbox_size="65536"/>
+    <service name="/DAS" class="CTest" node="/T" id="30" mail_size="512" mailbox_size="65536"/>
+    <service name="/Watchdog" class="CTest" node="/T" id="31" mail_size="512" mailbox_size="65536"/>
+    <service name="/logger_pc" class="CTest" node="/T" id="33" mail_size="512" mailbox_size="65536"/>
+    <service name="/Far" class="CTest" node="/Other" id="40" mail_size="512" mailbox_size="65536"/>
+  </serviceTable>
+  <topicTable>
+    <topic name="Event" id="10" publisher="/Event"/>
+  </topicTable>
+</QVRP>)";
+
+const char* const kServices[] = {"/time",     "/collector_T",  "/App",      "/Event",
+                                 "/Navi",     "/SmartControl", "/BlackBox", "/SLAM",
+                                 "/Playback", "/DAS",          "/Watchdog", "/logger_pc"};
+
+EventRobotState_t Key(int inputType, int inputCode, int holdCount = 0, int subCode = 0) {
+    EventRobotState_t stRecord = {};
+    stRecord.m_nInputType = static_cast<uint8_t>(inputType);
+    stRecord.m_nInputCode = static_cast<uint8_t>(inputCode);
+    stRecord.m_nHoldCount = static_cast<uint16_t>(holdCount);
+    stRecord.m_nSubCode = static_cast<uint8_t>(subCode);
+    return stRecord;
+}
+
+class RoboApplicationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test_support::BuildPortMap(kPortMap, "/T"); }
+
+    void SetUp() override {
+        std::filesystem::remove_all(app_test::HostPath("/usr"));
+        for (const char* pcName : kServices)
+            test_support::DrainMailbox(pcName);
+        for (const auto& p : app_test::WriteSoundSet(0))
+            m_oParameters.AddParameter(p.first.c_str(), p.second.c_str());
+        m_oParameters.AddParameter("NOINPUT_EVENT_DURATION", "0");
+    }
+    void TearDown() override {
+        // Closing a run log asks "/Navi" synchronously for its map, which nobody answers here.
+        AStateApp::m_bBlackboxLoggingState = false;
+        if (m_bStarted) {
+            m_oApp.Finalize();
+        }
+        for (const char* pcName : kServices)
+            test_support::DrainMailbox(pcName);
+        AStateApp::m_nShutDownState = 0;
+        AStateApp::m_bSmartUpdateFlag = false;
+        AStateApp::m_nStartFlag = 0;
+        AStateApp::m_nBlackboxWakeupBegin = 0;
+    }
+    // Starts the application; unless `firstStart`, the birth file is there already.
+    void Start(bool firstStart = false) {
+        if (!firstStart)
+            WriteBirthFile();
+        m_oApp.SetName("/App");
+        m_oApp.SetParameterList(&m_oParameters);
+        m_oApp.Initialize();
+        m_oApp.Start();
+        m_bStarted = true;
+    }
+    static void WriteBirthFile() {
+        std::filesystem::create_directories(app_test::HostPath("/usr"));
+        std::ofstream(app_test::HostPath("/usr/BIRTH.dat")) << "x";
+    }
+    void Deliver(int event, const void* payload = nullptr, int length = 28, const char* sender = "/Event") {
+        AServiceMessage oMessage(sender, "/App", 256);
+        ServiceMessageBody_t* pstBody = oMessage.GetBody();
+        pstBody->m_nFrameMessageType = AStateApp::EVENT_MESSAGE_ID;
+        pstBody->m_nParam = event;
+        pstBody->m_nLength = static_cast<uint32_t>(length);
+        oMessage.ClearPayload();
+        if (payload != nullptr)
+            oMessage.SetPayload(payload, length);
+        m_oApp.OnMessage(&oMessage);
+    }
+    void DeliverKey(int event, const EventRobotState_t& record) { Deliver(event, &record); }
+    void Timer(int timer) {
+        const int32_t nTimer = timer;
+        Deliver(eROBOEVENT_TIMER, &nTimer, 4);
+    }
+    static std::vector<ReceivedFrame_t> Take(const char* service) {
+        std::vector<ReceivedFrame_t> frames;
+        for (ReceivedFrame_t f = test_support::ReceiveMessage(service, 0); !f.vecFrame.empty();
+             f = test_support::ReceiveMessage(service, 0))
+            frames.push_back(f);
+        return frames;
+    }
+    static std::vector<ReceivedFrame_t> Of(const std::vector<ReceivedFrame_t>& frames, int id) {
+        std::vector<ReceivedFrame_t> found;
+        std::copy_if(frames.begin(), frames.end(), std::back_inserter(found), [id](const ReceivedFrame_t& f) {
+            return f.nType == eMSGTYPE_FRAME_USER && f.nId == id;
+        });
+        return found;
+    }
+    static std::vector<std::string> Prompts() {
+        std::vector<std::string> names;
+        for (const ReceivedFrame_t& f : Of(Take("/Playback"), 0xA06)) {
+            std::string strPath = reinterpret_cast<const char*>(f.vecPayload.data());
+            names.push_back(strPath.substr(strPath.rfind('/') + 1));
+        }
+        return names;
+    }
+    static std::vector<unsigned char> LastDisplay() {
+        const std::vector<ReceivedFrame_t> frames = Of(Take("/DAS"), 0x30E);
+        if (frames.empty())
+            return {};
+        return std::vector<unsigned char>(frames.back().vecPayload.begin(),
+                                          frames.back().vecPayload.begin() + 13);
+    }
+
+    CParameterList m_oParameters;
+    CRoboApplication m_oApp;
+    bool m_bStarted = false;
+};
+
+TEST_F(RoboApplicationTest, FirstStartGreetsOnceAndWritesTheBirthFileReadOnlyForOthers) {
+    Start(true);
+    const std::vector<unsigned char> greeting = LastDisplay();
+    EXPECT_EQ(greeting, (std::vector<unsigned char>{0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0x0F, 0, 1}));
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"SND_SYSTEM_BIRTH.snd"});
+    struct stat st;
+    ASSERT_EQ(stat(app_test::HostPath("/usr/BIRTH.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 22);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    bool bFirstBoot = false;
+    for (const ReceivedFrame_t& f : Of(Take("/BlackBox"), 0xE05))
+        bFirstBoot |=
+            std::string(reinterpret_cast<const char*>(f.vecPayload.data()) + 4).find("FIRST_BOOT") == 0;
+    EXPECT_TRUE(bFirstBoot);
+}
+
+TEST_F(RoboApplicationTest, ModeKeyClicksStepTheModesWithPromptDisplayAndReport) {
+    Start();
+    Take("/Playback");
+    Take("/SmartControl");
+    struct Case {
+        const char* pcPrompt;
+        int nDisplay;
+        int nReport;
+    };
+    for (const Case& c :
+         {Case{"SND_MODE_SB.snd", 4, 1}, Case{"SND_MODE_SPOT.snd", 3, 3}, Case{"SND_MODE_ZZ.snd", 5, 2}}) {
+        DeliverKey(eROBOEVENT_COMMAND_MODE_OR_UP, Key(eROBOINPUT_CLICK, 2));
+        EXPECT_EQ(Prompts(), std::vector<std::string>{c.pcPrompt});
+        const std::vector<unsigned char> display = LastDisplay();
+        ASSERT_EQ(display.size(), 13u);
+        EXPECT_EQ(display[11], c.nDisplay) << c.pcPrompt;
+        const std::vector<ReceivedFrame_t> reports = Of(Take("/SmartControl"), 0x1730);
+        ASSERT_EQ(reports.size(), 1u) << c.pcPrompt;
+        EXPECT_EQ(reports[0].nParam, c.nReport);
+    }
+    // A long press does not step.
+    DeliverKey(eROBOEVENT_COMMAND_MODE_OR_UP, Key(eROBOINPUT_LONG_HELD, 2, 10));
+    EXPECT_TRUE(Prompts().empty());
+}
+
+TEST_F(RoboApplicationTest, MuteAndKeyLockByHoldCountAndALockedKeyOnlyBlinks) {
+    Start();
+    Take("/Playback");
+    DeliverKey(eROBOEVENT_COMMAND_TOGGLE_MUTE, Key(eROBOINPUT_LONG_HELD, 7, 29));
+    EXPECT_TRUE(Prompts().empty());
+    DeliverKey(eROBOEVENT_COMMAND_TOGGLE_MUTE, Key(eROBOINPUT_LONG_HELD, 7, 30));
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"SND_FUNCTION_MUTE_ENABLED.snd"});
+    EXPECT_EQ(LastDisplay()[8], 1);
+    DeliverKey(eROBOEVENT_COMMAND_TOGGLE_MUTE, Key(eROBOINPUT_PHONE, 0));  // the phone toggles at once
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"SND_FUNCTION_MUTE_DISABLED.snd"});
+    // The answer to the phone: success.
+    const std::vector<ReceivedFrame_t> answers = Of(Take("/SmartControl"), 0x172D);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].nParam, 1);
+
+    DeliverKey(eROBOEVENT_COMMAND_TOGGLE_KEYLOCK, Key(eROBOINPUT_LONG_HELD, 5, 30));
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"SND_FUNCTION_KEYLOCK_ENABLED.snd"});
+    EXPECT_EQ(LastDisplay()[4], 1);
+    Take("/Event");
+    // A click on the mode key: the lock blinks, its prompt plays, the mode stays.
+    DeliverKey(eROBOEVENT_COMMAND_MODE_OR_UP, Key(eROBOINPUT_CLICK, 2));
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"SND_FUNCTION_KEYLOCK_SET.snd"});
+    EXPECT_EQ(LastDisplay()[4], 2);
+    int nBlinkTimers = 0;
+    for (const ReceivedFrame_t& f : Of(Take("/Event"), 0x103))
+        nBlinkTimers += f.nParam == eROBOTIMER_KEYLOCK_BLINK ? 1 : 0;
+    EXPECT_EQ(nBlinkTimers, 1);
+    // Holding the same key does nothing; the blink ends with its timer.
+    DeliverKey(eROBOEVENT_COMMAND_MODE_OR_UP, Key(eROBOINPUT_LONG_HELD, 2, 10));
+    EXPECT_TRUE(Prompts().empty());
+    Timer(eROBOTIMER_KEYLOCK_BLINK);
+    EXPECT_EQ(LastDisplay()[4], 1);
+}
+
+TEST_F(RoboApplicationTest, PowerOffGestureFinalizesTheNodeAndAsksTheWatchdog) {
+    Start();
+    for (const char* pcName : kServices)
+        test_support::DrainMailbox(pcName);
+    DeliverKey(eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME, Key(eROBOINPUT_LONG_HELD, 3, 20));
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"SND_SYSTEM_POWER_OFF.snd"});
+    const std::vector<unsigned char> display = LastDisplay();
+    EXPECT_EQ(display, (std::vector<unsigned char>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0}));
+    const std::vector<ReceivedFrame_t> timers = Of(Take("/Event"), 0x103);
+    ASSERT_FALSE(timers.empty());
+    EXPECT_EQ(timers.back().nParam, eROBOTIMER_SHUTDOWN);
+    // During the shutdown commands are dropped (the phone hears a failure); the timer still runs.
+    DeliverKey(eROBOEVENT_COMMAND_TOGGLE_REPEAT, Key(eROBOINPUT_PHONE, 0));
+    EXPECT_TRUE(Prompts().empty());
+    const std::vector<ReceivedFrame_t> answers = Of(Take("/SmartControl"), 0x172D);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].nParam, 0);
+    Timer(eROBOTIMER_SHUTDOWN);
+    const std::vector<ReceivedFrame_t> watchdog = Take("/Watchdog");
+    ASSERT_GE(watchdog.size(), 2u);
+    EXPECT_EQ(watchdog[0].nType, eMSGTYPE_FRAME_USER);  // the reset request, before its finalize frame
+    uint32_t nDelay = 0;
+    memcpy(&nDelay, watchdog[0].vecPayload.data(), sizeof(nDelay));
+    EXPECT_EQ(nDelay, 15000u);
+    for (const char* pcName : {"/time", "/Event", "/Navi", "/SmartControl", "/BlackBox", "/SLAM", "/DAS"}) {
+        bool bFinalized = false;
+        for (const ReceivedFrame_t& f : Take(pcName))
+            bFinalized |=
+                f.nType == eMSGTYPE_FRAME_FINALIZE && f.nFrameParam >= AStateApp::SHUTDOWN_REPLY_FIRST;
+        EXPECT_TRUE(bFinalized) << pcName;
+    }
+    for (const char* pcName : {"/collector_T", "/logger_pc", "/Playback"}) {
+        for (const ReceivedFrame_t& f : Take(pcName))
+            EXPECT_NE(f.nType, eMSGTYPE_FRAME_FINALIZE) << pcName;
+    }
+    bool bSelf = false;
+    for (const ReceivedFrame_t& f : Take("/App"))
+        bSelf |= f.nType == eMSGTYPE_FRAME_FINALIZE && f.nFrameParam == 0;
+    EXPECT_TRUE(bSelf);
+}
+
+TEST_F(RoboApplicationTest, AnExceptionalConditionStopsTheRobotBeforeTheServicesEnd) {
+    Start();
+    for (const char* pcName : kServices)
+        test_support::DrainMailbox(pcName);
+    EventRobotState_t stRecord = {};
+    Deliver(eROBOEVENT_EXCEPTIONAL_CONDITION, &stRecord);
+    std::vector<ReceivedFrame_t> das = Take("/DAS");
+    ASSERT_GE(das.size(), 2u);
+    EXPECT_EQ(das[0].nId, 0x30D);  // agitator and suction off, then the finalize frame
+    EXPECT_EQ(das[0].vecPayload[0], 0);
+    EXPECT_EQ(das.back().nType, eMSGTYPE_FRAME_FINALIZE);
+    std::vector<ReceivedFrame_t> navi = Take("/Navi");
+    ASSERT_GE(navi.size(), 2u);
+    EXPECT_EQ(navi[0].nType, eMSGTYPE_FRAME_USER);  // the stop before the finalize frame
+    EXPECT_EQ(navi.back().nType, eMSGTYPE_FRAME_FINALIZE);
+    EXPECT_EQ(AStateApp::m_nShutDownState, 1);
+}
+
+TEST_F(RoboApplicationTest, BackupRecordsOfAnotherLengthAreIgnored) {
+    Start();
+    Take("/BlackBox");
+    BackupDataFromWatchdogService_t stRecord = {};
+    stRecord.m_nFirst = 2;        // hard fault
+    stRecord.m_nSecond = 0x1001;  // sector cleaning was running
+    Deliver(eROBOEVENT_SET_BACKUPDATA, &stRecord, 19);
+    EXPECT_EQ(AStateApp::m_poRobotDataManager->GetModeSelection(), 2);
+    EXPECT_EQ(AStateApp::m_nStartFlag, 0);
+    EXPECT_TRUE(Of(Take("/BlackBox"), 0xE05).empty());
+    EXPECT_FALSE(std::filesystem::exists(app_test::HostPath("/usr/data/blackbox/LastMainboardError.txt")));
+    std::filesystem::create_directories(app_test::HostPath("/usr/data/blackbox"));
+    Deliver(eROBOEVENT_SET_BACKUPDATA, &stRecord, 20);
+    EXPECT_EQ(AStateApp::m_poRobotDataManager->GetModeSelection(), 1);
+    EXPECT_EQ(AStateApp::m_nStartFlag, 1);
+    std::ifstream in(app_test::HostPath("/usr/data/blackbox/LastMainboardError.txt"));
+    std::string strLine;
+    std::getline(in, strLine);
+    EXPECT_EQ(strLine, "Mainboard was Hard Fault");
+}
+
+TEST_F(RoboApplicationTest, EventsFromAnyoneButTheEventServiceAreRefused) {
+    Start();
+    Take("/Playback");
+    const EventRobotState_t stKey = Key(eROBOINPUT_PHONE, 0);
+    for (const char* pcSender : {"/DAS", "/SmartControl"}) {
+        Deliver(eROBOEVENT_COMMAND_TOGGLE_REPEAT, &stKey, 28, pcSender);
+        EXPECT_TRUE(Prompts().empty()) << pcSender;
+        EXPECT_EQ(AStateApp::m_poRobotDataManager->GetRepeat(), 0) << pcSender;
+    }
+    Deliver(eROBOEVENT_COMMAND_TOGGLE_REPEAT, &stKey, 28, "/Event");
+    EXPECT_EQ(AStateApp::m_poRobotDataManager->GetRepeat(), 1);
+}
+
+TEST_F(RoboApplicationTest, RunLogTagOfTheLongestModeIsCutToTheBlackBoxName) {
+    Start();
+    AStateApp::BlackboxLoggingStart(eBLACKBOX_LOG_BEGIN, eMODE_PLANNING_MACRO_SECTOR);
+    EXPECT_STREQ(AStateApp::m_szBlackboxLoggingTag, "App_MACRO_SECTO");
+    EXPECT_TRUE(AStateApp::m_bBlackboxLoggingState);
+    EXPECT_EQ(AStateApp::BlackboxLoggingStart(eBLACKBOX_LOG_RESUME, eMODE_PLANNING_SB), 0);  // already open
+    EXPECT_STREQ(AStateApp::m_szBlackboxLoggingTag, "App_SB");
+}
+
+// A state that hands every event on to itself: the service drops it after a bounded number of
+// passes instead of looping for ever.
+class CStatePingPong : public TStateApp<CStatePingPong, eAPPSTATE_DIAGNOSIS> {
+public:
+    static constexpr const char* CLASS_NAME = "CStatePingPong";
+    int m_nRuns = 0;
+
+protected:
+    int Dispatch(int, EventRobotState_t*, AServiceMessage*) override {
+        ++m_nRuns;
+        ChangeState(CreateInstance(0));
+        return 1;
+    }
+};
+
+TEST_F(RoboApplicationTest, AnEventHandedOnForEverIsDroppedAfterABoundedNumberOfPasses) {
+    Start();
+    AStateApp::ChangeState(CStatePingPong::CreateInstance(0));
+    DeliverKey(eROBOEVENT_COMMAND_HOMING, Key(eROBOINPUT_CLICK, 3));
+    EXPECT_EQ(CStatePingPong::GetInstance()->m_nRuns, AStateApp::MAX_HANDOVERS);
+    AStateApp::ChangeState(StateTable::Create(eAPPSTATE_STANDBY, 0));
+    CStatePingPong::DestroyInstance();
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+#pragma once
+// Base of the twelve application states. The states are singletons; everything they share (the
+// robot data record, the message objects towards the other services, the shutdown marks and
+// the bookkeeping of the run) lives in static members, created by the first state constructed
+// and destroyed by the first state destroyed. Every handler returns 0 when the event is dealt
+// with, non-zero when the state now current must handle the same message again.
+#include <cstdint>
+
+#include "App/robot_data_manager.h"
+#include "App/sound_list.h"
+#include "catalog/event_records.h"
+#include "message/watchdog_service_message.h"
+
+class AServiceMessage;
+class CBlackBoxServiceMessage;
+class CDataAccessServiceMessage;
+class CEventServiceMessage;
+class CNavigationServiceMessage;
+class CRTCDriver;
+class CSLAMServiceMessage;
+class CSmartControlManagerServiceMessage;
+class IApplication;
+
+// Option of GeneralProcessControlAgitatorSuction: which speeds apply.
+enum eSetAgitatorAndSuctionSpeedOption_t {
+    eSPEED_BY_TURBO_SETTING = 0,
+    eSPEED_HALF = 1,
+    eSPEED_NORMAL = 2,
+    eSPEED_TURBO = 3,
+};
+
+// Kind of a run log's start.
+enum eROBOBlackboxLogStartParam_t {
+    eBLACKBOX_LOG_BEGIN = 0,
+    eBLACKBOX_LOG_MAPREUSE = 1,
+    eBLACKBOX_LOG_RESUME = 2,
+    eBLACKBOX_LOG_RECOVERY = 3,
+};
+
+// The sub-code of COMMAND_CHANGE_MODE.
+using EventResponse_t = int;
+
+class AStateApp {
+public:
+    static constexpr int SHUTDOWN_MARKS = 30;
+    static constexpr int SHUTDOWN_REPLY_FIRST = 0x3001;
+    static constexpr int EVENT_MESSAGE_ID = 0x102;
+    // A message handed on from state to state more often than this is dropped: the states hand
+    // an event on only after a change, so a longer chain is a fault, not work.
+    static constexpr int MAX_HANDOVERS = 16;
+    static constexpr int TAG_SIZE = 16;
+
+    AStateApp();
+    virtual ~AStateApp();
+    AStateApp(const AStateApp&) = delete;
+    AStateApp& operator=(const AStateApp&) = delete;
+
+    virtual const char* GetNameEvent() const = 0;
+    virtual const char* GetNameState() const = 0;
+    virtual int Run(AServiceMessage* message) = 0;
+    virtual void SetEvent(int reason) = 0;
+
+    // Commands.
+    virtual int HandleCommandChangeMode(EventResponse_t code);
+    virtual int HandleCommandHoming();
+    virtual int HandleCommandHomingOrDown(EventRobotState_t* payload);
+    virtual int HandleCommandToggleTurbo(EventRobotState_t* payload, int halfSpeed);
+    virtual int HandleCommandToggleRepeat(EventRobotState_t* payload);
+    virtual int HandleCommandToggleMute(EventRobotState_t* payload);
+    virtual int HandleCommandToggleKeyLock(EventRobotState_t* payload);
+    virtual int HandleCommandToggleVoiceRecognition(EventRobotState_t* payload);
+    virtual int HandleCommandReservation(EventRobotState_t* payload);
+    virtual int HandleCommandModeOrUp(EventRobotState_t* payload);
+    virtual int HandleCommandDiagnosis(EventRobotState_t* payload);
+    virtual int HandleCommandSNDChange(EventRobotState_t* payload);
+    virtual int HandleCommandHidden(EventRobotState_t* payload);
+    // Emergencies and notices.
+    virtual int HandleEmergencyWheelDrop(EventRobotState_t* payload);
+    virtual int HandleEmergencyWheelStuckLeft(EventRobotState_t* payload);
+    virtual int HandleEmergencyWheelStuckRight(EventRobotState_t* payload);
+    virtual int HandleEmergencyAgitator(EventRobotState_t* payload);
+    virtual int HandleEmergencySuction(EventRobotState_t* payload);
+    virtual int HandleNoticeMop(EventRobotState_t* payload);
+    virtual int HandleNoticeRecoveryReady();
+    virtual int HandleNoticeFloorState(EventRobotState_t* payload);
+    virtual int HandleNoticeConnection(EventRobotState_t* payload);
+    virtual int HandleNoticeRegisterMode(EventRobotState_t* payload);
+    virtual int HandleNoticeRequestTotalRobotState(EventRobotState_t* payload);
+    virtual int HandleNoticeMotionReverseState(EventNoticeMotionReverseStateInfo_t* info,
+                                               bool halfSpeedWithoutTurbo);
+    // Timers, shutdown and phone requests.
+    virtual int HandleTimerShutDown();
+    virtual int HandleTimerKeyLockBlink();
+    virtual int HandleTimerShutDownAfter1Min();
+    virtual int HandleExceptionalCondition(EventRobotState_t* payload);
+    virtual int HandleSmartReservationComplete(EventSmartReservation_t* reservation);
+    virtual int HandleTimer(int timer) = 0;
+    virtual int HandleSmartUpdateRequest();
+    virtual int HandleCleaningTimeRequest();
+    virtual int HandleNickNameChanged();
+    virtual int HandleSmartUpdateStart();
+    virtual int HandleSmartUpdateStop();
+    virtual const char* GetStateNameForResponseToSmartControl() { return GetNameState(); }
+
+    // Framework.
+    static void ChangeState(AStateApp* next);
+    static int GetAppParameterValue(const char* name, int defaultValue, int maxValue, int minValue);
+    static void SetNoInputEventDuration(unsigned int seconds);
+    static void SetDiagnosisFilePath(const char* path);
+    static int SetBirthMode(bool enable);
+    static void LogCurrentEvent(const char* stateName, int event, const EventRobotState_t* payload);
+    void ResetResponseDataToSmartControl();
+    int ResponseToSmartControl(AServiceMessage* message);
+    static const char* GetInitStateNameForResponseToSmartControl();
+    int GetStateResponseValueToSmartControl() const;
+    static int GetErrorResponseValueToSmartControl();
+    static int GetCleanModeResponseValueToSmartControl(signed char a, signed char b);
+    static int GetBatteryLevelResponseValueToSmartControl(const RobotData_t* data);
+    static int GetTurboResponseValueToSmartControl(const RobotData_t* data);
+    static int GetRepeatResponseValueToSmartControl(const RobotData_t* data);
+    static void ResponseBatteryLevelToSmartControl();
+    static void ResponseRepeatModeToSmartControl();
+    static void ResponseTurboModeToSmartControl();
+    static void ResponseCleanModeToSmartControl();
+    void ResponseRobotStateToSmartControl();
+
+    // Commands and settings.
+    static int CheckEmergencyStatus();
+    static int GeneralProcessCheckKeyLock(EventRobotState_t* payload, bool show);
+    static int ChangeModeSelection(EventResponse_t code);
+    static void GeneralProcessChangeMode(EventResponse_t code);
+    static void GeneralProcessControlAgitatorSuction(short on, eSetAgitatorAndSuctionSpeedOption_t option);
+    static int GeneralProcessSetTurbo(int halfSpeed, int on);
+    static int GeneralProcessToggleTurbo(int halfSpeed);
+    static void GeneralProcessToggleRepeat();
+    static void GeneralProcessSetRepeat(signed char on);
+    static void GeneralProcessToggleMute();
+    static void GeneralProcessToggleKeyLock();
+    static void GeneralProcessToggleVoiceRecognition(bool onlyOn);
+    static int CheckVoiceRecognitionEnable(int wanted);
+    static int GetAppStateData(int withCleaningMode);
+    static int GetVoiceModeResponseValueToSmartControl();
+    static void ResponseVoiceModeToSmartControl();
+
+    // Emergencies and errors.
+    static void GeneralProcessStop(int show, eSetAgitatorAndSuctionSpeedOption_t option);
+    static int BlackboxLoggingWithPose(const char* text);
+    static int GeneralProcessEmergencyWheelDrop(EventRobotState_t* payload);
+    static int GeneralProcessEmergencyWheelStuckLeft(EventRobotState_t* payload);
+    static int GeneralProcessEmergencyWheelStuckRight(EventRobotState_t* payload);
+    static int GeneralProcessEmergencyAgitator(EventRobotState_t* payload);
+    static int GeneralProcessEmergencySuction(EventRobotState_t* payload);
+    static int GeneralProcessEmergencyDustBin(EventRobotState_t* payload);
+    static int GeneralProcessEmergencyWheelEncoderError(EventRobotState_t* payload);
+    static int GeneralProcessEmergencyRobotStuck();
+    static int GeneralProcessTimerWheelDrop();
+    static int GeneralProcessCheckError();
+    static void GeneralProcessNoticeMotionReverseState(EventNoticeMotionReverseStateInfo_t* info);
+
+    // Shutdown and phone requests.
+    static void GeneralProcessShutDown(int mode);
+    static void GeneralProcessShutDownAck(int messageId);
+    static void GeneralProcessShutDownSound();
+    static int GeneralProcessCheckTouchPowerOff(EventRobotState_t* payload);
+    static void GeneralProcessTimerCleaningTimeCount() { ++m_nCleaningTimeCount; }
+    static void ResponseCleaningTimeToSmartControl();
+    static void ResponseReservationDataToSmartControl(char* modeText);
+    static void GeneralProcessSmartJIGMessage(int message);
+    static void GeneralProcessTouchHiddenInput(EventRobotState_t* payload);
+
+    // Bookkeeping.
+    static signed char GeneralProcessBatteryLevel(signed char level);
+    static int GeneralProcessChargerContact(EventRobotState_t* payload, int sound);
+    static int GetCurrentDiaryReleaseParam();
+    static int GeneralProcessCancelOnetimeReservation();
+    static int GeneralProcessSetReservation(EventRobotState_t* payload);
+    static int GeneralProcessCheckReservation(EventRobotState_t* payload);
+    static void GeneralProcessSetDate();
+    static int GetBackupData(BackupDataFromWatchdogService_t* record, int withCleaningMode);
+    static int GeneralProcessSetBackuptData(AServiceMessage* message);
+    static int ProcessExceptionFromBackupData(BackupDataFromWatchdogService_t* record);
+    static void CheckVirtualBatteryMode(EventRobotState_t* payload);
+    static int BlackboxLoggingStart(eROBOBlackboxLogStartParam_t kind, ModePlanning mode);
+    static int BlackboxLoggingEnd(const char* text, int option);
+    static int BlackboxLoggingString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static int BlackboxLoggingStringSimple(const char* text);
+    static void BlackboxUpdateStatisticData(int restart);
+    static void GeneralProcessSetNoInputTimer(int paused);
+
+    // Shared by the handlers: the display, a prompt, the acknowledgement of a phone command.
+    static void Show();
+    static void ShowPacket(const signed char* packet);
+    static void Play(eSoundList_t sound);
+    static void PlayEmergency(eSoundList_t sound);
+    static void Acknowledge();
+    static void RequestTimer(int timer, unsigned int period, unsigned int count, unsigned int operation);
+    // Clears the current slot's reservation with its alarm, backup copy, display and prompt.
+    static void CancelReservation();
+
+    static IApplication* m_poApplication;
+    static CRobotDataManager* m_poRobotDataManager;
+    static RobotData_t m_stPreviousRobotData;
+    static const char* m_pszPreviousStateName;
+    static CNavigationServiceMessage* m_poNavigationServiceMessage;
+    static CDataAccessServiceMessage* m_poDASMessage;
+    static CEventServiceMessage* m_poEventServiceMessage;
+    static CSLAMServiceMessage* m_poSLAMServiceMessage;
+    static CBlackBoxServiceMessage* m_poBlackboxServiceMessage;
+    static CSmartControlManagerServiceMessage* m_poSmartControlManagerServiceMessage;
+    static CRTCDriver* m_pRTCDriver;
+    static unsigned char* m_pnShutDownInfo;
+    static int m_nShutDownState;
+    static bool m_bSmartUpdateFlag;
+    static unsigned int m_unNoInputEventDuration;
+    static unsigned int m_unSetNoInputEventDuration;
+    static unsigned char m_nMovelessBatteryFlag;
+    static unsigned char m_nCheckLogicalStuck;
+    static int m_eTestModeFlag;
+    static int m_nCleaningTimeCount;
+    static bool m_bBlackboxLoggingState;
+    static unsigned char m_nBlackboxWakeupBegin;
+    static unsigned char m_nBlackboxLoggingExtraData;
+    static char m_szBlackboxLoggingTag[TAG_SIZE];
+    static unsigned char m_nMopStateChanged;
+    static unsigned char m_nSmartRegState;
+    static int m_nStartFlag;
+    static unsigned char m_stDisplayTimeData[8];
+    static uint32_t m_arunProductID[3];
+    static char m_szDiagnosisFilePath[32];
+
+protected:
+    // The frame every state's Run follows: non-event messages go to the shutdown
+    // acknowledgement, the shutdown and update gates, the event log, then Dispatch.
+    int RunFrame(AServiceMessage* message);
+    // A state's own filter before the log; true drops the event.
+    virtual bool FilterEvent(int /*event*/, EventRobotState_t* /*payload*/) { return false; }
+    // The handlers every state shares; a state overrides it for its own events and hands the
+    // rest back here.
+    virtual int Dispatch(int event, EventRobotState_t* payload, AServiceMessage* message);
+    // The timers every state shares.
+    int DispatchTimer(int timer);
+
+private:
+    static void ReadClock();
+    // Flags of the working state and the backup record: sector, repeat, voice, shop mode.
+    static unsigned int StateFlags(int withCleaningMode);
+};
