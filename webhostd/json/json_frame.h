@@ -1,24 +1,15 @@
 #pragma once
-// The 12-byte frame header of the robot program's JSON link, little-endian on the wire.
+// Encoding and reading the robot program's JSON link frames, little-endian on the wire.
 #include <cstdint>
 #include <string>
 
-struct CommunicationPacketHeader {
-    uint8_t startMark;     // always 13
-    uint8_t packetType;    // 4: one JSON text
-    uint8_t sequence;      // the web server counts 0..254
-    uint8_t nameLength;    // 0 for JSON
-    uint16_t packetIndex;  // 0
-    uint16_t packetCount;  // 1
-    uint16_t bodyLength;
-    uint16_t reserved;
-};
-static_assert(sizeof(CommunicationPacketHeader) == 12, "the link's frame header is 12 bytes");
+#include "library/communication_packet_header.h"
 
-constexpr int kJsonFrameHeaderSize = 12;
-constexpr int kJsonMaxBody = 4096;
-constexpr uint8_t kJsonFrameStart = 13;
-constexpr uint8_t kJsonPacketJson = 4;
+// The robot program's link frame (one definition for both sides), in the web server's terms.
+constexpr int kJsonFrameHeaderSize = COMMUNICATION_HEADER_SIZE;
+constexpr int kJsonMaxBody = COMMUNICATION_MAX_BODY;
+constexpr uint8_t kJsonFrameStart = COMMUNICATION_START_MARK;
+constexpr uint8_t kJsonPacketJson = COMMUNICATION_TYPE_JSON;
 
 // Header and text of one JSON frame, ready to write.
 std::string json_frame_encode(const std::string& text, uint8_t sequence);

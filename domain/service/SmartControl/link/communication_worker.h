@@ -10,7 +10,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "SmartControl/link/communication_packet_header.h"
+#include "library/communication_packet_header.h"
 #include "osac/thread.h"
 
 class ICommunicationWorkerNotify;
