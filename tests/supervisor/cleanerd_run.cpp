@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/poll_for.h"
+
 namespace fs = std::filesystem;
 
 extern char** environ;
@@ -76,18 +78,6 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
-// Polls `condition` every 10 ms until it holds or the time is up.
-template <typename Condition>
-bool PollFor(Condition condition, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 }  // namespace
 
 CCleanerdRun::CCleanerdRun(const std::string& caseName)
@@ -116,7 +106,7 @@ CCleanerdRun::~CCleanerdRun() {
         if (IsRunning(pid))
             kill(pid, SIGKILL);
     }
-    PollFor(
+    test_support::PollFor(
         [&processes] {
             while (waitpid(-1, nullptr, WNOHANG) > 0) {
             }
@@ -178,7 +168,7 @@ int CCleanerdRun::Run(const std::string& program, const std::vector<std::string>
 
 int CCleanerdRun::WaitForExit(pid_t pid, int timeoutMs) {
     int status = 0;
-    if (!PollFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs))
+    if (!test_support::PollFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs))
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -214,7 +204,7 @@ std::vector<std::string> CCleanerdRun::NamedObjects() const {
 }
 
 bool CCleanerdRun::WaitForOutput(pid_t pid, const std::string& text, int timeoutMs) const {
-    return PollFor([&] { return Output(pid).find(text) != std::string::npos; }, timeoutMs);
+    return test_support::PollFor([&] { return Output(pid).find(text) != std::string::npos; }, timeoutMs);
 }
 
 std::vector<std::pair<std::string, pid_t>> CCleanerdRun::PidTable(pid_t cleanerd) const {
@@ -247,11 +237,11 @@ std::vector<std::string> CCleanerdRun::ServiceLog(const std::string& service) co
 
 bool CCleanerdRun::WaitForLogLine(const std::string& service, const std::string& prefix, size_t from,
                                   int timeoutMs) const {
-    return PollFor([&] { return HasLine(ServiceLog(service), prefix, from); }, timeoutMs);
+    return test_support::PollFor([&] { return HasLine(ServiceLog(service), prefix, from); }, timeoutMs);
 }
 
 bool CCleanerdRun::WaitForCommands(int count, int timeoutMs) const {
-    return PollFor([&] { return static_cast<int>(Commands().size()) >= count; }, timeoutMs);
+    return test_support::PollFor([&] { return static_cast<int>(Commands().size()) >= count; }, timeoutMs);
 }
 
 std::string CCleanerdRun::ReadFile(const std::string& robotPath) const {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "web/poll_for.h"
+#include "support/poll_for.h"
 
 namespace web_test {
 
@@ -157,7 +157,7 @@ std::vector<std::string> CFakeRobot::CommandTexts() {
 }
 
 bool CFakeRobot::WaitCommand(const std::string& text, int timeoutMs) {
-    return PollFor(
+    return test_support::PollFor(
         [&] {
             for (const std::string& received : CommandTexts()) {
                 if (received == text)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/poll_for.h"
+
 namespace web_test {
 
 // Gives the test process a network namespace of its own with the loopback up, so that the fixed
@@ -68,10 +70,6 @@ private:
     int m_iSocket;
 };
 
-// Polls `condition` every 20 ms until it holds or `timeoutMs` passed.
-template <typename Condition>
-bool PollFor(Condition condition, int timeoutMs);
+using test_support::PollFor;
 
 }  // namespace web_test
-
-#include "web/poll_for.h"

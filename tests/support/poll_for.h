@@ -1,8 +1,10 @@
 #pragma once
+// Waiting in tests for something another process does: polls `condition` every 10 ms until it
+// holds (true) or `timeoutMs` passed (false).
 #include <chrono>
 #include <thread>
 
-namespace web_test {
+namespace test_support {
 
 template <typename Condition>
 bool PollFor(Condition condition, int timeoutMs) {
@@ -10,9 +12,9 @@ bool PollFor(Condition condition, int timeoutMs) {
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
 }
 
-}  // namespace web_test
+}  // namespace test_support
