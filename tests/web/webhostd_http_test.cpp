@@ -205,8 +205,10 @@ TEST_F(WebServer, TheHttpTraceHidesMailPasswords) {
     m_oRun.WriteFile("/usr/data/htdocs/sites/mailcfg.html", "mail");
     StartServer({"-debug=8"});
     Get("/sites/mailcfg.html?USER=me&PASS=topsecret&P3PASS=other&ACTION=Save");
-    EXPECT_TRUE(PollFor([&] { return m_oRun.Output().find("USER=me") != std::string::npos; }, 5000));
-    EXPECT_NE(m_oRun.Output().find("PASS=***&P3PASS=***"), std::string::npos) << m_oRun.Output();
+    // The trace line may arrive in pieces: wait for the whole masked query.
+    EXPECT_TRUE(PollFor([&] { return m_oRun.Output().find("USER=me&PASS=***&P3PASS=***") != std::string::npos; },
+                        5000))
+        << m_oRun.Output();
     EXPECT_EQ(m_oRun.Output().find("topsecret"), std::string::npos);
 }
 
