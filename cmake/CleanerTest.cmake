@@ -4,10 +4,23 @@
 # CLEANER_IPC_PREFIX), so parallel runs never collide and nothing outlives a test.
 set(CLEANER_SANDBOX "${CMAKE_SOURCE_DIR}/tests/sandbox/sandbox.sh")
 
+# Every test includes GoogleTest, whose headers cost more to parse than most tests themselves:
+# one precompiled header, built once, serves every test executable.
+add_library(cleaner_test_pch OBJECT "${CMAKE_CURRENT_LIST_DIR}/cleaner_test_pch.cpp")
+target_link_libraries(cleaner_test_pch PRIVATE GTest::gtest)
+target_precompile_headers(cleaner_test_pch PRIVATE <gtest/gtest.h>)
+if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # ccache has to see the header's use in the preprocessed text to cache against it.
+    set(CLEANER_TEST_PCH_OPTIONS -fpch-preprocess)
+    target_compile_options(cleaner_test_pch PRIVATE ${CLEANER_TEST_PCH_OPTIONS})
+endif()
+
 function(cleaner_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     cleaner_program(${name})
+    target_precompile_headers(${name} REUSE_FROM cleaner_test_pch)
+    target_compile_options(${name} PRIVATE ${CLEANER_TEST_PCH_OPTIONS})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
     add_test(NAME ${name} COMMAND ${CLEANER_SANDBOX} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)

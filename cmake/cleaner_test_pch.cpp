@@ -1,0 +1,1 @@
+// Gives the shared test header something to be compiled with.
