@@ -12,10 +12,6 @@
 
 namespace {
 
-NString N(std::string const& s) {
-    return NString(s.data(), static_cast<unsigned int>(s.size()));
-}
-
 // Copies what `read` gives to a new file through NFile and compares the two files with cmp.
 template <class Read>
 void ExpectCopyMatches(std::string const& sSource, std::string const& sCopy, Read read) {

@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/nstring.h"
+
+// A string of any bytes, zero bytes included.
+inline NString N(std::string const& s) {
+    return NString(s.data(), static_cast<unsigned int>(s.size()));
+}
+
 inline std::string ScratchDir() {
     static const std::string s_sDir = [] {
         const char* pcRoot = std::getenv("CLEANER_ROOT");
