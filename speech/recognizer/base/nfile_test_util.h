@@ -69,6 +69,36 @@ inline int RunProgram(std::vector<std::string> const& arguments) {
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 }
 
+// Runs a program without a shell and gathers what it prints on standard output.
+inline std::string ProgramOutput(std::vector<std::string> const& arguments, int& nStatus) {
+    int anPipe[2];
+    if (pipe(anPipe) != 0)
+        return "<no pipe>";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(anPipe[1], 1);
+        close(anPipe[0]);
+        close(anPipe[1]);
+        std::vector<char*> argv;
+        for (std::string const& s : arguments)
+            argv.push_back(const_cast<char*>(s.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(anPipe[1]);
+    std::string sOutput;
+    char acBuffer[4096];
+    ssize_t n;
+    while ((n = read(anPipe[0], acBuffer, sizeof(acBuffer))) > 0)
+        sOutput.append(acBuffer, static_cast<size_t>(n));
+    close(anPipe[0]);
+    int nWait = 0;
+    waitpid(pid, &nWait, 0);
+    nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1;
+    return sOutput;
+}
+
 // Bytes 0 to 255 over and over, so every value (the zero byte included) appears.
 inline std::string AllByteValues(size_t n) {
     std::string s(n, '\0');
