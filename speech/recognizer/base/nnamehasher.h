@@ -29,6 +29,7 @@ public:
 
     unsigned int count() const { return m_nCount; }
     unsigned int slots() const { return m_slots.size(); }
+    unsigned int slot(unsigned int const& s) const { return m_slots[s]; }
     // Forgets the table, so that the owner builds it anew.
     void clear();
 
