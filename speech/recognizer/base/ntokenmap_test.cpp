@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/nconfig.h"
 #include "base/nerror_test_util.h"
 #include "base/nfile_test_util.h"
+#include "base/nstring_pool.h"
 
 namespace {
 
@@ -102,4 +104,16 @@ TEST(NTokenMapTest, BuildingAndLookingUp) {
     EXPECT_EQ(listing.str(), "start NTokenMap:\nstart NArray:\na\nbc\nend NArray:\nend NTokenMap:\n");
     EXPECT_TRUE(map != NTokenMap(Names({"a"})));
     EXPECT_TRUE(map == NTokenMap(Names({"a", "bc"})));
+}
+
+TEST(NTokenMapTest, DestroyingAMapOrASectionFreesEveryString) {
+    const int nBefore = _nstring_pool_used();
+    {
+        NTokenMap map(Names({"alpha", "beta", "gamma"}));
+        NConfigSection section("main");
+        section.setOpt("name", "value");
+        section.setOpt("other", "text");
+        EXPECT_GT(_nstring_pool_used(), nBefore);
+    }
+    EXPECT_EQ(_nstring_pool_used(), nBefore);
 }
