@@ -92,37 +92,60 @@ void NFile::checkWritable() {
         Error::chuck("NFile::write() cannot write, file %s opened in read mode", m_sFileName.pointer());
 }
 
-unsigned int NFile::boundedByRest(unsigned int n) {
-    if (n <= kUncheckedRead || !m_stream.good())
-        return n;
+long long NFile::bytesLeft() {
+    if (!m_stream.good())
+        return -1;
     std::streambuf* pBuffer = m_stream.rdbuf();
     const std::streamoff nHere = pBuffer->pubseekoff(0, std::ios::cur, std::ios::in);
     const std::streamoff nEnd = pBuffer->pubseekoff(0, std::ios::end, std::ios::in);
     pBuffer->pubseekpos(nHere, std::ios::in);
     if (nHere < 0 || nEnd < nHere)
+        return -1;
+    return static_cast<long long>(nEnd - nHere);
+}
+
+unsigned int NFile::boundedByRest(unsigned int n) {
+    if (n <= kUncheckedRead)
         return n;
-    const std::streamoff nLeft = nEnd - nHere;
-    return nLeft < static_cast<std::streamoff>(n) ? static_cast<unsigned int>(nLeft) : n;
+    const long long nLeft = bytesLeft();
+    if (nLeft < 0)
+        return n;
+    return nLeft < static_cast<long long>(n) ? static_cast<unsigned int>(nLeft) : n;
 }
 
 NString NFile::read() {
     checkReadable("NFile::read() -");
-    // The chunks grow 256, 512, ... up to 512 KiB, so large model files take few calls; the bytes
-    // gather in one buffer that grows geometrically and become one string at the end.
-    std::string bytes;
+    // The rest of a file of known size lands in one buffer of its size, so a large model file
+    // costs one allocation and one copy; whatever the size did not cover (a file that grew, or a
+    // stream without a size) follows in chunks of 256, 512, ... up to 512 KiB.
+    // One named result on every path, so that it is returned without a copy.
+    NString result;
+    const long long nRest = bytesLeft();
+    if (nRest > 0 && nRest <= 0xFFFFFFFELL) {
+        const unsigned int nKnown = static_cast<unsigned int>(nRest);
+        m_stream.read(result.newAllocation(nKnown), nKnown);
+        const unsigned int nGot = static_cast<unsigned int>(m_stream.gcount());
+        if (nGot < nKnown) {
+            result = result.head(nGot);
+            return result;
+        }
+    }
+    std::string tail;
     unsigned int nChunk = m_nReadBlockSize;
     for (;;) {
-        const size_t nOld = bytes.size();
-        bytes.resize(nOld + nChunk);
-        m_stream.read(&bytes[nOld], nChunk);
+        const size_t nOld = tail.size();
+        tail.resize(nOld + nChunk);
+        m_stream.read(&tail[nOld], nChunk);
         const size_t nGot = static_cast<size_t>(m_stream.gcount());
-        bytes.resize(nOld + nGot);
+        tail.resize(nOld + nGot);
         if (nGot < nChunk)
             break;
         if (nChunk < kLargestChunk)
             nChunk *= 2;
     }
-    return NString(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    if (!tail.empty())
+        result.appendTo(tail.data(), static_cast<unsigned int>(tail.size()));
+    return result;
 }
 
 unsigned int NFile::read(unsigned int const& n, NString& destination) {

@@ -72,6 +72,8 @@ private:
     // At most n, and no more than the bytes left when n is large, so that a damaged count in a
     // file never makes room for more than the file holds.
     unsigned int boundedByRest(unsigned int n);
+    // The bytes between the read position and the end, or -1 when the stream cannot tell.
+    long long bytesLeft();
 
     unsigned int m_nReadBlockSize;
     std::fstream m_stream;
