@@ -56,6 +56,9 @@ TEST(NFileTest, OnlyTheThreeModesOpen) {
               "NFile::open() - file " + ScratchPath("new.txt") + " opens with error (mode w)");
     EXPECT_TRUE(file.isOpen());
     EXPECT_EQ(Text(file.fileName()), ScratchPath("old.txt"));
+    // ... and so does its mode: it is still a file for reading.
+    EXPECT_EQ(ThrownText([&] { file.write("y"); }),
+              "NFile::write() cannot write, file " + ScratchPath("old.txt") + " opened in read mode");
     EXPECT_EQ(ReadBytes(ScratchPath("new.txt")), "x\n");
 }
 
