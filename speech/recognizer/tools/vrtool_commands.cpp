@@ -9,6 +9,12 @@ VrtoolCommand const kCommands[] = {
     {"hash", "TEXT...", "the hash value of each text, one per line", VrtoolHash},
     {"nextprime", "N...", "the bucket count for each size hint, one per line", VrtoolNextPrime},
     {"split", "SEPARATORS TEXT", "the fields of TEXT between runs of separators, one per line", VrtoolSplit},
+    {"config", "[--root DIR] FILE",
+     "every option of a sectioned configuration as \"[section] name = value\", sorted; $(NROOT) is DIR "
+     "(default .)",
+     VrtoolConfig},
+    {"kv", "FILE", "every setting of a KEY = VALUE file as \"KEY = VALUE\", sorted by key", VrtoolKeyValue},
+    {"tokens", "FILE", "the names of a token-list file as \"index name\", in index order", VrtoolTokens},
 };
 
 }  // namespace

@@ -20,3 +20,8 @@ int VrtoolCommandUsage(char const* name);
 int VrtoolHash(int argc, char** argv);
 int VrtoolNextPrime(int argc, char** argv);
 int VrtoolSplit(int argc, char** argv);
+
+// Text files: sectioned configurations, key-value files and token lists.
+int VrtoolConfig(int argc, char** argv);
+int VrtoolKeyValue(int argc, char** argv);
+int VrtoolTokens(int argc, char** argv);

@@ -7,23 +7,41 @@
 #include <string>
 #include <vector>
 
+#include "base/nfile_test_util.h"
+
 namespace {
 
 struct ToolRun {
     std::string sOutput;
     int nStatus;
+    std::string sError;
 };
 
-// Arguments are passed without a shell, so any byte reaches the tool as it is.
+std::string Drain(int nFd) {
+    std::string sText;
+    char acBuffer[256];
+    ssize_t n;
+    while ((n = read(nFd, acBuffer, sizeof(acBuffer))) > 0)
+        sText.append(acBuffer, static_cast<size_t>(n));
+    close(nFd);
+    return sText;
+}
+
+// Arguments are passed without a shell, so any byte reaches the tool as it is. The error output
+// is small, so reading it after the standard output cannot block the tool.
 ToolRun RunVrtool(std::vector<std::string> const& arguments) {
-    int anPipe[2];
-    if (pipe(anPipe) != 0)
-        return {"", -1};
+    int anOut[2];
+    int anErr[2];
+    if (pipe(anOut) != 0)
+        return {"", -1, ""};
+    if (pipe(anErr) != 0)
+        return {"", -1, ""};
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(anPipe[1], 1);
-        close(anPipe[0]);
-        close(anPipe[1]);
+        dup2(anOut[1], 1);
+        dup2(anErr[1], 2);
+        for (int nFd : {anOut[0], anOut[1], anErr[0], anErr[1]})
+            close(nFd);
         std::vector<char*> argv{const_cast<char*>(VRTOOL_PATH)};
         for (std::string const& s : arguments)
             argv.push_back(const_cast<char*>(s.c_str()));
@@ -31,13 +49,9 @@ ToolRun RunVrtool(std::vector<std::string> const& arguments) {
         execv(VRTOOL_PATH, argv.data());
         _exit(127);
     }
-    close(anPipe[1]);
-    ToolRun run{"", -1};
-    char acBuffer[256];
-    ssize_t n;
-    while ((n = read(anPipe[0], acBuffer, sizeof(acBuffer))) > 0)
-        run.sOutput.append(acBuffer, static_cast<size_t>(n));
-    close(anPipe[0]);
+    close(anOut[1]);
+    close(anErr[1]);
+    ToolRun run{Drain(anOut[0]), -1, Drain(anErr[0])};
     int nWaitStatus = 0;
     waitpid(pid, &nWaitStatus, 0);
     run.nStatus = WIFEXITED(nWaitStatus) ? WEXITSTATUS(nWaitStatus) : -1;
@@ -84,4 +98,94 @@ TEST(VrtoolTest, BadCallsEndWithStatusTwoAndPrintNothing) {
         EXPECT_EQ(run.nStatus, 2) << (arguments.empty() ? "" : arguments.back());
         EXPECT_EQ(run.sOutput, "");
     }
+}
+
+TEST(VrtoolTest, ConfigPrintsEveryOptionSortedOrItsLoadError) {
+    const std::string sDir = ScratchPath("vrtool_config");
+    ASSERT_EQ(RunProgram({"mkdir", "-p", sDir + "/inc", sDir + "/root"}), 0);
+    WriteBytes(sDir + "/main.cfg",
+               "[search]\nbeam = 200.5\nnbest: 5\n#include \"inc/models.cfg\"\n[main]\nstart = 12:30\n"
+               "data = $(NROOT)/am # where\n[search]\nbeam = 180\n");
+    WriteBytes(sDir + "/inc/models.cfg", "[models]\nhmm = h.bin\n#include \"$(NROOT)/extra.cfg\"\n");
+    WriteBytes(sDir + "/root/extra.cfg", "[main]\nactive = yes\n");
+    const ToolRun run = RunVrtool({"config", "--root", sDir + "/root", sDir + "/main.cfg"});
+    EXPECT_EQ(run.sOutput, "[main] active = yes\n[main] data = " + sDir +
+                               "/root/am\n[main] start = 12 = 30\n[models] hmm = h.bin\n"
+                               "[search] beam = 180\n[search] nbest = 5\n");
+    EXPECT_EQ(run.sError, "");
+    EXPECT_EQ(run.nStatus, 0);
+
+    struct Case {
+        std::string sText;
+        std::string sError;
+    };
+    const Case cases[] = {
+        {"x = 1\n", "NConfig::load() - No options allowed outside of section at line 0: x = 1"},
+        {"[a]\n#include \"missing.cfg\"\n",
+         "NFile::open() - file " + sDir + "/missing.cfg failed to open (mode r)"},
+        {"[a]\n#include \"bad.cfg\"\n", "NConfig::load() - #include cycle at " + sDir + "/bad.cfg"},
+    };
+    for (Case const& c : cases) {
+        WriteBytes(sDir + "/bad.cfg", c.sText);
+        const ToolRun failed = RunVrtool({"config", sDir + "/bad.cfg"});
+        EXPECT_EQ(failed.sOutput, "");
+        EXPECT_EQ(failed.sError, "vrtool config: " + c.sError + "\n");
+        EXPECT_EQ(failed.nStatus, 1);
+    }
+}
+
+TEST(VrtoolTest, KeyValueAndTokenFilesPrintSortedOrTheirError) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string sFile;
+        std::string sOutput;
+        std::string sError;
+        int nStatus;
+    };
+    const std::string sPath = ScratchPath("vrtool_file");
+    const Case cases[] = {
+        {{"kv", sPath},
+         "# front end\nTARGETKIND = MFCC_0_D_A\nNUMCEPS=12\r\nA==B\n",
+         "A = B\nNUMCEPS = 12\nTARGETKIND = MFCC_0_D_A\n",
+         "",
+         0},
+        {{"kv", sPath},
+         "A = 1\nB = 2 = 3\n",
+         "",
+         "vrtool kv: Invalid line 'B = 2 = 3' not in form KEY = VALUE\n",
+         1},
+        {{"tokens", sPath}, "# phones\n3\nsil\n\na # vowel\nb\n", "0 sil\n1 a\n2 b\n", "", 0},
+        {{"tokens", sPath},
+         "2\na\nb\nc\n",
+         "",
+         "vrtool tokens: NTokenMap::read(): Too many symbols (only 2 expected)\n",
+         1},
+        {{"tokens", sPath},
+         "3\na\nb\na\n",
+         "",
+         "vrtool tokens: NTokenMap::build() - duplicated symbol a at entry 2\n",
+         1},
+        {{"tokens", sPath},
+         "65535\na\n",
+         "",
+         "vrtool tokens: NTokenMap::build() - too many symbols in tokenmap (65535, max=65535)\n",
+         1},
+        {{"kv"}, "", "", "usage: vrtool kv FILE\n", 2},
+        {{"config", "--root", sPath}, "", "", "usage: vrtool config [--root DIR] FILE\n", 2},
+    };
+    for (Case const& c : cases) {
+        WriteBytes(sPath, c.sFile);
+        const ToolRun run = RunVrtool(c.arguments);
+        EXPECT_EQ(run.sOutput, c.sOutput) << c.sFile;
+        EXPECT_EQ(run.sError, c.sError) << c.sFile;
+        EXPECT_EQ(run.nStatus, c.nStatus) << c.sFile;
+    }
+
+    std::string sNames = "65534\n";
+    for (int i = 0; i < 65534; ++i)
+        sNames += "n" + std::to_string(i) + "\n";
+    WriteBytes(sPath, sNames);
+    const ToolRun many = RunVrtool({"tokens", sPath});
+    EXPECT_EQ(many.nStatus, 0);
+    EXPECT_EQ(many.sOutput.substr(many.sOutput.size() - 13), "65533 n65533\n");
 }

@@ -1,0 +1,190 @@
+#pragma once
+// NPoolLinkedList<T>: a linked list whose elements come from a pool of element blocks that
+// several lists may share (the arc lists of a network's nodes share one), so building and
+// clearing lists costs no allocation per element. Blocks go back to the heap only when the last
+// list using the pool lets go of it.
+#include <new>
+
+#include "base/nerror.h"
+#include "base/nlinkedlist.h"
+
+template <class T>
+class NElementPool {
+public:
+    using NElement = typename NLinkedList<T>::NElement;
+
+    NElementPool() : m_nNominalSize(20), m_fGrowthFactor(1.5f), m_pFree(nullptr), m_nUsers(1) {}
+    ~NElementPool();
+    NElementPool(NElementPool const&) = delete;
+    NElementPool& operator=(NElementPool const&) = delete;
+
+    NElement* take(T const& value);
+    void give(NElement* pElement);
+    // Puts a whole chain, head to tail, in front of the free elements.
+    void giveChain(NElement* pHead, NElement* pTail);
+
+    // Each block's first element; a block holds trunc(nominal size x factor) + 1 elements.
+    NLinkedList<NElement*> m_blocks;
+    unsigned int m_nNominalSize;
+    float m_fGrowthFactor;
+    NElement* m_pFree;
+    unsigned int m_nUsers;
+
+private:
+    void addBlock();
+    // The element count of each block, parallel to m_blocks.
+    NLinkedList<unsigned int> m_blockSizes;
+};
+
+template <class T>
+class NPoolLinkedList : public NLinkedList<T> {
+public:
+    using NElement = typename NLinkedList<T>::NElement;
+
+    NPoolLinkedList() : m_pPool(new NElementPool<T>()) {}
+    NPoolLinkedList(NPoolLinkedList const& other) : NPoolLinkedList() { operator=(other); }
+    ~NPoolLinkedList() override;
+
+    NPoolLinkedList& operator=(NLinkedList<T> const& other) override;
+    virtual NPoolLinkedList& operator=(NPoolLinkedList const& other);
+    void reset() override;
+    NElement* newElement(T const& value) const override;
+    void deleteElement(NElement* pElement) const override;
+
+    // Moves an empty list to another list's pool.
+    void usePool(NElementPool<T>* pPool);
+    // Leaves the pool (destroying it with its last user); the list then allocates on the heap.
+    void detachPool();
+    NElementPool<T>* pool() const { return m_pPool; }
+
+private:
+    void checkEmpty(char const* method) const;
+
+    NElementPool<T>* m_pPool;
+};
+
+template <class T>
+NElementPool<T>::~NElementPool() {
+    while (m_blocks.size() != 0) {
+        NElement* pBlock = m_blocks.head();
+        const unsigned int n = m_blockSizes.head();
+        for (unsigned int i = n; i-- > 0;)
+            pBlock[i].~NElement();
+        ::operator delete(static_cast<void*>(pBlock));
+        m_blocks.removeHead();
+        m_blockSizes.removeHead();
+    }
+}
+
+template <class T>
+void NElementPool<T>::addBlock() {
+    const unsigned int n = static_cast<unsigned int>(static_cast<float>(m_nNominalSize) * m_fGrowthFactor);
+    void* pvMemory = ::operator new(sizeof(NElement) * (n + 1ULL));
+    NElement* pBlock = static_cast<NElement*>(pvMemory);
+    for (unsigned int i = 0; i <= n; ++i)
+        new (&pBlock[i]) NElement(T());
+    for (unsigned int i = 0; i < n; ++i)
+        pBlock[i].m_pNext = &pBlock[i + 1];
+    m_blocks.append(pBlock);
+    m_blockSizes.append(n + 1);
+    m_pFree = &pBlock[0];
+    m_nNominalSize += n + 1;
+}
+
+template <class T>
+typename NElementPool<T>::NElement* NElementPool<T>::take(T const& value) {
+    if (m_pFree == nullptr)
+        addBlock();
+    NElement* pElement = m_pFree;
+    m_pFree = pElement->m_pNext;
+    pElement->m_pNext = nullptr;
+    pElement->m_tValue = value;
+    return pElement;
+}
+
+template <class T>
+void NElementPool<T>::give(NElement* pElement) {
+    pElement->m_pNext = m_pFree;
+    m_pFree = pElement;
+}
+
+template <class T>
+void NElementPool<T>::giveChain(NElement* pHead, NElement* pTail) {
+    pTail->m_pNext = m_pFree;
+    m_pFree = pHead;
+}
+
+// The list is emptied before the base destructor runs, so that one only sees an empty list.
+template <class T>
+NPoolLinkedList<T>::~NPoolLinkedList() {
+    reset();
+    detachPool();
+}
+
+template <class T>
+void NPoolLinkedList<T>::checkEmpty(char const* method) const {
+    if (this->m_nCount != 0)
+        Error::chuck("NPoolLinkedList::%s() - Can only change allocation type for empty lists", method);
+}
+
+template <class T>
+void NPoolLinkedList<T>::usePool(NElementPool<T>* pPool) {
+    checkEmpty("usePool");
+    if (pPool == m_pPool)
+        return;
+    detachPool();
+    ++pPool->m_nUsers;
+    m_pPool = pPool;
+}
+
+// Elements of a pool must never reach the heap's delete, so only an empty list may leave it.
+template <class T>
+void NPoolLinkedList<T>::detachPool() {
+    checkEmpty("detachPool");
+    if (m_pPool != nullptr && --m_pPool->m_nUsers == 0)
+        delete m_pPool;
+    m_pPool = nullptr;
+}
+
+template <class T>
+typename NPoolLinkedList<T>::NElement* NPoolLinkedList<T>::newElement(T const& value) const {
+    if (m_pPool == nullptr)
+        return NLinkedList<T>::newElement(value);
+    return m_pPool->take(value);
+}
+
+template <class T>
+void NPoolLinkedList<T>::deleteElement(NElement* pElement) const {
+    if (m_pPool == nullptr) {
+        NLinkedList<T>::deleteElement(pElement);
+        return;
+    }
+    if (pElement != nullptr)
+        m_pPool->give(pElement);
+}
+
+template <class T>
+void NPoolLinkedList<T>::reset() {
+    if (m_pPool == nullptr || this->m_pHead == nullptr) {
+        NLinkedList<T>::reset();
+        return;
+    }
+    m_pPool->giveChain(this->m_pHead, this->m_pTail);
+    this->m_pHead = this->m_pTail = nullptr;
+    this->m_nCount = 0;
+}
+
+template <class T>
+NPoolLinkedList<T>& NPoolLinkedList<T>::operator=(NLinkedList<T> const& other) {
+    if (&other == this)
+        return *this;
+    reset();
+    for (auto* p = other.firstElement(); p != nullptr; p = p->m_pNext)
+        this->append(p->m_tValue);
+    return *this;
+}
+
+template <class T>
+NPoolLinkedList<T>& NPoolLinkedList<T>::operator=(NPoolLinkedList const& other) {
+    return operator=(static_cast<NLinkedList<T> const&>(other));
+}
