@@ -41,9 +41,18 @@ int CSimTesterService::OnInitialize() {
         Note("no scripted drive: the cleaning command of the " + SIMPARAM_Text(this, "PLANNER", "zigzag") +
              " planner goes to /Navi on the first packet");
         Subscribe("Sensor");
+    } else if (drive == "joystick" &&
+               m_oJoystick.SetWayPoints(SIMPARAM_Text(this, "JOYSTICK_WAY_POINTS", ""))) {
+        m_eDrive = eDRIVE_JOYSTICK;
+        m_poNavigation = std::make_unique<CNavigationServiceMessage>(GetName(), "/Navi");
+        Note("joystick drive through the way points, then the cleaning command of the " +
+             SIMPARAM_Text(this, "PLANNER", "zigzag") + " planner to /Navi");
+        Subscribe("Sensor");
     } else {
         if (drive != "none") {
-            DEBG_Print(eDEBG_ERROR, "%s: DRIVE \"%s\" is not das, motion, planner or none: no drive\n",
+            DEBG_Print(eDEBG_ERROR,
+                       "%s: DRIVE \"%s\" is not das, motion, planner, joystick (with way points) or none: no "
+                       "drive\n",
                        GetName(), drive.c_str());
         }
         Note("no scripted drive: recording only");
@@ -92,6 +101,11 @@ int CSimTesterService::OnMessage(AServiceMessage* message) {
         StartCleaning();
         return 0;
     }
+    if (topic == m_nSensorTopic && m_eDrive == eDRIVE_JOYSTICK) {
+        if (ReceivedPayloadLength(message) >= static_cast<int>(sizeof(SensorData_t)))
+            DriveJoystick(*CDataAccessServiceMessage(message).DasGetSensorData());
+        return 0;
+    }
     if (topic == m_nSensorTopic || topic == m_nDasEventTopic) {
         CDataAccessServiceMessage received(message);
         if (m_poDrive == nullptr) {
@@ -123,24 +137,42 @@ int CSimTesterService::OnMessage(AServiceMessage* message) {
 }
 
 // What the application does on the start key: the cleaning command of the planner PLANNER
-// ("zigzag", the default, or "sector"), once.
+// ("zigzag", the default, "sector" or "macro"), once.
 void CSimTesterService::StartCleaning() {
-    constexpr int kPlannerZigzag = 1;
-    constexpr int kPlannerSector = 2;
+    struct Planner {
+        const char* pcName;
+        int nNumber;
+    };
+    static const Planner planners[] = {{"zigzag", 1}, {"sector", 2}, {"macro", 4}};
     constexpr int kCommandStart = 0;
     if (m_bCleaningStarted)
         return;
     m_bCleaningStarted = true;
     const std::string name = SIMPARAM_Text(this, "PLANNER", "zigzag");
-    const int planner = name == "sector" ? kPlannerSector : kPlannerZigzag;
-    if (name != "sector" && name != "zigzag")
-        Note("PLANNER \"" + name + "\" is not zigzag or sector: the zigzag planner");
-    if (m_poNavigation->RequestCommandTransfer(planner, kCommandStart) < 0) {
+    const Planner* chosen = &planners[0];
+    for (const Planner& planner : planners)
+        chosen = name == planner.pcName ? &planner : chosen;
+    if (name != chosen->pcName)
+        Note("PLANNER \"" + name + "\" is not zigzag, sector or macro: the zigzag planner");
+    if (m_poNavigation->RequestCommandTransfer(chosen->nNumber, kCommandStart) < 0) {
         Note("the cleaning command could not be sent to /Navi");
         return;
     }
-    Note("cleaning command sent to /Navi: " + std::string(planner == kPlannerSector ? "sector" : "zigzag") +
-         " planner, start");
+    Note("cleaning command sent to /Navi: " + std::string(chosen->pcName) + " planner, start");
+}
+
+// The user's joystick until the last way point, then the start key.
+void CSimTesterService::DriveJoystick(const SensorData_t& sensor) {
+    if (m_bCleaningStarted)
+        return;
+    const SimJoystickCommand_t command = m_oJoystick.Step(sensor);
+    if (command.m_bSend)
+        m_poNavigation->RequestJoyDriveMotionInstantly(command.m_nV, command.m_nW);
+    if (m_oJoystick.Done()) {
+        Note("joystick drive done at " + std::to_string(sensor.m_nPoseXmm) + " " +
+             std::to_string(sensor.m_nPoseYmm));
+        StartCleaning();
+    }
 }
 
 void CSimTesterService::Drive(const SensorData_t& sensor) {

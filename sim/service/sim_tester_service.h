@@ -13,7 +13,11 @@
 //   "DRIVE"          "das": wheel velocities to "/DAS" (no motion service runs)   "das"
 //                    "motion": MoveByVelocity to "/Motion"; "planner": the cleaning command to
 //                    "/Navi" on the first packet; "none": records only
-//   "PLANNER"        the planner the cleaning command starts: "zigzag" or "sector"  "zigzag"
+//                    "joystick": the joystick drive through JOYSTICK_WAY_POINTS, then the
+//                    cleaning command to "/Navi"
+//   "PLANNER"        the planner the cleaning command starts: "zigzag", "sector" or "macro"
+//                    (area cleaning)                                               "zigzag"
+//   "JOYSTICK_WAY_POINTS"  way points of the joystick drive, "x,y x,y ..." (odometry, mm)  ""
 //   "SEED"           seed of the drive's turns                                   1
 //   "RECORD_TOPICS"  topics recorded, comma-separated; those the port map lacks are skipped
 //                    ("Sensor" and "DasEvent" never: the trace and "/DAS" itself keep them)
@@ -32,6 +36,7 @@
 #include "service/aservice.h"
 #include "service/sim_das_request.h"
 #include "service/sim_tester_drive.h"
+#include "service/sim_tester_joystick.h"
 
 class CSimTesterService : public AService {
 public:
@@ -45,17 +50,19 @@ public:
     int OnMessage(AServiceMessage* message) override;
 
 private:
-    enum eDrive_t { eDRIVE_NONE, eDRIVE_DAS, eDRIVE_MOTION, eDRIVE_PLANNER };
+    enum eDrive_t { eDRIVE_NONE, eDRIVE_DAS, eDRIVE_MOTION, eDRIVE_PLANNER, eDRIVE_JOYSTICK };
 
     void Subscribe(const std::string& topic);
     void Drive(const SensorData_t& sensor);
     void StartCleaning();
+    void DriveJoystick(const SensorData_t& sensor);
     void Record(AServiceMessage* message, const char* topic);
     void Note(const std::string& text);
 
     CSimLogFile m_oLog;
     eDrive_t m_eDrive = eDRIVE_NONE;
     std::unique_ptr<CSimTesterDrive> m_poDrive;
+    CSimTesterJoystick m_oJoystick;
     std::unique_ptr<CSimDasRequest> m_poDas;
     std::unique_ptr<CDataAccessServiceMessage> m_poWheels;
     std::unique_ptr<CMotionServiceMessage> m_poMotion;

@@ -56,9 +56,7 @@ void CDockBeams::Receivers(const SimPose_t& robot, uint8_t out[4]) const {
         const double aim = m_sDock.m_sPose.m_dTheta + beam.m_dAim;
         for (int r = 0; r < 4; ++r) {
             const double look = m_oRobot.m_adReceiverLook[r];
-            const double rad = look * SIM_DEG2RAD;
-            const SimPoint_t receiver = SIM_RobotToWorld(
-                robot, {m_oRobot.m_dRadius * std::cos(rad), m_oRobot.m_dRadius * std::sin(rad)});
+            const SimPoint_t receiver = SIM_RobotToWorld(robot, m_oRobot.m_asReceiver[r]);
             const double distance = std::hypot(receiver.m_dX - emitter.m_dX, receiver.m_dY - emitter.m_dY);
             if (distance > beam.m_dFar) {
                 continue;

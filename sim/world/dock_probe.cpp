@@ -34,6 +34,11 @@ const std::vector<DockProbeRow_t>& DOCKPROBE_SelfTestRows() {
          {250, 0, 180},
          {11, 11},
          0x24},
+        // Close to the dock the areas still turn the robot back towards the axis.
+        {"300 mm out, 60 mm to the dock's left, facing it: turn left", {300, 60, 180}, {3, 9}, 0},
+        {"300 mm out, 60 mm to the dock's right, facing it: turn right", {300, -60, 180}, {2, 7}, 0},
+        {"220 mm out, 30 mm to the dock's left, facing it: turn left", {220, 30, 180}, {3, 9}, 0},
+        {"220 mm out, 30 mm to the dock's right, facing it: turn right", {220, -30, 180}, {2, 7}, 0},
     };
     return rows;
 }

@@ -24,6 +24,7 @@ CRobotGeometry::CRobotGeometry()
       m_dPSDMin(20.0),
       m_dPSDMax(300.0),
       m_adReceiverLook{45.0, -45.0, 90.0, -90.0},
+      m_asReceiver{{160.0, 50.0}, {160.0, -50.0}, {0.0, 170.0}, {0.0, -170.0}},
       // Wide enough that a front receiver standing at the dock's foot still sees the side
       // emitter across the dock axis (the auto-docking pattern).
       m_dFrontReceiverFov(75.0),
@@ -68,9 +69,12 @@ int CRobotGeometry::SetKey(const std::string& key, const std::string& value, std
         SimPoint_t* psValue;
     };
     const Point points[] = {
-        {"cliff_left", &m_asCliff[0]},    {"cliff_centre", &m_asCliff[1]},   {"cliff_right", &m_asCliff[2]},
-        {"uss_left", &m_asUltrasonic[0]}, {"uss_right", &m_asUltrasonic[1]}, {"psd_left", &m_asPSD[0]},
-        {"psd_right", &m_asPSD[1]},
+        {"cliff_left", &m_asCliff[0]},        {"cliff_centre", &m_asCliff[1]},
+        {"cliff_right", &m_asCliff[2]},       {"uss_left", &m_asUltrasonic[0]},
+        {"uss_right", &m_asUltrasonic[1]},    {"psd_left", &m_asPSD[0]},
+        {"psd_right", &m_asPSD[1]},           {"ir_front_left", &m_asReceiver[0]},
+        {"ir_front_right", &m_asReceiver[1]}, {"ir_side_left", &m_asReceiver[2]},
+        {"ir_side_right", &m_asReceiver[3]},
     };
     for (const Scalar& s : scalars) {
         if (key == s.pcName) {

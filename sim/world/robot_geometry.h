@@ -35,7 +35,11 @@ public:
     double m_dPSDMin;
     double m_dPSDMax;  // the "nothing" value
 
-    double m_adReceiverLook[4];  // look directions of the docking receivers 0-3, on the rim
+    double m_adReceiverLook[4];  // look directions of the docking receivers 0-3
+    // Where the receivers sit: the front pair close together behind the bumper's centre, so
+    // that what they see tells where the robot's centre is, not where its rim is; the side
+    // pair on the rim.
+    SimPoint_t m_asReceiver[4];
     double m_dFrontReceiverFov;  // half field of view of receivers 0 and 1
     double m_dSideReceiverFov;   // of receivers 2 and 3
 

@@ -124,10 +124,10 @@ void CMotionRun::WriteConfiguration() {
                                          {"LOCKSTEP_WAIT_MS", std::to_string(kLockstepWaitMs)},
                                          {"TIME_LIMIT", Number(m_stSetup.dTimeLimitSeconds)},
                                          {"OUTPUT_FOLDER", OUTPUT_FOLDER}}));
-    m_oCleanerd.WriteFile(std::string(kParameterRobotFolder) + "/Tester.xml",
-                          ParameterFile({{"DRIVE", m_stSetup.strDrive},
-                                         {"SEED", "1"},
-                                         {"RECORD_TOPICS", "MotionState,WheeldropMotionFail"}}));
+    std::vector<std::pair<std::string, std::string>> tester = {
+        {"DRIVE", m_stSetup.strDrive}, {"SEED", "1"}, {"RECORD_TOPICS", "MotionState,WheeldropMotionFail"}};
+    tester.insert(tester.end(), m_stSetup.vecTester.begin(), m_stSetup.vecTester.end());
+    m_oCleanerd.WriteFile(std::string(kParameterRobotFolder) + "/Tester.xml", ParameterFile(tester));
 }
 
 bool CMotionRun::Start(std::string* error) {

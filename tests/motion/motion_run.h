@@ -37,6 +37,8 @@ struct MotionRunSetup_t {
     bool bProbe = true;
     bool bNavigation = false;  // "/Navi" runs too
     bool bPlanning = false;    // and "/Planner" (with the navigation)
+    // More parameters of "/Tester" (its joystick way points, the planner it starts).
+    std::vector<std::pair<std::string, std::string>> vecTester = {};
 };
 
 class CMotionRun {

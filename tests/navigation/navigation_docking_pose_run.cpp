@@ -1,9 +1,8 @@
 // Docking from a seeded start pose: "/Navi" gets the docking command (mode 0) with the robot
 // somewhere within 2.5 m of the dock and 60 degrees of its axis, facing anywhere. Within three
-// simulated minutes the robot either is on the charging contacts with completion reported, or
-// has at least pushed against the dock's face with the bumper and wheel-current bits in one
-// event, the contact check the behaviour relies on. The pose is DOCKING_POSE (0-19), so that
-// ctest runs a few and the bench all twenty, counting those docked.
+// simulated minutes the robot is on the charging contacts (the simulator's true pose) and "/Navi"
+// reports completion. The pose is DOCKING_POSE (0-19), so that ctest runs a few and the bench all
+// twenty, counting those docked.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,12 +18,6 @@ namespace {
 constexpr int kBehaviorDocking = 4;
 constexpr int kStatusComplete = 3;
 constexpr int kPacketLimit = 3 * 60 * 50;
-constexpr uint32_t kFrontBumper = 0x10;
-constexpr uint32_t kWheelCurrent = 0x100;
-// The dock's front centre, and how near the robot's centre is to it when its body touches.
-constexpr double kDockX = 2500.0;
-constexpr double kDockFaceY = 120.0;
-constexpr double kAtDockMm = 350.0;
 
 TEST(NavigationDockingPose, ReachesTheDockAndPressesItsContactsAsTheRobotWould) {
     const char* value = std::getenv("DOCKING_POSE");
@@ -47,19 +40,8 @@ TEST(NavigationDockingPose, ReachesTheDockAndPressesItsContactsAsTheRobotWould) 
                 trace.back().dY, trace.back().dTheta, static_cast<int>(run.stRun.oRecord.Summary("bumps")));
     EXPECT_EQ(run.stRun.oRecord.Summary("penetrations"), 0.0);
     EXPECT_EQ(run.stRun.oRecord.Summary("falls"), 0.0);
-    if (docked) {
-        EXPECT_EQ(run.stResponse.nStatus, kStatusComplete);
-        return;
-    }
-    // Not on the contacts (the approach's own success rate is the bench's figure): the robot
-    // came to the dock's face and pushed it, and the contact check saw the bumper and the wheel
-    // currents together.
-    bool atDock = false;
-    for (int tick : NAVIGATIONRUN_BumpTicks(run.strEventsFile, kFrontBumper | kWheelCurrent)) {
-        const SimTraceTick_t* row = run.stRun.oRecord.Tick(tick);
-        atDock = atDock || (row != nullptr && std::hypot(row->dX - kDockX, row->dY - kDockFaceY) < kAtDockMm);
-    }
-    EXPECT_TRUE(atDock) << "no push against the dock's face";
+    EXPECT_TRUE(docked) << "not on the charging contacts after three simulated minutes";
+    EXPECT_EQ(run.stResponse.nStatus, kStatusComplete);
 }
 
 }  // namespace

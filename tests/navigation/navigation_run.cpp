@@ -67,21 +67,3 @@ std::string NAVIGATIONRUN_WriteRoom(const std::string& name, const std::string& 
     std::ofstream(path) << text;
     return path.string();
 }
-
-std::vector<int> NAVIGATIONRUN_BumpTicks(const std::string& eventsFile, uint32_t bits) {
-    // Lines such as {"t":22.34,"tick":1116,"kind":"DasEvent","code":"0x00000030","bits":"0x00000110"}.
-    std::vector<int> ticks;
-    std::ifstream in(eventsFile);
-    const std::string bumper = "\"kind\":\"DasEvent\",\"code\":\"0x00000030\",\"bits\":\"";
-    for (std::string line; std::getline(in, line);) {
-        const size_t at = line.find(bumper);
-        const size_t tick = line.find("\"tick\":");
-        if (at == std::string::npos || tick == std::string::npos)
-            continue;
-        const uint32_t value =
-            static_cast<uint32_t>(std::strtoul(line.c_str() + at + bumper.size(), nullptr, 16));
-        if ((value & bits) == bits)
-            ticks.push_back(std::atoi(line.c_str() + tick + 7));
-    }
-    return ticks;
-}

@@ -26,6 +26,3 @@ NavigationRun_t NAVIGATIONRUN_Behavior(const std::string& caseName, const std::s
 // A room file made from `text` in the test's root, for rooms a test composes (a start pose
 // of its own); returns the path.
 std::string NAVIGATIONRUN_WriteRoom(const std::string& name, const std::string& text);
-
-// The ticks of the bumper events with all of `bits` in the run's event log.
-std::vector<int> NAVIGATIONRUN_BumpTicks(const std::string& eventsFile, uint32_t bits);

@@ -1,8 +1,8 @@
 // Homing after cleaning: the zigzag planner cleans from the dock for a minute, then the home
 // command (planner 3) takes over; the homing planner brings the robot back to its homing point
-// or into the dock's beams and reports plan complete, and the docking behaviour is started from
-// there. The path driven home is held against the shortest one, the straight line of the empty
-// room; whether the docking then puts the robot on the contacts is the bench's figure.
+// or into the dock's beams and reports plan complete, and the docking behaviour started from
+// there puts the robot on the charging contacts. The path driven home is held against the
+// shortest one, the straight line of the empty room.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@ constexpr int kPlannerZigzag = 1;
 constexpr int kPlannerHoming = 3;
 constexpr int kCommandStart = 0;
 constexpr int kBehaviorDocking = 4;
+constexpr int kStatusComplete = 3;
 constexpr int kCleaningPackets = 60 * 50;
 constexpr int kHomingPacketLimit = 3 * 60 * 50;
 // Homing plan complete: home or the dock's beams reached (8), the tomb (9), nowhere to go (10).
@@ -65,7 +66,7 @@ TEST(PlanningHomingRun, AfterAShortZigzagRunGoesHomeOnANearlyShortestPath) {
             test_support::ReceivedFrame_t* frame =
                 run.AwaitNavigation(eNAVIGATIONSERVICE_PUBLISH_RESPONSEBEHAVIOR, kHomingPacketLimit, next);
             if (frame == nullptr)
-                return true;  // docking did not end: a figure of the bench, not a failure of homing
+                return true;  // docking did not end: the expectations below say so
             next = run.NavigationFrameCount();
             AServiceMessage received = frame->Wrap();
             CNavigationServiceMessage message(&received);
@@ -93,11 +94,12 @@ TEST(PlanningHomingRun, AfterAShortZigzagRunGoesHomeOnANearlyShortestPath) {
     for (size_t i = start + 1; i <= home; ++i)
         driven += std::hypot(trace[i].dX - trace[i - 1].dX, trace[i].dY - trace[i - 1].dY);
     const double shortest = std::hypot(trace[home].dX - trace[start].dX, trace[home].dY - trace[start].dY);
-    // Docking from there is the docking behaviour's own figure (scripts/bench.sh); printed here.
     const bool docked = (trace.back().nFlags & SIMTRACE_ON_CONTACTS) != 0;
     std::printf("homing: condition %d, driven %.0f mm, straight line %.0f mm; docking status %d, %s\n",
                 condition, driven, shortest, dockingStatus, docked ? "on the contacts" : "not docked");
     EXPECT_LE(driven, kPathFactor * shortest + kTurnAllowanceMm);
+    EXPECT_EQ(dockingStatus, kStatusComplete);
+    EXPECT_TRUE(docked) << "not on the charging contacts after homing and docking";
     EXPECT_EQ(result.oRecord.Summary("penetrations"), 0.0);
     EXPECT_EQ(result.oRecord.Summary("falls"), 0.0);
 }
