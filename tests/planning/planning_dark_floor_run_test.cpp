@@ -17,13 +17,8 @@ constexpr int kPacketLimit = 25000;
 TEST(PlanningDarkFloorRun, BumpsOnDarkFloorEndInPlanComplete) {
     const PlanningRun_t run =
         PLANNINGRUN_Clean("dark_floor", PLANNING_ROOMS_DIR "/dark_legs.room", kPlannerZigzag, kPacketLimit);
-    ASSERT_TRUE(run.stRun.bOk) << run.stRun.strError;
-    EXPECT_EQ(run.nCondition, kConditionZigzagComplete);
-    const CSimRunRecord& record = run.stRun.oRecord;
-    EXPECT_GT(record.Summary("bumps"), 0.0);
-    EXPECT_GT(record.Summary("coverage_brush"), 0.8);
-    EXPECT_EQ(record.Summary("penetrations"), 0.0);
-    EXPECT_EQ(record.Summary("falls"), 0.0);
+    PLANNINGRUN_ExpectComplete(run, kConditionZigzagComplete, "coverage_brush", 0.8);
+    EXPECT_GT(run.stRun.oRecord.Summary("bumps"), 0.0);
 }
 
 }  // namespace
