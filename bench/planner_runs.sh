@@ -5,20 +5,24 @@
 # the wall-clock speed-up over the robot's time.
 #
 #   bench/planner_runs.sh [--rooms "r0 r3"] [--planners "zigzag sector"] [--seeds "1 2 3"]
-#                         [--limit SECONDS] [--keep DIR]
+#                         [--limit SECONDS|auto] [--jobs N] [--keep DIR]
 #
-# BUILD_DIR as for scripts/run-sim.sh. The runs' folders go to a temporary folder, removed at
-# the end unless --keep names one.
+# BUILD_DIR as for scripts/run-sim.sh. Every room of sim/rooms by default; the limit is
+# run-sim.sh's "auto" (ten times the room's lower bound) unless given. Up to --jobs runs (default
+# 4) go at once: a lockstep run gives the same figures whatever the load, only its speed-up
+# changes. The runs' folders go to a temporary folder, removed at the end unless --keep names one.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-rooms="r0 r1 r2 r3 r4 r5" planners="zigzag sector" seeds="1 2 3" limit=3600 keep=""
+rooms=$(cd "$repo/sim/rooms" && ls ./*.room | sed 's|^\./||; s|_.*||' | tr '\n' ' ')
+planners="zigzag sector" seeds="1 2 3" limit=auto jobs=4 keep=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --rooms) rooms=${2:?}; shift 2 ;;
         --planners) planners=${2:?}; shift 2 ;;
         --seeds) seeds=${2:?}; shift 2 ;;
         --limit) limit=${2:?}; shift 2 ;;
+        --jobs) jobs=${2:?}; shift 2 ;;
         --keep) keep=${2:?}; shift 2 ;;
         *) echo "planner_runs: unknown option $1" >&2; exit 2 ;;
     esac
@@ -32,15 +36,36 @@ else
     trap 'rm -rf "$runs"' EXIT
 fi
 
+# Build once, then run the simulator program as it is in every run.
+build=${BUILD_DIR:-$repo/build}
+cmake --build "$build" --target cleanerd_sim >/dev/null
+export CLEANER_SIM_PROGRAM=${CLEANER_SIM_PROGRAM:-$build/cleanerd_sim}
+
+one_run() {
+    local room=$1 planner=$2 seed=$3
+    local out="$runs/$room-$planner-$seed"
+    rm -rf "$out"
+    "$repo/scripts/run-sim.sh" --out "$out" --room "$room" --seed "$seed" --limit "$limit" \
+        --mode lockstep --planner "$planner" >"$out.log" 2>&1 || true
+}
+for room in $rooms; do
+    for planner in $planners; do
+        for seed in $seeds; do
+            while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+                wait -n || true
+            done
+            one_run "$room" "$planner" "$seed" &
+        done
+    done
+done
+wait
+
 printf '%-10s %-7s %-16s %-16s %-11s %-6s %-6s %-26s %s\n' room planner "brush med/worst" \
     "T/T_lb med/worst" "bumps m/w" falls pen "ended" "speed-up med/worst"
 for room in $rooms; do
     for planner in $planners; do
         for seed in $seeds; do
             out="$runs/$room-$planner-$seed"
-            rm -rf "$out"
-            "$repo/scripts/run-sim.sh" --out "$out" --room "$room" --seed "$seed" --limit "$limit" \
-                --mode lockstep --planner "$planner" >"$runs/$room-$planner-$seed.log" 2>&1 || true
             ended=$(grep -o 'plan complete, condition [0-9-]*' "$out/root/usr/data/log/Tester.log" 2>/dev/null |
                 head -n 1 | sed 's/plan complete, condition /plan complete /') || true
             if [ -f "$out/summary.json" ]; then

@@ -43,7 +43,7 @@ jq -r '
 # seeds, lockstep (BENCH_ROOMS, BENCH_SEEDS and BENCH_LIMIT narrow it; a full matrix takes long).
 echo "== cleaning runs: ${BENCH_ROOMS:-r0 r1 r2 r3 r4 r5}, zigzag and sector, seeds ${BENCH_SEEDS:-1 2 3}, lockstep"
 BUILD_DIR="$build" "$repo/bench/planner_runs.sh" --rooms "${BENCH_ROOMS:-r0 r1 r2 r3 r4 r5}" \
-    --seeds "${BENCH_SEEDS:-1 2 3}" --limit "${BENCH_LIMIT:-3600}"
+    --seeds "${BENCH_SEEDS:-1 2 3}" --limit "${BENCH_LIMIT:-auto}"
 
 echo "== docking from 20 seeded start poses"
 "$repo/bench/docking_poses.sh" "$build"

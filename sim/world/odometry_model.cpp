@@ -5,9 +5,12 @@
 namespace {
 
 constexpr double ENCODER_SCALE_ERROR = 0.005;
-constexpr double ENCODER_NOISE = 0.01;     // of each tick's travel
-constexpr double GYRO_DRIFT = 0.5 / 60.0;  // degrees per second
-constexpr double GYRO_NOISE = 0.05;        // degrees, per reading
+constexpr double ENCODER_NOISE = 0.01;  // of each tick's travel
+// The bias that remains once the board has taken the gyro's zero rate at rest, as a robot's
+// board does: 3 degrees an hour (degrees per second here). The raw bias of 30 degrees an hour
+// turned the lanes of an hour-long run by 20 degrees and more.
+constexpr double GYRO_DRIFT = 3.0 / 3600.0;
+constexpr double GYRO_NOISE = 0.05;  // degrees, per reading
 
 // Hundredths of a degree, wrapped into (-18000, 18000].
 int32_t Hundredths(double degrees) {

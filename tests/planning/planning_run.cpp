@@ -1,5 +1,7 @@
 #include "planning_run.h"
 
+#include <gtest/gtest.h>
+
 #include "catalog/planning_service_message.h"
 
 namespace {
@@ -28,4 +30,13 @@ PlanningRun_t PLANNINGRUN_Clean(const std::string& caseName, const std::string& 
         return true;
     });
     return out;
+}
+
+void PLANNINGRUN_ExpectComplete(const PlanningRun_t& run, int condition, const char* coverage, double least) {
+    ASSERT_TRUE(run.stRun.bOk) << run.stRun.strError;
+    EXPECT_EQ(run.nCondition, condition);
+    const CSimRunRecord& record = run.stRun.oRecord;
+    EXPECT_GT(record.Summary(coverage), least) << coverage;
+    EXPECT_EQ(record.Summary("penetrations"), 0.0);
+    EXPECT_EQ(record.Summary("falls"), 0.0);
 }

@@ -14,3 +14,8 @@ struct PlanningRun_t {
 
 PlanningRun_t PLANNINGRUN_Clean(const std::string& caseName, const std::string& room, int planner,
                                 int packetLimit);
+
+// The checks every cleaning run shares: the run went, it ended with plan complete of
+// `condition`, at least `least` of the floor lies under `coverage` (a summary key of the
+// simulator's ground truth) and no wall was penetrated and no fall happened.
+void PLANNINGRUN_ExpectComplete(const PlanningRun_t& run, int condition, const char* coverage, double least);

@@ -17,12 +17,7 @@ constexpr int kPacketLimit = 45000;
 TEST(PlanningSectorRun, CleansTheRoomSectorBySectorAndReportsPlanComplete) {
     const PlanningRun_t run = PLANNINGRUN_Clean("sector_planner", MOTION_ROOMS_DIR "/l_room.room",
                                                 kPlannerSectorBased, kPacketLimit);
-    ASSERT_TRUE(run.stRun.bOk) << run.stRun.strError;
-    EXPECT_EQ(run.nCondition, kConditionSectorComplete);
-    const CSimRunRecord& record = run.stRun.oRecord;
-    EXPECT_GT(record.Summary("coverage_lane"), 0.75);
-    EXPECT_EQ(record.Summary("penetrations"), 0.0);
-    EXPECT_EQ(record.Summary("falls"), 0.0);
+    PLANNINGRUN_ExpectComplete(run, kConditionSectorComplete, "coverage_lane", 0.75);
 }
 
 }  // namespace

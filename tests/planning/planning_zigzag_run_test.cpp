@@ -17,13 +17,8 @@ constexpr int kPacketLimit = 30000;
 TEST(PlanningZigzagRun, CleansTheRoomAndReportsPlanComplete) {
     const PlanningRun_t run =
         PLANNINGRUN_Clean("zigzag_planner", MOTION_ROOMS_DIR "/l_room.room", kPlannerZigzag, kPacketLimit);
-    ASSERT_TRUE(run.stRun.bOk) << run.stRun.strError;
-    EXPECT_EQ(run.nCondition, kConditionZigzagComplete);
-    const CSimRunRecord& record = run.stRun.oRecord;
     // Both regions cleaned: most of the floor lies under a lane strip.
-    EXPECT_GT(record.Summary("coverage_lane"), 0.75);
-    EXPECT_EQ(record.Summary("penetrations"), 0.0);
-    EXPECT_EQ(record.Summary("falls"), 0.0);
+    PLANNINGRUN_ExpectComplete(run, kConditionZigzagComplete, "coverage_lane", 0.75);
 }
 
 }  // namespace

@@ -252,25 +252,30 @@ TEST(MotionCliff, KnownCliffBehindOnTheFirstBackingStep) {
     }
 }
 
-// More than five deep cliffs (centre bits 0 and 2) in quick succession fail the motion; the count
-// drops by one on the sixth step without one.
+// More than five deep cliffs (centre bit 2, with bit 0 at an edge or alone over dark floor) in
+// quick succession fail the motion; the count drops by one on the sixth step without one. A
+// centre cliff without the deep bit never counts.
 TEST(MotionCliff, RepeatedDeepCliffsFail) {
     const struct {
+        short nCentre;
         int nStepsBeforeLast;  // plain steps between the fifth and the sixth deep command
         int nExpected;
-    } cases[] = {{0, eMOTION_STATE_EMERGENCYMOTION_FAIL},
-                 {5, eMOTION_STATE_EMERGENCYMOTION_FAIL},
-                 {6, eMOTION_STATE_RUNNING}};
+    } cases[] = {{5, 0, eMOTION_STATE_EMERGENCYMOTION_FAIL},
+                 {5, 5, eMOTION_STATE_EMERGENCYMOTION_FAIL},
+                 {5, 6, eMOTION_STATE_RUNNING},
+                 {4, 0, eMOTION_STATE_EMERGENCYMOTION_FAIL},
+                 {4, 6, eMOTION_STATE_RUNNING},
+                 {1, 0, eMOTION_STATE_RUNNING}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.nStepsBeforeLast);
+        SCOPED_TRACE(testing::Message() << "centre " << c.nCentre << ", gap " << c.nStepsBeforeLast);
         CCliffBench bench;
         for (int i = 0; i < 5; ++i) {
-            bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 0, 5, 0);
+            bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 0, c.nCentre, 0);
             ASSERT_EQ(eMOTION_STATE_RUNNING, bench.Step(ClearPacket()));
         }
         for (int i = 0; i < c.nStepsBeforeLast; ++i)
             bench.Step(ClearPacket());
-        bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 0, 5, 0);
+        bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 0, c.nCentre, 0);
         EXPECT_EQ(c.nExpected, bench.Step(ClearPacket()));
         if (c.nExpected == eMOTION_STATE_EMERGENCYMOTION_FAIL) {
             EXPECT_EQ(0, bench.Driver().V());
