@@ -7,7 +7,7 @@
 #include "SmartControl/json/json_synthesizer.h"
 #include "SmartControl/json/json_text.h"
 #include "SmartControl/json/smart_control_json_message_parser.h"
-#include "SmartControl/link/communication_worker.h"
+#include "library/communication_worker.h"
 #include "SmartControl/state/blackbox_handler.h"
 #include "SmartControl/state/command_handler.h"
 #include "SmartControl/state/nfc_writer.h"

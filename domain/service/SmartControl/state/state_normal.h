@@ -7,7 +7,7 @@
 #include <atomic>
 #include <string>
 
-#include "SmartControl/link/icommunication_worker_notify.h"
+#include "library/icommunication_worker_notify.h"
 #include "SmartControl/state/astate_smart_control.h"
 
 class CBlackBoxHandler;

@@ -4,7 +4,7 @@
 
 #include "SmartControl/json/json_synthesizer.h"
 #include "SmartControl/json/json_text.h"
-#include "SmartControl/link/communication_worker.h"
+#include "library/communication_worker.h"
 #include "SmartControl/state/nfc_writer.h"
 #include "SmartControl/state/state_normal.h"
 #include "SmartControl/state/state_reg_on.h"
