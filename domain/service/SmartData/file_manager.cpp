@@ -89,7 +89,9 @@ int CFileManager::TransferFileToClient(short kind, const char* argument) {
             suffix = "_" + text + ".dry";
             break;
         case 2:
-            suffix = "_" + text + ".blk";
+            // The diary's snapshot by its whole name: the log's bulk files end in "_" and a
+            // number too.
+            suffix = "MAPDATA_" + text + ".blk";
             break;
         case 3:
             suffix = "AbstractFile.txt";

@@ -34,7 +34,7 @@ public:
     CFileManager(const CFileManager&) = delete;
     CFileManager& operator=(const CFileManager&) = delete;
 
-    // Kinds: 1 the diary "_" + argument + ".dry", 2 the snapshot "_" + argument + ".blk" (coded),
+    // Kinds: 1 the diary "_" + argument + ".dry", 2 the snapshot "MAPDATA_" + argument + ".blk" (coded),
     // 3 "AbstractFile.txt", 4 the archive named by the argument. 1 when found and sent, else 0.
     int TransferFileToClient(short kind, const char* argument);
     // Sends send folder + name of the given size with the kind's packet type; 1 or 0.

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,18 +33,12 @@ std::string Read(const std::string& robotPath) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string Md5(const std::string& data) {
-    unsigned char acDigest[EVP_MAX_MD_SIZE];
-    unsigned int nLength = 0;
-    EVP_Digest(data.data(), data.size(), acDigest, &nLength, EVP_md5(), nullptr);
-    std::string hex;
-    char acByte[3];
-    for (unsigned int i = 0; i < nLength; ++i) {
-        snprintf(acByte, sizeof(acByte), "%02x", acDigest[i]);
-        hex += acByte;
-    }
-    return hex;
-}
+// Digests of the test programs, as md5sum gives them.
+const char kMd5Of9000P[] = "8129a9549d8c5a877300b2f8aa222668";
+const char kMd5Of5000P[] = "ff1ac21eba9718553977a81df3540928";
+const char kMd5Of5000PAndX[] = "ce865dcb251830a9e4d4bc4e2c282638";
+const char kMd5Of3000A[] = "e637e7f7c9455b3d0769fb0ec139c95f";
+const char kMd5OfB[] = "9d5ed678fe57bcca610140957afab571";
 
 // The frames of a file as the phone sends it: bodies of at most `body` bytes, the name first.
 std::vector<std::vector<char>> Frames(int type, const std::string& name, const std::string& data,
@@ -122,7 +114,7 @@ TEST(RunLengthCode, RunsBecomePairsOfAtMost255) {
 
 TEST_F(FileManager, AnUpdateThatMatchesItsCompanionIsInstalledOnce) {
     const std::string program(9000, 'P');
-    EXPECT_EQ(0, Receive(5, "update.md5", Md5(program) + "  usr/data/update.axf\n"));
+    EXPECT_EQ(0, Receive(5, "update.md5", std::string(kMd5Of9000P) + "  usr/data/update.axf\n"));
     ASSERT_EQ(3u, Frames(2, "update.axf", program).size());
     EXPECT_EQ(99, Receive(2, "update.axf", program));
     EXPECT_EQ(program, Read(kInstalled));
@@ -138,9 +130,9 @@ TEST_F(FileManager, AFileThatDoesNotMatchIsNeverInstalled) {
         std::string companion;  // empty: none uploaded
     };
     const Case cases[] = {
-        {"corrupted", Md5(program + "x") + "  update.axf\n"},
+        {"corrupted", std::string(kMd5Of5000PAndX) + "  update.axf\n"},
         {"no companion", ""},
-        {"companion names another file", Md5(program) + "  other.axf\n"},
+        {"companion names another file", std::string(kMd5Of5000P) + "  other.axf\n"},
         {"a checker's OK is no digest", "update.axf: OK\n"},
     };
     for (const Case& c : cases) {
@@ -191,10 +183,10 @@ TEST_F(FileManager, BrokenAndOversizedUploadsLeaveNothing) {
 
 TEST_F(FileManager, AnUpdateReplacedAfterItsCheckDoesNotChangeTheInstalledProgram) {
     const std::string program(3000, 'A');
-    Receive(5, "update.md5", Md5(program) + "  update.axf\n");
+    Receive(5, "update.md5", std::string(kMd5Of3000A) + "  update.axf\n");
     ASSERT_EQ(99, Receive(2, "update.axf", program));
     // A new companion and a second, corrupted upload: the installed program stays the checked one.
-    Receive(5, "update.md5", Md5("B") + "  update.axf\n");
+    Receive(5, "update.md5", std::string(kMd5OfB) + "  update.axf\n");
     EXPECT_EQ(-99, Receive(2, "update.axf", std::string(3000, 'C')));
     EXPECT_EQ(program, Read(kInstalled));
 }
