@@ -85,15 +85,58 @@ bool CLinkClient::ReadFully(unsigned char* buffer, size_t length, int timeoutMs)
     return true;
 }
 
-std::string CLinkClient::ReceiveJSON(int timeoutMs) {
+bool CLinkClient::ReceiveFrame(Frame_t* frame, int timeoutMs) {
     unsigned char header[12];
     if (m_nSocket < 0 || !ReadFully(header, sizeof(header), timeoutMs))
-        return std::string();
+        return false;
+    frame->nType = header[1];
+    frame->nNameLength = header[3];
+    frame->nIndex = header[4] | (header[5] << 8);
+    frame->nCount = header[6] | (header[7] << 8);
     const size_t length = header[8] | (header[9] << 8);
-    std::string body(length, '\0');
-    if (length > 0 && !ReadFully(reinterpret_cast<unsigned char*>(&body[0]), length, timeoutMs))
-        return std::string();
-    return body;
+    frame->body.assign(length, '\0');
+    return length == 0 || ReadFully(reinterpret_cast<unsigned char*>(&frame->body[0]), length, timeoutMs);
+}
+
+std::string CLinkClient::ReceiveJSON(int timeoutMs) {
+    Frame_t frame;
+    return ReceiveFrame(&frame, timeoutMs) ? frame.body : std::string();
+}
+
+bool CLinkClient::ReceiveFile(int* type, std::string* name, std::string* data, int timeoutMs) {
+    Frame_t frame;
+    if (!ReceiveFrame(&frame, timeoutMs) || frame.nIndex != 0 ||
+        frame.nNameLength > static_cast<int>(frame.body.size()))
+        return false;
+    *type = frame.nType;
+    *name = frame.body.substr(0, static_cast<size_t>(frame.nNameLength));
+    *data = frame.body.substr(static_cast<size_t>(frame.nNameLength));
+    for (int i = 1; i < frame.nCount;) {
+        Frame_t next;
+        if (!ReceiveFrame(&next, timeoutMs) || next.nIndex != i++)
+            return false;
+        *data += next.body;
+    }
+    return true;
+}
+
+std::vector<std::vector<unsigned char>> CLinkClient::FileFrames(int type, const std::string& name,
+                                                                const std::string& data) {
+    constexpr size_t kBody = 4084;
+    const std::string total = name + data;
+    const size_t count = total.size() / kBody + 1;
+    std::vector<std::vector<unsigned char>> frames;
+    for (size_t i = 0; i < count; ++i) {
+        std::vector<unsigned char> frame =
+            Frame(total.substr(std::min(total.size(), i * kBody), kBody), type);
+        frame[3] = static_cast<unsigned char>(name.size());
+        frame[4] = static_cast<unsigned char>(i & 0xFF);
+        frame[5] = static_cast<unsigned char>(i >> 8);
+        frame[6] = static_cast<unsigned char>(count & 0xFF);
+        frame[7] = static_cast<unsigned char>(count >> 8);
+        frames.push_back(frame);
+    }
+    return frames;
 }
 
 bool CLinkClient::WaitClosed(int timeoutMs) {

@@ -20,6 +20,22 @@ public:
     bool SendRaw(const std::vector<unsigned char>& bytes);
     // The body of the next JSON frame, or "" when none came within the time.
     std::string ReceiveJSON(int timeoutMs = 5000);
+    // The next frame of any type: its packet type, name length, index and count, and its body.
+    // False when none came within the time.
+    struct Frame_t {
+        int nType = 0;
+        int nNameLength = 0;
+        int nIndex = 0;
+        int nCount = 0;
+        std::string body;
+    };
+    bool ReceiveFrame(Frame_t* frame, int timeoutMs = 5000);
+    // The next file the robot sends (its packets reassembled): its packet type, name and bytes.
+    bool ReceiveFile(int* type, std::string* name, std::string* data, int timeoutMs = 10000);
+    // The frames of a file as a client uploads it: packets of at most 4084 body bytes, the name
+    // at the head of the first.
+    static std::vector<std::vector<unsigned char>> FileFrames(int type, const std::string& name,
+                                                              const std::string& data);
     // True when the robot closed the connection within the time.
     bool WaitClosed(int timeoutMs);
 

@@ -20,6 +20,7 @@
 #include "catalog/smart_data_manager_service_message.h"
 #include "config/parameter_files.h"
 #include "link/link_client.h"
+#include "link/link_run_support.h"
 #include "support/port_map_fixture.h"
 #include "support/received_frame.h"
 #include "support/service_process.h"
@@ -27,6 +28,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using link_test::ReadFile;
+using link_test::Root;
+using link_test::WriteFile;
 using test_support::ReceivedFrame_t;
 
 constexpr int kControlPort = 4000;
@@ -70,21 +74,6 @@ const char kTimeParameters[] =
 const char kApConfig[] =
     "interface=wlan0\nignore_broadcast_ssid=0\nssid=QV_DUSTRELL_Kitchen42\nwpa=2\n"
     "wpa_passphrase=dust-1234-xyz\n";
-
-std::string Root() {
-    return std::getenv("CLEANER_ROOT");
-}
-
-void WriteFile(const std::string& robotPath, const std::string& text) {
-    const fs::path path = Root() + robotPath;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string ReadFile(const std::string& robotPath) {
-    std::ifstream in(Root() + robotPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string SimFile(const char* name) {
     std::ifstream in(std::string(SIM_DIR) + "/" + name, std::ios::binary);
@@ -165,13 +154,7 @@ protected:
         return AwaitIn("/Event", id, timeoutMs);
     }
     static ReceivedFrame_t AwaitIn(const char* service, int id, int timeoutMs) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            ReceivedFrame_t frame = test_support::ReceiveMessage(service, 100);
-            if (!frame.vecFrame.empty() && frame.nId == id)
-                return frame;
-        }
-        return ReceivedFrame_t();
+        return link_test::AwaitIn(service, id, timeoutMs);
     }
 
     // A client logged in on the control port, its CONNECT_INIT request taken from "/Event".

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "SmartControl/json/smart_control_json_message_parser.h"
-#include "SmartControl/link/communication_worker.h"
+#include "library/communication_worker.h"
 #include "SmartControl/state/state_normal.h"
 #include "config/port_map.h"
 #include "message/service_message.h"

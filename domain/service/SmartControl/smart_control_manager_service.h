@@ -5,7 +5,7 @@
 // control port 4000.
 #include <atomic>
 
-#include "SmartControl/link/icommunication_worker_notify.h"
+#include "library/icommunication_worker_notify.h"
 #include "SmartControl/state/astate_smart_control.h"
 #include "service/aservice.h"
 

@@ -7,7 +7,6 @@
 #include "SmartControl/json/json_synthesizer.h"
 #include "SmartControl/json/json_text.h"
 #include "SmartControl/json/smart_control_json_message_parser.h"
-#include "SmartControl/link/communication_worker.h"
 #include "SmartControl/state/blackbox_handler.h"
 #include "SmartControl/state/command_handler.h"
 #include "SmartControl/state/nfc_writer.h"
@@ -15,6 +14,7 @@
 #include "SmartControl/state/state_reg_on.h"
 #include "catalog/smart_control_manager_service_message.h"
 #include "catalog/smart_data_manager_service_message.h"
+#include "library/communication_worker.h"
 #include "osal/debug.h"
 #include "osal/file.h"
 #include "osal/host.h"
@@ -251,7 +251,7 @@ void CStateNormal::HandleRequest() {
                                                     SMARTCONTROL_SOFTWARE_VERSION));
             else if (nCode == eSC_VERSION_UPDATE && m_bUpdateChecked) {
                 poMessage->PublishUpdateNotice(1);
-                DoFirmwareUpdate();
+                DoFirmwareUpdate(false);
             }
             break;
         case eSCKIND_SESSION:
@@ -386,7 +386,7 @@ void CStateNormal::CheckNameJoy(int code) {
     m_nLastJoyCode = code;
 }
 
-void CStateNormal::DoFirmwareUpdate() {
+void CStateNormal::DoFirmwareUpdate(bool answerClient) {
     const char* pcUsrData = GetUsrDataPath();
     const char* pcFlagName = GetUpdateFlagFileName();
     DEBG_Print(eDEBG_INFO, "CStateNormal::DoFirmwareUpdate() - %s\n",
@@ -401,6 +401,8 @@ void CStateNormal::DoFirmwareUpdate() {
         const FILE_HANDLE hFlag = FILE_Open(flagPath.c_str(), eFILE_WRITE | eFILE_CREATE_TRUNCATE);
         if (hFlag != FILE_INVALID_HANDLE) {
             FILE_Close(hFlag);
+            // The link of an earlier update would make this one fail.
+            FILE_Control_Remove(target.c_str());
             bDone = FILE_Control_Copy(kUpdateProgram, target.c_str()) >= 0;
         }
     }
@@ -415,5 +417,9 @@ void CStateNormal::DoFirmwareUpdate() {
             FILE_Control_Remove(target.c_str());
         }
     }
+    // The client hears of success only once the update is in place; a failed installation is
+    // reported with the protocol's one failure text.
+    if (answerClient)
+        SendJSONMessageToClient(bDone ? "{\"UPDATE\":\"COMPLETE\"}" : "{\"UPDATE\":\"MD5_FAILED\"}");
     m_poSmartControlManagerServiceMessage->PublishShutdown();
 }

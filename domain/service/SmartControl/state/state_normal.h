@@ -7,8 +7,8 @@
 #include <atomic>
 #include <string>
 
-#include "SmartControl/link/icommunication_worker_notify.h"
 #include "SmartControl/state/astate_smart_control.h"
+#include "library/icommunication_worker_notify.h"
 
 class CBlackBoxHandler;
 class CCommandHandler;
@@ -53,7 +53,9 @@ private:
     void CheckRegisterRequest();
     std::string DiagnosisAnswer(bool* recent);
     bool HasRecentDiagnosis();
-    void DoFirmwareUpdate();
+    // Flag file and link of the installed update program, then the shutdown request; with
+    // `answerClient` the client is told the outcome before the shutdown.
+    void DoFirmwareUpdate(bool answerClient);
     void DropClient();
     std::string Nickname();
 

@@ -4,13 +4,13 @@
 
 #include "SmartControl/json/json_synthesizer.h"
 #include "SmartControl/json/json_text.h"
-#include "SmartControl/link/communication_worker.h"
 #include "SmartControl/state/nfc_writer.h"
 #include "SmartControl/state/state_normal.h"
 #include "SmartControl/state/state_reg_on.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/smart_control_manager_service_message.h"
 #include "catalog/smart_data_manager_service_message.h"
+#include "library/communication_worker.h"
 #include "osal/debug.h"
 
 namespace {
@@ -137,8 +137,7 @@ int CStateNormal::Run(AServiceMessage* message) {
         case eSMARTDATAMANAGER_PUBLISH_MD5_PASSED:
             m_bUpdateChecked = true;
             m_poSmartControlManagerServiceMessage->PublishUpdateNotice(1);
-            SendJSONMessageToClient("{\"UPDATE\":\"COMPLETE\"}");
-            DoFirmwareUpdate();
+            DoFirmwareUpdate(true);
             break;
         case eSMARTDATAMANAGER_PUBLISH_MD5_FAILED:
             SendJSONMessageToClient("{\"UPDATE\":\"MD5_FAILED\"}");

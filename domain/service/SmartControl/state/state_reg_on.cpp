@@ -4,7 +4,7 @@
 
 #include "SmartControl/json/json_text.h"
 #include "SmartControl/json/smart_control_json_message_parser.h"
-#include "SmartControl/link/communication_worker.h"
+#include "library/communication_worker.h"
 #include "SmartControl/state/network_identity.h"
 #include "SmartControl/state/state_normal.h"
 #include "catalog/smart_control_manager_service_message.h"

@@ -5,7 +5,7 @@
 // registration port runs from the service's start; it answers only while this state is current.
 #include <string>
 
-#include "SmartControl/link/icommunication_worker_notify.h"
+#include "library/icommunication_worker_notify.h"
 #include "SmartControl/state/astate_smart_control.h"
 
 class CCommunicationWorker;

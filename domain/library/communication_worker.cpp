@@ -1,11 +1,11 @@
-#include "SmartControl/link/communication_worker.h"
+#include "library/communication_worker.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
 #include <cstring>
 
-#include "SmartControl/link/icommunication_worker_notify.h"
+#include "library/icommunication_worker_notify.h"
 #include "osac/socket.h"
 #include "osal/debug.h"
 #include "osal/socket.h"

@@ -1,5 +1,5 @@
 // One endpoint of the control link against a plain TCP client on loopback.
-#include "SmartControl/link/communication_worker.h"
+#include "library/communication_worker.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "SmartControl/link/icommunication_worker_notify.h"
+#include "library/icommunication_worker_notify.h"
 #include "support/loopback_socket.h"
 
 namespace {
