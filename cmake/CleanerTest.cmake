@@ -10,5 +10,6 @@ function(cleaner_test name)
     cleaner_program(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
     add_test(NAME ${name} COMMAND ${CLEANER_SANDBOX} $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300
+        ENVIRONMENT "CLEANER_ALSA_PLUGINS=${PROJECT_BINARY_DIR}/sim/audio")
 endfunction()

@@ -67,7 +67,8 @@ snd_ctl_ext_key_t FindElement(snd_ctl_ext_t* ext, const snd_ctl_elem_id_t* id) {
     return SND_CTL_EXT_KEY_NOT_FOUND;
 }
 
-int Attribute(snd_ctl_ext_t* ext, snd_ctl_ext_key_t key, int* type, unsigned int* access, unsigned int* count) {
+int Attribute(snd_ctl_ext_t* ext, snd_ctl_ext_key_t key, int* type, unsigned int* access,
+              unsigned int* count) {
     const Element* element = Find(ext, key);
     if (element == nullptr)
         return -EINVAL;
@@ -127,7 +128,8 @@ int Set(snd_ctl_ext_t* ext, snd_ctl_ext_key_t key, long value) {
     const bool bChanged = element->nValue != value;
     element->nValue = value;
     const std::string folder = Of(ext)->strFolder;
-    SimAudioJournal(folder, "default", "set \"" + std::string(element->pcName) + "\" " + std::to_string(value),
+    SimAudioJournal(folder, "default",
+                    "set \"" + std::string(element->pcName) + "\" " + std::to_string(value),
                     SimAudioTapeFrames(folder));
     return bChanged ? 1 : 0;
 }

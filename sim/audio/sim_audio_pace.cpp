@@ -14,7 +14,8 @@ void CSimAudioPace::Start(int64_t nowNs, int unitFrames) {
 }
 
 int64_t CSimAudioPace::DeadlineNs(int64_t unit) const {
-    const long double unitNs = static_cast<long double>(m_nUnitFrames) * kNsPerSecond / m_nRate / m_dTimeScale;
+    const long double unitNs =
+        static_cast<long double>(m_nUnitFrames) * kNsPerSecond / m_nRate / m_dTimeScale;
     return m_nStartNs + static_cast<int64_t>(std::ceil(static_cast<long double>(unit) * unitNs));
 }
 
@@ -22,8 +23,8 @@ int64_t CSimAudioPace::UnitsDue(int64_t nowNs) const {
     if (nowNs < m_nStartNs)
         return 0;
     const long double elapsed = static_cast<long double>(nowNs - m_nStartNs);
-    int64_t nUnits =
-        static_cast<int64_t>(elapsed * m_dTimeScale * m_nRate / (static_cast<long double>(m_nUnitFrames) * kNsPerSecond));
+    int64_t nUnits = static_cast<int64_t>(elapsed * m_dTimeScale * m_nRate /
+                                          (static_cast<long double>(m_nUnitFrames) * kNsPerSecond));
     // The division may round either way: settle on the deadlines themselves.
     while (DeadlineNs(nUnits + 1) <= nowNs)
         ++nUnits;

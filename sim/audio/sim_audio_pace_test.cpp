@@ -14,11 +14,11 @@ TEST(SimAudioPace, UnitsFallDueAtTheirRobotTimeWithoutDrift) {
         int64_t deadlineNs;  // after the start
     };
     const Case cases[] = {
-        {1.0, 400, 1, 25000000},           // a capture block: 25 ms
-        {1.0, 400, 2400, 60000000000LL},   // one minute of blocks, exactly
-        {3.0, 400, 3, 25000000},           // three blocks at three times the pace
-        {3.0, 400, 7200, 60000000000LL},   // three minutes at scale 3: one real minute, no drift
-        {20.0, 128, 125, 50000000},        // playback periods: 125 x 8 ms / 20
+        {1.0, 400, 1, 25000000},          // a capture block: 25 ms
+        {1.0, 400, 2400, 60000000000LL},  // one minute of blocks, exactly
+        {3.0, 400, 3, 25000000},          // three blocks at three times the pace
+        {3.0, 400, 7200, 60000000000LL},  // three minutes at scale 3: one real minute, no drift
+        {20.0, 128, 125, 50000000},       // playback periods: 125 x 8 ms / 20
     };
     const int64_t startNs = 1000000007;
     for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 // ALSA PCM type "cleaner_sim": the robot's microphones and loudspeaker on this machine.
 // Capture device N (0 with two channels, 1 and 2 with one) plays captureN.wav from the moment it
-// first starts, then silence, a 400-frame block ready every 25 ms of robot time; playback appends
-// to the loudspeaker's tape and takes one period each period of robot time. The configuration
-// names the device, the folder of its files and the faults a test wants (an overrun per device at
-// a source frame: { overrun { 1 800 } }).
+// first starts, then silence, a 400-frame block ready every 25 ms of robot time; playback takes one
+// period each period of robot time and appends what it has played to the loudspeaker's tape. The
+// configuration names the device, the folder of its files and the faults a test wants (an overrun per device
+// at a source frame: { overrun { 1 800 } }).
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
 #include <fcntl.h>
@@ -33,15 +33,17 @@ struct SimPcm {
     std::string strDevice;  // the name the journal shows
     int nDevice = 0;
     unsigned int nChannels = 1;
-    int nTape = -1;                        // playback: the loudspeaker's tape
-    std::vector<int16_t> anSource;         // capture: interleaved source samples
-    long long nOverrunAt = -1;             // capture: source frame of the injected overrun
+    int nTape = -1;                  // playback: the loudspeaker's tape
+    std::vector<int16_t> anPending;  // playback: written, not yet played
+    long long nPlayed = 0;           // playback: stream frames on the tape
+    std::vector<int16_t> anSource;   // capture: interleaved source samples
+    long long nOverrunAt = -1;       // capture: source frame of the injected overrun
     bool bOverrunDone = false;
     bool bXrunReported = false;
-    snd_pcm_uframes_t nAvailMin = 0;       // frames that wake a waiting caller; 0: one period
+    snd_pcm_uframes_t nAvailMin = 0;  // frames that wake a waiting caller; 0: one period
     bool bStarted = false;
     int64_t nFirstStartNs = 0;
-    long long nSourceBase = 0;             // capture: source frame of stream frame 0
+    long long nSourceBase = 0;  // capture: source frame of stream frame 0
     CSimAudioPace oPace{SIM_AUDIO_RATE, HOST_GetTimeScale()};
 };
 
@@ -112,11 +114,27 @@ int Stop(snd_pcm_ioplug_t* io) {
     return 0;
 }
 
+// The loudspeaker has played up to stream frame `frames`: those go on the tape. Frames written
+// but never played (a stream dropped before its end) never reach it.
+void Play(SimPcm* pcm, long long frames) {
+    const long long pending = static_cast<long long>(pcm->anPending.size());
+    const long long count = frames - pcm->nPlayed < pending ? frames - pcm->nPlayed : pending;
+    if (count <= 0)
+        return;
+    const size_t bytes = static_cast<size_t>(count) * kBytesPerSample;
+    if (write(pcm->nTape, pcm->anPending.data(), bytes) != static_cast<ssize_t>(bytes))
+        SNDERR("cleaner_sim: the tape was not written whole");
+    pcm->anPending.erase(pcm->anPending.begin(), pcm->anPending.begin() + count);
+    pcm->nPlayed += count;
+}
+
 snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* io) {
     SimPcm* pcm = Of(io);
     if (io->state != SND_PCM_STATE_RUNNING && io->state != SND_PCM_STATE_DRAINING)
         return static_cast<snd_pcm_sframes_t>(io->hw_ptr % io->buffer_size);
     const long long frames = DeviceFrames(pcm, SimAudioMonotonicNs());
+    if (!IsCapture(io))
+        Play(pcm, frames < 0 ? static_cast<long long>(io->appl_ptr) : frames);  // an underrun played it all
     if (frames < 0) {
         if (!pcm->bXrunReported)
             Journal(pcm, "xrun", static_cast<long long>(io->hw_ptr));
@@ -136,14 +154,14 @@ long long StreamFrame(snd_pcm_ioplug_t* io, snd_pcm_uframes_t offset) {
     return appl + ((static_cast<long long>(offset) - appl % size) % size + size) % size;
 }
 
-snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas, snd_pcm_uframes_t offset,
-                           snd_pcm_uframes_t size) {
+snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
+                           snd_pcm_uframes_t offset, snd_pcm_uframes_t size) {
     SimPcm* pcm = Of(io);
     char* pcData = static_cast<char*>(areas[0].addr) + (areas[0].first + areas[0].step * offset) / 8;
     const size_t bytes = size * pcm->nChannels * kBytesPerSample;
     if (!IsCapture(io)) {
-        if (write(pcm->nTape, pcData, bytes) != static_cast<ssize_t>(bytes))
-            return -EIO;
+        const int16_t* pnData = reinterpret_cast<const int16_t*>(pcData);
+        pcm->anPending.insert(pcm->anPending.end(), pnData, pnData + bytes / kBytesPerSample);
         return static_cast<snd_pcm_sframes_t>(size);
     }
     const long long first = (pcm->nSourceBase + StreamFrame(io, offset)) * pcm->nChannels;
@@ -172,12 +190,20 @@ int PollRevents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds, uns
     pcm->bOverrunDone = bOverrunDone;  // only the pointer reports the fault
     const long long appl = static_cast<long long>(io->appl_ptr);
     const snd_pcm_uframes_t avail_min = pcm->nAvailMin > 0 ? pcm->nAvailMin : io->period_size;
-    const long long avail = IsCapture(io) ? frames - appl : static_cast<long long>(io->buffer_size) - (appl - frames);
+    const long long avail =
+        IsCapture(io) ? frames - appl : static_cast<long long>(io->buffer_size) - (appl - frames);
     // An xrun wakes the caller too: its next look at the pointer reports it.
     if (frames < 0 || avail >= static_cast<long long>(avail_min) ||
         (io->state == SND_PCM_STATE_DRAINING && frames >= appl))
         *revents = IsCapture(io) ? POLLIN : POLLOUT;
     ArmTimer(pcm, pcm->oPace.DeadlineNs(pcm->oPace.UnitsDue(nowNs) + 1));
+    return 0;
+}
+
+int Prepare(snd_pcm_ioplug_t* io) {
+    SimPcm* pcm = Of(io);
+    pcm->anPending.clear();
+    pcm->nPlayed = 0;
     return 0;
 }
 
@@ -207,6 +233,7 @@ const snd_pcm_ioplug_callback_t kCallbacks = [] {
     callbacks.transfer = Transfer;
     callbacks.close = Close;
     callbacks.sw_params = SwParams;
+    callbacks.prepare = Prepare;
     callbacks.poll_revents = PollRevents;
     return callbacks;
 }();
@@ -293,8 +320,8 @@ __attribute__((visibility("default"))) SND_PCM_PLUGIN_DEFINE_FUNC(cleaner_sim) {
             pcm->nChannels = pcm->nDevice == 0 ? 2 : 1;
             pcm->strDevice = "plughw:0," + std::to_string(pcm->nDevice);
             std::string error;
-            err = SimAudioReadWav(SimAudioSourcePath(pcm->strFolder, pcm->nDevice), static_cast<int>(pcm->nChannels),
-                                  SIM_AUDIO_RATE, &pcm->anSource, &error);
+            err = SimAudioReadWav(SimAudioSourcePath(pcm->strFolder, pcm->nDevice),
+                                  static_cast<int>(pcm->nChannels), SIM_AUDIO_RATE, &pcm->anSource, &error);
             if (err == -ENOENT)
                 err = 0;
             else if (err < 0)
@@ -302,7 +329,8 @@ __attribute__((visibility("default"))) SND_PCM_PLUGIN_DEFINE_FUNC(cleaner_sim) {
         }
     } else if (err == 0) {
         pcm->strDevice = "default";
-        pcm->nTape = open(SimAudioTapePath(pcm->strFolder).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        pcm->nTape =
+            open(SimAudioTapePath(pcm->strFolder).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (pcm->nTape < 0)
             err = -errno;
     }

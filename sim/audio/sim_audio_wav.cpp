@@ -22,7 +22,8 @@ int SimAudioReadWav(const std::string& path, int channels, int rate, std::vector
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return -ENOENT;
-    const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
     auto fail = [&](const char* what) {
         *error = path + ": " + what;
         return -EINVAL;
@@ -38,7 +39,8 @@ int SimAudioReadWav(const std::string& path, int channels, int rate, std::vector
         if (std::memcmp(&file[at], "fmt ", 4) == 0 && size >= 16) {
             if (Little16(&file[body]) != 1 || Little16(&file[body + 14]) != 16)
                 return fail("not 16-bit PCM");
-            if (Little16(&file[body + 2]) != channels || Little32(&file[body + 4]) != static_cast<uint32_t>(rate))
+            if (Little16(&file[body + 2]) != channels ||
+                Little32(&file[body + 4]) != static_cast<uint32_t>(rate))
                 return fail("wrong channel count or rate for this device");
             bFormat = true;
         } else if (std::memcmp(&file[at], "data", 4) == 0) {

@@ -21,8 +21,8 @@ void Put32(std::string* out, unsigned value) {
     Put16(out, value >> 16);
 }
 
-std::string Wav(unsigned format, unsigned channels, unsigned rate, unsigned bits, const std::vector<int16_t>& data,
-                bool extraChunk) {
+std::string Wav(unsigned format, unsigned channels, unsigned rate, unsigned bits,
+                const std::vector<int16_t>& data, bool extraChunk) {
     std::string body = "WAVEfmt ";
     Put32(&body, 16);
     Put16(&body, format);
