@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "osal/debug.h"
-#include "osal/host.h"
+#include "osal/host_audio.h"
 
 namespace {
 

@@ -12,11 +12,6 @@
 // Returns `buffer`, or null when the result does not fit.
 const char* HOST_ResolvePath(const char* robotPath, char* buffer, int size);
 const char* HOST_GetRoot();
-// The ALSA configuration the program's sound devices come from. The host build names the root's
-// own file (ROOT/usr/rcfg/sim/asound.conf, the simulated devices) and nothing else, so the
-// machine's configuration and sound cards are never reached; the target build gives null: ALSA's
-// own configuration. Returns `buffer`, or null (target build, or the result does not fit).
-const char* HOST_AudioConfigPath(char* buffer, int size);
 // Creates under the root the folders that the robot's image holds (the black box, logs, maps,
 // configuration, temporary files), so that a fresh root loses nothing the program writes
 // there. The target build has them already: it does nothing. 0, or -1 when one is missing.

@@ -1,3 +1,5 @@
+#include "osal/host_audio.h"
+
 #include "osal/host.h"
 
 const char* HOST_AudioConfigPath(char* buffer, int size) {

@@ -123,10 +123,13 @@ TEST_F(Capture, AReadAtTheEndOfTheRingWrapsToItsStart) {
 
 TEST_F(Capture, AnOverrunCostsItsBlockLeavesTheRingAloneAndCaptureGoesOn) {
     RECORD_RING_T* ring = m_oRing.Get();
+    // Both copies of the ring are touched before the devices run: taking the copy costs no time.
+    std::vector<char> before(sizeof(*ring), 1);
+    std::memset(ring->anFrames, 0, sizeof(ring->anFrames));
     ASSERT_EQ(0, m_oDriver.Open("plughw:0,0", 4));
     for (int block = 0; block < kBlocksBeforeOverrun; ++block)
         ASSERT_EQ(0, m_oDriver.Read(reinterpret_cast<char*>(ring), kBlock, 0));
-    const std::vector<char> before(reinterpret_cast<char*>(ring), reinterpret_cast<char*>(ring + 1));
+    std::memcpy(before.data(), ring, sizeof(*ring));
     EXPECT_EQ(-1, m_oDriver.Read(reinterpret_cast<char*>(ring), kBlock, 0));
     EXPECT_EQ(0, std::memcmp(before.data(), ring, sizeof(*ring)));
     EXPECT_EQ(1, Count("plughw:0,1 xrun"));

@@ -23,6 +23,11 @@ void Put(std::string* out, uint32_t value, int bytes) {
         out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+// The robot clock at a quarter of the wall clock's pace, set before anything reads it: the device
+// buffers (400 ms of capture, 128 ms of playback) then last four times as long in real time, so a
+// test that a loaded machine holds back does not overrun or underrun them by accident.
+[[maybe_unused]] const bool g_bSlowClock = setenv("CLEANER_TIME_SCALE", "0.25", 1) == 0;
+
 }  // namespace
 
 std::string AudioFolder() {
