@@ -1,7 +1,7 @@
 // The sound drivers through ALSA and the simulated devices: CPU per 400-frame capture block
-// (one device and two channels, or three devices and four channels, into the ring) and per 128-frame playback period, and how far the
-// capture pace drifts from the robot clock over 60 s of robot time. The robot clock runs 5 times
-// faster than the wall clock here; waiting for a block costs no CPU.
+// (one device and two channels, or three devices and four channels, into the ring) and per 128-frame playback
+// period, and how far the capture pace drifts from the robot clock over 60 s of robot time. The robot clock
+// runs 5 times faster than the wall clock here; waiting for a block costs no CPU.
 #include <benchmark/benchmark.h>
 #include <sys/time.h>
 
@@ -80,9 +80,17 @@ void BM_CapturePaceDrift60s(benchmark::State& state) {
         }
         const int64_t nOpenedUs = RobotUs();
         int nBlocks = 0;
-        while (nBlocks < 2400)
-            nBlocks += oDriver.Read(reinterpret_cast<char*>(ring.get()), RECORD_PERIOD_FRAMES, 0) == 0;
+        int nFailed = 0;
+        while (nBlocks + nFailed < 2400) {
+            const bool bRead =
+                oDriver.Read(reinterpret_cast<char*>(ring.get()), RECORD_PERIOD_FRAMES, 0) == 0;
+            nBlocks += bRead;
+            nFailed += !bRead;
+        }
         const int64_t nEndUs = RobotUs();
+        // An overrun restarts a device, and its blocks fall due from the restart: the figures
+        // hold for a run without one.
+        state.counters["overruns"] = nFailed;
         // The devices started between nBeforeUs and nOpenedUs.
         state.counters["late_min_ms"] = static_cast<double>(nEndUs - nOpenedUs - 60000000) / 1000.0;
         state.counters["late_max_ms"] = static_cast<double>(nEndUs - nBeforeUs - 60000000) / 1000.0;
