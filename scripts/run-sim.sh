@@ -130,6 +130,13 @@ cp "$repo/config/sim/portmap.xml" "$config/"
 cp -r "$repo/config/sim/params" "$config/"
 cp "$room_file" "$config/rooms/$room_name"
 cp "$repo"/sim/bin/* "$root/bin/"
+# The simulated microphones and loudspeaker (ALSA plugins built beside the program).
+audio_plugins="$(dirname "$cleanerd")/sim/audio"
+if [ -d "$audio_plugins" ]; then
+    "$repo/sim/audio/asound-conf.sh" "$root" "$audio_plugins"
+else
+    echo "run-sim: no simulated sound devices in $audio_plugins"
+fi
 results="$root/usr/data/sim"
 
 # The services to start: every one of the port map whose class cleanerd_sim registers, but

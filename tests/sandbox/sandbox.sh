@@ -11,6 +11,10 @@ prefix="/ct$$_"
 trap 'rm -rf "$root"' EXIT
 trap 'exit 143' TERM INT
 export CLEANER_ROOT="$root" CLEANER_IPC_PREFIX="$prefix"
+# The simulated sound devices of the build (CLEANER_ALSA_PLUGINS): ALSA in the root sees only those.
+if [ -n "${CLEANER_ALSA_PLUGINS:-}" ]; then
+    "$(dirname "$0")/../../sim/audio/asound-conf.sh" "$root" "$CLEANER_ALSA_PLUGINS" || exit 1
+fi
 
 inner='mount -t tmpfs -o mode=1777 tmpfs /dev/shm && mount -t mqueue mqueue /dev/mqueue 2>/dev/null; exec "$@"'
 if [ "${CLEANER_SANDBOX:-ns}" = ns ] && unshare --ipc --mount --pid --fork --kill-child true 2>/dev/null; then
