@@ -76,11 +76,10 @@ SimPose_t CCeilingRenderer::CameraPose(const SimPose_t& robot) const {
     return {at.m_dX, at.m_dY, robot.m_dTheta + m_sModel.m_dMountTheta};
 }
 
-float CCeilingRenderer::Radiance(double cx, double cy, double dx, double dy,
-                                 const std::vector<CeilingSegment_t>& walls) const {
+CCeilingRenderer::eSurface_t CCeilingRenderer::FirstSurface(double cx, double cy, double dx, double dy,
+                                                            const std::vector<CeilingSegment_t>& walls,
+                                                            double* at) const {
     const double lens = m_sModel.m_dLensHeight;
-    const double ceiling = CeilingDistance();
-    // The first wall the ray meets, as height above the lens.
     double wallAt = std::numeric_limits<double>::infinity();
     for (const CeilingSegment_t& w : walls) {
         const double ex = w.m_dX1 - w.m_dX0, ey = w.m_dY1 - w.m_dY0;
@@ -96,21 +95,39 @@ float CCeilingRenderer::Radiance(double cx, double cy, double dx, double dy,
         }
     }
     for (const CeilingRect_t& top : m_oScene.TableTops()) {
-        const double s = top.m_dHeight - lens;
-        if (s > 0.0 && s < wallAt && Inside(top, cx + s * dx, cy + s * dy)) {
-            return m_oScene.TableRadiance();
+        *at = top.m_dHeight - lens;
+        if (*at > 0.0 && *at < wallAt && Inside(top, cx + *at * dx, cy + *at * dy)) {
+            return eSURFACE_TABLE;
         }
     }
     for (const CeilingRect_t& beam : m_oScene.Beams()) {
-        const double s = beam.m_dHeight - lens;
-        if (s > 0.0 && s < wallAt && Inside(beam, cx + s * dx, cy + s * dy)) {
-            return m_oScene.BeamRadiance(cx + s * dx, cy + s * dy);
+        *at = beam.m_dHeight - lens;
+        if (*at > 0.0 && *at < wallAt && Inside(beam, cx + *at * dx, cy + *at * dy)) {
+            return eSURFACE_BEAM;
         }
     }
-    if (ceiling < wallAt) {
-        return m_oScene.CeilingRadiance(cx + ceiling * dx, cy + ceiling * dy);
+    *at = CeilingDistance();
+    if (*at < wallAt) {
+        return eSURFACE_CEILING;
     }
-    return m_oScene.WallRadiance(lens + wallAt);
+    *at = wallAt;
+    return eSURFACE_WALL;
+}
+
+float CCeilingRenderer::Radiance(double cx, double cy, double dx, double dy,
+                                 const std::vector<CeilingSegment_t>& walls) const {
+    double at = 0.0;
+    switch (FirstSurface(cx, cy, dx, dy, walls, &at)) {
+        case eSURFACE_TABLE:
+            return m_oScene.TableRadiance();
+        case eSURFACE_BEAM:
+            return m_oScene.BeamRadiance(cx + at * dx, cy + at * dy);
+        case eSURFACE_CEILING:
+            return m_oScene.CeilingRadiance(cx + at * dx, cy + at * dy);
+        case eSURFACE_WALL:
+        default:
+            return m_oScene.WallRadiance(m_sModel.m_dLensHeight + at);
+    }
 }
 
 void CCeilingRenderer::Render(const SimPose_t& robot, float response, uint64_t noiseSeed, uint8_t* luma) {
@@ -183,8 +200,11 @@ std::vector<LampView_t> CCeilingRenderer::LampsInView(const SimPose_t& robot) co
         const double scale = radius > 0.0 ? Distort(radius, m_sModel.m_dK) / radius : 1.0;
         const LampView_t view = {lamp.m_nId, m_sModel.m_dCenterX + du, m_sModel.m_dCenterY + dv,
                                  m_sModel.m_dCenterX + du * scale, m_sModel.m_dCenterY + dv * scale};
+        double at = 0.0;
         if (view.m_dUd >= 0.0 && view.m_dUd < SIMCAM_WIDTH && view.m_dVd >= 0.0 &&
-            view.m_dVd < SIMCAM_HEIGHT) {
+            view.m_dVd < SIMCAM_HEIGHT &&
+            FirstSurface(camera.m_dX, camera.m_dY, wx / z, wy / z, m_oScene.Walls(), &at) ==
+                eSURFACE_CEILING) {
             views.push_back(view);
         }
     }

@@ -27,7 +27,7 @@ public:
     SimPose_t CameraPose(const SimPose_t& robot) const;
     // SIMCAM_PIXELS bytes; response: the sensor's gain on radiance (1 radiance * response fills 255).
     void Render(const SimPose_t& robot, float response, uint64_t noiseSeed, uint8_t* luma);
-    // The lamp centres whose raw image falls inside the frame.
+    // The lamp centres whose raw image falls inside the frame, not hidden by a wall, beam or table.
     std::vector<LampView_t> LampsInView(const SimPose_t& robot) const;
 
 private:
@@ -36,6 +36,11 @@ private:
         float m_fVignette;
     };
 
+    enum eSurface_t { eSURFACE_TABLE, eSURFACE_BEAM, eSURFACE_CEILING, eSURFACE_WALL };
+    // The first surface a ray from (cx, cy) at the lens's height meets, going (dx, dy) per mm of
+    // height, and the height above the lens where it does.
+    eSurface_t FirstSurface(double cx, double cy, double dx, double dy,
+                            const std::vector<CeilingSegment_t>& walls, double* at) const;
     float Radiance(double cx, double cy, double dx, double dy,
                    const std::vector<CeilingSegment_t>& walls) const;
 
