@@ -30,21 +30,9 @@ float Lattice(int64_t x, int64_t y, uint64_t seed) {
     return static_cast<float>(Hash(x, y, seed)) * (2.0f / 4294967296.0f) - 1.0f;
 }
 
-// Smooth value noise in -1 .. 1, one lattice cell per unit.
-float ValueNoise(double x, double y, uint64_t seed) {
-    const double fx = std::floor(x), fy = std::floor(y);
-    const int64_t ix = static_cast<int64_t>(fx), iy = static_cast<int64_t>(fy);
-    const float tx = static_cast<float>(x - fx), ty = static_cast<float>(y - fy);
-    const float sx = tx * tx * (3.0f - 2.0f * tx), sy = ty * ty * (3.0f - 2.0f * ty);
-    const float a = Lattice(ix, iy, seed), b = Lattice(ix + 1, iy, seed);
-    const float c = Lattice(ix, iy + 1, seed), d = Lattice(ix + 1, iy + 1, seed);
-    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
-}
-
-void Rotate(double x, double y, double degrees, double* rx, double* ry) {
-    const double c = std::cos(degrees * M_PI / 180.0), s = std::sin(degrees * M_PI / 180.0);
-    *rx = c * x + s * y;
-    *ry = -s * x + c * y;
+void SetAngle(CeilingRect_t* rect) {
+    rect->m_dCos = std::cos(rect->m_dAngle * M_PI / 180.0);
+    rect->m_dSin = std::sin(rect->m_dAngle * M_PI / 180.0);
 }
 
 double Fraction(double value) {
@@ -83,11 +71,31 @@ private:
 }  // namespace
 
 bool SIMCAM_InsideRect(const CeilingRect_t& rect, double x, double y, double* localX, double* localY) {
-    Rotate(x - rect.m_dX, y - rect.m_dY, rect.m_dAngle, localX, localY);
+    const double dx = x - rect.m_dX, dy = y - rect.m_dY, reach = rect.m_dHalfX + rect.m_dHalfY;
+    if (std::fabs(dx) > reach || std::fabs(dy) > reach) {
+        return false;  // most points of a frame are far from any one rectangle
+    }
+    *localX = rect.m_dCos * dx + rect.m_dSin * dy;
+    *localY = -rect.m_dSin * dx + rect.m_dCos * dy;
     return std::fabs(*localX) <= rect.m_dHalfX && std::fabs(*localY) <= rect.m_dHalfY;
 }
 
-CCeilingScene::CCeilingScene(const CRoom& room, uint64_t seed) : m_sCeiling(room.m_sCeiling), m_nSeed(seed) {
+void CCeilingScene::FinishFrame(double x, double y, double* rx, double* ry) const {
+    *rx = m_dCos * x + m_dSin * y;
+    *ry = -m_dSin * x + m_dCos * y;
+}
+
+CCeilingScene::CCeilingScene(const CRoom& room, uint64_t seed)
+    : m_sCeiling(room.m_sCeiling),
+      m_nSeed(seed),
+      m_dCos(std::cos(room.m_sCeiling.m_dAngle * M_PI / 180.0)),
+      m_dSin(std::sin(room.m_sCeiling.m_dAngle * M_PI / 180.0)),
+      m_afLattice(static_cast<size_t>(kLattice * kLattice)) {
+    for (int y = 0; y < kLattice; ++y) {
+        for (int x = 0; x < kLattice; ++x) {
+            m_afLattice[static_cast<size_t>(y * kLattice + x)] = Lattice(x, y, seed);
+        }
+    }
     const double w = room.m_dWidth, h = room.m_dHeight;
     m_asWalls = {{0, 0, w, 0}, {w, 0, w, h}, {w, h, 0, h}, {0, h, 0, 0}};
     for (const RoomShape_t& shape : room.m_asShapes) {
@@ -142,16 +150,39 @@ CCeilingScene::CCeilingScene(const CRoom& room, uint64_t seed) : m_sCeiling(room
                             std::fabs(top.m_dX1 - top.m_dX0) / 2, std::fabs(top.m_dY1 - top.m_dY0) / 2, 0.0,
                             top.m_dHeight});
     }
+    for (CeilingLamp_t& lamp : m_asLamps) {
+        SetAngle(&lamp.m_sRect);
+    }
+    for (std::vector<CeilingRect_t>* rects : {&m_asVents, &m_asBeams, &m_asTops}) {
+        for (CeilingRect_t& rect : *rects) {
+            SetAngle(&rect);
+        }
+    }
+}
+
+float CCeilingScene::Noise(double x, double y, int octave) const {
+    // Each octave reads the one lattice at its own offset; it repeats every kLattice cells.
+    const double fx = std::floor(x), fy = std::floor(y);
+    const int ix = static_cast<int>(static_cast<int64_t>(fx) + 97 * octave) & (kLattice - 1);
+    const int iy = static_cast<int>(static_cast<int64_t>(fy) + 41 * octave) & (kLattice - 1);
+    const int ix1 = (ix + 1) & (kLattice - 1);
+    const float tx = static_cast<float>(x - fx), ty = static_cast<float>(y - fy);
+    const float sx = tx * tx * (3.0f - 2.0f * tx), sy = ty * ty * (3.0f - 2.0f * ty);
+    const float* row = &m_afLattice[static_cast<size_t>(iy * kLattice)];
+    const float* next = &m_afLattice[static_cast<size_t>(((iy + 1) & (kLattice - 1)) * kLattice)];
+    const float top = row[ix] + (row[ix1] - row[ix]) * sx;
+    const float bottom = next[ix] + (next[ix1] - next[ix]) * sx;
+    return top + (bottom - top) * sy;
 }
 
 float CCeilingScene::Finish(double x, double y) const {
     double rx, ry;
     switch (m_sCeiling.m_eFinish) {
         case eCEILING_BLANK:
-            return 0.80f + 0.006f * ValueNoise(x / 500.0, y / 500.0, m_nSeed);
+            return 0.80f + 0.006f * Noise(x / 500.0, y / 500.0, 0);
         case eCEILING_BOARDS: {
             constexpr double kBoard = 140.0;
-            Rotate(x, y, m_sCeiling.m_dAngle, &rx, &ry);
+            FinishFrame(x, y, &rx, &ry);
             const double board = std::floor(ry / kBoard);
             if (Fraction(ry / kBoard) * kBoard < 6.0) {
                 return 0.35f;
@@ -162,7 +193,7 @@ float CCeilingScene::Finish(double x, double y) const {
         case eCEILING_TILES: {
             constexpr double kTile = 600.0;
             constexpr double kSeam = 12.0;
-            Rotate(x, y, m_sCeiling.m_dAngle, &rx, &ry);
+            FinishFrame(x, y, &rx, &ry);
             if (Fraction(rx / kTile) * kTile < kSeam || Fraction(ry / kTile) * kTile < kSeam) {
                 return 0.45f;
             }
@@ -170,8 +201,7 @@ float CCeilingScene::Finish(double x, double y) const {
         }
         case eCEILING_PLASTER:
         default:
-            return 0.80f + 0.05f * ValueNoise(x / 400.0, y / 400.0, m_nSeed) +
-                   0.025f * ValueNoise(x / 60.0, y / 60.0, m_nSeed + 1);
+            return 0.80f + 0.05f * Noise(x / 400.0, y / 400.0, 0) + 0.025f * Noise(x / 60.0, y / 60.0, 1);
     }
 }
 
@@ -181,9 +211,10 @@ float CCeilingScene::CeilingRadiance(double x, double y) const {
     for (const CeilingLamp_t& lamp : m_asLamps) {
         const CeilingRect_t& r = lamp.m_sRect;
         if (lamp.m_bRound) {
-            const double d = std::hypot(x - r.m_dX, y - r.m_dY);
-            if (d <= r.m_dHalfX) {
-                return (d > r.m_dHalfX - kLampRim ? 0.15f : kLampRadiance) * light;
+            const double dx = x - r.m_dX, dy = y - r.m_dY, d2 = dx * dx + dy * dy;
+            if (d2 <= r.m_dHalfX * r.m_dHalfX) {
+                const double inner = r.m_dHalfX - kLampRim;
+                return (d2 > inner * inner ? 0.15f : kLampRadiance) * light;
             }
         } else if (SIMCAM_InsideRect(r, x, y, &lx, &ly)) {
             const bool rim = std::fabs(lx) > r.m_dHalfX - kLampRim || std::fabs(ly) > r.m_dHalfY - kLampRim;
@@ -208,8 +239,7 @@ float CCeilingScene::WallRadiance(double height) const {
 }
 
 float CCeilingScene::BeamRadiance(double x, double y) const {
-    return (0.72f + 0.03f * ValueNoise(x / 80.0, y / 80.0, m_nSeed + 2)) *
-           static_cast<float>(m_sCeiling.m_dLight);
+    return (0.72f + 0.03f * Noise(x / 80.0, y / 80.0, 2)) * static_cast<float>(m_sCeiling.m_dLight);
 }
 
 float CCeilingScene::TableRadiance() const {

@@ -11,7 +11,8 @@
 // A rectangle of the ceiling or below it: centre and half sizes in mm, its angle in degrees.
 struct CeilingRect_t {
     double m_dX, m_dY, m_dHalfX, m_dHalfY, m_dAngle;
-    double m_dHeight;  // of the face seen from below
+    double m_dHeight;                   // of the face seen from below
+    double m_dCos = 1.0, m_dSin = 0.0;  // of the angle, set once the scene is drawn
 };
 
 struct CeilingLamp_t {
@@ -43,10 +44,17 @@ public:
     float TableRadiance() const;
 
 private:
+    // Smooth value noise in -1 .. 1, one lattice cell per unit, one octave of the lattice.
+    float Noise(double x, double y, int octave) const;
     float Finish(double x, double y) const;
+    // The point in the frame of the boards or tiles.
+    void FinishFrame(double x, double y, double* rx, double* ry) const;
 
     RoomCeiling_t m_sCeiling;
     uint64_t m_nSeed;
+    double m_dCos, m_dSin;  // of the finish's angle
+    static constexpr int kLattice = 256;
+    std::vector<float> m_afLattice;
     std::vector<CeilingLamp_t> m_asLamps;
     std::vector<CeilingRect_t> m_asVents;
     std::vector<CeilingRect_t> m_asBeams;
