@@ -84,15 +84,18 @@ CCeilingRenderer::eSurface_t CCeilingRenderer::FirstSurface(double cx, double cy
     for (const CeilingSegment_t& w : walls) {
         const double ex = w.m_dX1 - w.m_dX0, ey = w.m_dY1 - w.m_dY0;
         const double wx = w.m_dX0 - cx, wy = w.m_dY0 - cy;
-        const double det = ex * dy - ey * dx;
-        if (std::fabs(det) < 1e-12) {
+        double det = ex * dy - ey * dx;
+        double ns = ex * wy - wx * ey;  // s = ns / det, t = nt / det: compared before dividing
+        double nt = dx * wy - dy * wx;
+        if (det < 0.0) {
+            det = -det;
+            ns = -ns;
+            nt = -nt;
+        }
+        if (det < 1e-12 || ns <= 0.0 || nt < 0.0 || nt > det || ns >= wallAt * det) {
             continue;
         }
-        const double s = (ex * wy - wx * ey) / det;
-        const double t = (dx * wy - dy * wx) / det;
-        if (s > 0.0 && s < wallAt && t >= 0.0 && t <= 1.0) {
-            wallAt = s;
-        }
+        wallAt = ns / det;
     }
     for (const CeilingRect_t& top : m_oScene.TableTops()) {
         *at = top.m_dHeight - lens;
