@@ -2,7 +2,7 @@
 # The main job: a cleaning run of the simulated robot in a simulated room.
 #
 #   scripts/run-sim.sh [room] [--out DIR] [--room FILE] [--seed N] [--planner P] [--realtime] [--speed X]
-#                      [--limit S]
+#                      [--limit S] [--frames]
 #
 # room / --room   a room file, or the name of one in sim/rooms ("r1", "r1_lshape"); default r3_dock
 # --out DIR       where the run's files go (default build/sim-runs/<room>-<time>)
@@ -18,9 +18,11 @@
 # --limit S       simulated seconds before the run ends, 0 for none; default "auto": ten times
 #                 the room's lower bound of the cleaning time (at least 600 s), so that a run
 #                 ends by itself, at plan complete or on the dock
+# --frames        keep each ceiling camera frame's luma as DIR/frames/NNNNNN.pgm
 #
 # Writes DIR/summary.json (its fields: README, "Simulated runs"), DIR/run.png, DIR/trace.csv and
-# DIR/events.jsonl, keeps the robot root DIR/root, and prints the figures.
+# DIR/events.jsonl, DIR/frames.csv and DIR/frames.png (the ceiling camera's frames: one row per
+# frame, a contact sheet), keeps the robot root DIR/root, and prints the figures.
 # Exit status: 0 when the run went as asked (what the robot achieved is a figure), 1 when it
 # could not run or ended early, 2 for bad arguments, 130 when interrupted (INT or TERM: the run
 # is stopped, its files written with "interrupted": true, and nothing of it is left running).
@@ -40,7 +42,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
 
 usage() {
-    sed -n '4,26p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '4,29p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 fail() {
@@ -55,7 +57,7 @@ value() {
     fi
 }
 
-room_arg=r3_dock out="" seed=1 speed=2 limit=auto mode=lockstep planner_name=zigzag
+room_arg=r3_dock out="" seed=1 speed=2 limit=auto mode=lockstep planner_name=zigzag keep_frames=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --out) value "$@"; out=$2; shift 2 ;;
@@ -66,8 +68,9 @@ while [ $# -gt 0 ]; do
         --mode) value "$@"; mode=$2; shift 2 ;;
         --planner) value "$@"; planner_name=$2; shift 2 ;;
         --realtime) mode=realtime; shift ;;
+        --frames) keep_frames=1; shift ;;
         -h | --help)
-            sed -n '4,26p' "$0" | sed 's/^# \{0,1\}//'
+            sed -n '4,29p' "$0" | sed 's/^# \{0,1\}//'
             exit 0 ;;
         -*) echo "run-sim: unknown option $1" >&2; usage ;;
         *) room_arg=$1; shift ;;
@@ -123,7 +126,8 @@ if [ -z "$out" ]; then
 fi
 root="$out/root"
 rm -rf "$root"
-rm -f "$out"/{summary.json,run.png,trace.csv,events.jsonl,cleanerd.log}
+rm -f "$out"/{summary.json,run.png,trace.csv,events.jsonl,cleanerd.log,frames.csv,frames.png}
+rm -rf "$out/frames"
 config="$root/usr/rcfg/sim"
 mkdir -p "$config/rooms" "$root/bin"
 cp "$repo/config/sim/portmap.xml" "$config/"
@@ -166,6 +170,12 @@ else
     echo "run-sim: no application, planner or motion service yet: a scripted bounce drive sends wheel velocities straight to /DAS"
 fi
 
+# Until "/SLAM" runs, the scenario driver asks "/Camera" for the ceiling frames "/SLAM" would take.
+camera_every=0
+if has /Camera && ! has /SLAM; then
+    camera_every=300
+fi
+
 xml_escape() {
     local text=${1//&/&amp;}
     text=${text//</&lt;}
@@ -184,6 +194,7 @@ cat >"$config/params/DAS.xml" <<EOF
     <parameter name="OUTPUT_FOLDER" value="/usr/data/sim"/>
     <parameter name="PLANNER" value="$planner"/>
     <parameter name="LOCKSTEP_SERVICES" value="${#services[@]}"/>
+    <parameter name="CAMERA_FRAMES" value="$keep_frames"/>
   </parameterTable>
 </QVRP>
 EOF
@@ -195,6 +206,7 @@ cat >"$config/params/Tester.xml" <<EOF
     <parameter name="DRIVE" value="$drive"/>
     <parameter name="PLANNER" value="$planner_name"/>
     <parameter name="SEED" value="$seed"/>
+    <parameter name="CAMERA_EVERY_MM" value="$camera_every"/>
   </parameterTable>
 </QVRP>
 EOF
@@ -294,8 +306,8 @@ set -e
 [ $interrupted = 1 ] && echo "run-sim: interrupted; the run is stopped" >&2
 
 # The run's files move to the output folder (the robot root keeps its logs).
-for f in summary.json run.png trace.csv events.jsonl; do
-    [ -f "$results/$f" ] && mv -f "$results/$f" "$out/"
+for f in summary.json run.png trace.csv events.jsonl frames.csv frames.png frames; do
+    [ -e "$results/$f" ] && mv -f "$results/$f" "$out/"
 done
 if [ ! -f "$out/summary.json" ]; then
     echo "run-sim: the run wrote no summary; see $out/cleanerd.log and $root/usr/data/log" >&2
@@ -327,7 +339,7 @@ jq -r --arg out "$out" '
   "  command latency     p50 \(.latency_p50_ms | num(100)) ms, p99 \(.latency_p99_ms | num(100)) ms, max \(.latency_max_ms | num(100)) ms; \(.wheel_commands) commands, \(.missed_ticks) packets unanswered",
   "  battery             \(.battery_percent | num(10)) % left, \(.battery_used_percent | num(10)) % used",
   "  picture             \($out)/run.png",
-  "  files               \($out)/summary.json, trace.csv, events.jsonl; robot root \($out)/root"
+  "  files               \($out)/summary.json, trace.csv, events.jsonl, frames.csv, frames.png; robot root \($out)/root"
 ' "$out/summary.json"
 
 [ $interrupted = 1 ] && exit 130

@@ -112,6 +112,8 @@ const std::map<std::string, std::string> kTopics = {
     {"SMARTCONTROL_DUMMY", "/SmartControl"},
     {"SmartDataMessage", "/SmartData"},
     {"BlackboxMessage", "/BlackBox"},
+    {"CameraGrabImage", "/Camera"},
+    {"CameraState", "/Camera"},
 };
 
 // Services that receive large frames: their mailboxes take one and hold two.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 
+#include "camera/sim_camera_host.h"
 #include "config/port_map.h"
 #include "osac/time_stamp.h"
 #include "osal/debug.h"
@@ -151,6 +152,7 @@ CSimDasService::CSimDasService()
 
 CSimDasService::~CSimDasService() {
     StopTicker();
+    m_poCamera.reset();
     delete m_poPublisher;
 }
 
@@ -197,6 +199,7 @@ int CSimDasService::OnInitialize() {
         return 0;
     }
     m_bWorldReady = true;
+    StartCamera();
     if (m_bAutoTimeLimit) {
         m_dTimeLimit =
             std::max(AUTO_LIMIT_MIN_SECONDS, AUTO_LIMIT_FACTOR * m_oWorld.Truth().LowerBoundSeconds());
@@ -312,6 +315,9 @@ void CSimDasService::Tick(int64_t sequence) {
     }
     FinishPendingRow();
     const SimTick_t& tick = m_oWorld.Step();
+    if (m_poCamera != nullptr) {
+        m_poCamera->SetPose(tick.m_nTick, m_oWorld.Ticks() * CSimWorld::TICK_SECONDS, m_oWorld.TruePose());
+    }
     Publish(tick);
     m_bAwaiting = true;
     m_nAwaitingSequence = sequence;
@@ -388,6 +394,9 @@ void CSimDasService::EndRun(const std::string& reason) {
     }
     m_bEnded = true;
     StopTicker();
+    if (m_poCamera != nullptr) {
+        m_poCamera->Finish();
+    }
     FinishPendingRow();
     m_oFiles.FlushTrace();
     m_sFacts.m_strEndReason = reason;
@@ -409,6 +418,41 @@ void CSimDasService::EndRun(const std::string& reason) {
                      m_oWorld.Ticks() * CSimWorld::TICK_SECONDS);
     // Last: whoever started the run reads the other files once this one exists.
     m_oFiles.WriteWhole("done", reason + "\n");
+}
+
+// The ceiling camera is served from this process, at the robot's true pose.
+void CSimDasService::StartCamera() {
+    SimCameraHostConfig_t config;
+    SimCameraModel_t& model = config.m_sModel;
+    model.m_dCenterX = SIMPARAM_Number(this, "CAMERA_CENTER_X", model.m_dCenterX);
+    model.m_dCenterY = SIMPARAM_Number(this, "CAMERA_CENTER_Y", model.m_dCenterY);
+    model.m_dFocal = SIMPARAM_Number(this, "CAMERA_FOCAL", model.m_dFocal);
+    model.m_dK = SIMPARAM_Number(this, "CAMERA_K", model.m_dK);
+    model.m_dMountX = SIMPARAM_Number(this, "CAMERA_MOUNT_X", model.m_dMountX);
+    model.m_dMountY = SIMPARAM_Number(this, "CAMERA_MOUNT_Y", model.m_dMountY);
+    model.m_dMountTheta = SIMPARAM_Number(this, "CAMERA_MOUNT_THETA", model.m_dMountTheta);
+    model.m_dLensHeight = SIMPARAM_Number(this, "CAMERA_LENS_HEIGHT", model.m_dLensHeight);
+    config.m_nSensorId = static_cast<int>(SIMPARAM_Integer(this, "CAMERA_SENSOR", 118));
+    config.m_nSeed = m_sFacts.m_nSeed;
+    config.m_bKeepFrames = SIMPARAM_Integer(this, "CAMERA_FRAMES", 0) != 0;
+    config.m_strFolder = m_oFiles.Path("");
+    config.m_strFolder.pop_back();
+    char device[PATH_MAX];
+    const std::string robotDevice = SIMPARAM_Text(this, "CAMERA_DEVICE", "/dev/video0");
+    const char* path = HOST_ResolvePath(robotDevice.c_str(), device, sizeof(device));
+    std::string error = path == nullptr ? robotDevice + ": path too long" : "";
+    if (path != nullptr) {
+        config.m_strSocketPath = path;
+        std::error_code failure;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), failure);
+        m_poCamera = std::make_unique<CSimCameraHost>(m_oWorld.Room(), config);
+        if (m_poCamera->Start(&error) != 0) {
+            m_poCamera.reset();
+        }
+    }
+    if (m_poCamera == nullptr) {
+        Note("no ceiling camera: " + error);
+    }
 }
 
 void CSimDasService::HandleCommand(AServiceMessage* message, int id) {

@@ -22,10 +22,17 @@
 //                      "auto": 10 x the room's lower bound of the cleaning time, at least 600
 //   "OUTPUT_FOLDER"    robot path of the run's files   "/usr/data/sim"
 //   "PLANNER"          what drives the robot, for the picture's title   ""
+//   "CAMERA_SENSOR"    the simulated ceiling camera's sensor: 118, 160, or 0 (none answers)  118
+//   "CAMERA_DEVICE"    its device, a robot path                      "/dev/video0"
+//   "CAMERA_CENTER_X", "CAMERA_CENTER_Y", "CAMERA_FOCAL" (pixels), "CAMERA_K" (per square pixel),
+//   "CAMERA_MOUNT_X", "CAMERA_MOUNT_Y" (mm), "CAMERA_MOUNT_THETA" (degrees), "CAMERA_LENS_HEIGHT"
+//                      (mm): the camera model, defaults in camera/sim_camera_model.h
+//   "CAMERA_FRAMES"    1: keep every frame's luma as frames/NNNNNN.pgm in the output folder  0
 // The real-time pace follows the robot clock's time scale (environment CLEANER_TIME_SCALE,
 // read by the OS layer). Notes go to "/usr/data/log/DAS.log" and the event log.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "catalog/das_service_message.h"
@@ -34,6 +41,8 @@
 #include "service/sim_das_summary.h"
 #include "service/sim_run_files.h"
 #include "world/sim_world.h"
+
+class CSimCameraHost;
 
 class CSimDasTicker;
 class CWorker;
@@ -77,6 +86,7 @@ private:
     void FinishPendingRow();
     void WatchContacts();
     void EndRun(const std::string& reason);
+    void StartCamera();
 
     void HandleCommand(AServiceMessage* message, int id);
     void HandleScenario(AServiceMessage* message, int id);
@@ -98,6 +108,7 @@ private:
     SimRunFacts_t m_sFacts;
     CDataAccessServiceMessage* m_poPublisher;
     CSimDasTicker* m_poTicker;  // owned by the worker
+    std::unique_ptr<CSimCameraHost> m_poCamera;
     CWorker* m_poWorker;
 
     std::string m_strOutput;

@@ -66,6 +66,14 @@ int CSimTesterService::OnInitialize() {
     if (m_eDrive == eDRIVE_MOTION) {
         Subscribe("MotionState");
     }
+    const int everyMm = static_cast<int>(SIMPARAM_Integer(this, "CAMERA_EVERY_MM", 0));
+    if (everyMm > 0) {
+        m_poCamera = std::make_unique<CSimTesterCamera>(GetName(), everyMm);
+        m_nGrabTopic = portMap->GetTopicId("CameraGrabImage");
+        Subscribe("Sensor");
+        Subscribe("CameraGrabImage");
+        Note("ceiling frames from /Camera every " + std::to_string(everyMm) + " mm, their intensity sent back");
+    }
     std::stringstream topics(SIMPARAM_Text(this, "RECORD_TOPICS", kDefaultTopics));
     for (std::string topic; std::getline(topics, topic, ',');) {
         if (!topic.empty()) {
@@ -97,6 +105,17 @@ int CSimTesterService::OnMessage(AServiceMessage* message) {
         return 0;
     }
     const int topic = message->GetMessageFrameworkParam();
+    if (m_poCamera != nullptr && topic == m_nGrabTopic && m_nGrabTopic != 0) {
+        CCameraServiceMessage frame(message);
+        if (ReceivedPayloadLength(message) >= static_cast<int>(sizeof(CameraServiceGrabImage_t))) {
+            m_poCamera->OnFrame(&frame);
+        }
+        return 0;
+    }
+    if (m_poCamera != nullptr && topic == m_nSensorTopic &&
+        ReceivedPayloadLength(message) >= static_cast<int>(sizeof(SensorData_t))) {
+        m_poCamera->OnTravel(CDataAccessServiceMessage(message).DasGetSensorData()->m_nDistancemm);
+    }
     if (topic == m_nSensorTopic && m_eDrive == eDRIVE_PLANNER) {
         StartCleaning();
         return 0;

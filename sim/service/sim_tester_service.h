@@ -22,6 +22,8 @@
 //   "RECORD_TOPICS"  topics recorded, comma-separated; those the port map lacks are skipped
 //                    ("Sensor" and "DasEvent" never: the trace and "/DAS" itself keep them)
 //                    default "MotionState,WheeldropMotionFail,Event,UserInput,PlanState,BackupData"
+//   "CAMERA_EVERY_MM" grabs a ceiling frame from "/Camera" every this many mm travelled and
+//                    returns its mean intensity, as "/SLAM" will (sim_tester_camera.h); 0: off  0
 // Notes go to "/usr/data/log/Tester.log" and the event log; a plan complete on "PlanState" is
 // noted as "plan complete" and, when this driver started the cleaning, ends the run ("/DAS"
 // writes its files with the end reason "plan complete").
@@ -35,6 +37,7 @@
 #include "outside/sim_log_file.h"
 #include "service/aservice.h"
 #include "service/sim_das_request.h"
+#include "service/sim_tester_camera.h"
 #include "service/sim_tester_drive.h"
 #include "service/sim_tester_joystick.h"
 
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<CDataAccessServiceMessage> m_poWheels;
     std::unique_ptr<CMotionServiceMessage> m_poMotion;
     std::unique_ptr<CNavigationServiceMessage> m_poNavigation;
+    std::unique_ptr<CSimTesterCamera> m_poCamera;
     bool m_bCleaningStarted = false;
     SimDriveCommand_t m_sLastMotion = {0, 0, false};
     bool m_bMotionSent = false;
@@ -74,4 +78,5 @@ private:
     int m_nSensorTopic = 0;
     int m_nDasEventTopic = 0;
     int m_nMotionStateTopic = 0;
+    int m_nGrabTopic = 0;
 };

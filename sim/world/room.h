@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "world/robot_geometry.h"
+#include "world/room_ceiling.h"
 #include "world/sim_types.h"
 
 enum eRoomShape_t {
@@ -87,4 +88,5 @@ public:
     SimPose_t m_sStart;
     std::vector<SimAction_t> m_asActions;  // in time order
     CRobotGeometry m_oRobot;
+    RoomCeiling_t m_sCeiling;
 };

@@ -435,6 +435,9 @@ std::string CLineParser::Parse(const std::vector<std::string>& tokens, const std
     if (word == "robot") {
         return Robot(args);
     }
+    if (word == "ceiling" || word == "tabletop") {
+        return ROOMCEIL_Parse(word, args, &m_poRoom->m_sCeiling);
+    }
     return "unknown keyword \"" + word + "\"";
 }
 

@@ -9,6 +9,7 @@
 //   event t=T lift ; t=T place [x y heading] ; t=T inject CODE BITS ; t=T uss L R|auto
 //   keys t=T touch MASK [hold=S] | keys t=T remote CODE [rx=N] [hold=S]
 //   robot key=value ...   (robot_geometry.h)
+//   ceiling ... | tabletop ...   (room_ceiling.h)
 // A bad line is reported as "file:line: reason", every bad line of the file on a line of its own.
 // Coordinates lie within 60000 mm of the origin, radii and thicknesses within 30000 mm, headings
 // within 3600 degrees, event and hold times within a day; the dock and every place inside the room.
