@@ -9,6 +9,7 @@
 
 #include "App/application.h"
 #include "App/sound_list_manager.h"
+#include "App/states/state_table.h"
 #include "catalog/application_events.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/das_service_message.h"
@@ -125,9 +126,18 @@ void AStateApp::ChangeState(AStateApp* next) {
         m_poApplication->ChangeState(next);
 }
 
+void AStateApp::EnterState(int state, int reason) {
+    AStateApp* poNext = StateTable::Create(state, reason);
+    if (poNext != nullptr)
+        ChangeState(poNext);
+}
+
+const char* AStateApp::GetAppParameterText(const char* name) {
+    return m_poApplication != nullptr ? m_poApplication->GetApplicationParameterValue(name) : nullptr;
+}
+
 int AStateApp::GetAppParameterValue(const char* name, int defaultValue, int maxValue, int minValue) {
-    const char* pcValue =
-        m_poApplication != nullptr ? m_poApplication->GetApplicationParameterValue(name) : nullptr;
+    const char* pcValue = GetAppParameterText(name);
     if (pcValue == nullptr)
         return defaultValue;
     const long nValue = strtol(pcValue, nullptr, 10);
@@ -156,9 +166,7 @@ void AStateApp::SetDiagnosisFilePath(const char* path) {
 }
 
 int AStateApp::SetBirthMode(bool enable) {
-    const char* pcPath = m_poApplication != nullptr
-                             ? m_poApplication->GetApplicationParameterValue("BIRTH_SETTING_PATH")
-                             : nullptr;
+    const char* pcPath = GetAppParameterText("BIRTH_SETTING_PATH");
     char acPath[256];
     if (HOST_ResolvePath(pcPath != nullptr ? pcPath : kDefaultBirthPath, acPath, sizeof(acPath)) == nullptr)
         return 0;
@@ -361,6 +369,25 @@ int AStateApp::DispatchTimer(int timer) {
         case eROBOTIMER_COUNT_CLEANINGTIME:
             GeneralProcessTimerCleaningTimeCount();
             return 0;
+        default:
+            return 0;
+    }
+}
+
+int AStateApp::DispatchMovingTimer(int timer, int emergencyReason, bool anyLift) {
+    if (m_nShutDownState > 0 && timer != eROBOTIMER_SHUTDOWN)
+        return 0;
+    switch (timer) {
+        case eROBOTIMER_WHEEL_DROP: {
+            const int nLift = GeneralProcessTimerWheelDrop();
+            if (anyLift ? nLift != 0 : nLift == 1)
+                EnterState(eAPPSTATE_EMERGENCY, emergencyReason);
+            return 0;
+        }
+        case eROBOTIMER_KEYLOCK_BLINK:
+        case eROBOTIMER_SHUTDOWN:
+        case eROBOTIMER_SHUTDOWN_AFTER1MIN:
+            return DispatchTimer(timer);
         default:
             return 0;
     }
