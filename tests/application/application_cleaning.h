@@ -47,6 +47,14 @@ double SimTime(const std::string& line);
 bool PressKeys(unsigned int bits, int holdMs = 100);
 // The battery of the simulated robot.
 bool SetBattery(int percent);
+// Whether `expected` occurs in `values` in its order, other values between.
+template <class T>
+bool InOrder(const std::vector<T>& values, const std::vector<T>& expected) {
+    size_t next = 0;
+    for (const T& value : values)
+        next += next < expected.size() && value == expected[next] ? 1 : 0;
+    return next == expected.size();
+}
 // Index of the first element equal to `value` at or after `from`; -1 when there is none.
 int IndexOf(const std::vector<std::string>& values, const std::string& value, int from = 0);
 

@@ -60,6 +60,8 @@ public:
     }
     const CCleanerdRun& Cleanerd() const { return m_oCleanerd; }
     bool IsRunning() const { return CCleanerdRun::IsRunning(m_nCleanerd); }
+    // What cleanerd and its services printed so far.
+    std::string Output() const { return m_oCleanerd.Output(m_nCleanerd); }
     // Where the run's root lies on this machine.
     std::string HostRoot() const;
     // Sends cleanerd a control form (as "-debg_info", "/App"); its exit code.
