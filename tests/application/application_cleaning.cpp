@@ -4,8 +4,11 @@
 #include <cstring>
 #include <fstream>
 
+#include <gtest/gtest.h>
+
 #include "App/sound_list_manager.h"
 #include "App/sound_set_test_support.h"
+#include "catalog/application_events.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/smart_control_manager_service_message.h"
 #include "service/sim_das_request.h"
@@ -127,6 +130,34 @@ bool PressKeys(unsigned int bits, int holdMs) {
 bool SetBattery(int percent) {
     CSimDasRequest request("/Probe");
     return request.SetBatteryPercent(percent) >= 0;
+}
+
+void RunMode(const ModeCase_t& c) {
+    CApplicationRun run(CleaningSetup(c.pcCase, SMALL_ROOM));
+    PrepareRoot(run);
+    std::string error;
+    ASSERT_TRUE(run.Start(&error)) << error;
+    ASSERT_TRUE(AwaitPrompt(run, "SND_SYSTEM_POWER_ON.snd", 30000));
+    for (int i = 0; i < c.nModeKeys; ++i) {
+        run.Collect(1000);
+        ASSERT_TRUE(PressKeys(MODE_KEY));
+    }
+    run.Collect(1000);
+    ASSERT_TRUE(PressKeys(START_KEY));
+    ASSERT_TRUE(AwaitStateText(run, "WORKING", 60000)) << ::testing::PrintToString(StateTexts(run));
+    ASSERT_TRUE(run.AwaitEvent(eROBOEVENT_RESPONSE_WORKING_COMPLETE, 300000));
+    ASSERT_TRUE(AwaitStateText(run, c.vecStates.back(), 10000)) << ::testing::PrintToString(StateTexts(run));
+    run.Collect(500);
+    const std::string output = run.Output();
+    ASSERT_TRUE(run.Finish(&error)) << error;
+
+    EXPECT_EQ(Prompts(run), c.vecPrompts);
+    EXPECT_EQ(StateTexts(run), c.vecStates);
+    EXPECT_TRUE(InOrder(DisplayStates(run), {3})) << ::testing::PrintToString(DisplayStates(run));
+    EXPECT_TRUE(InOrder(BlackBoxTexts(run), {"Begin (Undocked)"}));
+    EXPECT_TRUE(InOrder(BlackBoxCounts(run), {c.pcStartCount, c.pcFinishCount}))
+        << ::testing::PrintToString(BlackBoxCounts(run));
+    EXPECT_NE(output.find(c.pcPlanning), std::string::npos);
 }
 
 int IndexOf(const std::vector<std::string>& values, const std::string& value, int from) {

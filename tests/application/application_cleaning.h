@@ -10,6 +10,8 @@
 
 namespace app_cleaning {
 
+// A room small enough for a whole run in a test: 1.6 x 1.2 m, the robot in its middle.
+constexpr const char* SMALL_ROOM = "size 1600 1200\nstart 800 600 0\n";
 // The start key and the mode key of the touch panel.
 constexpr unsigned int START_KEY = 4;
 constexpr unsigned int MODE_KEY = 2;
@@ -55,6 +57,18 @@ bool InOrder(const std::vector<T>& values, const std::vector<T>& expected) {
         next += next < expected.size() && value == expected[next] ? 1 : 0;
     return next == expected.size();
 }
+// A run of the mode the mode key selects, from the start key to the planner's end.
+struct ModeCase_t {
+    const char* pcCase;
+    int nModeKeys;  // presses of the mode key from the zigzag selection
+    std::vector<std::string> vecPrompts;
+    std::vector<std::string> vecStates;
+    const char* pcStartCount;
+    const char* pcFinishCount;
+    const char* pcPlanning;  // printed when the run's command goes out
+};
+// Runs the case and checks it with the test's assertions.
+void RunMode(const ModeCase_t& c);
 // Index of the first element equal to `value` at or after `from`; -1 when there is none.
 int IndexOf(const std::vector<std::string>& values, const std::string& value, int from = 0);
 

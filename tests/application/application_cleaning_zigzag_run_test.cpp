@@ -13,8 +13,6 @@
 namespace app_cleaning {
 namespace {
 
-const char kRoom[] = "size 1600 1200\nstart 800 600 0\n";
-
 // The robot time of the first event-log line with every one of `parts` after `after`.
 double FirstAfter(CApplicationRun& run, const std::vector<std::string>& parts, double after) {
     for (const std::string& line : SimEvents(run, parts))
@@ -24,7 +22,7 @@ double FirstAfter(CApplicationRun& run, const std::vector<std::string>& parts, d
 }
 
 TEST(ApplicationCleaningZigzagRun, StartKeyCleansPausesResumesAndHomesAtTheEnd) {
-    CApplicationRun run(CleaningSetup("cleaning_zigzag", kRoom));
+    CApplicationRun run(CleaningSetup("cleaning_zigzag", SMALL_ROOM));
     PrepareRoot(run);
     std::string error;
     ASSERT_TRUE(run.Start(&error)) << error;
