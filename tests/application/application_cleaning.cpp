@@ -66,8 +66,8 @@ std::vector<std::string> StateTexts(CApplicationRun& run) {
     return texts;
 }
 
-bool AwaitText(CApplicationRun& run, std::vector<std::string> (*read)(CApplicationRun&), const std::string& text,
-               int realMs, int count) {
+bool AwaitText(CApplicationRun& run, std::vector<std::string> (*read)(CApplicationRun&),
+               const std::string& text, int realMs, int count) {
     for (int waited = 0; waited <= realMs; waited += 100) {
         int seen = 0;
         for (const std::string& value : read(run))

@@ -27,8 +27,8 @@ std::vector<std::string> Prompts(CApplicationRun& run);
 // State texts reported to the phone link, in order.
 std::vector<std::string> StateTexts(CApplicationRun& run);
 // Collects until `read` gives `text` `count` times; true when it did.
-bool AwaitText(CApplicationRun& run, std::vector<std::string> (*read)(CApplicationRun&), const std::string& text,
-               int realMs, int count = 1);
+bool AwaitText(CApplicationRun& run, std::vector<std::string> (*read)(CApplicationRun&),
+               const std::string& text, int realMs, int count = 1);
 inline bool AwaitStateText(CApplicationRun& run, const std::string& text, int realMs, int count = 1) {
     return AwaitText(run, StateTexts, text, realMs, count);
 }

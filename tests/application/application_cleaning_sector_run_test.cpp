@@ -8,13 +8,14 @@ namespace app_cleaning {
 namespace {
 
 TEST(ApplicationCleaningSectorRun, TheModeKeySelectsSectorsAndTheRunHomesAtItsEnd) {
-    RunMode({"cleaning_sector",
-             1,
-             {"SND_SYSTEM_POWER_ON.snd", "SND_MODE_SB.snd", "SND_CLEANING_SECTOR.snd", "SND_SYSTEM_SILENCE.snd"},
-             {"BACKMOVING_INIT", "WORKING", "HOMING"},
-             "START_SB",
-             "FINISH_SB",
-             "StartSBPlanning"});
+    RunMode(
+        {"cleaning_sector",
+         1,
+         {"SND_SYSTEM_POWER_ON.snd", "SND_MODE_SB.snd", "SND_CLEANING_SECTOR.snd", "SND_SYSTEM_SILENCE.snd"},
+         {"BACKMOVING_INIT", "WORKING", "HOMING"},
+         "START_SB",
+         "FINISH_SB",
+         "StartSBPlanning"});
 }
 
 }  // namespace

@@ -46,14 +46,15 @@ TEST(ApplicationCleaningZigzagRun, StartKeyCleansPausesResumesAndHomesAtTheEnd) 
 
     // What was heard and reported: the zigzag prompt, the pause tone, the resume prompt, and
     // the silent start of homing at the end.
-    EXPECT_EQ(Prompts(run),
-              (std::vector<std::string>{"SND_SYSTEM_POWER_ON.snd", "SND_CLEANING_ZIGZAG.snd", "SND_SYSTEM_DDING.snd",
-                                        "SND_CLEANING_RESUME.snd", "SND_SYSTEM_SILENCE.snd"}));
+    EXPECT_EQ(Prompts(run), (std::vector<std::string>{"SND_SYSTEM_POWER_ON.snd", "SND_CLEANING_ZIGZAG.snd",
+                                                      "SND_SYSTEM_DDING.snd", "SND_CLEANING_RESUME.snd",
+                                                      "SND_SYSTEM_SILENCE.snd"}));
     EXPECT_EQ(StateTexts(run),
               (std::vector<std::string>{"BACKMOVING_INIT", "WORKING", "PAUSE", "WORKING", "HOMING"}));
-    EXPECT_TRUE(InOrder(ids, {eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME, eROBOEVENT_RESPONSE_BACKMOVE_COMPLETE,
-                              eROBOEVENT_RESPONSE_INITIALIZE_COMPLETE, eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME,
-                              eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME, eROBOEVENT_RESPONSE_WORKING_COMPLETE}))
+    EXPECT_TRUE(
+        InOrder(ids, {eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME, eROBOEVENT_RESPONSE_BACKMOVE_COMPLETE,
+                      eROBOEVENT_RESPONSE_INITIALIZE_COMPLETE, eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME,
+                      eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME, eROBOEVENT_RESPONSE_WORKING_COMPLETE}))
         << ::testing::PrintToString(ids);
     EXPECT_TRUE(InOrder(DisplayStates(run), {2, 3, 5, 3, 4})) << ::testing::PrintToString(DisplayStates(run));
 
@@ -84,8 +85,8 @@ TEST(ApplicationCleaningZigzagRun, StartKeyCleansPausesResumesAndHomesAtTheEnd) 
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts[0], "Begin (Undocked)");
     EXPECT_EQ(texts[1].rfind("rev.", 0), 0u) << texts[1];
-    EXPECT_TRUE(InOrder(texts, {"Begin (Undocked)", "End Cleaning (Paused) - Battery (Full)", "Resume (Undocked)",
-                                "End Cleaning and Homing", "go to Homing state"}))
+    EXPECT_TRUE(InOrder(texts, {"Begin (Undocked)", "End Cleaning (Paused) - Battery (Full)",
+                                "Resume (Undocked)", "End Cleaning and Homing", "go to Homing state"}))
         << ::testing::PrintToString(texts);
     EXPECT_TRUE(InOrder(BlackBoxCounts(run), {"START_ZZ", "FINISH_ZZ"}));
     // The cleaning command went to "/Navi" after the prompt: zigzag planning.

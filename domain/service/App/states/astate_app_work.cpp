@@ -432,8 +432,8 @@ int AStateApp::GeneralProcessCommandFromSound(EventRobotState_t* payload, int qu
         return 0;
     CRobotDataManager* d = m_poRobotDataManager;
     const int nCode = payload->m_nInputCode;
-    const bool bListeningOnly = d->GetVoiceRecognition() == 0 ||
-                                (d->GetCurrentTurboMode() != 0 && d->GetWorkingCondition() != 0);
+    const bool bListeningOnly =
+        d->GetVoiceRecognition() == 0 || (d->GetCurrentTurboMode() != 0 && d->GetWorkingCondition() != 0);
     if (bListeningOnly && nCode != 2) {
         if (nCode == 9)
             d->SetVoiceRecognitionState(1);

@@ -64,7 +64,8 @@ int CStateBackMoving::Dispatch(int event, EventRobotState_t* payload, AServiceMe
         case eROBOEVENT_NOTICE_BATTERY_LEVEL:
             return HandleNoticeBatteryLevel(payload);
         case eROBOEVENT_NOTICE_ROBOT_BACKWARD:
-            GeneralProcessNoticeMotionReverseState(reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
+            GeneralProcessNoticeMotionReverseState(
+                reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
             return 0;
         case eROBOEVENT_COMMAND_CHANGE_MODE:
         case eROBOEVENT_COMMAND_HOMING:

@@ -20,7 +20,7 @@ constexpr int kMacroReset = 7;
 constexpr int kWorkingKindMapReuse = 5;
 // The cells around the start that the map keeps free.
 constexpr int kStartCellValue = 0x41;
-XYInt32_t g_astStartCells[] = {{0, 0},   {100, 0},    {200, 0},    {0, 100}, {100, 100},
+XYInt32_t g_astStartCells[] = {{0, 0},     {100, 0},  {200, 0},    {0, 100},   {100, 100},
                                {200, 100}, {0, -100}, {100, -100}, {200, -100}};
 
 XYThetaInt32_t PoseOfParameters(const char* x, const char* y, const char* angle) {
@@ -88,7 +88,8 @@ int CStateInitializing::Dispatch(int event, EventRobotState_t* payload, AService
             m_poRobotDataManager->SetBatteryLevel(static_cast<signed char>(payload->m_nBatteryLevel));
             return 0;
         case eROBOEVENT_NOTICE_ROBOT_BACKWARD:
-            GeneralProcessNoticeMotionReverseState(reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
+            GeneralProcessNoticeMotionReverseState(
+                reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
             return 0;
         case eROBOEVENT_NOTICE_CHARGER_CONTACT:
         case eROBOEVENT_COMMAND_CHANGE_MODE:
@@ -164,7 +165,8 @@ int CStateInitializing::SetHomingPoints(int phase) {
     XYThetaInt32_t stOrigin = PoseOfParameters("ORIGIN_X_MM", "ORIGIN_Y_MM", "ORIGIN_ANGLE_DEG");
     switch (phase) {
         case kFullReset: {
-            XYThetaInt32_t stCharger = PoseOfParameters("HOMING_X_MM_0", "HOMING_Y_MM_0", "HOMING_ANGLE_DEG_0");
+            XYThetaInt32_t stCharger =
+                PoseOfParameters("HOMING_X_MM_0", "HOMING_Y_MM_0", "HOMING_ANGLE_DEG_0");
             m_poNavigationServiceMessage->SetHomingPointAbsolute(0, &stCharger);
             m_poNavigationServiceMessage->SetHomingPointAbsolute(3, &stOrigin);
             m_poNavigationServiceMessage->SendMapEdit(g_astStartCells, kStartCellValue, 9);
@@ -216,8 +218,10 @@ int CStateInitializing::HandleResponseInitializeComplete(EventRobotState_t* payl
     }
     const int nLevel = d->GetBatteryLevel();
     const int nPlanning = d->GetModePlanning();
-    if (nLevel >= 1 && nLevel <= 3 && nPlanning != eMODE_PLANNING_HOMING && nPlanning != eMODE_PLANNING_DOCKING) {
-        printf("CStateInitializing::HandleResponseInitializeComplete - Low Battery(%d), Don't work\n", nLevel);
+    if (nLevel >= 1 && nLevel <= 3 && nPlanning != eMODE_PLANNING_HOMING &&
+        nPlanning != eMODE_PLANNING_DOCKING) {
+        printf("CStateInitializing::HandleResponseInitializeComplete - Low Battery(%d), Don't work\n",
+               nLevel);
         if (nLevel != 3) {
             Play(SND_BATTERY_LOW);
             EnterState(eAPPSTATE_EMERGENCY, kEmergencyReason);

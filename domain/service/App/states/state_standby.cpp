@@ -141,7 +141,8 @@ int CStateStandby::Dispatch(int event, EventRobotState_t* payload, AServiceMessa
         case eROBOEVENT_NOTICE_BATTERY_LEVEL:
             return HandleNoticeBatteryLevel(payload);
         case eROBOEVENT_NOTICE_ROBOT_BACKWARD:
-            GeneralProcessNoticeMotionReverseState(reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
+            GeneralProcessNoticeMotionReverseState(
+                reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
             return 0;
         case eROBOEVENT_COMMAND_JOY_RELEASE:
         case eROBOEVENT_COMMAND_WAIT_A_MOMENT:
@@ -297,8 +298,8 @@ int CStateStandby::HandleCommandHoming() {
         Acknowledge();
         return 0;
     }
-    GeneralProcessHoming(m_nEvent == eSTANDBY_RECOVERY_FAILURE ? SND_SYSTEM_SILENCE : SND_HOMING_SEARCH_CHARGER,
-                         0, 0);
+    GeneralProcessHoming(
+        m_nEvent == eSTANDBY_RECOVERY_FAILURE ? SND_SYSTEM_SILENCE : SND_HOMING_SEARCH_CHARGER, 0, 0);
     EnterState(eAPPSTATE_HOMING, 0);
     Acknowledge();
     return 0;
@@ -639,7 +640,8 @@ int CStateStandby::HandleCommandHidden(EventRobotState_t* payload) {
 
 void CStateStandby::HandleForTestMode(int event) {
     const char* pcName = ROBOEVENT_GetName(event);
-    printf("\n*** CStateStandby::HandleForTestMode [0x%x] = %s ***\n", event, pcName != nullptr ? pcName : "?");
+    printf("\n*** CStateStandby::HandleForTestMode [0x%x] = %s ***\n", event,
+           pcName != nullptr ? pcName : "?");
     eSoundList_t eSound;
     if (event == eROBOEVENT_COMMAND_CHANGE_MODE) {
         static const short kSteps[] = {0, 7000, 8000, 8500, 9000, 10000};

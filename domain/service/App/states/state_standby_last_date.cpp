@@ -37,8 +37,8 @@ bool STANDBY_CheckBackupLastDate(const char* path) {
         if (stStored.nYear > kLastYear)
             stStored.nYear = 0;
         if (bWhole && DayNumber(stStored) > DayNumber(stNow)) {
-            printf("CStateStandby - Change Last Backup Date 20%02d-%02d-%02d\n", stStored.nYear, stStored.nMonth,
-                   stStored.nDay);
+            printf("CStateStandby - Change Last Backup Date 20%02d-%02d-%02d\n", stStored.nYear,
+                   stStored.nMonth, stStored.nDay);
             if (AStateApp::m_poDASMessage != nullptr)
                 AStateApp::m_poDASMessage->DasSendSetRTCDate(&stStored);
             oClock.Write(reinterpret_cast<char*>(&stStored), sizeof(stStored), 0);
@@ -48,7 +48,8 @@ bool STANDBY_CheckBackupLastDate(const char* path) {
     poFile = fopen(acPath, "wb");
     if (poFile == nullptr)
         return false;
-    printf("CStateStandby - Write Last Backup Date 20%02d-%02d-%02d\n", stNow.nYear, stNow.nMonth, stNow.nDay);
+    printf("CStateStandby - Write Last Backup Date 20%02d-%02d-%02d\n", stNow.nYear, stNow.nMonth,
+           stNow.nDay);
     stNow.nSpare = 0;
     fwrite(&stNow, sizeof(stNow), 1, poFile);
     fclose(poFile);

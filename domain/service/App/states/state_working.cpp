@@ -245,7 +245,8 @@ int CStateWorking::HandleResponseWorkingComplete() {
 int CStateWorking::HandleResponseWorkingException() {
     CRobotDataManager* d = m_poRobotDataManager;
     const int nCleaning = d->GetModeCleaning();
-    printf("\n*** CStateWorking::HandleResponseWorkingException, ModeSelection = %d***\n", d->GetModeSelection());
+    printf("\n*** CStateWorking::HandleResponseWorkingException, ModeSelection = %d***\n",
+           d->GetModeSelection());
     if (nCleaning == eMODE_PLANNING_MACRO_SECTOR) {
         // The robot was still on its way to the area: the macro run waits to be started again.
         GeneralProcessStop(0, eSPEED_BY_TURBO_SETTING);
@@ -262,8 +263,8 @@ int CStateWorking::HandleResponseWorkingException() {
         if (d->GetRobotLift() == 1) {
             RequestTimer(
                 eROBOTIMER_WHEEL_DROP,
-                static_cast<unsigned int>(GetAppParameterValue("EMERGENCY_DELAY_SECOND", 3, 0x7FFFFFFF, 0)), 1,
-                eROBOTIMER_PAUSE);
+                static_cast<unsigned int>(GetAppParameterValue("EMERGENCY_DELAY_SECOND", 3, 0x7FFFFFFF, 0)),
+                1, eROBOTIMER_PAUSE);
             return HandleTimerWheelDrop();
         }
         StopHere();
@@ -332,7 +333,8 @@ int CStateWorking::HandleNoticeBatteryLevel(EventRobotState_t* payload) {
     if (nOld > 3 && nNew == 3) {
         printf("\n*** Dock Level Battery ***\n");
         const int nPlanning = d->GetModePlanning();
-        if (d->GetAutoRecleaning() == 0 && (nPlanning == eMODE_PLANNING_SB || nPlanning == eMODE_PLANNING_ZZ)) {
+        if (d->GetAutoRecleaning() == 0 &&
+            (nPlanning == eMODE_PLANNING_SB || nPlanning == eMODE_PLANNING_ZZ)) {
             // The run is to be continued after charging.
             d->SetAutoRecleaning(1);
             BlackboxLoggingStringSimple("Set Auto recleaning");
