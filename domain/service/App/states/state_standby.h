@@ -8,6 +8,12 @@
 class CStateStandby : public TStateApp<CStateStandby, eAPPSTATE_STANDBY> {
 public:
     static constexpr const char* CLASS_NAME = "CStateStandby";
+    // The birth-setting mark while the setting waits for its confirmation.
+    static constexpr short BIRTH_WAITING = 2;
+    // m_eTestModeFlag of the factory test mode.
+    static constexpr int FACTORY_TEST_MODE = 1;
+    // The start manoeuvre away from the charger: a full turn on the spot.
+    static constexpr int START_MANOEUVRE_TURN = 2;
 
     // At the application's start: asks for the sensor state and the watchdog's backup data.
     CStateStandby();
