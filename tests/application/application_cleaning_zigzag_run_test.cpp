@@ -81,12 +81,15 @@ TEST(ApplicationCleaningZigzagRun, StartKeyCleansPausesResumesAndHomesAtTheEnd) 
     EXPECT_GE(wheels, brushes);
 
     // The run's log: its header, the pause, the resume under a header of its own, the end.
-    const std::vector<std::string> texts = BlackBoxTexts(run);
+    // The battery's name in the end lines depends on when its first report came.
+    std::vector<std::string> texts;
+    for (const std::string& text : BlackBoxTexts(run))
+        texts.push_back(text.substr(0, text.find(" - Battery")));
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts[0], "Begin (Undocked)");
     EXPECT_EQ(texts[1].rfind("rev.", 0), 0u) << texts[1];
-    EXPECT_TRUE(InOrder(texts, {"Begin (Undocked)", "End Cleaning (Paused) - Battery (Full)",
-                                "Resume (Undocked)", "End Cleaning and Homing", "go to Homing state"}))
+    EXPECT_TRUE(InOrder(texts, {"Begin (Undocked)", "End Cleaning (Paused)", "Resume (Undocked)",
+                                "End Cleaning and Homing", "go to Homing state"}))
         << ::testing::PrintToString(texts);
     EXPECT_TRUE(InOrder(BlackBoxCounts(run), {"START_ZZ", "FINISH_ZZ"}));
     // The cleaning command went to "/Navi" after the prompt: zigzag planning.

@@ -469,6 +469,26 @@ TEST_F(RoboApplicationTest, AFaultOfTheMainBoardResumesSilentlyASecondLaterAndKe
     AStateApp::EnterState(eAPPSTATE_STANDBY, 0);
 }
 
+// The node ends while a run is logged: "/Navi" may be gone already, so the log ends without
+// asking it for its map (a request nobody would answer would hold the service for ever).
+TEST_F(RoboApplicationTest, TheEndOfTheNodeClosesAnOpenRunLogWithoutWaitingForTheMap) {
+    Start();
+    AStateApp::BlackboxLoggingStart(eBLACKBOX_LOG_BEGIN, eMODE_PLANNING_ZZ);
+    Take("/BlackBox");
+    Take("/Navi");
+    m_oApp.Finalize();
+    m_bStarted = false;
+    const std::vector<ReceivedFrame_t> log = Take("/BlackBox");
+    EXPECT_EQ(Of(log, 0xE04).size(), 1u);
+    const std::vector<ReceivedFrame_t> lines = Of(log, 0xE02);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(lines[0].vecPayload.data()) + sizeof(BlackBoxLogHeader_t))
+            .rfind("End Cleaning (Reset)", 0),
+        0u);
+    EXPECT_TRUE(Of(Take("/Navi"), 0x614).empty());
+}
+
 // A state that hands every event on to itself: the service drops it after a bounded number of
 // passes instead of looping for ever.
 class CStatePingPong : public TStateApp<CStatePingPong, eAPPSTATE_DIAGNOSIS> {

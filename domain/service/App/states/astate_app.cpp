@@ -44,6 +44,7 @@ unsigned char AStateApp::m_nCheckLogicalStuck = 0;
 int AStateApp::m_eTestModeFlag = 0;
 int AStateApp::m_nCleaningTimeCount = 0;
 bool AStateApp::m_bBlackboxLoggingState = false;
+bool AStateApp::m_bEndingWithoutMap = false;
 unsigned char AStateApp::m_nBlackboxWakeupBegin = 0;
 unsigned char AStateApp::m_nBlackboxLoggingExtraData = 0;
 char AStateApp::m_szBlackboxLoggingTag[AStateApp::TAG_SIZE] = {};
@@ -98,8 +99,12 @@ AStateApp::AStateApp() {
 }
 
 AStateApp::~AStateApp() {
+    // The node is ending: "/Navi" may have ended already and would never answer a request for
+    // its map (the supervisor asks it for the map at a stop), so the run log ends without it.
+    m_bEndingWithoutMap = true;
     if (m_poRobotDataManager != nullptr)
         BlackboxLoggingEnd("Reset", eDIARY_RELEASE_DISCARD);
+    m_bEndingWithoutMap = false;
     delete m_poRobotDataManager;
     m_poRobotDataManager = nullptr;
     delete m_poNavigationServiceMessage;
@@ -391,6 +396,46 @@ int AStateApp::DispatchMovingTimer(int timer, int emergencyReason, bool anyLift)
         default:
             return 0;
     }
+}
+
+int AStateApp::DispatchRun(int event, EventRobotState_t* payload, AServiceMessage* message,
+                           int emergencyReason) {
+    if (emergencyReason >= 0 && event >= eROBOEVENT_EMERGENCY_DUSTBIN &&
+        event <= eROBOEVENT_EMERGENCY_ROBOT_STUCK) {
+        if (GeneralProcessMovingEmergency(event, payload))
+            EnterState(eAPPSTATE_EMERGENCY, emergencyReason);
+        return 0;
+    }
+    switch (event) {
+        case eROBOEVENT_COMMAND_BEGIN:
+            GeneralProcessCheckReservation(payload);
+            return 0;
+        case eROBOEVENT_RESPONSE_AUTODOCKING:
+            BlackboxUpdateStatisticData(0);
+            return 0;
+        case eROBOEVENT_NOTICE_ROBOT_BACKWARD:
+            GeneralProcessNoticeMotionReverseState(
+                reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
+            return 0;
+        default:
+            return AStateApp::Dispatch(event, payload, message);
+    }
+}
+
+bool AStateApp::StartKeyActs(EventRobotState_t* payload, bool refuseWhileDriving) {
+    if (GeneralProcessCheckTouchPowerOff(payload) != 0) {
+        printf("\n*** Now Power Off State !!! ***\n");
+        return false;
+    }
+    if (refuseWhileDriving && m_poRobotDataManager->GetJoyState() == 1) {
+        printf("\n*** Now Driving, Ignore touch key ***\n");
+        return false;
+    }
+    if (GeneralProcessCheckKeyLock(payload, true) != 0) {
+        printf("\n*** Key Locked !!! ***\n");
+        return false;
+    }
+    return payload->m_nInputType == eROBOINPUT_CLICK || payload->m_nInputType == eROBOINPUT_LONG_RELEASE;
 }
 
 void AStateApp::ResetResponseDataToSmartControl() {

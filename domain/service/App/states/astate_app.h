@@ -251,6 +251,8 @@ public:
     static int m_eTestModeFlag;
     static int m_nCleaningTimeCount;
     static bool m_bBlackboxLoggingState;
+    // While set, ending the run log does not ask "/Navi" for its map.
+    static bool m_bEndingWithoutMap;
     static unsigned char m_nBlackboxWakeupBegin;
     static unsigned char m_nBlackboxLoggingExtraData;
     static char m_szBlackboxLoggingTag[TAG_SIZE];
@@ -272,6 +274,14 @@ protected:
     virtual int Dispatch(int event, EventRobotState_t* payload, AServiceMessage* message);
     // The timers every state shares.
     int DispatchTimer(int timer);
+    // What the states of a run share: a reservation alarm only uses up a one-time reservation,
+    // the docking signal counts the statistics' time, the motion's reverse state is kept; with
+    // `emergencyReason` not negative, the emergencies of a moving robot lead to EMERGENCY with
+    // it. The rest goes to Dispatch.
+    int DispatchRun(int event, EventRobotState_t* payload, AServiceMessage* message, int emergencyReason);
+    // The gate of the start key: a touch power-off, a joystick drive (with `refuseWhileDriving`)
+    // and a locked key refuse it with a line; true when a click or release is to act.
+    static bool StartKeyActs(EventRobotState_t* payload, bool refuseWhileDriving);
     // The timers of a moving robot: a confirmed lift leads to EMERGENCY with `emergencyReason`
     // (any lift when `anyLift`, else a lift of 1, the wheels dropped).
     int DispatchMovingTimer(int timer, int emergencyReason, bool anyLift);

@@ -29,15 +29,7 @@ void CStateBackMoving::OnEnter(int) {
 }
 
 int CStateBackMoving::Dispatch(int event, EventRobotState_t* payload, AServiceMessage* message) {
-    if (event >= eROBOEVENT_EMERGENCY_DUSTBIN && event <= eROBOEVENT_EMERGENCY_ROBOT_STUCK) {
-        if (GeneralProcessMovingEmergency(event, payload))
-            EnterState(eAPPSTATE_EMERGENCY, kEmergencyReason);
-        return 0;
-    }
     switch (event) {
-        case eROBOEVENT_COMMAND_BEGIN:
-            GeneralProcessCheckReservation(payload);
-            return 0;
         case eROBOEVENT_COMMAND_PAUSE:
             return HandleCommandPause();
         case eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME:
@@ -56,17 +48,10 @@ int CStateBackMoving::Dispatch(int event, EventRobotState_t* payload, AServiceMe
             return 0;
         case eROBOEVENT_RESPONSE_BACKMOVE_COMPLETE:
             return HandleResponseBackmoveComplete(payload);
-        case eROBOEVENT_RESPONSE_AUTODOCKING:
-            BlackboxUpdateStatisticData(0);
-            return 0;
         case eROBOEVENT_NOTICE_CHARGER_CONTACT:
             return HandleNoticeChargerContact(payload);
         case eROBOEVENT_NOTICE_BATTERY_LEVEL:
             return HandleNoticeBatteryLevel(payload);
-        case eROBOEVENT_NOTICE_ROBOT_BACKWARD:
-            GeneralProcessNoticeMotionReverseState(
-                reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
-            return 0;
         case eROBOEVENT_COMMAND_CHANGE_MODE:
         case eROBOEVENT_COMMAND_HOMING:
         case eROBOEVENT_COMMAND_HIDDEN:
@@ -76,7 +61,7 @@ int CStateBackMoving::Dispatch(int event, EventRobotState_t* payload, AServiceMe
         case eROBOEVENT_COMMAND_SNDCHANGE:
             return 0;
         default:
-            return AStateApp::Dispatch(event, payload, message);
+            return DispatchRun(event, payload, message, kEmergencyReason);
     }
 }
 
@@ -138,17 +123,7 @@ int CStateBackMoving::HandleCommandPause() {
 }
 
 int CStateBackMoving::HandleCommandBeginOrPauseOrResume(EventRobotState_t* payload) {
-    if (GeneralProcessCheckKeyLock(payload, true) != 0) {
-        printf("\n*** Key Locked !!! ***\n");
-        return 0;
-    }
-    if (GeneralProcessCheckTouchPowerOff(payload) != 0) {
-        printf("\n*** Now Power Off State !!! ***\n");
-        return 0;
-    }
-    if (payload->m_nInputType == eROBOINPUT_CLICK || payload->m_nInputType == eROBOINPUT_LONG_RELEASE)
-        return HandleCommandPause();
-    return 0;
+    return StartKeyActs(payload, false) ? HandleCommandPause() : 0;
 }
 
 int CStateBackMoving::HandleCommandJoyRelease() {

@@ -56,24 +56,15 @@ void CStateInitializing::OnEnter(int) {
 
 int CStateInitializing::Dispatch(int event, EventRobotState_t* payload, AServiceMessage* message) {
     switch (event) {
-        case eROBOEVENT_COMMAND_BEGIN:
-            GeneralProcessCheckReservation(payload);
-            return 0;
         case eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME:
             // The initialisation cannot be paused.
-            if (GeneralProcessCheckTouchPowerOff(payload) != 0)
-                printf("\n*** Now Power Off State !!! ***\n");
-            else if (GeneralProcessCheckKeyLock(payload, true) != 0)
-                printf("\n*** Key Locked !!! ***\n");
+            StartKeyActs(payload, false);
             return 0;
         case eROBOEVENT_COMMAND_FROM_SOUND:
             GeneralProcessCommandFromSound(payload, 1);
             return 0;
         case eROBOEVENT_RESPONSE_INITIALIZE_COMPLETE:
             return HandleResponseInitializeComplete(payload);
-        case eROBOEVENT_RESPONSE_AUTODOCKING:
-            BlackboxUpdateStatisticData(0);
-            return 0;
         case eROBOEVENT_EMERGENCY_DUSTBIN:
             m_poRobotDataManager->SetDustBin(static_cast<signed char>(payload->m_nDustBin));
             return 0;
@@ -87,10 +78,6 @@ int CStateInitializing::Dispatch(int event, EventRobotState_t* payload, AService
             CheckVirtualBatteryMode(payload);
             m_poRobotDataManager->SetBatteryLevel(static_cast<signed char>(payload->m_nBatteryLevel));
             return 0;
-        case eROBOEVENT_NOTICE_ROBOT_BACKWARD:
-            GeneralProcessNoticeMotionReverseState(
-                reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
-            return 0;
         case eROBOEVENT_NOTICE_CHARGER_CONTACT:
         case eROBOEVENT_COMMAND_CHANGE_MODE:
         case eROBOEVENT_COMMAND_HOMING:
@@ -102,7 +89,7 @@ int CStateInitializing::Dispatch(int event, EventRobotState_t* payload, AService
         case eROBOEVENT_COMMAND_SNDCHANGE:
             return 0;
         default:
-            return AStateApp::Dispatch(event, payload, message);
+            return DispatchRun(event, payload, message, -1);
     }
 }
 

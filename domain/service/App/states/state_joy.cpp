@@ -154,21 +154,7 @@ int CStateJoy::HandleCommandBeginOrResume() {
 }
 
 int CStateJoy::HandleCommandBeginOrPauseOrResume(EventRobotState_t* payload) {
-    if (GeneralProcessCheckTouchPowerOff(payload) != 0) {
-        printf("\n*** Now Power Off State !!! ***\n");
-        return 0;
-    }
-    if (m_poRobotDataManager->GetJoyState() == 1) {
-        printf("\n*** Now Driving, Ignore touch key ***\n");
-        return 0;
-    }
-    if (GeneralProcessCheckKeyLock(payload, true) != 0) {
-        printf("\n*** Key Locked !!! ***\n");
-        return 0;
-    }
-    if (payload->m_nInputType == eROBOINPUT_CLICK || payload->m_nInputType == eROBOINPUT_LONG_RELEASE)
-        return HandleCommandBeginOrResume();
-    return 0;
+    return StartKeyActs(payload, true) ? HandleCommandBeginOrResume() : 0;
 }
 
 int CStateJoy::HandleCommandPause(eSoundList_t sound) {

@@ -232,17 +232,7 @@ int CStateStandby::HandleCommandBeginOrPauseOrResume(EventRobotState_t* payload)
         ConfirmBirthSetting();
         return 0;
     }
-    if (GeneralProcessCheckTouchPowerOff(payload) != 0) {
-        printf("\n*** Now Power Off State !!! ***\n");
-        return 0;
-    }
-    if (GeneralProcessCheckKeyLock(payload, true) != 0) {
-        printf("\n*** Key Locked !!! ***\n");
-        return 0;
-    }
-    if (payload->m_nInputType == eROBOINPUT_CLICK || payload->m_nInputType == eROBOINPUT_LONG_RELEASE)
-        return HandleCommandBegin(payload);
-    return 0;
+    return StartKeyActs(payload, false) ? HandleCommandBegin(payload) : 0;
 }
 
 int CStateStandby::HandleCommandPause(eSoundList_t sound) {

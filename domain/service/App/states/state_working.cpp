@@ -42,15 +42,7 @@ void CStateWorking::OnEnter(int) {
 }
 
 int CStateWorking::Dispatch(int event, EventRobotState_t* payload, AServiceMessage* message) {
-    if (event >= eROBOEVENT_EMERGENCY_DUSTBIN && event <= eROBOEVENT_EMERGENCY_ROBOT_STUCK) {
-        if (GeneralProcessMovingEmergency(event, payload))
-            EnterState(eAPPSTATE_EMERGENCY, kEmergencyReason);
-        return 0;
-    }
     switch (event) {
-        case eROBOEVENT_COMMAND_BEGIN:
-            GeneralProcessCheckReservation(payload);
-            return 0;
         case eROBOEVENT_COMMAND_PAUSE:
             return HandleCommandPause();
         case eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME:
@@ -71,15 +63,15 @@ int CStateWorking::Dispatch(int event, EventRobotState_t* payload, AServiceMessa
             return 0;
         case eROBOEVENT_RESPONSE_WORKING_STATUS:
             return HandleResponseWorkingStatus(payload);
-        case eROBOEVENT_RESPONSE_AUTODOCKING:
-            BlackboxUpdateStatisticData(0);
-            return 0;
         case eROBOEVENT_RESPONSE_COMEHERE_COMPLETE:
             return HandleResponseComeHereComplete();
         case eROBOEVENT_NOTICE_CHARGER_CONTACT:
             return HandleNoticeChargerContact(payload);
         case eROBOEVENT_NOTICE_BATTERY_LEVEL:
             return HandleNoticeBatteryLevel(payload);
+        case eROBOEVENT_NOTICE_ROBOT_BACKWARD:
+            // The brushes follow the motion's reverse state while the robot works.
+            return AStateApp::Dispatch(event, payload, message);
         case eROBOEVENT_COMMAND_CHANGE_MODE:
         case eROBOEVENT_COMMAND_RESERVATION:
         case eROBOEVENT_COMMAND_MODE_OR_UP:
@@ -87,7 +79,7 @@ int CStateWorking::Dispatch(int event, EventRobotState_t* payload, AServiceMessa
         case eROBOEVENT_COMMAND_SNDCHANGE:
             return 0;
         default:
-            return AStateApp::Dispatch(event, payload, message);
+            return DispatchRun(event, payload, message, kEmergencyReason);
     }
 }
 
@@ -119,17 +111,7 @@ int CStateWorking::HandleCommandPause() {
 }
 
 int CStateWorking::HandleCommandBeginOrPauseOrResume(EventRobotState_t* payload) {
-    if (GeneralProcessCheckTouchPowerOff(payload) != 0) {
-        printf("\n*** Now Power Off State !!! ***\n");
-        return 0;
-    }
-    if (GeneralProcessCheckKeyLock(payload, true) != 0) {
-        printf("\n*** Key Locked !!! ***\n");
-        return 0;
-    }
-    if (payload->m_nInputType == eROBOINPUT_CLICK || payload->m_nInputType == eROBOINPUT_LONG_RELEASE)
-        return HandleCommandPause();
-    return 0;
+    return StartKeyActs(payload, false) ? HandleCommandPause() : 0;
 }
 
 int CStateWorking::HandleCommandHoming() {
