@@ -265,7 +265,6 @@ void AStateApp::GeneralProcessResume(int playParam, eSoundList_t sound) {
         return;
     }
     GeneralProcessControlAgitatorSuction(1, eSPEED_BY_TURBO_SETTING);
-    d->SetRobotState(3);
     switch (nMode) {
         case eMODE_PLANNING_SB:
             m_poNavigationServiceMessage->RequestCommandTransfer(kCommandSector, kKindResume);
@@ -281,12 +280,12 @@ void AStateApp::GeneralProcessResume(int playParam, eSoundList_t sound) {
             break;
         case eMODE_PLANNING_HOMING:
             m_poNavigationServiceMessage->RequestCommandTransfer(kCommandHoming, kKindResume);
-            d->SetRobotState(4);
             break;
         default:
             printf("\n*** can't resume, wrong planning mode = %d***\n", nMode);
             return;
     }
+    d->SetRobotState(nMode == eMODE_PLANNING_HOMING ? 4 : 3);
     CSoundListManager::GetInstance()->PlaySound(sound, eSOUND_PLAY_MAIN, playParam);
     Show();
     BlackboxLoggingStart(eBLACKBOX_LOG_RESUME, static_cast<ModePlanning>(nMode));
