@@ -45,5 +45,9 @@ echo "== cleaning runs: ${BENCH_ROOMS:-r0 r1 r2 r3 r4 r5}, zigzag and sector, se
 BUILD_DIR="$build" "$repo/bench/planner_runs.sh" --rooms "${BENCH_ROOMS:-r0 r1 r2 r3 r4 r5}" \
     --seeds "${BENCH_SEEDS:-1 2 3}" --limit "${BENCH_LIMIT:-auto}"
 
+# The application's runs from the start key: key to first wheel command, area cleaned per minute.
+echo "== application runs from the start key: ${BENCH_APP_ROOMS:-r0 r1 r3}, zigzag and sector, lockstep"
+BUILD_DIR="$build" "$repo/bench/app_runs.sh" --rooms "${BENCH_APP_ROOMS:-r0 r1 r3}" --limit "${BENCH_LIMIT:-2400}"
+
 echo "== docking from 20 seeded start poses"
 "$repo/bench/docking_poses.sh" "$build"

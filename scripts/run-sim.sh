@@ -2,7 +2,7 @@
 # The main job: a cleaning run of the simulated robot in a simulated room.
 #
 #   scripts/run-sim.sh [room] [--out DIR] [--room FILE] [--seed N] [--planner P] [--realtime] [--speed X]
-#                      [--limit S] [--frames]
+#                      [--limit S] [--frames] [--app]
 #
 # room / --room   a room file, or the name of one in sim/rooms ("r1", "r1_lshape"); default r3_dock
 # --out DIR       where the run's files go (default build/sim-runs/<room>-<time>)
@@ -19,6 +19,8 @@
 #                 the room's lower bound of the cleaning time (at least 600 s), so that a run
 #                 ends by itself, at plan complete or on the dock
 # --frames        keep each ceiling camera frame's luma as DIR/frames/NNNNNN.pgm
+# --app           "/App" runs too, and the run starts as a person starts it: the start key 5 s in
+#                 (the mode key at 3 s selects sector-based cleaning for --planner sector)
 #
 # Writes DIR/summary.json (its fields: README, "Simulated runs"), DIR/run.png, DIR/trace.csv and
 # DIR/events.jsonl, DIR/frames.csv and DIR/frames.png (the ceiling camera's frames: one row per
@@ -42,7 +44,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
 
 usage() {
-    sed -n '4,29p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '4,30p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 fail() {
@@ -57,7 +59,7 @@ value() {
     fi
 }
 
-room_arg=r3_dock out="" seed=1 speed=2 limit=auto mode=lockstep planner_name=zigzag keep_frames=0
+room_arg=r3_dock out="" seed=1 speed=2 limit=auto mode=lockstep planner_name=zigzag keep_frames=0 app=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --out) value "$@"; out=$2; shift 2 ;;
@@ -69,8 +71,9 @@ while [ $# -gt 0 ]; do
         --planner) value "$@"; planner_name=$2; shift 2 ;;
         --realtime) mode=realtime; shift ;;
         --frames) keep_frames=1; shift ;;
+        --app) app=1; shift ;;
         -h | --help)
-            sed -n '4,29p' "$0" | sed 's/^# \{0,1\}//'
+            sed -n '4,30p' "$0" | sed 's/^# \{0,1\}//'
             exit 0 ;;
         -*) echo "run-sim: unknown option $1" >&2; usage ;;
         *) room_arg=$1; shift ;;
@@ -133,6 +136,11 @@ mkdir -p "$config/rooms" "$root/bin"
 cp "$repo/config/sim/portmap.xml" "$config/"
 cp -r "$repo/config/sim/params" "$config/"
 cp "$room_file" "$config/rooms/$room_name"
+if [ "$app" = 1 ]; then
+    # The keys a person presses, in robot seconds: the mode key steps zigzag to sector-based.
+    [ "$planner_name" = sector ] && echo "keys t=3 touch 2 hold=0.1" >>"$config/rooms/$room_name"
+    echo "keys t=5 touch 4 hold=0.1" >>"$config/rooms/$room_name"
+fi
 cp "$repo"/sim/bin/* "$root/bin/"
 # The simulated microphones and loudspeaker (ALSA plugins built beside the program).
 audio_plugins="$(dirname "$cleanerd")/sim/audio"
@@ -144,10 +152,11 @@ fi
 results="$root/usr/data/sim"
 
 # The services to start: every one of the port map whose class cleanerd_sim registers, but
-# "/App": it takes no start key yet and would initialise the services under the scenario driver.
+# "/App" unless --app: without the start key it would initialise the services under the
+# scenario driver.
 services=()
 while read -r name class; do
-    [ "$name" = /App ] && continue
+    [ "$name" = /App ] && [ "$app" = 0 ] && continue
     if grep -q -a -P "\\x00${class}\\x00" "$cleanerd"; then
         services+=("$name")
     fi
@@ -159,7 +168,11 @@ has() {
 }
 has /DAS && has /Tester || fail "$cleanerd lacks the simulated robot"
 
-if has /Planner && has /Navi && has /Motion; then
+if [ "$app" = 1 ]; then
+    has /App || fail "$cleanerd lacks the application"
+    drive=none planner="$planner_name planner, started by the start key"
+    echo "run-sim: the application runs: the start key at 5 s starts the $planner_name run"
+elif has /Planner && has /Navi && has /Motion; then
     drive=planner planner="$planner_name planner"
     echo "run-sim: no application yet: the scenario driver sends /Navi the $planner_name planner's cleaning command, as the start key would; the run ends at plan complete"
 elif has /Motion; then

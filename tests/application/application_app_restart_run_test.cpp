@@ -1,8 +1,9 @@
 // The application under cleanerd_sim on a later start: with the birth file in place nothing is
-// greeted, played or recorded as a first start.
+// greeted or recorded as a first start; the only prompt is the power-on prompt.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "App/sound_list_manager.h"
 #include "App/sound_set_test_support.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-TEST(ApplicationAppRestartRun, ALaterStartPlaysNothing) {
+TEST(ApplicationAppRestartRun, ALaterStartPlaysOnlyThePowerOnPrompt) {
     ApplicationRunSetup_t setup;
     setup.strCase = "restart";
     setup.strRoomText = "size 4000 4000\nstart 2000 2000 0\n";
@@ -25,8 +26,11 @@ TEST(ApplicationAppRestartRun, ALaterStartPlaysNothing) {
     ASSERT_TRUE(run.Start(&error)) << error;
     run.Collect(3000);
     ASSERT_TRUE(run.Finish(&error)) << error;
+    std::vector<std::string> prompts;
     for (const test_support::ReceivedFrame_t& f : run.Recorded("/Playback"))
-        EXPECT_NE(f.nId, 0xA06) << reinterpret_cast<const char*>(f.vecPayload.data());
+        if (f.nId == 0xA06)
+            prompts.push_back(reinterpret_cast<const char*>(f.vecPayload.data()));
+    EXPECT_EQ(prompts, std::vector<std::string>{"/usr/SNDDATA/SND_SYSTEM_POWER_ON.snd"});
     for (const test_support::ReceivedFrame_t& f : run.Recorded("/BlackBox"))
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.vecPayload.data()) + 4).find("FIRST_BOOT"),
                   std::string::npos);

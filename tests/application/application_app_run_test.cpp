@@ -67,9 +67,11 @@ TEST(ApplicationAppRun, FirstStartKeysAndPowerOff) {
     ASSERT_TRUE(run.Finish(&error)) << error;
     const std::string root = run.HostRoot();
 
-    // The prompts in order, each once; the locked mode key played no mode prompt.
+    // The prompts in order, each once: the greeting, the power-on prompt once the watchdog's
+    // data came, then the keys; the locked mode key played no mode prompt.
     const std::vector<std::string> prompts = Prompts(run.Recorded("/Playback"));
     const std::vector<std::string> expected = {"SND_SYSTEM_BIRTH.snd",
+                                               "SND_SYSTEM_POWER_ON.snd",
                                                "SND_MODE_SB.snd",
                                                "SND_MODE_SPOT.snd",
                                                "SND_FUNCTION_MUTE_ENABLED.snd",

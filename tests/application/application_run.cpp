@@ -97,6 +97,8 @@ bool CApplicationRun::Start(std::string* error) {
     if (m_stSetup.bServicesToInitialize) {
         arguments.push_back("/Motion");
         arguments.push_back("/Navi");
+        if (m_stSetup.bPlanner)
+            arguments.push_back("/Planner");
     }
     if (m_stSetup.bApplication)
         arguments.push_back("/App");
@@ -174,6 +176,12 @@ bool CApplicationRun::AwaitEvent(int id, int realMs) {
             return false;
         Take(20);
     }
+}
+
+int CApplicationRun::Control(const std::vector<std::string>& form) {
+    std::vector<std::string> arguments = {kNode, kPortMap};
+    arguments.insert(arguments.end(), form.begin(), form.end());
+    return m_oCleanerd.Run(kCleanerdSim, arguments);
 }
 
 bool CApplicationRun::Finish(std::string* error) {

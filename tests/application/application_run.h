@@ -22,6 +22,7 @@ struct ApplicationRunSetup_t {
     bool bWatchdog = true;               // the watchdog stand-in runs
     bool bServicesToInitialize = false;  // "/Navi" and "/Motion" run too
     bool bApplication = false;           // "/App" runs too
+    bool bPlanner = false;               // "/Planner" runs too (with "/Navi" and "/Motion")
     // Services of the port map that do not run: the probe empties their mailboxes and records
     // what reached them, as a stand-in would.
     std::vector<std::string> vecRecorded;
@@ -59,8 +60,12 @@ public:
     }
     const CCleanerdRun& Cleanerd() const { return m_oCleanerd; }
     bool IsRunning() const { return CCleanerdRun::IsRunning(m_nCleanerd); }
+    // What cleanerd and its services printed so far.
+    std::string Output() const { return m_oCleanerd.Output(m_nCleanerd); }
     // Where the run's root lies on this machine.
     std::string HostRoot() const;
+    // Sends cleanerd a control form (as "-debg_info", "/App"); its exit code.
+    int Control(const std::vector<std::string>& form);
     // Ends every service; false when cleanerd did not end cleanly.
     bool Finish(std::string* error);
 

@@ -19,6 +19,7 @@
 #include "App/states/state_table.h"
 #include "App/states/tstate_app.h"
 #include "catalog/application_events.h"
+#include "catalog/black_box_service_message.h"
 #include "config/parameter_list.h"
 #include "config/port_map.h"
 #include "message/framework_message.h"
@@ -329,6 +330,163 @@ TEST_F(RoboApplicationTest, RunLogTagOfTheLongestModeIsCutToTheBlackBoxName) {
     EXPECT_TRUE(AStateApp::m_bBlackboxLoggingState);
     EXPECT_EQ(AStateApp::BlackboxLoggingStart(eBLACKBOX_LOG_RESUME, eMODE_PLANNING_SB), 0);  // already open
     EXPECT_STREQ(AStateApp::m_szBlackboxLoggingTag, "App_SB");
+}
+
+// The payload of a response whose sub-code tells its kind.
+EventRobotState_t SubCode(int subCode) {
+    return Key(0, 0, 0, subCode);
+}
+
+// The user frames of `frames` as (id, parameter) pairs.
+std::vector<std::pair<int, int>> Requests(const std::vector<ReceivedFrame_t>& frames) {
+    std::vector<std::pair<int, int>> requests;
+    for (const ReceivedFrame_t& f : frames)
+        if (f.nType == eMSGTYPE_FRAME_USER)
+            requests.emplace_back(f.nId, f.nParam);
+    return requests;
+}
+
+TEST_F(RoboApplicationTest, TheStartKeyTurnsResetsTheServicesAndStartsZigzagThenHomesAtTheEnd) {
+    Start();
+    Take("/Playback");
+    Take("/Event");
+    Take("/DAS");
+    DeliverKey(eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME, Key(eROBOINPUT_CLICK, 3));
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"SND_CLEANING_ZIGZAG.snd"});
+    EXPECT_EQ(LastDisplay().at(10), 3);
+    const std::vector<ReceivedFrame_t> toEvent = Of(Take("/Event"), 0x105);
+    ASSERT_EQ(toEvent.size(), 1u);
+    EXPECT_EQ(toEvent[0].nParam, 2);  // a full turn on the spot
+
+    const EventRobotState_t stBackedOff = SubCode(6);
+    Deliver(eROBOEVENT_RESPONSE_BACKMOVE_COMPLETE, &stBackedOff);
+    const std::vector<ReceivedFrame_t> turn = Of(Take("/Event"), 0x105);
+    ASSERT_EQ(turn.size(), 1u);
+    EXPECT_EQ(turn[0].nParam, 3);
+    const EventRobotState_t stDone = SubCode(0);
+    Deliver(eROBOEVENT_RESPONSE_BACKMOVE_COMPLETE, &stDone);
+    const std::vector<ReceivedFrame_t> initialize = Of(Take("/Event"), 0x101);
+    ASSERT_EQ(initialize.size(), 1u);
+    EXPECT_EQ(initialize[0].nParam, 0);
+
+    Take("/Navi");
+    Take("/BlackBox");
+    Deliver(eROBOEVENT_RESPONSE_INITIALIZE_COMPLETE, &stDone);
+    // The charger, the origin, the cells around the start, then zigzag cleaning (command 1).
+    const std::vector<std::pair<int, int>> toNavi = Requests(Take("/Navi"));
+    std::vector<int> ids;
+    for (const auto& request : toNavi)
+        ids.push_back(request.first);
+    EXPECT_EQ(ids, (std::vector<int>{0x619, 0x619, 0x60F, 0x609}));
+    ASSERT_EQ(toNavi.size(), 4u);
+    EXPECT_EQ(toNavi[3].second, 1);
+    const std::vector<ReceivedFrame_t> log = Take("/BlackBox");
+    ASSERT_FALSE(Of(log, 0xE03).empty());
+    const std::vector<ReceivedFrame_t> lines = Of(log, 0xE02);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_STREQ(reinterpret_cast<const char*>(lines[0].vecPayload.data()) + sizeof(BlackBoxLogHeader_t),
+                 "Begin (Undocked)");
+    EXPECT_EQ(AStateApp::m_poRobotDataManager->GetModeCleaning(), eMODE_PLANNING_ZZ);
+
+    Deliver(eROBOEVENT_RESPONSE_WORKING_COMPLETE);
+    // A zigzag run ends in homing (command 3, kind 1), without a prompt.
+    EXPECT_EQ(Requests(Of(Take("/Navi"), 0x609)), (std::vector<std::pair<int, int>>{{0x609, 3}}));
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"SND_SYSTEM_SILENCE.snd"});
+    EXPECT_EQ(AStateApp::m_poRobotDataManager->GetModePlanning(), eMODE_PLANNING_HOMING);
+}
+
+// The phase of the start manoeuvre picks the initialisation: backing off asks for the turn.
+TEST_F(RoboApplicationTest, TheManoeuvresPhaseChoosesTheKindOfInitialisation) {
+    const std::vector<std::pair<int, std::pair<int, int>>> phases = {
+        {6, {0x105, 3}}, {0, {0x101, 0}}, {4, {0x101, 1}}, {7, {0x101, 2}}};
+    Start();
+    for (const auto& phase : phases) {
+        AStateApp::EnterState(eAPPSTATE_BACKMOVING, 3);
+        Take("/Event");
+        const EventRobotState_t stPhase = SubCode(phase.first);
+        Deliver(eROBOEVENT_RESPONSE_BACKMOVE_COMPLETE, &stPhase);
+        const std::vector<std::pair<int, int>> sent = Requests(Take("/Event"));
+        EXPECT_NE(std::find(sent.begin(), sent.end(), phase.second), sent.end()) << phase.first;
+    }
+    AStateApp::EnterState(eAPPSTATE_STANDBY, 0);
+}
+
+struct LowBatteryCase_t {
+    int nLevel;
+    std::vector<std::string> vecPrompts;
+    bool bHoming;
+};
+
+TEST_F(RoboApplicationTest, AStartAtALowBatteryOnlyPromptsOrHomes) {
+    const LowBatteryCase_t cases[] = {{2, {"SND_BATTERY_LOW.snd"}, false},
+                                      {1, {"SND_BATTERY_LOW.snd"}, false},
+                                      {3, {"SND_BATTERY_LOW_SEARCH_CHARGER.snd"}, true}};
+    Start();
+    for (const LowBatteryCase_t& c : cases) {
+        AStateApp::EnterState(eAPPSTATE_STANDBY, 0);
+        AStateApp::m_poRobotDataManager->SetBatteryLevel(static_cast<signed char>(c.nLevel));
+        AStateApp::m_poRobotDataManager->SetModeCleaning(0);
+        Take("/Playback");
+        Take("/Event");
+        Take("/Navi");
+        DeliverKey(eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME, Key(eROBOINPUT_CLICK, 3));
+        EXPECT_EQ(Prompts(), c.vecPrompts) << c.nLevel;
+        EXPECT_TRUE(Of(Take("/Event"), 0x105).empty()) << c.nLevel;
+        const std::vector<std::pair<int, int>> homing = Requests(Of(Take("/Navi"), 0x609));
+        EXPECT_EQ(homing.size(), c.bHoming ? 1u : 0u) << c.nLevel;
+        if (c.bHoming) {
+            EXPECT_EQ(homing[0].second, 3);
+        }
+    }
+    AStateApp::m_bBlackboxLoggingState = false;
+    AStateApp::EnterState(eAPPSTATE_STANDBY, 0);
+}
+
+TEST_F(RoboApplicationTest, AFaultOfTheMainBoardResumesSilentlyASecondLaterAndKeysWaitMeanwhile) {
+    Start();
+    Take("/Playback");
+    Take("/Event");
+    std::filesystem::create_directories(app_test::HostPath("/usr/data/blackbox"));
+    BackupDataFromWatchdogService_t stRecord = {};
+    stRecord.m_nFirst = 2;   // hard fault
+    stRecord.m_nSecond = 2;  // zigzag was running
+    Deliver(eROBOEVENT_SET_BACKUPDATA, &stRecord, 20);
+    EXPECT_TRUE(Prompts().empty());
+    // The end of the second is timed at "/Event"; keys wait for it.
+    const std::vector<std::pair<int, int>> timers = Requests(Of(Take("/Event"), 0x103));
+    EXPECT_NE(std::find(timers.begin(), timers.end(),
+                        std::make_pair(0x103, static_cast<int>(eROBOTIMER_END_SETTING))),
+              timers.end());
+    DeliverKey(eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME, Key(eROBOINPUT_CLICK, 3));
+    EXPECT_TRUE(Of(Take("/Event"), 0x105).empty());
+    EXPECT_TRUE(Prompts().empty());
+    Timer(eROBOTIMER_END_SETTING);
+    const std::vector<ReceivedFrame_t> manoeuvre = Of(Take("/Event"), 0x105);
+    ASSERT_EQ(manoeuvre.size(), 1u);
+    EXPECT_EQ(manoeuvre[0].nParam, 2);
+    EXPECT_TRUE(Prompts().empty());
+    EXPECT_EQ(AStateApp::m_poRobotDataManager->GetModePlanning(), eMODE_PLANNING_ZZ);
+    AStateApp::EnterState(eAPPSTATE_STANDBY, 0);
+}
+
+// The node ends while a run is logged: "/Navi" may be gone already, so the log ends without
+// asking it for its map (a request nobody would answer would hold the service for ever).
+TEST_F(RoboApplicationTest, TheEndOfTheNodeClosesAnOpenRunLogWithoutWaitingForTheMap) {
+    Start();
+    AStateApp::BlackboxLoggingStart(eBLACKBOX_LOG_BEGIN, eMODE_PLANNING_ZZ);
+    Take("/BlackBox");
+    Take("/Navi");
+    m_oApp.Finalize();
+    m_bStarted = false;
+    const std::vector<ReceivedFrame_t> log = Take("/BlackBox");
+    EXPECT_EQ(Of(log, 0xE04).size(), 1u);
+    const std::vector<ReceivedFrame_t> lines = Of(log, 0xE02);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(lines[0].vecPayload.data()) + sizeof(BlackBoxLogHeader_t))
+            .rfind("End Cleaning (Reset)", 0),
+        0u);
+    EXPECT_TRUE(Of(Take("/Navi"), 0x614).empty());
 }
 
 // A state that hands every event on to itself: the service drops it after a bounded number of

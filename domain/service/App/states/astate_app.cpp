@@ -9,6 +9,7 @@
 
 #include "App/application.h"
 #include "App/sound_list_manager.h"
+#include "App/states/state_table.h"
 #include "catalog/application_events.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/das_service_message.h"
@@ -43,6 +44,7 @@ unsigned char AStateApp::m_nCheckLogicalStuck = 0;
 int AStateApp::m_eTestModeFlag = 0;
 int AStateApp::m_nCleaningTimeCount = 0;
 bool AStateApp::m_bBlackboxLoggingState = false;
+bool AStateApp::m_bEndingWithoutMap = false;
 unsigned char AStateApp::m_nBlackboxWakeupBegin = 0;
 unsigned char AStateApp::m_nBlackboxLoggingExtraData = 0;
 char AStateApp::m_szBlackboxLoggingTag[AStateApp::TAG_SIZE] = {};
@@ -97,8 +99,12 @@ AStateApp::AStateApp() {
 }
 
 AStateApp::~AStateApp() {
+    // The node is ending: "/Navi" may have ended already and would never answer a request for
+    // its map (the supervisor asks it for the map at a stop), so the run log ends without it.
+    m_bEndingWithoutMap = true;
     if (m_poRobotDataManager != nullptr)
         BlackboxLoggingEnd("Reset", eDIARY_RELEASE_DISCARD);
+    m_bEndingWithoutMap = false;
     delete m_poRobotDataManager;
     m_poRobotDataManager = nullptr;
     delete m_poNavigationServiceMessage;
@@ -125,9 +131,18 @@ void AStateApp::ChangeState(AStateApp* next) {
         m_poApplication->ChangeState(next);
 }
 
+void AStateApp::EnterState(int state, int reason) {
+    AStateApp* poNext = StateTable::Create(state, reason);
+    if (poNext != nullptr)
+        ChangeState(poNext);
+}
+
+const char* AStateApp::GetAppParameterText(const char* name) {
+    return m_poApplication != nullptr ? m_poApplication->GetApplicationParameterValue(name) : nullptr;
+}
+
 int AStateApp::GetAppParameterValue(const char* name, int defaultValue, int maxValue, int minValue) {
-    const char* pcValue =
-        m_poApplication != nullptr ? m_poApplication->GetApplicationParameterValue(name) : nullptr;
+    const char* pcValue = GetAppParameterText(name);
     if (pcValue == nullptr)
         return defaultValue;
     const long nValue = strtol(pcValue, nullptr, 10);
@@ -156,9 +171,7 @@ void AStateApp::SetDiagnosisFilePath(const char* path) {
 }
 
 int AStateApp::SetBirthMode(bool enable) {
-    const char* pcPath = m_poApplication != nullptr
-                             ? m_poApplication->GetApplicationParameterValue("BIRTH_SETTING_PATH")
-                             : nullptr;
+    const char* pcPath = GetAppParameterText("BIRTH_SETTING_PATH");
     char acPath[256];
     if (HOST_ResolvePath(pcPath != nullptr ? pcPath : kDefaultBirthPath, acPath, sizeof(acPath)) == nullptr)
         return 0;
@@ -364,6 +377,65 @@ int AStateApp::DispatchTimer(int timer) {
         default:
             return 0;
     }
+}
+
+int AStateApp::DispatchMovingTimer(int timer, int emergencyReason, bool anyLift) {
+    if (m_nShutDownState > 0 && timer != eROBOTIMER_SHUTDOWN)
+        return 0;
+    switch (timer) {
+        case eROBOTIMER_WHEEL_DROP: {
+            const int nLift = GeneralProcessTimerWheelDrop();
+            if (anyLift ? nLift != 0 : nLift == 1)
+                EnterState(eAPPSTATE_EMERGENCY, emergencyReason);
+            return 0;
+        }
+        case eROBOTIMER_KEYLOCK_BLINK:
+        case eROBOTIMER_SHUTDOWN:
+        case eROBOTIMER_SHUTDOWN_AFTER1MIN:
+            return DispatchTimer(timer);
+        default:
+            return 0;
+    }
+}
+
+int AStateApp::DispatchRun(int event, EventRobotState_t* payload, AServiceMessage* message,
+                           int emergencyReason) {
+    if (emergencyReason >= 0 && event >= eROBOEVENT_EMERGENCY_DUSTBIN &&
+        event <= eROBOEVENT_EMERGENCY_ROBOT_STUCK) {
+        if (GeneralProcessMovingEmergency(event, payload))
+            EnterState(eAPPSTATE_EMERGENCY, emergencyReason);
+        return 0;
+    }
+    switch (event) {
+        case eROBOEVENT_COMMAND_BEGIN:
+            GeneralProcessCheckReservation(payload);
+            return 0;
+        case eROBOEVENT_RESPONSE_AUTODOCKING:
+            BlackboxUpdateStatisticData(0);
+            return 0;
+        case eROBOEVENT_NOTICE_ROBOT_BACKWARD:
+            GeneralProcessNoticeMotionReverseState(
+                reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
+            return 0;
+        default:
+            return AStateApp::Dispatch(event, payload, message);
+    }
+}
+
+bool AStateApp::StartKeyActs(EventRobotState_t* payload, bool refuseWhileDriving) {
+    if (GeneralProcessCheckTouchPowerOff(payload) != 0) {
+        printf("\n*** Now Power Off State !!! ***\n");
+        return false;
+    }
+    if (refuseWhileDriving && m_poRobotDataManager->GetJoyState() == 1) {
+        printf("\n*** Now Driving, Ignore touch key ***\n");
+        return false;
+    }
+    if (GeneralProcessCheckKeyLock(payload, true) != 0) {
+        printf("\n*** Key Locked !!! ***\n");
+        return false;
+    }
+    return payload->m_nInputType == eROBOINPUT_CLICK || payload->m_nInputType == eROBOINPUT_LONG_RELEASE;
 }
 
 void AStateApp::ResetResponseDataToSmartControl() {

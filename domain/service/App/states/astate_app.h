@@ -104,7 +104,11 @@ public:
 
     // Framework.
     static void ChangeState(AStateApp* next);
+    // Creates (or re-enters) the state `state` with `reason` and makes it current.
+    static void EnterState(int state, int reason);
     static int GetAppParameterValue(const char* name, int defaultValue, int maxValue, int minValue);
+    // The application parameter's text; null when it is not set.
+    static const char* GetAppParameterText(const char* name);
     static void SetNoInputEventDuration(unsigned int seconds);
     static void SetDiagnosisFilePath(const char* path);
     static int SetBirthMode(bool enable);
@@ -156,6 +160,11 @@ public:
     static int GeneralProcessTimerWheelDrop();
     static int GeneralProcessCheckError();
     static void GeneralProcessNoticeMotionReverseState(EventNoticeMotionReverseStateInfo_t* info);
+    // The emergencies of a moving robot: the base process of `event`; true when it calls for
+    // EMERGENCY.
+    static bool GeneralProcessMovingEmergency(int event, EventRobotState_t* payload);
+    // While a cleaning runs, the position is lost and must be found before resuming.
+    static void MarkPositionLost();
 
     // Shutdown and phone requests.
     static void GeneralProcessShutDown(int mode);
@@ -186,6 +195,30 @@ public:
     static int BlackboxLoggingStringSimple(const char* text);
     static void BlackboxUpdateStatisticData(int restart);
     static void GeneralProcessSetNoInputTimer(int paused);
+
+    // Starting, pausing and resuming work.
+    static int GeneralProcessInitialize(int param);
+    // 0 when a voice prompt was played, 1 otherwise.
+    static int GeneralProcessSoundBeginWorking(int reservation, int checkReclean, int avoidWall);
+    static int GeneralProcessExtraSoundBeginWorking(int avoidWall);
+    static void GeneralProcessCommandWorking(int kind, int keepActuators, int extra);
+    static void ProcessSmartVoiceCommand(int command);
+    static void GeneralPrceossSmartVoice(EventRobotState_t* payload);
+    static void GeneralProcessPause(eSoundList_t sound);
+    static void GeneralProcessResume(int playParam, eSoundList_t sound);
+    static void GeneralProcessHoming(eSoundList_t sound, int kind, int playParam);
+    static void GeneralProcessDocking(bool show);
+    static int GeneralProcessResponseAutoDocking(EventRobotState_t* payload);
+    static void GeneralProcessRecovery();
+    static void GeneralProcessJoyPress(EventRobotState_t* payload, bool beep);
+    static void GeneralProcessJoyRelease(int show);
+    // The application event a voice code stands for; 0 for none.
+    static int GeneralProcessCommandFromSound(EventRobotState_t* payload, int quiet);
+    static int TranslateCommandFromSound(int event, int resendVoice, const char* text);
+    static void CancelWaitAMoment();
+    static void GeneralProcessResetAutoRecleaning();
+    // Voice commands stay off while the robot starts a run.
+    static void SwitchVoiceCommandsOff();
 
     // Shared by the handlers: the display, a prompt, the acknowledgement of a phone command.
     static void Show();
@@ -218,6 +251,8 @@ public:
     static int m_eTestModeFlag;
     static int m_nCleaningTimeCount;
     static bool m_bBlackboxLoggingState;
+    // While set, ending the run log does not ask "/Navi" for its map.
+    static bool m_bEndingWithoutMap;
     static unsigned char m_nBlackboxWakeupBegin;
     static unsigned char m_nBlackboxLoggingExtraData;
     static char m_szBlackboxLoggingTag[TAG_SIZE];
@@ -239,6 +274,17 @@ protected:
     virtual int Dispatch(int event, EventRobotState_t* payload, AServiceMessage* message);
     // The timers every state shares.
     int DispatchTimer(int timer);
+    // What the states of a run share: a reservation alarm only uses up a one-time reservation,
+    // the docking signal counts the statistics' time, the motion's reverse state is kept; with
+    // `emergencyReason` not negative, the emergencies of a moving robot lead to EMERGENCY with
+    // it. The rest goes to Dispatch.
+    int DispatchRun(int event, EventRobotState_t* payload, AServiceMessage* message, int emergencyReason);
+    // The gate of the start key: a touch power-off, a joystick drive (with `refuseWhileDriving`)
+    // and a locked key refuse it with a line; true when a click or release is to act.
+    static bool StartKeyActs(EventRobotState_t* payload, bool refuseWhileDriving);
+    // The timers of a moving robot: a confirmed lift leads to EMERGENCY with `emergencyReason`
+    // (any lift when `anyLift`, else a lift of 1, the wheels dropped).
+    int DispatchMovingTimer(int timer, int emergencyReason, bool anyLift);
 
 private:
     static void ReadClock();

@@ -352,7 +352,8 @@ int AStateApp::BlackboxLoggingEnd(const char* text, int option) {
         BlackboxLoggingString("End Cleaning (%s) - Battery (%s)", text, BatteryName(d->GetBatteryLevel()));
     else
         BlackboxLoggingString("End Cleaning - Battery (%s)", BatteryName(d->GetBatteryLevel()));
-    m_poNavigationServiceMessage->SendMapLogging();
+    if (!m_bEndingWithoutMap)
+        m_poNavigationServiceMessage->SendMapLogging();
     m_poBlackboxServiceMessage->LogRelease(static_cast<eDiaryReleaseOption>(option));
     m_poBlackboxServiceMessage->WriteStatisticCummulateTime("TOTAL_CLEANTIME");
     AService::Log("STOPWATCH_STOP", nullptr, 0);

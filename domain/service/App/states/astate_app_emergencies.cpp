@@ -41,17 +41,6 @@ void StopOnError(const ErrorStop_t& error, eStopOrder_t order = eORDER_STATE_FIR
     AStateApp::m_poBlackboxServiceMessage->WriteStatisticIncrementCount(error.pcCount, 1);
 }
 
-// While a cleaning runs, the position is lost and must be found before resuming.
-void MarkPositionLost() {
-    CRobotDataManager* d = AStateApp::m_poRobotDataManager;
-    if (d->GetModeCleaning() == 0)
-        return;
-    if (d->GetRecoveryRequired() == 1)
-        d->SetRecoveryRequired(2);
-    else if (d->GetRecoveryRequired() == 0)
-        d->SetRecoveryRequired(3);
-}
-
 }  // namespace
 
 void AStateApp::GeneralProcessStop(int show, eSetAgitatorAndSuctionSpeedOption_t option) {
@@ -69,6 +58,16 @@ int AStateApp::BlackboxLoggingWithPose(const char* text) {
         return -1;
     m_poNavigationServiceMessage->RequestTransferLogToBlackbox(text);
     return 0;
+}
+
+void AStateApp::MarkPositionLost() {
+    CRobotDataManager* d = m_poRobotDataManager;
+    if (d->GetModeCleaning() == 0)
+        return;
+    if (d->GetRecoveryRequired() == 1)
+        d->SetRecoveryRequired(2);
+    else if (d->GetRecoveryRequired() == 0)
+        d->SetRecoveryRequired(3);
 }
 
 int AStateApp::GeneralProcessEmergencyWheelDrop(EventRobotState_t* payload) {
@@ -382,4 +381,31 @@ int AStateApp::HandleNoticeMotionReverseState(EventNoticeMotionReverseStateInfo_
         eOption = eSPEED_TURBO;
     GeneralProcessControlAgitatorSuction(2, eOption);
     return 0;
+}
+
+bool AStateApp::GeneralProcessMovingEmergency(int event, EventRobotState_t* payload) {
+    switch (event) {
+        case eROBOEVENT_EMERGENCY_DUSTBIN:
+            return GeneralProcessEmergencyDustBin(payload) != 1;
+        case eROBOEVENT_EMERGENCY_WHEEL_DROP:
+            if ((GeneralProcessEmergencyWheelDrop(payload) & 0x10) == 0)
+                return false;
+            MarkPositionLost();
+            return true;
+        case eROBOEVENT_EMERGENCY_WHEEL_STUCK_LEFT:
+            return GeneralProcessEmergencyWheelStuckLeft(payload) == 1;
+        case eROBOEVENT_EMERGENCY_WHEEL_STUCK_RIGHT:
+            return GeneralProcessEmergencyWheelStuckRight(payload) == 1;
+        case eROBOEVENT_EMERGENCY_WHEEL_ENCODERERROR:
+            return GeneralProcessEmergencyWheelEncoderError(payload) != 0;
+        case eROBOEVENT_EMERGENCY_AGITATOR:
+            return GeneralProcessEmergencyAgitator(payload) == 2;
+        case eROBOEVENT_EMERGENCY_SUCTION:
+            return GeneralProcessEmergencySuction(payload) == 2;
+        case eROBOEVENT_EMERGENCY_ROBOT_STUCK:
+            GeneralProcessEmergencyRobotStuck();
+            return true;
+        default:
+            return false;
+    }
 }

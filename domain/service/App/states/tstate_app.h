@@ -17,7 +17,7 @@ public:
         if (s_poInstance == nullptr)
             s_poInstance = new TState();
         s_poInstance->SetEvent(reason);
-        GeneralProcessSetNoInputTimer(s_poInstance->NoInputPaused());
+        GeneralProcessSetNoInputTimer(static_cast<TStateApp*>(s_poInstance)->NoInputPaused());
         return s_poInstance;
     }
     static AStateApp* CreateBase(int reason) { return CreateInstance(reason); }
