@@ -11,6 +11,7 @@
 #include "http/http_text.h"
 #include "http/sendfile.h"
 #include "http/status.h"
+#include "http/upload.h"
 #include "rd2/rd2.h"
 #include "timer/weekly_timer.h"
 
@@ -25,9 +26,7 @@ bool StartsWith(const std::string& text, const char* prefix) {
 void ClientLost(Connection* connection, int, int, void*) {
     ClientSession* session = static_cast<ClientSession*>(connection->user);
     if (session != nullptr) {
-        if (session->uploadFile != nullptr)
-            fclose(session->uploadFile);
-        free(session->uploadPath);
+        http_upload_release(session);
         free(session);
         connection->user = nullptr;
     }
@@ -102,9 +101,7 @@ void http_client_new(Connection* connection) {
 void http_request(Connection* connection, const char* data, int length) {
     ClientSession* session = static_cast<ClientSession*>(connection->user);
     if (session->uploadState != 0) {
-        // Uploads come with the installation pages; the request is answered as unknown.
-        session->uploadState = 0;
-        http_unknown_request(connection, std::string(data, strnlen(data, length)));
+        http_upload_receive(connection, data, length);
         return;
     }
     ++g_iHttpRequests;
@@ -117,7 +114,11 @@ void http_request(Connection* connection, const char* data, int length) {
         printf("%s: %s\n", __FILE__, http_redact(line).c_str());
         fflush(stdout);
     }
-    if (StartsWith(request, "GET /restart?"))
+    if (StartsWith(request, "GET /activate?"))
+        http_install(connection, request);
+    else if (StartsWith(request, "GET /remove?"))
+        http_remove(connection, request);
+    else if (StartsWith(request, "GET /restart?"))
         http_restart(connection, request);
     else if (StartsWith(request, "GET /reboot?"))
         http_reboot(connection);
