@@ -146,9 +146,10 @@ void Finish(Connection* connection) {
         return;
     }
     chmod(target.c_str(), 0755);
+    // Closing may release the connection and its session at once: nothing of them is used after it.
+    session->uploadState = eUPLOAD_ANSWERED;
     UploadDone(connection);
     rd2_close_when_sent(connection);
-    session->uploadState = eUPLOAD_ANSWERED;
 }
 
 void WriteBody(Connection* connection, const char* data, int length) {
