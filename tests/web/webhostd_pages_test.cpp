@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "pages/webfile.h"
+#include "pages/webfile_table.h"
 #include "web/webhostd_run.h"
 
 namespace web_test {
@@ -32,27 +32,19 @@ std::string HeaderValue(const std::string& headers, const std::string& name) {
     return headers.substr(begin, headers.find("\r\n", begin) - begin);
 }
 
-std::string Contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct BuiltIn {
-    std::string path;
-    std::string source;
-};
-
-std::vector<BuiltIn> BuiltInFiles() {
-    std::ifstream list(WEB_FILE_LIST);
-    std::vector<BuiltIn> files;
-    for (std::string line; std::getline(list, line);) {
-        std::istringstream fields(line);
-        BuiltIn file;
-        std::getline(fields, file.path, '\t');
-        std::getline(fields, file.source, '\t');
-        files.push_back(file);
+// The built-in files as the program carries them (their sources are compared with the table where
+// the table is built).
+std::vector<std::pair<std::string, std::string>> BuiltInFiles() {
+    const WebFileTable& table = webfile_builtin_table();
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < table.count; ++i) {
+        const std::string path = table.paths + table.entries[i].pathOffset;
+        const int handle = webfile_open(path.c_str());
+        std::string content(static_cast<size_t>(webfile_size(handle)), '\0');
+        content.resize(
+            static_cast<size_t>(webfile_read(handle, &content[0], static_cast<int>(content.size()))));
+        webfile_close(handle);
+        files.emplace_back(path, content);
     }
     return files;
 }
@@ -89,16 +81,15 @@ protected:
 
 TEST_F(BuiltInPages, EveryFileIsServedAsItsSourceWithItsLength) {
     StartServer();
-    const std::vector<BuiltIn> files = BuiltInFiles();
+    const auto files = BuiltInFiles();
     ASSERT_EQ(files.size(), 57u);
-    for (const BuiltIn& file : files) {
-        SCOPED_TRACE(file.path);
-        const Response response = Get("/" + file.path);
-        const std::string source = Contents(file.source);
+    for (const auto& [path, source] : files) {
+        SCOPED_TRACE(path);
+        const Response response = Get("/" + path);
         ASSERT_FALSE(source.empty());
         EXPECT_EQ(response.headers.compare(0, 17, "HTTP/1.1 200 OK\r\n"), 0);
         EXPECT_EQ(HeaderValue(response.headers, "Content-Length"), std::to_string(response.body.size()));
-        if (HasPlaceholders(file.path))
+        if (HasPlaceholders(path))
             ExpectFilledIn(source, response.body);
         else
             EXPECT_TRUE(response.body == source) << response.body.size() << " bytes for " << source.size();

@@ -1,7 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +5,6 @@
 
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "web/webhostd_run.h"
@@ -40,34 +35,8 @@ std::string Program(const std::string& banner) {
            std::string(100, '\0') + banner + std::string(1, '\0') + "other text";
 }
 
-// A multipart body of one file, sent over a socket in the given pieces with pauses between them.
 std::string SendInPieces(int port, const std::vector<std::string>& pieces) {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<unsigned short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
-        close(s);
-        return "";
-    }
-    for (const std::string& piece : pieces) {
-        send(s, piece.data(), piece.size(), MSG_NOSIGNAL);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    }
-    std::string answer;
-    char buffer[4096];
-    for (;;) {
-        struct pollfd p = {s, POLLIN, 0};
-        if (poll(&p, 1, 3000) <= 0)
-            break;
-        const ssize_t got = recv(s, buffer, sizeof(buffer), 0);
-        if (got <= 0)
-            break;
-        answer.append(buffer, got);
-    }
-    close(s);
-    return answer;
+    return ExchangeInPieces(port, pieces, 60, 3000);
 }
 
 std::string Multipart(const std::string& name, const std::string& content, std::string* headers) {
