@@ -121,7 +121,8 @@ TEST_F(WebUpload, EachKnownFileIsOfferedAndInstalledInItsPlaceKeepingTheOldOneOn
 
 TEST_F(WebUpload, NothingUploadedIsRunAndOnlyExactNamesAreInstalled) {
     const std::string marker = m_oRun.OnHost("/ran-upload");
-    const std::string script = "#!/bin/sh\necho 'webhostd V9 SSH-2.0-dropbear_1'\ntouch '" + marker + "'\n";
+    const std::string script =
+        "#!/bin/sh\necho 'webhostd V9 SSH-2.0-dropbear_1'\necho ran > '" + marker + "'\n";
     m_oRun.WriteFile("/usr/bin/webhostd", "old");
     m_oRun.WriteFile("/usr/rcfg/Motion.xml", "old");
     // Programs without the version text of their kind in their bytes are offered for deletion only.
@@ -134,11 +135,12 @@ TEST_F(WebUpload, NothingUploadedIsRunAndOnlyExactNamesAreInstalled) {
     EXPECT_FALSE(m_oRun.Exists("/usr/sbin/dropbearmulti"));
 
     // A network script is installed with Unix line ends and not run.
-    EXPECT_NE(Upload("setup.net.sh", "touch '" + marker + "'\r\necho done\r\n").find("id=\"install\""),
+    EXPECT_NE(Upload("setup.net.sh", "echo ran > '" + marker + "'\r\necho done\r\n").find("id=\"install\""),
               std::string::npos);
     const std::string installed = Get("/activate?setup.net.sh");
     EXPECT_EQ(installed.substr(installed.find("<h3>")), "<h3>Installation successful</h3>");
-    EXPECT_EQ(m_oRun.ReadFile("/usr/data/htdocs/setup.net.sh"), "touch '" + marker + "'\necho done\n");
+    EXPECT_EQ(m_oRun.ReadFile("/usr/data/htdocs/setup.net.sh"), "echo ran > '" + marker + "'\necho done\n");
+    EXPECT_TRUE(m_oRun.Exists("/usr/data/htdocs/lock.setup.net.sh"));
 
     // Names that only contain a known name stay uploads.
     for (const char* name :
@@ -149,6 +151,11 @@ TEST_F(WebUpload, NothingUploadedIsRunAndOnlyExactNamesAreInstalled) {
     }
     EXPECT_EQ(m_oRun.ReadFile("/usr/bin/webhostd"), "old");
     EXPECT_EQ(m_oRun.ReadFile("/usr/rcfg/Motion.xml"), "old");
+    // Nor does the next start run the installed script.
+    m_oRun.WriteFile("/bin/sh", "#!/bin/sh\nexec /bin/sh \"$@\"\n", 0755);
+    m_oRun.Stop();
+    m_oRun.Start({"-fg"});
+    ASSERT_TRUE(m_oRun.WaitServing());
     EXPECT_FALSE(fs::exists(marker));
 }
 

@@ -69,8 +69,12 @@ bool LinkSshNames() {
     return bLinked;
 }
 
-// The script is written anew line by line with Unix line ends; it is not run here.
+// The script is written anew line by line with Unix line ends. It came over the network unchecked:
+// it is never run here, and the lock that keeps the start-up from running it is laid first.
 bool InstallScript(const std::string& source, const UploadTarget& target) {
+    FILE* lock = fopen(upload_on_host("/usr/data/htdocs/lock.setup.net.sh").c_str(), "a");
+    if (lock == nullptr || fclose(lock) != 0)
+        return false;
     FILE* in = fopen(source.c_str(), "r");
     FILE* out = in != nullptr ? fopen(upload_on_host(target.target).c_str(), "w") : nullptr;
     bool bWritten = out != nullptr;
