@@ -13,7 +13,7 @@ packages=(
     libcjson-dev libtinyxml-dev libasound2-dev libssl-dev zlib1g-dev libpng-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     socat curl jq util-linux chromium
-    libjs-jquery libjs-jquery-ui libjs-jquery-ui-theme-smoothness
+    libjs-jquery libjs-jquery-ui libjs-jquery-ui-theme-smoothness openssl python3-aiosmtpd
     espeak-ng sox python3-numpy
     wrk
 )
