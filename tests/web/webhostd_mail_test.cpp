@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "mail/mail.h"
 #include "mail/mail_client.h"
 #include "osal/host.h"
+#include "web/fake_robot.h"
 #include "web/webhostd_run.h"
 
 namespace web_test {
@@ -192,6 +194,12 @@ TEST_F(WebMail, FailuresAreReportedWithTheirCodes) {
         {"wrong-name", {"--mode", "smtps", "--cert", "server"}, "127.0.0.1", "", "secret", -7},
         {"wrong-password", {"--mode", "smtps", "--cert", "server"}, "localhost", "", "guess", -10},
         {"no-starttls", {"--mode", "plain"}, "localhost", "#STARTTLS", "secret", -15},
+        {"hang-up-on-text",
+         {"--mode", "smtps", "--cert", "server", "--drop-data"},
+         "localhost",
+         "",
+         "secret",
+         -8},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +224,56 @@ TEST_F(WebMail, FailuresAreReportedWithTheirCodes) {
     EXPECT_EQ(mail_send_all("subject", "body"), -1);
     EXPECT_STREQ(mail_result_text(-7), "err: setup ssl on socket");
     EXPECT_STREQ(mail_result_text(-22), "?");
+}
+
+TEST_F(WebMail, TheMailPageTestsAndSavesAndTheEndOfARunMailsTheLog) {
+    std::vector<std::string> arguments = {"--mode", "starttls"};
+    for (const std::string& word : Tls("server"))
+        arguments.push_back(word);
+    CSmtpPeer peer(arguments, Folder("server"));
+    ASSERT_GT(peer.Port(), 0);
+    CFakeRobot robot;
+    CWebhostdRun run;
+    const std::string gateway = "localhost%3A" + std::to_string(peer.Port()) + "%23STARTTLS";
+    run.WriteFile("/usr/data/htdocs/mail.cfg",
+                  "PASS=secret\r\nGATEWAY=localhost:" + std::to_string(peer.Port()) + "#STARTTLS\r\n");
+    run.Start({"-fg"});
+    ASSERT_TRUE(run.WaitServing());
+    const auto form = [&](const std::string& query) {
+        return Curl({run.Url("/sites/mailcfg.html?" + query)});
+    };
+    // Test with the stored password: the page shows the result.
+    const std::string fields =
+        "RECEIVER=owner%40example.com&GATEWAY=" + gateway + "&USER=robot%40example.com";
+    EXPECT_NE(form(fields + "&SLENABLE=yes&ACTION=Test").find("send test : rc = 0  (successful)"),
+              std::string::npos);
+    ASSERT_EQ(peer.Mails().size(), 1u);
+    EXPECT_NE(peer.Mails()[0].find("Subject: webhostd control-center : Testmail"), std::string::npos);
+    // Another server named in the form never gets the stored password.
+    EXPECT_NE(form("RECEIVER=owner%40example.com&GATEWAY=elsewhere.example%3A465&USER=a%40b&ACTION=Test")
+                  .find("send test : rc = -1  (err: invalid config)"),
+              std::string::npos);
+    // Saving writes the settings for the owner's eyes only.
+    form(fields + "&SLENABLE=yes&P3CYCLE=0&ACTION=Save");
+    const std::string saved = run.ReadFile("/usr/data/htdocs/mail.cfg");
+    EXPECT_NE(saved.find("PASS=secret\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("SENDLOG=yes\r\nP3ENABLE=no\r\nP3CYCLE=0\r\n"), std::string::npos) << saved;
+    struct stat status;
+    ASSERT_EQ(stat(run.OnHost("/usr/data/htdocs/mail.cfg").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    // A run that ends on the dock mails the operation log.
+    ASSERT_TRUE(PollFor([&] { return robot.CommandConnected(); }, 15000));
+    robot.SendFrames({"{\"NICKNAME\":\"Dusty\"}", "{\"ROBOT_STATE\":\"WORKING\"}",
+                      "{\"ROBOT_STATE\":\"HOMING\"}", "{\"ROBOT_STATE\":\"CHARGING\"}"});
+    ASSERT_TRUE(PollFor([&] { return peer.Mails().size() == 2; }, 20000));
+    const std::string notice = peer.Mails()[1];
+    EXPECT_NE(notice.find("Subject: Dusty: operation log"), std::string::npos) << notice;
+    const size_t working = notice.find(" : WORKING"), homing = notice.find(" : HOMING"),
+                 charging = notice.find(" : CHARGING");
+    EXPECT_TRUE(working != std::string::npos && working < homing && homing < charging &&
+                charging != std::string::npos)
+        << notice;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "http/sendfile.h"
 #include "http/status.h"
 #include "http/upload.h"
+#include "mail/mail.h"
 #include "rd2/rd2.h"
 #include "timer/weekly_timer.h"
 
@@ -64,8 +65,10 @@ void ScheduleForm(Connection* connection, const std::string& request) {
     rd2_close_when_sent(connection);
 }
 
-// The mail form is taken by the mail client; until then the page is only served again.
-void MailForm(Connection* connection) {
+// The mail form's query, decoded except for "%26" (an "&" inside a value).
+void MailForm(Connection* connection, const std::string& request) {
+    const size_t question = request.find('?');
+    mail_form(http_decode(request.c_str() + question + 1, 510, true).c_str());
     SendFile(connection, "sites/mailcfg.html ", "");
     rd2_close_when_sent(connection);
 }
@@ -127,7 +130,7 @@ void http_request(Connection* connection, const char* data, int length) {
     else if (StartsWith(request, "GET /sites/schedule.html?"))
         ScheduleForm(connection, request);
     else if (StartsWith(request, "GET /sites/mailcfg.html?"))
-        MailForm(connection);
+        MailForm(connection, request);
     else if (StartsWith(request, "GET /images/snapshot.yuv"))
         http_camera_frame(connection);
     else if (StartsWith(request, "GET / HTTP")) {

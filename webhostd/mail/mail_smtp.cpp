@@ -129,11 +129,12 @@ private:
             const int got = mail_link_read(m_oLink, acBlock, m_oLink.tls ? sizeof(acBlock) : 1, wait);
             if (got == -2 && !answer.empty())
                 return 1;
+            // Only once the server has taken the mail text may the connection end without an error.
             if (got <= 0)
-                return m_iStep >= eSENT ? 0 : -8;
+                return m_iStep >= eQUIT ? 0 : -8;
             answer.append(acBlock, got);
             if (static_cast<int>(answer.size()) > kAnswerLimit)
-                return m_iStep >= eSENT ? 0 : -9;
+                return m_iStep >= eQUIT ? 0 : -9;
         }
     }
 

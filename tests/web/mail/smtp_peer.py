@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """SMTP server for the mail tests, on Debian's aiosmtpd: implicit TLS or STARTTLS (or neither),
-AUTH LOGIN and PLAIN (or PLAIN alone) for one user; each delivered mail is written to a folder
+AUTH LOGIN and PLAIN (or PLAIN alone) for one user, optionally hanging up on the mail text; each delivered mail is written to a folder
 with the envelope, the login and the mechanism. Prints "READY <port>" once it listens."""
 import argparse
 import warnings
@@ -15,11 +15,15 @@ from aiosmtpd.smtp import AuthResult, LoginPassword
 
 
 class Store:
-    def __init__(self, folder):
+    def __init__(self, folder, drop):
         self.folder = pathlib.Path(folder)
         self.count = 0
+        self.drop = drop
 
     async def handle_DATA(self, server, session, envelope):
+        if self.drop:
+            server.transport.abort()
+            return "250 OK"
         self.count += 1
         head = "FROM %s\nTO %s\nAUTH %s\n\n" % (envelope.mail_from, ",".join(envelope.rcpt_tos),
                                                  getattr(session, "peer_auth", ""))
@@ -37,6 +41,7 @@ def main():
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--plain-only", action="store_true")
+    parser.add_argument("--drop-data", action="store_true", help="hang up instead of answering the mail text")
     options = parser.parse_args()
 
     def check(server, session, envelope, mechanism, auth_data):
@@ -59,7 +64,7 @@ def main():
     probe.bind(("127.0.0.1", 0))
     port = probe.getsockname()[1]
     probe.close()
-    controller = Controller(Store(options.folder), hostname="127.0.0.1", port=port,
+    controller = Controller(Store(options.folder, options.drop_data), hostname="127.0.0.1", port=port,
                             ssl_context=context if options.mode == "smtps" else None, ready_timeout=10,
                             **parameters)
     controller.start()
