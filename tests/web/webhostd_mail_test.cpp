@@ -237,7 +237,7 @@ TEST_F(WebMail, TheMailPageTestsAndSavesAndTheEndOfARunMailsTheLog) {
     const std::string gateway = "localhost%3A" + std::to_string(peer.Port()) + "%23STARTTLS";
     run.WriteFile("/usr/data/htdocs/mail.cfg",
                   "PASS=secret\r\nGATEWAY=localhost:" + std::to_string(peer.Port()) + "#STARTTLS\r\n");
-    run.Start({"-fg"});
+    run.Start({"-fg", "-debug=2"});
     ASSERT_TRUE(run.WaitServing());
     const auto form = [&](const std::string& query) {
         return Curl({run.Url("/sites/mailcfg.html?" + query)});
@@ -262,18 +262,25 @@ TEST_F(WebMail, TheMailPageTestsAndSavesAndTheEndOfARunMailsTheLog) {
     ASSERT_EQ(stat(run.OnHost("/usr/data/htdocs/mail.cfg").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 
-    // A run that ends on the dock mails the operation log.
+    // A run that ends on the dock mails the operation log; a log that could not be mailed goes with
+    // the next one.
     ASSERT_TRUE(PollFor([&] { return robot.CommandConnected(); }, 15000));
-    robot.SendFrames({"{\"NICKNAME\":\"Dusty\"}", "{\"ROBOT_STATE\":\"WORKING\"}",
-                      "{\"ROBOT_STATE\":\"HOMING\"}", "{\"ROBOT_STATE\":\"CHARGING\"}"});
+    form(fields + "&PASS=wrong&SLENABLE=yes&ACTION=Save");
+    robot.SendFrames(
+        {"{\"NICKNAME\":\"Dusty\"}", "{\"ROBOT_STATE\":\"WORKING\"}", "{\"ROBOT_STATE\":\"CHARGING\"}"});
+    ASSERT_TRUE(
+        PollFor([&] { return run.Output().find("sendMail: return code -10") != std::string::npos; }, 20000));
+    form(fields + "&PASS=secret&SLENABLE=yes&ACTION=Save");
+    robot.SendFrames({"{\"ROBOT_STATE\":\"HOMING\"}", "{\"ROBOT_STATE\":\"CHARGING\"}"});
     ASSERT_TRUE(PollFor([&] { return peer.Mails().size() == 2; }, 20000));
     const std::string notice = peer.Mails()[1];
     EXPECT_NE(notice.find("Subject: Dusty: operation log"), std::string::npos) << notice;
     const size_t working = notice.find(" : WORKING"), homing = notice.find(" : HOMING"),
-                 charging = notice.find(" : CHARGING");
+                 charging = notice.rfind(" : CHARGING");
     EXPECT_TRUE(working != std::string::npos && working < homing && homing < charging &&
                 charging != std::string::npos)
         << notice;
+    EXPECT_EQ(run.Output().find("PASS=secret"), std::string::npos);
 }
 
 }  // namespace
