@@ -206,8 +206,8 @@ TEST_F(WebServer, TheHttpTraceHidesMailPasswords) {
     StartServer({"-debug=8"});
     Get("/sites/mailcfg.html?USER=me&PASS=topsecret&P3PASS=other&ACTION=Save");
     // The trace line may arrive in pieces: wait for the whole masked query.
-    EXPECT_TRUE(PollFor([&] { return m_oRun.Output().find("USER=me&PASS=***&P3PASS=***") != std::string::npos; },
-                        5000))
+    EXPECT_TRUE(PollFor(
+        [&] { return m_oRun.Output().find("USER=me&PASS=***&P3PASS=***") != std::string::npos; }, 5000))
         << m_oRun.Output();
     EXPECT_EQ(m_oRun.Output().find("topsecret"), std::string::npos);
 }

@@ -214,10 +214,18 @@ std::string CommandOutput(const std::string& line) {
 }
 
 std::string Exchange(int port, const std::string& text, int waitMs) {
+    return ExchangeInPieces(port, {text}, 0, waitMs);
+}
+
+std::string ExchangeInPieces(int port, const std::vector<std::string>& pieces, int pauseMs, int waitMs) {
     const int s = ConnectLoopback(port);
     if (s < 0)
         return std::string();
-    send(s, text.data(), text.size(), MSG_NOSIGNAL);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            poll(nullptr, 0, pauseMs);
+        send(s, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL);
+    }
     const std::string answer = ReadFor(s, waitMs, nullptr);
     close(s);
     return answer;

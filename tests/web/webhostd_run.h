@@ -54,6 +54,8 @@ std::string CommandOutput(const std::string& line);
 std::string Curl(const std::vector<std::string>& arguments, bool withErrors = false);
 // Sends `text` on a new TCP connection to 127.0.0.1:port and collects the answer for `waitMs`.
 std::string Exchange(int port, const std::string& text, int waitMs = 500);
+// The same with the text sent in pieces, `pauseMs` apart.
+std::string ExchangeInPieces(int port, const std::vector<std::string>& pieces, int pauseMs, int waitMs);
 
 // A line-console client on one kept connection.
 class CConsoleClient {

@@ -13,4 +13,8 @@ struct ClientSession {
     int contentLength;
     int bytesCounted;
     FILE* uploadFile;
+    char* uploadTemp;      // "/usr/tmp/%p" while the file arrives
+    char* uploadBoundary;  // the multipart boundary, to cut the closing delimiter off
+    char* uploadHead;      // request and part headers gathered across data pieces
+    int uploadHeadLength;
 };

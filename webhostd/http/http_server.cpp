@@ -11,6 +11,8 @@
 #include "http/http_text.h"
 #include "http/sendfile.h"
 #include "http/status.h"
+#include "http/upload.h"
+#include "mail/mail.h"
 #include "rd2/rd2.h"
 #include "timer/weekly_timer.h"
 
@@ -25,9 +27,7 @@ bool StartsWith(const std::string& text, const char* prefix) {
 void ClientLost(Connection* connection, int, int, void*) {
     ClientSession* session = static_cast<ClientSession*>(connection->user);
     if (session != nullptr) {
-        if (session->uploadFile != nullptr)
-            fclose(session->uploadFile);
-        free(session->uploadPath);
+        http_upload_release(session);
         free(session);
         connection->user = nullptr;
     }
@@ -65,8 +65,10 @@ void ScheduleForm(Connection* connection, const std::string& request) {
     rd2_close_when_sent(connection);
 }
 
-// The mail form is taken by the mail client; until then the page is only served again.
-void MailForm(Connection* connection) {
+// The mail form's query, decoded except for "%26" (an "&" inside a value).
+void MailForm(Connection* connection, const std::string& request) {
+    const size_t question = request.find('?');
+    mail_form(http_decode(request.c_str() + question + 1, 510, true).c_str());
     SendFile(connection, "sites/mailcfg.html ", "");
     rd2_close_when_sent(connection);
 }
@@ -102,9 +104,7 @@ void http_client_new(Connection* connection) {
 void http_request(Connection* connection, const char* data, int length) {
     ClientSession* session = static_cast<ClientSession*>(connection->user);
     if (session->uploadState != 0) {
-        // Uploads come with the installation pages; the request is answered as unknown.
-        session->uploadState = 0;
-        http_unknown_request(connection, std::string(data, strnlen(data, length)));
+        http_upload_receive(connection, data, length);
         return;
     }
     ++g_iHttpRequests;
@@ -117,7 +117,11 @@ void http_request(Connection* connection, const char* data, int length) {
         printf("%s: %s\n", __FILE__, http_redact(line).c_str());
         fflush(stdout);
     }
-    if (StartsWith(request, "GET /restart?"))
+    if (StartsWith(request, "GET /activate?"))
+        http_install(connection, request);
+    else if (StartsWith(request, "GET /remove?"))
+        http_remove(connection, request);
+    else if (StartsWith(request, "GET /restart?"))
         http_restart(connection, request);
     else if (StartsWith(request, "GET /reboot?"))
         http_reboot(connection);
@@ -126,7 +130,7 @@ void http_request(Connection* connection, const char* data, int length) {
     else if (StartsWith(request, "GET /sites/schedule.html?"))
         ScheduleForm(connection, request);
     else if (StartsWith(request, "GET /sites/mailcfg.html?"))
-        MailForm(connection);
+        MailForm(connection, request);
     else if (StartsWith(request, "GET /images/snapshot.yuv"))
         http_camera_frame(connection);
     else if (StartsWith(request, "GET / HTTP")) {

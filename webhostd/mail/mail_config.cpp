@@ -32,7 +32,9 @@ unsigned short PortAfterColon(const char* text) {
     return colon != nullptr ? static_cast<unsigned short>(atoi(colon + 1)) : 0;
 }
 
-void Derive() {
+}  // namespace
+
+void mail_derive_ports() {
     MailConfig& c = g_oMailConfig;
     c.smtpPort = PortAfterColon(c.gateway);
     const char* colon = c.gateway != nullptr ? strchr(c.gateway, ':') : nullptr;
@@ -40,8 +42,6 @@ void Derive() {
     c.startTls = hash != nullptr && strcasecmp(hash + 1, "STARTTLS") == 0;
     c.pop3Port = PortAfterColon(c.p3Server);
 }
-
-}  // namespace
 
 void mail_clear_config() {
     for (const TextKey& entry : kTextKeys) {
@@ -72,5 +72,5 @@ void mail_load_config() {
             }
         }
     });
-    Derive();
+    mail_derive_ports();
 }

@@ -16,7 +16,6 @@ constexpr size_t kOperationLogSize = 2048;
 
 std::string g_strOperationLog;
 std::string g_strResponse;
-int g_iStateCode = 0;
 
 }  // namespace
 
@@ -42,14 +41,17 @@ void mail_log(int response, const char* format, ...) {
     char acLine[1100];
     snprintf(acLine, sizeof(acLine), "%d/%02d/%02d %d:%02d:%02d : %s\r\n", local.tm_year + 1900,
              local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, acText);
-    http_log(eLOG_MAIL, "sendMail: [%2d] %s", g_iStateCode, acLine);
+    http_log(eLOG_MAIL, "sendMail: [%2d] %s", mail_state_code(), acLine);
     if (response != 0)
         g_strResponse = acLine;
     if (g_oMailConfig.sendLog && strlen(acLine) < kOperationLogSize - 1 - g_strOperationLog.size())
         g_strOperationLog += acLine;
 }
 
-// Notices by mail come with the mail client; the state is only noted for the log lines.
-void mail_robot_state(const char* state) {
-    (void)state;
+void mail_clear_operation_log() {
+    g_strOperationLog.clear();
+}
+
+void mail_clear_response() {
+    g_strResponse.clear();
 }

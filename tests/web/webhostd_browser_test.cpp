@@ -1,0 +1,163 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "web/fake_robot.h"
+#include "web/webhostd_run.h"
+
+namespace web_test {
+namespace {
+
+const char kChromium[] = "/usr/bin/chromium";
+
+const char kMotion[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QVRP>\n  <parameterTable>\n"
+    "    <parameter name=\"MAX_TACC_VALUE\" value=\"900\"/>\n    <parameter name=\"MAX_RACC_VALUE\" "
+    "value=\"180\"/>\n"
+    "  </parameterTable>\n</QVRP>\n";
+
+std::string Contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A grid map buffer of one node of 10 x 10 one-byte cells, a few of them marked.
+std::string SmallMap() {
+    const int32_t header[11] = {1, 100, 10000, 50, 50000, 100, 1000, 2, 1, 10, 100};
+    const int32_t nodes[8] = {0, 0, 5050, 0, 0, 0, -1, 0};
+    std::string map(reinterpret_cast<const char*>(header), sizeof(header));
+    map.append(reinterpret_cast<const char*>(nodes), sizeof(nodes));
+    std::string cells(200, '\0');
+    for (int i = 0; i < 10; ++i)
+        cells[i * 11] = 5;
+    return map + cells;
+}
+
+struct BrowserRun {
+    std::string dom;
+    std::string log;
+};
+
+class WebBrowser : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { PrivateNetwork(); }
+
+    // Headless chromium, run as root in the test's namespaces: its own sandbox cannot nest here.
+    BrowserRun Browse(const std::string& url, int budgetMs) {
+        const std::string profile = m_oRun.OnHost("/chromium-profile");
+        const std::string log = m_oRun.OnHost("/chromium-log.txt");
+        const std::string line =
+            std::string("timeout 240 ") + kChromium +
+            " --headless --no-sandbox --disable-gpu --no-first-run --disable-extensions"
+            " --disable-background-networking --disable-crash-reporter --enable-logging=stderr"
+            " --v=0 --user-data-dir=" +
+            profile + " --virtual-time-budget=" + std::to_string(budgetMs) + " --dump-dom '" + url + "' 2>" +
+            log;
+        BrowserRun run;
+        run.dom = CommandOutput(line);
+        run.log = Contents(log);
+        return run;
+    }
+
+    // Messages of the pages in the browser's log: every one is a fault (script errors, files that
+    // did not load), as the pages log nothing themselves. The browser's own pages and its "[DOM]"
+    // advice on forms (the mail form's two password fields) are not the pages' faults.
+    static std::vector<std::string> ConsoleLines(const std::string& log) {
+        std::vector<std::string> lines;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);) {
+            if (line.find(":CONSOLE") != std::string::npos &&
+                line.find("source: chrome://") == std::string::npos &&
+                line.find("] \"[DOM] ") == std::string::npos)
+                lines.push_back(line);
+        }
+        return lines;
+    }
+
+    CWebhostdRun m_oRun;
+};
+
+TEST_F(WebBrowser, APersonCanRunTheRobotFromEveryPage) {
+    if (access(kChromium, X_OK) != 0)
+        GTEST_SKIP() << "chromium is not installed (scripts/deps.sh installs it)";
+    const BrowserRun probe = Browse("data:text/html,<p>probe</p>", 100);
+    if (probe.dom.find("<p>probe</p>") == std::string::npos)
+        GTEST_SKIP() << "chromium cannot run in this sandbox: " << probe.log.substr(0, 2000);
+
+    CFakeRobot robot;
+    std::string harness = Contents(WEB_BROWSER_HARNESS);
+    harness.replace(harness.find("@MOTION@"), 8, kMotion);
+    m_oRun.WriteFile("/usr/data/htdocs/walk.html", harness);
+    m_oRun.WriteFile("/usr/rcfg/Motion.xml", "<QVRP/>");
+    m_oRun.WriteFile("/usr/data/blackbox/20261215080000.bbl",
+                     "20261215080000.000001,LOGS,App,Start Cleaning\n");
+    m_oRun.WriteFile("/usr/data/blackbox/MAPDATA20261215090000_000001_1.blk", SmallMap());
+    m_oRun.Start({"-fg"});
+    ASSERT_TRUE(m_oRun.WaitServing());
+    ASSERT_TRUE(PollFor([&] { return robot.CommandConnected(); }, 15000));
+    robot.SendFrames({"{\"ROBOT_STATE\":\"WORKING\",\"MODE\":\"SB\"}", "{\"BATT\":\"3\"}",
+                      "{\"NICKNAME\":\"Dusty\",\"TURBO\":\"TRUE\",\"VERSION\":\"11128\"}"});
+    ASSERT_TRUE(PollFor(
+        [&] {
+            return Curl({m_oRun.Url("/status.txt")}).find("JSON_NICKNAME=\"Dusty\"") != std::string::npos;
+        },
+        10000));
+
+    const BrowserRun run = Browse(m_oRun.Url("/walk.html"), 300000);
+    const size_t out = run.dom.find("<pre id=\"out\">");
+    const std::string dom =
+        out == std::string::npos ? "" : run.dom.substr(out, run.dom.find("</pre>", out) - out);
+    ASSERT_NE(dom.find("\nDONE\n"), std::string::npos) << run.dom << run.log;
+    EXPECT_EQ(ConsoleLines(run.log), std::vector<std::string>()) << dom;
+    for (const char* fault : {"PLACEHOLDER", "IMAGE", "TIMEOUT"})
+        EXPECT_EQ(dom.find(fault), std::string::npos) << fault << "\n" << dom;
+    for (const char* page : {"sites/home.html", "sites/statistic.html", "sites/mailcfg.html",
+                             "sites/schedule.html", "sites/xmledit.html", "sites/service.html",
+                             "sites/date.html", "sites/maps.html", "sites/information.html", "index.html"})
+        EXPECT_NE(dom.find(std::string("PAGE ") + page + " menu=9 nick=Dusty"), std::string::npos)
+            << page << dom;
+    EXPECT_NE(dom.find("STATUS state=WORKING mode=SB battery=60"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("HOME state=WORKING mode=SB turbo=TRUE"), std::string::npos) << dom;
+
+    // The start button reaches the robot; the answer comes back to the page.
+    EXPECT_TRUE(robot.WaitCommand("{\"COMMAND\":\"CLEAN_START\"}", 1000));
+    EXPECT_NE(dom.find("{\"COMMAND\":\"CLEAN_START\"} inititiatedretcode : 0"), std::string::npos) << dom;
+    // The timer form writes the week's file and shows it again.
+    EXPECT_NE(dom.find("TIMER monday=8:30am,ZZ sunday=10:00+18:15,SB"), std::string::npos) << dom;
+    const std::string timers = m_oRun.ReadFile("/usr/data/htdocs/timer.txt");
+    EXPECT_NE(timers.find("MONDAY=8:30am,ZZ"), std::string::npos) << timers;
+    EXPECT_NE(timers.find("SUNDAY=10:00+18:15,SB"), std::string::npos) << timers;
+    // The service page's upload replaced the parameter file, and the editor changed it once more.
+    EXPECT_NE(dom.find("SERVICE Installation successful"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("PARAMETERS 2 first=MAX_TACC_VALUE info=Highest forward acceleration"),
+              std::string::npos)
+        << dom;
+    EXPECT_NE(dom.find("XMLEDIT saved"), std::string::npos) << dom;
+    const std::string motion = m_oRun.ReadFile("/usr/rcfg/Motion.xml");
+    EXPECT_NE(motion.find("name=\"MAX_TACC_VALUE\" value=\"4242\""), std::string::npos) << motion;
+    EXPECT_NE(motion.find("name=\"MAX_RACC_VALUE\" value=\"180\""), std::string::npos) << motion;
+    EXPECT_FALSE(m_oRun.Exists("/usr/rcfg/Motion.svd"));
+    // Black-box records, the clock and the name.
+    EXPECT_NE(dom.find("LOGS 1 MAPS 1"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("LOG 20261215080000.000001,LOGS,App,Start Cleaning"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("MAP 1 map nodes"), std::string::npos) << dom;
+    bool bTimeSet = false, bNamed = false;
+    for (const std::string& text : robot.CommandTexts()) {
+        bTimeSet |= text.rfind("{\"TIME_SET\":{\"DATE\":\"", 0) == 0 &&
+                    text.find("\"SECOND\":\"00\"}}") != std::string::npos;
+        bNamed |= text == "{\"NICKNAME\":{\"SET\":\"Robo\"}}";
+    }
+    EXPECT_TRUE(bTimeSet);
+    EXPECT_TRUE(bNamed);
+}
+
+}  // namespace
+}  // namespace web_test

@@ -1,0 +1,287 @@
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mail/mail.h"
+#include "mail/mail_client.h"
+#include "osal/host.h"
+#include "web/fake_robot.h"
+#include "web/webhostd_run.h"
+
+namespace web_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A certificate authority and server certificates made with openssl for the test's own use.
+class CTestCertificates {
+public:
+    explicit CTestCertificates(const std::string& folder) : m_strFolder(folder) {
+        fs::create_directories(folder);
+        MakeAuthority("ca");
+        MakeAuthority("stranger");
+        MakeServer("server", "ca", "localhost");
+        MakeServer("untrusted", "stranger", "localhost");
+    }
+    std::string Path(const std::string& name) const { return m_strFolder + "/" + name; }
+
+private:
+    void Run(const std::string& line) const {
+        ASSERT_EQ(system(("cd '" + m_strFolder + "' && " + line + " >/dev/null 2>&1").c_str()), 0) << line;
+    }
+    void MakeAuthority(const std::string& name) const {
+        Run("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + name + ".key -out " + name +
+            ".pem -days 2 -subj '/CN=" + name + " test authority'");
+    }
+    void MakeServer(const std::string& name, const std::string& authority, const std::string& host) const {
+        Run("openssl req -newkey rsa:2048 -nodes -keyout " + name + ".key -out " + name +
+            ".csr -subj '/CN=" + host + "' && printf 'subjectAltName=DNS:" + host + "\\n' > " + name +
+            ".ext && openssl x509 -req -in " + name + ".csr -CA " + authority + ".pem -CAkey " + authority +
+            ".key -CAcreateserial -out " + name + ".pem -days 2 -extfile " + name + ".ext");
+    }
+
+    std::string m_strFolder;
+};
+
+// Debian's aiosmtpd as the mail server (mail/smtp_peer.py); stopped with the test.
+class CSmtpPeer {
+public:
+    CSmtpPeer(const std::vector<std::string>& arguments, const std::string& folder) : m_strFolder(folder) {
+        fs::create_directories(folder);
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return;
+        m_iPid = fork();
+        if (m_iPid == 0) {
+            dup2(pipeEnds[1], STDOUT_FILENO);
+            close(pipeEnds[0]);
+            std::vector<std::string> words = {"/usr/bin/python3",  SMTP_PEER,    "--folder", folder, "--user",
+                                              "robot@example.com", "--password", "secret"};
+            words.insert(words.end(), arguments.begin(), arguments.end());
+            std::vector<char*> argv;
+            for (std::string& word : words)
+                argv.push_back(&word[0]);
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        FILE* out = fdopen(pipeEnds[0], "r");
+        char acLine[64] = "";
+        if (out != nullptr && fgets(acLine, sizeof(acLine), out) != nullptr)
+            sscanf(acLine, "READY %d", &m_iPort);
+        if (out != nullptr)
+            fclose(out);
+    }
+    ~CSmtpPeer() {
+        if (m_iPid > 0) {
+            kill(m_iPid, SIGTERM);
+            waitpid(m_iPid, nullptr, 0);
+        }
+    }
+    int Port() const { return m_iPort; }
+    std::vector<std::string> Mails() const {
+        std::vector<std::string> mails;
+        for (int i = 1; fs::exists(m_strFolder + "/mail" + std::to_string(i) + ".txt"); ++i)
+            mails.push_back(Contents(m_strFolder + "/mail" + std::to_string(i) + ".txt"));
+        return mails;
+    }
+
+private:
+    std::string m_strFolder;
+    pid_t m_iPid = -1;
+    int m_iPort = 0;
+};
+
+class WebMail : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        PrivateNetwork();
+        s_pCertificates = new CTestCertificates(std::string(HOST_GetRoot()) + "/certificates");
+        // The system's trusted certificates, as the mail clients read them, are the test authority's.
+        setenv("SSL_CERT_FILE", s_pCertificates->Path("ca.pem").c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        delete s_pCertificates;
+        fs::remove_all(std::string(HOST_GetRoot()) + "/certificates");
+    }
+    void TearDown() override { fs::remove_all(std::string(HOST_GetRoot()) + "/usr"); }
+
+    static std::vector<std::string> Tls(const std::string& server) {
+        return {"--cert", s_pCertificates->Path(server + ".pem"), "--key",
+                s_pCertificates->Path(server + ".key")};
+    }
+    void Configure(const std::string& gateway, const std::string& user = "robot@example.com",
+                   const std::string& password = "secret") {
+        const std::string file = std::string(HOST_GetRoot()) + "/usr/data/htdocs/mail.cfg";
+        fs::create_directories(fs::path(file).parent_path());
+        std::ofstream(file) << "RECEIVER=owner@example.com,second@example.com\r\nGATEWAY=" << gateway
+                            << "\r\nUSER=" << user << "\r\nPASS=" << password << "\r\n";
+        mail_load_config();
+    }
+    std::string Folder(const char* name) { return std::string(HOST_GetRoot()) + "/mails-" + name; }
+
+    static CTestCertificates* s_pCertificates;
+};
+
+CTestCertificates* WebMail::s_pCertificates = nullptr;
+
+TEST_F(WebMail, MailsAreDeliveredOverImplicitTlsAndStartTls) {
+    const struct {
+        const char* name;
+        std::vector<std::string> mode;
+        std::string gatewaySuffix;
+        const char* user;
+        const char* auth;
+    } kCases[] = {
+        {"smtps", {"--mode", "smtps"}, "", "robot@example.com", "LOGIN robot@example.com"},
+        {"starttls", {"--mode", "starttls"}, "#starttls", "robot@example.com", "LOGIN robot@example.com"},
+        {"plain-only",
+         {"--mode", "smtps", "--plain-only"},
+         "",
+         "robot@example.com",
+         "PLAIN robot@example.com"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = c.mode;
+        for (const std::string& word : Tls("server"))
+            arguments.push_back(word);
+        CSmtpPeer peer(arguments, Folder(c.name));
+        ASSERT_GT(peer.Port(), 0);
+        Configure("localhost:" + std::to_string(peer.Port()) + c.gatewaySuffix, c.user);
+        EXPECT_EQ(mail_send_all("webhostd control-center : Testmail", "successful\r\n.hidden dot\r\n"), 0);
+        const std::vector<std::string> mails = peer.Mails();
+        ASSERT_EQ(mails.size(), 2u);
+        EXPECT_NE(mails[0].find("FROM robot@example.com\nTO owner@example.com\nAUTH " + std::string(c.auth)),
+                  std::string::npos)
+            << mails[0];
+        EXPECT_NE(mails[1].find("TO second@example.com"), std::string::npos) << mails[1];
+        EXPECT_NE(mails[0].find("Subject: webhostd control-center : Testmail"), std::string::npos)
+            << mails[0];
+        EXPECT_NE(mails[0].find("successful\r\n.hidden dot"), std::string::npos) << mails[0];
+    }
+}
+
+TEST_F(WebMail, FailuresAreReportedWithTheirCodes) {
+    const struct {
+        const char* name;
+        std::vector<std::string> peer;
+        std::string host;
+        std::string gatewaySuffix;
+        const char* password;
+        int result;
+    } kCases[] = {
+        {"untrusted", {"--mode", "smtps", "--cert", "untrusted"}, "localhost", "", "secret", -7},
+        {"wrong-name", {"--mode", "smtps", "--cert", "server"}, "127.0.0.1", "", "secret", -7},
+        {"wrong-password", {"--mode", "smtps", "--cert", "server"}, "localhost", "", "guess", -10},
+        {"no-starttls", {"--mode", "plain"}, "localhost", "#STARTTLS", "secret", -15},
+        {"hang-up-on-text",
+         {"--mode", "smtps", "--cert", "server", "--drop-data"},
+         "localhost",
+         "",
+         "secret",
+         -8},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments;
+        for (size_t i = 0; i < c.peer.size(); ++i) {
+            if (c.peer[i] == "--cert") {
+                for (const std::string& word : Tls(c.peer[++i]))
+                    arguments.push_back(word);
+            } else {
+                arguments.push_back(c.peer[i]);
+            }
+        }
+        CSmtpPeer peer(arguments, Folder(c.name));
+        ASSERT_GT(peer.Port(), 0);
+        Configure(c.host + ":" + std::to_string(peer.Port()) + c.gatewaySuffix, "robot@example.com",
+                  c.password);
+        const int result = mail_send_all("subject", "body");
+        EXPECT_EQ(result, c.result) << mail_result_text(result);
+        EXPECT_TRUE(peer.Mails().empty());
+    }
+    Configure("localhost:1", "no-at-sign");
+    EXPECT_EQ(mail_send_all("subject", "body"), -1);
+    EXPECT_STREQ(mail_result_text(-7), "err: setup ssl on socket");
+    EXPECT_STREQ(mail_result_text(-22), "?");
+}
+
+TEST_F(WebMail, TheMailPageTestsAndSavesAndTheEndOfARunMailsTheLog) {
+    std::vector<std::string> arguments = {"--mode", "starttls"};
+    for (const std::string& word : Tls("server"))
+        arguments.push_back(word);
+    CSmtpPeer peer(arguments, Folder("server"));
+    ASSERT_GT(peer.Port(), 0);
+    CFakeRobot robot;
+    CWebhostdRun run;
+    const std::string gateway = "localhost%3A" + std::to_string(peer.Port()) + "%23STARTTLS";
+    run.WriteFile("/usr/data/htdocs/mail.cfg",
+                  "PASS=secret\r\nGATEWAY=localhost:" + std::to_string(peer.Port()) + "#STARTTLS\r\n");
+    run.Start({"-fg", "-debug=2"});
+    ASSERT_TRUE(run.WaitServing());
+    const auto form = [&](const std::string& query) {
+        return Curl({run.Url("/sites/mailcfg.html?" + query)});
+    };
+    // Test with the stored password: the page shows the result.
+    const std::string fields =
+        "RECEIVER=owner%40example.com&GATEWAY=" + gateway + "&USER=robot%40example.com";
+    EXPECT_NE(form(fields + "&SLENABLE=yes&ACTION=Test").find("send test : rc = 0  (successful)"),
+              std::string::npos);
+    ASSERT_EQ(peer.Mails().size(), 1u);
+    EXPECT_NE(peer.Mails()[0].find("Subject: webhostd control-center : Testmail"), std::string::npos);
+    // Another server named in the form never gets the stored password.
+    EXPECT_NE(form("RECEIVER=owner%40example.com&GATEWAY=elsewhere.example%3A465&USER=a%40b&ACTION=Test")
+                  .find("send test : rc = -1  (err: invalid config)"),
+              std::string::npos);
+    // Saving writes the settings for the owner's eyes only.
+    form(fields + "&SLENABLE=yes&P3CYCLE=0&ACTION=Save");
+    const std::string saved = run.ReadFile("/usr/data/htdocs/mail.cfg");
+    EXPECT_NE(saved.find("PASS=secret\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("SENDLOG=yes\r\nP3ENABLE=no\r\nP3CYCLE=0\r\n"), std::string::npos) << saved;
+    struct stat status;
+    ASSERT_EQ(stat(run.OnHost("/usr/data/htdocs/mail.cfg").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    // A run that ends on the dock mails the operation log; a log that could not be mailed goes with
+    // the next one.
+    ASSERT_TRUE(PollFor([&] { return robot.CommandConnected(); }, 15000));
+    form(fields + "&PASS=wrong&SLENABLE=yes&ACTION=Save");
+    robot.SendFrames(
+        {"{\"NICKNAME\":\"Dusty\"}", "{\"ROBOT_STATE\":\"WORKING\"}", "{\"ROBOT_STATE\":\"CHARGING\"}"});
+    ASSERT_TRUE(
+        PollFor([&] { return run.Output().find("sendMail: return code -10") != std::string::npos; }, 20000));
+    form(fields + "&PASS=secret&SLENABLE=yes&ACTION=Save");
+    robot.SendFrames({"{\"ROBOT_STATE\":\"HOMING\"}", "{\"ROBOT_STATE\":\"CHARGING\"}"});
+    ASSERT_TRUE(PollFor([&] { return peer.Mails().size() == 2; }, 20000));
+    const std::string notice = peer.Mails()[1];
+    EXPECT_NE(notice.find("Subject: Dusty: operation log"), std::string::npos) << notice;
+    const size_t working = notice.find(" : WORKING"), homing = notice.find(" : HOMING"),
+                 charging = notice.rfind(" : CHARGING");
+    EXPECT_TRUE(working != std::string::npos && working < homing && homing < charging &&
+                charging != std::string::npos)
+        << notice;
+    EXPECT_EQ(run.Output().find("PASS=secret"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace web_test
