@@ -12,7 +12,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config dpkg-dev
     libcjson-dev libtinyxml-dev libasound2-dev libssl-dev zlib1g-dev libpng-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    socat curl jq util-linux alsa-utils chromium
+    socat curl jq util-linux iproute2 alsa-utils chromium
     libjs-jquery libjs-jquery-ui libjs-jquery-ui-theme-smoothness openssl python3-aiosmtpd
     espeak-ng sox python3-numpy
     wrk

@@ -60,8 +60,11 @@ TEST(PlanningSectorPauseRun, ResumesInTheSectorItWasCleaning) {
                 *error = "the robot never cleaned a second sector";
                 return false;
             }
+            // Deep inside the square, not only passing along its edge while the first sector's
+            // wall following still runs.
             const std::pair<int, int> square = Square(run.LastPacket());
-            settled = square == std::make_pair(0, 0) || square != paused ? 0 : settled + 1;
+            const bool inside = InSquare(run.LastPacket(), square, -kSectorMarginMm);
+            settled = square == std::make_pair(0, 0) || square != paused || !inside ? 0 : settled + 1;
             paused = square;
         }
         run.Navigation().RequestCommandTransfer(kPlannerStop, kCommandStart);

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs one test program in a sandbox of its own: a fresh robot root (CLEANER_ROOT) and IPC
-# prefix (CLEANER_IPC_PREFIX), and, where the machine allows it, private IPC, mount and PID
+# prefix (CLEANER_IPC_PREFIX), and, where the machine allows it, private IPC, mount, PID and network
 # namespaces with a tmpfs on /dev/shm, so that parallel tests never meet and no process,
 # named object or file outlives the test. Usage: sandbox.sh program [arguments...]
 set -u
@@ -17,8 +17,15 @@ if [ -n "${CLEANER_ALSA_PLUGINS:-}" ]; then
 fi
 
 inner='mount -t tmpfs -o mode=1777 tmpfs /dev/shm && mount -t mqueue mqueue /dev/mqueue 2>/dev/null; exec "$@"'
+# A network namespace of its own with only loopback up: the robot's fixed ports (4000-4005, the
+# web server's 4471) of one test never meet another test's, and nothing leaves the machine.
+net=""
+if unshare --net true 2>/dev/null && command -v ip >/dev/null; then
+    net="--net"
+    inner="ip link set lo up && $inner"
+fi
 if [ "${CLEANER_SANDBOX:-ns}" = ns ] && unshare --ipc --mount --pid --fork --kill-child true 2>/dev/null; then
-    unshare --ipc --mount --pid --fork --kill-child --mount-proc sh -c "$inner" sandbox "$@"
+    unshare --ipc --mount --pid $net --fork --kill-child --mount-proc sh -c "$inner" sandbox "$@"
     status=$?
 else
     # No namespaces here: the prefix alone keeps this test apart; sweep what it left.
