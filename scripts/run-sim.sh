@@ -258,7 +258,7 @@ running() {
 }
 
 # The final commands end every service (the simulator writes its files if it has not yet), then
-# the node; what is left after 30 s is killed.
+# the node; what is left after 30 s, or after a node that ended by itself, is killed.
 stop_cleanerd() {
     if running; then
         "$cleanerd" /Sim /usr/rcfg/sim/portmap.xml -final -all >>"$out/cleanerd.log" 2>&1 || true
@@ -272,6 +272,16 @@ stop_cleanerd() {
         fi
     fi
     wait "$pid" 2>/dev/null || true
+    # A node that ended by itself (the robot's power-off, a crash) may have left services of its
+    # group running: they end with it.
+    if kill -0 -- "-$pid" 2>/dev/null; then
+        kill -TERM -- "-$pid" 2>/dev/null || true
+        for _ in $(seq 10); do
+            kill -0 -- "-$pid" 2>/dev/null || break
+            sleep 0.2
+        done
+        kill -KILL -- "-$pid" 2>/dev/null || true
+    fi
     remove_objects
 }
 
