@@ -9,7 +9,7 @@ set(CLEANER_SANDBOX "${CMAKE_SOURCE_DIR}/tests/sandbox/sandbox.sh")
 add_library(cleaner_test_pch OBJECT "${CMAKE_CURRENT_LIST_DIR}/cleaner_test_pch.cpp")
 target_link_libraries(cleaner_test_pch PRIVATE GTest::gtest)
 target_precompile_headers(cleaner_test_pch PRIVATE <gtest/gtest.h>)
-if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(CLEANER_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # ccache has to see the header's use in the preprocessed text to cache against it.
     set(CLEANER_TEST_PCH_OPTIONS -fpch-preprocess)
     target_compile_options(cleaner_test_pch PRIVATE ${CLEANER_TEST_PCH_OPTIONS})
