@@ -43,8 +43,12 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
 
+# The lines of the head comment above that show how to use the script.
+help_text() {
+    sed -n '4,30p' "$0" | sed 's/^# \{0,1\}//'
+}
 usage() {
-    sed -n '4,30p' "$0" | sed 's/^# \{0,1\}//' >&2
+    help_text >&2
     exit 2
 }
 fail() {
@@ -72,9 +76,7 @@ while [ $# -gt 0 ]; do
         --realtime) mode=realtime; shift ;;
         --frames) keep_frames=1; shift ;;
         --app) app=1; shift ;;
-        -h | --help)
-            sed -n '4,30p' "$0" | sed 's/^# \{0,1\}//'
-            exit 0 ;;
+        -h | --help) help_text; exit 0 ;;
         -*) echo "run-sim: unknown option $1" >&2; usage ;;
         *) room_arg=$1; shift ;;
     esac
