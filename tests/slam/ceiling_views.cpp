@@ -1,0 +1,111 @@
+#include "ceiling_views.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "camera/sim_camera_host.h"
+#include "camera/sim_camera_sensor.h"
+#include "config/parameter_files.h"
+#include "config/parameter_list.h"
+#include "world/room_reader.h"
+
+namespace {
+
+CRoom ReadRoom(const std::string& roomFile) {
+    CRoom room;
+    std::string error;
+    if (CRoomReader::ReadFile(SLAMTEST_RoomPath(roomFile).c_str(), &room, &error) != 0) {
+        throw std::runtime_error(roomFile + ": " + error);
+    }
+    return room;
+}
+
+bool Inside(const LampView_t& lamp, int margin) {
+    return lamp.m_dU >= margin && lamp.m_dU <= SIMCAM_WIDTH - 1 - margin && lamp.m_dV >= margin &&
+           lamp.m_dV <= SIMCAM_HEIGHT - 1 - margin;
+}
+
+}  // namespace
+
+void SLAMTEST_ReadParameters(const std::string& relative, CParameterList* list) {
+    std::ifstream file(std::string(CLEANER_SOURCE_DIR) + "/" + relative);
+    std::stringstream text;
+    text << file.rdbuf();
+    ParameterForStream(list, text.str().c_str());
+}
+
+double SLAMTEST_Number(const CParameterList& list, const char* name) {
+    const char* value = list.GetValue(name);
+    return value ? std::atof(value) : std::nan("");
+}
+
+VSLAM_Camera_Info_t SLAMTEST_SimCameraRecord() {
+    CParameterList list;
+    SLAMTEST_ReadParameters("config/sim/params/SLAM_control.xml", &list);
+    const auto number = [&list](const char* name) { return static_cast<float>(SLAMTEST_Number(list, name)); };
+    VSLAM_Camera_Info_t info = {};
+    info.fLensDistortion = number("LENS_DISTORTION_VALUE");
+    info.fLensScaleFactor = number("LENS_SCALE_FACTOR");
+    info.fFocalLength = number("LENS_FOCAL_LENGTH");
+    info.fCenterX = number("CAMERA_CENTER_X");
+    info.fCenterY = number("CAMERA_CENTER_Y");
+    info.fCamera2RobotX = number("CAMERA2ROBOT_X");
+    info.fCamera2RobotY = number("CAMERA2ROBOT_Y");
+    info.fCamera2RobotTheta = number("CAMERA2ROBOT_THETA");
+    info.nImageWidth = 320;
+    info.nImageHeight = 240;
+    return info;
+}
+
+std::string SLAMTEST_RoomPath(const std::string& roomFile) {
+    return std::string(CLEANER_SOURCE_DIR) + "/sim/rooms/" + roomFile;
+}
+
+CeilingView_t SLAMTEST_RenderView(const std::string& roomFile, const SimPose_t& pose, uint64_t seed) {
+    const CRoom room = ReadRoom(roomFile);
+    const CCeilingScene scene(room, seed);
+    const CSimCameraSensor sensor(118);
+    const float response = CSimCameraSensor::Response(sensor.Settings());
+    const uint64_t noise = CSimCameraHost::NoiseSeed(seed, 0);
+    CeilingView_t view;
+    CCeilingRenderer raw(scene, view.m_sModel);
+    view.m_anRaw.resize(SIMCAM_PIXELS);
+    raw.Render(pose, response, noise, view.m_anRaw.data());
+    view.m_asLamps = raw.LampsInView(pose);
+    SimCameraModel_t pinhole = view.m_sModel;
+    pinhole.m_dK = 0.0;
+    CCeilingRenderer undistorted(scene, pinhole);
+    view.m_anUndistorted.resize(SIMCAM_PIXELS);
+    undistorted.Render(pose, response, noise, view.m_anUndistorted.data());
+    return view;
+}
+
+std::vector<SimPose_t> SLAMTEST_PosesWithLamps(const std::string& roomFile, int margin, int wanted,
+                                               uint64_t seed) {
+    const CRoom room = ReadRoom(roomFile);
+    const CCeilingScene scene(room, seed);
+    const CCeilingRenderer renderer(scene, SimCameraModel_t());
+    std::vector<std::pair<int, SimPose_t>> found;
+    for (double y = 250.0; y < room.m_dHeight; y += 250.0) {
+        for (double x = 250.0; x < room.m_dWidth; x += 250.0) {
+            const SimPose_t pose = {x, y, 20.0};
+            const std::vector<LampView_t> lamps = renderer.LampsInView(pose);
+            const int inside = static_cast<int>(std::count_if(
+                lamps.begin(), lamps.end(), [margin](const LampView_t& l) { return Inside(l, margin); }));
+            if (inside > 0) {
+                found.push_back({inside, pose});
+            }
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<SimPose_t> poses;
+    for (size_t i = 0; i < found.size() && static_cast<int>(i) < wanted; ++i) {
+        poses.push_back(found[i].second);
+    }
+    return poses;
+}
