@@ -10,13 +10,14 @@
 #include "config/parameter_list.h"
 #include "fem/static_mem_bufs.h"
 
-CCeilingExtractor::CCeilingExtractor(const VSLAM_Camera_Info_t& camera)
+CCeilingExtractor::CCeilingExtractor(const VSLAM_Camera_Info_t& camera, int wanted)
     : m_pCorrection(new CVSLAM_CLDC(camera)),
       m_anCorrected(CVSLAM_CLDC::kPixels),
       m_anGx(CVSLAM_CLDC::kPixels),
       m_anGy(CVSLAM_CLDC::kPixels),
       m_anMag(CVSLAM_CLDC::kPixels),
-      m_asCorners(kCornerCapacity) {
+      m_asCorners(kCornerCapacity),
+      m_nWanted(wanted) {
     InitAllBufs(CVSLAM_CLDC::kWidth, CVSLAM_CLDC::kHeight, 0, 32);
     // The description lives as long as the pools, as the feature database keeps it.
     m_pDescription = static_cast<ContourDescription_t*>(StaticAlloc(&g_DscBuf, sizeof(ContourDescription_t)));
@@ -37,7 +38,7 @@ void CCeilingExtractor::Extract(const uint8_t* raw, CeilingFeatures_t* out) {
     }
     m_pCorrection->CorrectCameraLensDistortion_Optimization(raw, m_anCorrected.data());
     CornerFeature_t* corners = m_asCorners.data();
-    int count = kWantedCorners;
+    int count = m_nWanted;
     GetDericheCorners(m_anCorrected.data(), CVSLAM_CLDC::kWidth, CVSLAM_CLDC::kHeight, m_pDescription,
                       m_anGx.data(), m_anGy.data(), m_anMag.data(), &corners, &count, &out->m_nFlags,
                       kCornerCapacity, kScale);

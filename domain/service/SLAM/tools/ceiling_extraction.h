@@ -23,7 +23,8 @@ public:
     static constexpr int kCornerCapacity = 512;
     static constexpr int kScale = 100;  // corner positions in hundredths of a pixel
 
-    explicit CCeilingExtractor(const VSLAM_Camera_Info_t& camera);
+    // wanted: the most corners kept, the strongest; 0 keeps every corner found.
+    explicit CCeilingExtractor(const VSLAM_Camera_Info_t& camera, int wanted = kWantedCorners);
     ~CCeilingExtractor();
     CCeilingExtractor(const CCeilingExtractor&) = delete;
     CCeilingExtractor& operator=(const CCeilingExtractor&) = delete;
@@ -38,6 +39,7 @@ private:
     std::vector<int32_t> m_anGx, m_anGy, m_anMag;
     std::vector<CornerFeature_t> m_asCorners;
     ContourDescription_t* m_pDescription = nullptr;
+    int m_nWanted;
 };
 
 // The camera record from a parameter file's camera keys; 0, or -1 with the reason.
