@@ -9,6 +9,7 @@
 
 #include "camera/sim_camera_host.h"
 #include "camera/sim_camera_sensor.h"
+#include "ceiling_extraction.h"
 #include "config/parameter_files.h"
 #include "config/parameter_list.h"
 #include "world/room_reader.h"
@@ -44,20 +45,12 @@ double SLAMTEST_Number(const CParameterList& list, const char* name) {
 }
 
 VSLAM_Camera_Info_t SLAMTEST_SimCameraRecord() {
-    CParameterList list;
-    SLAMTEST_ReadParameters("config/sim/params/SLAM_control.xml", &list);
-    const auto number = [&list](const char* name) { return static_cast<float>(SLAMTEST_Number(list, name)); };
-    VSLAM_Camera_Info_t info = {};
-    info.fLensDistortion = number("LENS_DISTORTION_VALUE");
-    info.fLensScaleFactor = number("LENS_SCALE_FACTOR");
-    info.fFocalLength = number("LENS_FOCAL_LENGTH");
-    info.fCenterX = number("CAMERA_CENTER_X");
-    info.fCenterY = number("CAMERA_CENTER_Y");
-    info.fCamera2RobotX = number("CAMERA2ROBOT_X");
-    info.fCamera2RobotY = number("CAMERA2ROBOT_Y");
-    info.fCamera2RobotTheta = number("CAMERA2ROBOT_THETA");
-    info.nImageWidth = 320;
-    info.nImageHeight = 240;
+    VSLAM_Camera_Info_t info;
+    std::string error;
+    if (SLAMTOOL_ReadCameraRecord(std::string(CLEANER_SOURCE_DIR) + "/config/sim/params/SLAM_control.xml",
+                                  &info, &error) != 0) {
+        throw std::runtime_error(error);
+    }
     return info;
 }
 
