@@ -218,6 +218,30 @@ TEST(CornerStrength, MeanSquaredMagnitudeSaturates) {
     }
 }
 
+TEST_F(DetectorTest, GrownArrayHoldsTheSameRecords) {
+    std::vector<uint8_t> img = Squares(6, 24, 50);
+    int given = Detect(img, 0);
+    ASSERT_GT(given, 0);
+    std::vector<int> before = BlocksInUse();
+    CornerFeature_t* grown = nullptr;
+    int count = 0;
+    int flags = 0;
+    GetDericheCorners(img.data(), kW, kH, m_desc, m_gx.data(), m_gy.data(), m_mag.data(), &grown, &count,
+                      &flags, 0, 100);
+    ASSERT_EQ(count, given);
+    ASSERT_NE(grown, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const CornerFeature_t& a = grown[i];
+        const CornerFeature_t& b = m_records[i];
+        EXPECT_TRUE(a.type == b.type && a.x == b.x && a.y == b.y && a.orientation == b.orientation &&
+                    a.strength == b.strength &&
+                    std::memcmp(a.descriptor, b.descriptor, kDescriptorBytes) == 0)
+            << i;
+    }
+    StaticFree(&g_FEMBufs, grown);
+    EXPECT_EQ(BlocksInUse(), before);
+}
+
 TEST_F(DetectorTest, ExhaustedPoolsWriteNoRecordAndKeepNothing) {
     std::vector<uint8_t> img = Squares(4, 30, 60);
     std::vector<int> before = BlocksInUse();
