@@ -153,4 +153,17 @@ TEST_F(ChargingTest, WhatKeepsTheRobotOnTheDock) {
     }
 }
 
+// Hidden key 10: the clock as one run of twelve digits, year to minute.
+TEST_F(ChargingTest, TheHiddenClockKeySpeaksTwelveDigits) {
+    EnterCharging();
+    const EventRobotState_t stClockKey = SubCode(10);
+    Deliver(eROBOEVENT_COMMAND_HIDDEN, &stClockKey);
+    const std::vector<std::string> prompts = Prompts();
+    ASSERT_EQ(prompts.size(), 12u) << ::testing::PrintToString(prompts);
+    for (const std::string& prompt : prompts)
+        EXPECT_EQ(prompt.rfind("SND_NUM_", 0), 0u) << prompt;
+    EXPECT_EQ(prompts[0], "SND_NUM_2.snd");  // the year 20..
+    EXPECT_EQ(prompts[1], "SND_NUM_0.snd");
+}
+
 }  // namespace
