@@ -287,6 +287,8 @@ protected:
     // The gate of the start key: a touch power-off, a joystick drive (with `refuseWhileDriving`)
     // and a locked key refuse it with a line; true when a click or release is to act.
     static bool StartKeyActs(EventRobotState_t* payload, bool refuseWhileDriving);
+    // The gates of StartKeyActs alone: true (with its line) when the key is refused.
+    static bool StartKeyRefused(EventRobotState_t* payload, bool refuseWhileDriving);
     // The timers of a moving robot: a confirmed lift leads to EMERGENCY with `emergencyReason`
     // (any lift when `anyLift`, else a lift of 1, the wheels dropped).
     int DispatchMovingTimer(int timer, int emergencyReason, bool anyLift);

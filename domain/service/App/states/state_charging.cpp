@@ -12,6 +12,7 @@
 #include "catalog/smart_control_manager_service_message.h"
 #include "driver/rtc_driver.h"
 #include "osac/socket.h"
+#include "osal/host.h"
 
 REGISTER_STATE(CStateCharging, eAPPSTATE_CHARGING);
 
@@ -156,7 +157,7 @@ int CStateCharging::Dispatch(int event, EventRobotState_t* payload, AServiceMess
         default:
             if ((event >= eROBOEVENT_RESPONSE_BACKMOVE_COMPLETE &&
                  event <= eROBOEVENT_RESPONSE_WORKING_COMPLETE) ||
-                (event >= eROBOEVENT_RESPONSE_HOMING_COMPLETE && event <= eROBOEVENT_RESPONSE_NEED_SEARCH))
+                (event >= eROBOEVENT_RESPONSE_HOMING_COMPLETE && event <= eROBOEVENT_RESPONSE_CURRENT_STATE))
                 return 0;
             return AStateApp::Dispatch(event, payload, message);
     }
@@ -507,7 +508,11 @@ int CStateCharging::HandleCommandHidden(EventRobotState_t* payload) {
     printf("\n*** CStateCharging::HandleCommandHidden, hidden = %d ***\n", nHidden);
     switch (nHidden) {
         case 1:
+            return 0;
         case 2:
+            printf("\n*** CStateCharging::HandleCommandHidden, HIDDEN = 2 eMODE_PLANNING_PATROL");
+            // Wi-Fi protected setup in the background; its result is not read.
+            HOST_RunCommand("/usr/rscript/wps_start.sh &");
             return 0;
         case 7: {
             // The robot speaks its IPv4 address, digits and dots.

@@ -153,6 +153,17 @@ TEST_F(ChargingTest, WhatKeepsTheRobotOnTheDock) {
     }
 }
 
+// Hidden key 9 starts an endless test run from the dock: a start without a key's record.
+TEST_F(ChargingTest, TheHiddenRepeatKeyStartsAnEndlessRun) {
+    EnterCharging();
+    const EventRobotState_t stRepeatKey = SubCode(9);
+    Deliver(eROBOEVENT_COMMAND_HIDDEN, &stRepeatKey);
+    EXPECT_EQ(State(), "BACKMOVING");
+    EXPECT_EQ(BackMovingKind(), 1);
+    EXPECT_EQ(AStateApp::m_poRobotDataManager->GetTestModeInfiniteRepeat(), 1);
+    AStateApp::m_poRobotDataManager->SetTestModeInfiniteRepeat(0);
+}
+
 // Hidden key 10: the clock as one run of twelve digits, year to minute.
 TEST_F(ChargingTest, TheHiddenClockKeySpeaksTwelveDigits) {
     EnterCharging();

@@ -117,6 +117,10 @@ int CStateEmergency::Dispatch(int event, EventRobotState_t* payload, AServiceMes
         case eROBOEVENT_COMMAND_HIDDEN:
         case eROBOEVENT_NOTICE_DIAGNOSIS:
             return 0;
+        case eROBOEVENT_NOTICE_SMART_UPDATE_START:
+            // Only CHARGING lets a software update start.
+            DEBG_Print(eDEBG_INFO, "%s : Unknown Event 0x%X\n", GetNameState(), event);
+            return 0;
         default:
             if (event >= eROBOEVENT_RESPONSE_BACKMOVE_COMPLETE &&
                 event <= eROBOEVENT_RESPONSE_CURRENT_STATE &&

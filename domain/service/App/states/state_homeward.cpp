@@ -5,6 +5,7 @@
 #include "App/sound_list_manager.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/event_service_message.h"
+#include "osal/debug.h"
 
 namespace {
 
@@ -39,7 +40,18 @@ int AStateHomeward::DispatchHomeward(int event, EventRobotState_t* payload, ASer
         case eROBOEVENT_COMMAND_PAUSE:
             return HandleCommandPause();
         case eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME:
-            return StartKeyActs(payload, false) ? HandleCommandPause() : 0;
+            if (StartKeyRefused(payload, false))
+                return 0;
+            // Any touch of the key cancels a pending re-cleaning; a click or release pauses.
+            GeneralProcessResetAutoRecleaning();
+            return payload->m_nInputType == eROBOINPUT_CLICK ||
+                           payload->m_nInputType == eROBOINPUT_LONG_RELEASE
+                       ? HandleCommandPause()
+                       : 0;
+        case eROBOEVENT_NOTICE_SMART_UPDATE_START:
+            // Only CHARGING lets a software update start.
+            DEBG_Print(eDEBG_INFO, "%s : Unknown Event 0x%X\n", GetNameState(), event);
+            return 0;
         case eROBOEVENT_COMMAND_JOY_PRESS:
             return HandleCommandJoyPress(payload);
         case eROBOEVENT_COMMAND_WAIT_A_MOMENT:

@@ -81,6 +81,20 @@ TEST_F(HomewardTest, ALostSignalWhileDockingSearchesAgainSilently) {
     EXPECT_EQ(AStateApp::m_poRobotDataManager->GetModePlanning(), eMODE_PLANNING_HOMING);
 }
 
+// A software update starts only on the dock; a touch of the start key other than a click
+// cancels the re-cleaning and goes on home.
+TEST_F(HomewardTest, NoUpdateStartsOnTheWayHomeAndAHeldKeyOnlyCancelsTheRecleaning) {
+    Enter(eAPPSTATE_HOMING, 5);
+    Deliver(eROBOEVENT_NOTICE_SMART_UPDATE_START);
+    EXPECT_FALSE(AStateApp::m_bSmartUpdateFlag);
+    AStateApp::m_poRobotDataManager->SetAutoRecleaning(1);
+    DeliverKey(eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME, Key(eROBOINPUT_LONG_BEGIN, 3));
+    EXPECT_EQ(State(), "HOMING");
+    EXPECT_EQ(AStateApp::m_poRobotDataManager->GetAutoRecleaning(), 0);
+    DeliverKey(eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME, Key(eROBOINPUT_CLICK, 3));
+    EXPECT_EQ(State(), "JOY");
+}
+
 struct WayHomeCase_t {
     int nState;
     int nEvent;
