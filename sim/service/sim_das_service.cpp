@@ -173,6 +173,8 @@ void CSimDasService::ReadParameters() {
     m_strOutput = SIMPARAM_Text(this, "OUTPUT_FOLDER", kDefaultOutput);
     m_sFacts.m_strPlanner = SIMPARAM_Text(this, "PLANNER", "");
     m_sFacts.m_dTimeScale = HOST_GetTimeScale();
+    // 0: the robot docking after it left the contacts is noted, and the run goes on (charging).
+    m_bEndWhenDocked = SIMPARAM_Integer(this, "END_DOCKED", 1) != 0;
 }
 
 int CSimDasService::OnInitialize() {
@@ -383,6 +385,10 @@ void CSimDasService::WatchContacts() {
     }
     if (m_bLeftContacts && ++m_nContactTicks == DOCKED_TICKS) {
         m_sFacts.m_dDockedSeconds = (m_oWorld.Ticks() - DOCKED_TICKS + 1) * CSimWorld::TICK_SECONDS;
+        if (!m_bEndWhenDocked) {
+            Note("docked");
+            return;
+        }
         EndRun("docked");
     }
 }

@@ -21,6 +21,7 @@
 //   "TIME_LIMIT"       simulated seconds; 0: none;     600
 //                      "auto": 10 x the room's lower bound of the cleaning time, at least 600
 //   "OUTPUT_FOLDER"    robot path of the run's files   "/usr/data/sim"
+//   "END_DOCKED"       0: docking is noted and the run goes on (the robot charges)   1
 //   "PLANNER"          what drives the robot, for the picture's title   ""
 //   "CAMERA_SENSOR"    the simulated ceiling camera's sensor: 118, 160, or 0 (none answers)  118
 //   "CAMERA_DEVICE"    its device, a robot path                      "/dev/video0"
@@ -126,5 +127,6 @@ private:
 
     int m_nLastContactSide;
     bool m_bLeftContacts;
+    bool m_bEndWhenDocked = true;
     int m_nContactTicks;
 };

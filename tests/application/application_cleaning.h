@@ -3,6 +3,7 @@
 // for, the state texts and reports "/SmartControl" got, the black box's texts and counts, the
 // display packets the simulated robot drew and what it commanded, and the keys a person
 // presses while the run goes on.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,12 @@ bool InOrder(const std::vector<T>& values, const std::vector<T>& expected) {
     for (const T& value : values)
         next += next < expected.size() && value == expected[next] ? 1 : 0;
     return next == expected.size();
+}
+// The first `count` values (all when there are fewer): what a run did up to a point, whatever
+// followed (a homing that ends soon after it began goes on to STANDBY or DOCKING).
+template <class T>
+std::vector<T> Head(const std::vector<T>& values, size_t count) {
+    return std::vector<T>(values.begin(), values.begin() + static_cast<long>(std::min(count, values.size())));
 }
 // A run of the mode the mode key selects, from the start key to the planner's end.
 struct ModeCase_t {

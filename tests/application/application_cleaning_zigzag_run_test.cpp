@@ -46,10 +46,11 @@ TEST(ApplicationCleaningZigzagRun, StartKeyCleansPausesResumesAndHomesAtTheEnd) 
 
     // What was heard and reported: the zigzag prompt, the pause tone, the resume prompt, and
     // the silent start of homing at the end.
-    EXPECT_EQ(Prompts(run), (std::vector<std::string>{"SND_SYSTEM_POWER_ON.snd", "SND_CLEANING_ZIGZAG.snd",
-                                                      "SND_SYSTEM_DDING.snd", "SND_CLEANING_RESUME.snd",
-                                                      "SND_SYSTEM_SILENCE.snd"}));
-    EXPECT_EQ(StateTexts(run),
+    EXPECT_EQ(Head(Prompts(run), 5),
+              (std::vector<std::string>{"SND_SYSTEM_POWER_ON.snd", "SND_CLEANING_ZIGZAG.snd",
+                                        "SND_SYSTEM_DDING.snd", "SND_CLEANING_RESUME.snd",
+                                        "SND_SYSTEM_SILENCE.snd"}));
+    EXPECT_EQ(Head(StateTexts(run), 5),
               (std::vector<std::string>{"BACKMOVING_INIT", "WORKING", "PAUSE", "WORKING", "HOMING"}));
     EXPECT_TRUE(
         InOrder(ids, {eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME, eROBOEVENT_RESPONSE_BACKMOVE_COMPLETE,

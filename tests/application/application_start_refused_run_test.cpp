@@ -54,8 +54,12 @@ TEST(ApplicationStartRefusedRun, AMovelessBatteryOnlyPromptsAndADockLevelBattery
     for (int state : displayAfterStart)
         EXPECT_NE(state, 3);
     // At the dock level the start key homes, with its prompt, and no cleaning starts.
-    EXPECT_EQ(Prompts(run).back(), "SND_BATTERY_LOW_SEARCH_CHARGER.snd");
-    EXPECT_EQ(StateTexts(run), std::vector<std::string>{"HOMING"});
+    const std::vector<std::string> prompts = Prompts(run);
+    ASSERT_GT(prompts.size(), afterStart.size());
+    EXPECT_EQ(prompts[afterStart.size()], "SND_BATTERY_LOW_SEARCH_CHARGER.snd");
+    EXPECT_EQ(Head(StateTexts(run), 1), std::vector<std::string>{"HOMING"});
+    for (const std::string& state : StateTexts(run))
+        EXPECT_NE(state, "WORKING");
     EXPECT_TRUE(InOrder(BlackBoxTexts(run), {"Begin (Undocked)", "Low battery Homing"}))
         << ::testing::PrintToString(BlackBoxTexts(run));
 }

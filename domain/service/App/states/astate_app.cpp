@@ -422,20 +422,25 @@ int AStateApp::DispatchRun(int event, EventRobotState_t* payload, AServiceMessag
     }
 }
 
-bool AStateApp::StartKeyActs(EventRobotState_t* payload, bool refuseWhileDriving) {
+bool AStateApp::StartKeyRefused(EventRobotState_t* payload, bool refuseWhileDriving) {
     if (GeneralProcessCheckTouchPowerOff(payload) != 0) {
         printf("\n*** Now Power Off State !!! ***\n");
-        return false;
+        return true;
     }
     if (refuseWhileDriving && m_poRobotDataManager->GetJoyState() == 1) {
         printf("\n*** Now Driving, Ignore touch key ***\n");
-        return false;
+        return true;
     }
     if (GeneralProcessCheckKeyLock(payload, true) != 0) {
         printf("\n*** Key Locked !!! ***\n");
-        return false;
+        return true;
     }
-    return payload->m_nInputType == eROBOINPUT_CLICK || payload->m_nInputType == eROBOINPUT_LONG_RELEASE;
+    return false;
+}
+
+bool AStateApp::StartKeyActs(EventRobotState_t* payload, bool refuseWhileDriving) {
+    return !StartKeyRefused(payload, refuseWhileDriving) &&
+           (payload->m_nInputType == eROBOINPUT_CLICK || payload->m_nInputType == eROBOINPUT_LONG_RELEASE);
 }
 
 void AStateApp::ResetResponseDataToSmartControl() {
