@@ -8,12 +8,11 @@
 
 #include "catalog/navigation_service_data.h"
 #include "catalog/planning_service_message.h"
-#include "motion/motion_run.h"
+#include "planning_run.h"
 
 namespace {
 
 constexpr int kPlannerZigzag = 1;
-constexpr int kCommandStart = 0;
 constexpr int kBehaviorTrap = 7;
 constexpr int kStatusPeriodic = 1;
 // 36 checks of 5 s each in a small region before the time-out.
@@ -42,33 +41,17 @@ int PeriodicTrapResponses(CMotionRun& run) {
 }
 
 TEST(PlanningDoorTrapRun, AnAlcoveShutBehindTheRobotEndsWithTheTrapTimeOut) {
-    int nCondition = -1;
     int nPeriodic = 0;
-    MotionRunSetup_t setup{"door_trap", PLANNING_ROOMS_DIR "/door_alcove.room", "none", 0.0, true, true};
-    setup.bPlanning = true;
-    const MotionRunResult_t result = MOTIONRUN_Script(setup, [&](CMotionRun& run, std::string* error) {
-        if (run.Navigation().RequestCommandTransfer(kPlannerZigzag, kCommandStart) < 0) {
-            *error = "the cleaning command did not go out";
-            return false;
-        }
-        test_support::ReceivedFrame_t* frame =
-            run.AwaitNavigation(ePLANNINGSERVICE_PUBLISH_PLAN_COMPLETE, kPacketLimit);
-        if (frame == nullptr) {
-            *error = "no plan complete came";
-            return false;
-        }
-        nCondition = frame->nParam;
-        nPeriodic = PeriodicTrapResponses(run);
-        return true;
-    });
-    ASSERT_TRUE(result.bOk) << result.strError;
-    EXPECT_EQ(nCondition, ePLANNINGSERVICE_ZZPLANENDING_TIMEOUT);
+    const PlanningRun_t run =
+        PLANNINGRUN_Clean("door_trap", PLANNING_ROOMS_DIR "/door_alcove.room", kPlannerZigzag, kPacketLimit,
+                          [&](CMotionRun& r) { nPeriodic = PeriodicTrapResponses(r); });
+    ASSERT_TRUE(run.stRun.bOk) << run.stRun.strError;
+    EXPECT_EQ(run.nCondition, ePLANNINGSERVICE_ZZPLANENDING_TIMEOUT);
     // The first check only learns the region; the time-out comes with the last of the count.
     EXPECT_GE(nPeriodic, kTimeOutChecks);
     EXPECT_LE(nPeriodic, kTimeOutChecks + 2);
-    const CSimRunRecord& record = result.oRecord;
-    EXPECT_EQ(record.Summary("penetrations"), 0.0);
-    EXPECT_EQ(record.Summary("falls"), 0.0);
+    EXPECT_EQ(run.stRun.oRecord.Summary("penetrations"), 0.0);
+    EXPECT_EQ(run.stRun.oRecord.Summary("falls"), 0.0);
 }
 
 }  // namespace
