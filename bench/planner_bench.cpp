@@ -20,6 +20,7 @@
 #include "catalog/behavior_numbers.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/planning_service_message.h"
+#include "bench_percentile.h"
 #include "library/grid_map.h"
 #include "world/room.h"
 #include "world/room_raster.h"
@@ -35,14 +36,6 @@ constexpr int kCommandStart = 0;
 // The robot stands on one of this many covered cells, the next one every few messages.
 constexpr int kPoses = 64;
 constexpr int kMessagesPerPose = 4;
-
-double Percentile(std::vector<double>* samples, double share) {
-    if (samples->empty())
-        return 0.0;
-    const size_t k = std::min(samples->size() - 1, static_cast<size_t>(share * samples->size()));
-    std::nth_element(samples->begin(), samples->begin() + static_cast<std::ptrdiff_t>(k), samples->end());
-    return (*samples)[k];
-}
 
 // The room as map drawing rows (top row first): a 100 mm cell with any body-blocking part is a
 // wall, floor left of the middle covered, the rest unexplored.
@@ -144,8 +137,8 @@ void BM_PlannerMessage(benchmark::State& state) {
     DrainAll();
 
     const double dMax = vecMicros.empty() ? 0.0 : *std::max_element(vecMicros.begin(), vecMicros.end());
-    state.counters["p50_us"] = Percentile(&vecMicros, 0.50);
-    state.counters["p99_us"] = Percentile(&vecMicros, 0.99);
+    state.counters["p50_us"] = BENCH_Percentile(&vecMicros, 0.50);
+    state.counters["p99_us"] = BENCH_Percentile(&vecMicros, 0.99);
     state.counters["max_us"] = dMax;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.SetLabel(nPlanner == ePLANNER_ZZ ? "zigzag planner, r5_large" : "sector-based planner, r5_large");
