@@ -322,6 +322,21 @@ TEST_F(SectorStateMachineTest, EscapeStartLogsAndRestartsOnException) {
     EXPECT_EQ(poState->GetEvent(), CStateSectorEscaping::eESCAPING_ESCAPETRAP);
     EXPECT_EQ(poState->GetContinue(), 0);
     EXPECT_EQ(Behaviours(TakeAll("/Navi")), std::vector<int>{eNAVIGATION_BEHAVIOR_TRAP});
+
+    // The monitor goes on counting through restarts: with an exception after every few checks
+    // the escape still times out after the monitor's count of checks (the room is large).
+    const int nChecks =
+        CTrapMonitor::DEFAULT_TIMEOUT_LARGE_REGION_S / CTrapMonitor::DEFAULT_RESPONSE_PERIOD_S;
+    int nCheck = 0;
+    for (; nCheck < nChecks && poState->GetResult() == eSECTOR_END_WAIT; ++nCheck) {
+        if (nCheck % 10 == 9)
+            poState = Respond(poState, eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_EXCEPTION);
+        poState = Respond(poState, eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_PERIODIC_RESPONSE);
+    }
+    EXPECT_EQ(nCheck, nChecks);
+    EXPECT_EQ(poState->GetResult(), eSECTOR_END_ONE_ROUND);
+    for (const ReceivedFrame_t& f : TakeAll("/BlackBox"))
+        EXPECT_FALSE(PayloadHolds(f, "TrapStateStarts")) << "a restart is no new escape";
 }
 
 TEST_F(SectorStateMachineTest, InvalidEventsAreStoredAndLeaveTheStateUnchanged) {
