@@ -12,6 +12,7 @@
 #include "Navi/navi_behavior_test_support.h"
 #include "Navi/navigation_service.h"
 #include "config/parameter_list.h"
+#include "bench_percentile.h"
 #include "navi_bench_support.h"
 #include "registry/class_entry.h"
 #include "service/current_service.h"
@@ -22,14 +23,6 @@ enum Scene_t { eSCENE_OPEN_FLOOR, eSCENE_ALONG_A_WALL };
 const char* const kSceneNames[] = {"driving on open floor", "driving along a wall"};
 // What "/Navi" sends meanwhile is taken out of the other mailboxes this often, so that none fills.
 constexpr uint64_t kDrainEvery = 50;
-
-double Percentile(std::vector<double>* samples, double share) {
-    if (samples->empty())
-        return 0.0;
-    const size_t k = std::min(samples->size() - 1, static_cast<size_t>(share * samples->size()));
-    std::nth_element(samples->begin(), samples->begin() + static_cast<std::ptrdiff_t>(k), samples->end());
-    return (*samples)[k];
-}
 
 void BM_NavigationServiceSensorPacket(benchmark::State& state) {
     const Scene_t eScene = static_cast<Scene_t>(state.range(0));
@@ -78,8 +71,8 @@ void BM_NavigationServiceSensorPacket(benchmark::State& state) {
     navi_test::DrainAll();
 
     const double dMax = vecMicros.empty() ? 0.0 : *std::max_element(vecMicros.begin(), vecMicros.end());
-    state.counters["p50_us"] = Percentile(&vecMicros, 0.50);
-    state.counters["p99_us"] = Percentile(&vecMicros, 0.99);
+    state.counters["p50_us"] = BENCH_Percentile(&vecMicros, 0.50);
+    state.counters["p99_us"] = BENCH_Percentile(&vecMicros, 0.99);
     state.counters["max_us"] = dMax;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.SetLabel(kSceneNames[eScene]);

@@ -134,8 +134,9 @@ TEST_F(SimDasService, DrivingIntoAWallGivesOneFrontBumpAtContactOnsetAndNoPenetr
                 bumpPacket = bumpPacket < 0 ? packet : bumpPacket;
             }
         }
+        // Then the robot backs away: the shell springs back, and no repeat of the bump comes.
         const bool pushing = bumpPacket < 0 || packet < bumpPacket + pushTicks;
-        ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(pushing ? 200 : 0, 0));
+        ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(pushing ? 200 : -100, 0));
     }
     ASSERT_EQ(0, Stop());
 

@@ -14,20 +14,34 @@ CBodyCollider::CBodyCollider(const CRoomRaster* raster, double radius)
     : m_poRaster(raster), m_dRadius(radius) {}
 
 bool CBodyCollider::Overlap(SimPoint_t p, SimContact_t* contact) const {
-    if (m_poRaster->BodyClearance(p.m_dX, p.m_dY) >= m_dRadius) {
+    return Nearest(p, m_dRadius, false, contact);
+}
+
+bool CBodyCollider::BumperContact(SimPoint_t p, double travel, SimContact_t* contact) const {
+    return Nearest(p, m_dRadius + travel, true, contact);
+}
+
+bool CBodyCollider::Nearest(SimPoint_t p, double radius, bool bumperOnly, SimContact_t* contact) const {
+    if (m_poRaster->BodyClearance(p.m_dX, p.m_dY) >= radius) {
         return false;
     }
     const double cell = CRoomRaster::CELL_MM;
-    const int c0 = static_cast<int>(std::floor((p.m_dX - m_dRadius) / cell));
-    const int c1 = static_cast<int>(std::floor((p.m_dX + m_dRadius) / cell));
-    const int r0 = static_cast<int>(std::floor((p.m_dY - m_dRadius) / cell));
-    const int r1 = static_cast<int>(std::floor((p.m_dY + m_dRadius) / cell));
+    const int c0 = static_cast<int>(std::floor((p.m_dX - radius) / cell));
+    const int c1 = static_cast<int>(std::floor((p.m_dX + radius) / cell));
+    const int r0 = static_cast<int>(std::floor((p.m_dY - radius) / cell));
+    const int r1 = static_cast<int>(std::floor((p.m_dY + radius) / cell));
     bool hit = false;
-    double best = m_dRadius;
+    double best = radius;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
             const uint8_t flags = m_poRaster->ObstacleAt(c, r);
             if (!(flags & SIMCELL_BODY)) {
+                continue;
+            }
+            const bool bumper =
+                (flags & SIMCELL_BUMPER) != 0 ||
+                ((flags & eSIMCELL_OVERHANG) && !(m_poRaster->FloorAt(c, r) & eSIMFLOOR_SILL));
+            if (bumperOnly && !bumper) {
                 continue;
             }
             const double qx = std::clamp(p.m_dX, c * cell, (c + 1) * cell);
@@ -39,9 +53,7 @@ bool CBodyCollider::Overlap(SimPoint_t p, SimContact_t* contact) const {
                 contact->m_sPoint = {qx, qy};
                 contact->m_dDistance = d;
                 contact->m_nFlags = flags;
-                contact->m_bBumper =
-                    (flags & SIMCELL_BUMPER) != 0 ||
-                    ((flags & eSIMCELL_OVERHANG) && !(m_poRaster->FloorAt(c, r) & eSIMFLOOR_SILL));
+                contact->m_bBumper = bumper;
                 if (d > 1e-9) {
                     contact->m_sNormal = {(p.m_dX - qx) / d, (p.m_dY - qy) / d};
                 } else {

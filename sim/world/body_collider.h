@@ -30,12 +30,19 @@ public:
 
     // The deepest contact within the radius at p; false when the disc fits.
     bool Overlap(SimPoint_t p, SimContact_t* contact) const;
+    // The nearest obstacle that presses the bumper shell within travel of the body at p: the
+    // shell stays pressed while the body rests against it, moving or not.
+    bool BumperContact(SimPoint_t p, double travel, SimContact_t* contact) const;
     // Distance from p to the nearest body-blocking surface, at most limit.
     double Clearance(SimPoint_t p, double limit) const;
     // Moves the disc from p (which fits) by d; returns where it ends (which fits).
     SimPoint_t Move(SimPoint_t p, SimPoint_t d, SimMove_t* result) const;
 
 private:
+    // The nearest body-blocking cell within radius of p (only those the shell meets when
+    // bumperOnly).
+    bool Nearest(SimPoint_t p, double radius, bool bumperOnly, SimContact_t* contact) const;
+
     const CRoomRaster* m_poRaster;
     double m_dRadius;
 };

@@ -20,6 +20,15 @@ enum eRoomShape_t {
     eROOMSHAPE_SILL,      // strip of raised floor
     eROOMSHAPE_CARPET,
     eROOMSHAPE_DARK,  // dark floor
+    eROOMSHAPE_DOOR,  // segment: an open doorway that shuts into a wall at its time
+};
+
+// Which side of a door the robot must be wholly on before the door shuts: seen from the
+// segment's first end towards its second.
+enum eDoorSide_t {
+    eDOORSIDE_ANY,
+    eDOORSIDE_LEFT,
+    eDOORSIDE_RIGHT,
 };
 
 struct RoomShape_t {
@@ -27,6 +36,8 @@ struct RoomShape_t {
     std::vector<SimPoint_t> m_asPoints;  // segment ends, rectangle corners, polygon, leg centre
     double m_dValue;                     // thickness, radius, clearance, drop or sill height (mm)
     int m_nLine;
+    double m_dShutAt = -1.0;  // door: simulated seconds from which it shuts; below 0 never
+    eDoorSide_t m_eShutSide = eDOORSIDE_ANY;
 };
 
 // One infrared emitter of the dock, in the dock frame (x out into the room, y to the left).

@@ -153,6 +153,9 @@ int CRoomRaster::Compile(const CRoom& room, std::string* error) {
                 });
                 break;
             }
+            case eROOMSHAPE_DOOR:
+                // Open: the doorway is free floor until the world shuts it into a wall.
+                break;
             case eROOMSHAPE_CARPET:
             case eROOMSHAPE_DARK: {
                 const uint8_t flag = shape.m_eKind == eROOMSHAPE_CARPET ? eSIMFLOOR_CARPET : eSIMFLOOR_DARK;

@@ -59,6 +59,8 @@ private:
                       std::map<std::string, std::string>* options);
     std::string Option(std::map<std::string, std::string>* options, const char* key, double dDefault,
                        double dMin, double dMax, double* value);
+    // A door's "shut=seconds" and "side=any|left|right".
+    std::string DoorShut(std::map<std::string, std::string>* options, RoomShape_t* door);
     std::string NoOptionsLeft(const std::map<std::string, std::string>& options);
     std::string Shape(eRoomShape_t kind, const std::vector<std::string>& args);
     std::string Dock(const std::vector<std::string>& args);
@@ -110,6 +112,23 @@ std::string CLineParser::Option(std::map<std::string, std::string>* options, con
     return "";
 }
 
+std::string CLineParser::DoorShut(std::map<std::string, std::string>* options, RoomShape_t* door) {
+    std::string reason = Option(options, "shut", -1.0, 0.0, MAX_EVENT_SECONDS, &door->m_dShutAt);
+    auto it = options->find("side");
+    if (!reason.empty() || it == options->end()) {
+        return reason;
+    }
+    static const std::map<std::string, eDoorSide_t> sides = {
+        {"any", eDOORSIDE_ANY}, {"left", eDOORSIDE_LEFT}, {"right", eDOORSIDE_RIGHT}};
+    auto side = sides.find(it->second);
+    if (side == sides.end()) {
+        return "bad value \"" + it->second + "\" for \"side\" (any, left or right)";
+    }
+    door->m_eShutSide = side->second;
+    options->erase(it);
+    return "";
+}
+
 std::string CLineParser::NoOptionsLeft(const std::map<std::string, std::string>& options) {
     if (options.empty()) {
         return "";
@@ -128,6 +147,7 @@ std::string CLineParser::Shape(eRoomShape_t kind, const std::vector<std::string>
     switch (kind) {
         case eROOMSHAPE_WALL:
         case eROOMSHAPE_GLASS:
+        case eROOMSHAPE_DOOR:
             if (n.size() != 4) {
                 return "expected x0 y0 x1 y1";
             }
@@ -135,6 +155,9 @@ std::string CLineParser::Shape(eRoomShape_t kind, const std::vector<std::string>
                 return "segment of zero length";
             }
             reason = Option(&options, "thick", 50.0, 1.0, MAX_ROOM_MM, &shape.m_dValue);
+            if (reason.empty() && kind == eROOMSHAPE_DOOR) {
+                reason = DoorShut(&options, &shape);
+            }
             break;
         case eROOMSHAPE_POLY:
             if (n.size() < 6 || n.size() % 2 != 0) {
@@ -393,7 +416,7 @@ std::string CLineParser::Parse(const std::vector<std::string>& tokens, const std
         {"wall", eROOMSHAPE_WALL},   {"glass", eROOMSHAPE_GLASS}, {"box", eROOMSHAPE_BOX},
         {"poly", eROOMSHAPE_POLY},   {"leg", eROOMSHAPE_LEG},     {"overhang", eROOMSHAPE_OVERHANG},
         {"cliff", eROOMSHAPE_CLIFF}, {"sill", eROOMSHAPE_SILL},   {"carpet", eROOMSHAPE_CARPET},
-        {"dark", eROOMSHAPE_DARK},
+        {"dark", eROOMSHAPE_DARK},   {"door", eROOMSHAPE_DOOR},
     };
     if (word == "size") {
         std::vector<double> n;

@@ -23,6 +23,8 @@ constexpr double IMPACT_MM_S2 = 3000.0;
 constexpr double LOW_PUSH_MM_S = 150.0;
 constexpr double HEAD_ON_DEG = 60.0;
 constexpr double PENETRATION_TOLERANCE_MM = 0.5;
+// The bumper shell's travel: it stays pressed while an obstacle lies this close to the body.
+constexpr double BUMPER_TRAVEL_MM = 1.0;
 constexpr int FLOOR_EDGE_MM = 5;
 constexpr double GRAVITY_READING = 9800000.0;  // mm/s^2 x 1000
 constexpr double ACCEL_NOISE_PLANE = 10000.0;
@@ -83,6 +85,7 @@ CSimWorld::CSimWorld()
       m_nWatchdogStops(0),
       m_bWatchdogStopped(false),
       m_bOverhangContact(false),
+      m_bShellPressed(false),
       m_bLifted(false),
       m_bFallen(false),
       m_bOnCarpet(false),
@@ -354,6 +357,37 @@ void CSimWorld::RunScript() {
     }
 }
 
+void CSimWorld::ShutDoors(double now) {
+    const CRobotGeometry& robot = m_oRoom.m_oRobot;
+    bool shut = false;
+    for (RoomShape_t& door : m_oRoom.m_asShapes) {
+        if (door.m_eKind != eROOMSHAPE_DOOR || door.m_dShutAt < 0.0 || now < door.m_dShutAt) {
+            continue;
+        }
+        // A door never shuts on the body: it waits until the robot is clear of its leaf, and
+        // on the side the room asks for.
+        const SimPoint_t a = door.m_asPoints[0], b = door.m_asPoints[1];
+        const double length = std::hypot(b.m_dX - a.m_dX, b.m_dY - a.m_dY);
+        const double ux = (b.m_dX - a.m_dX) / length, uy = (b.m_dY - a.m_dY) / length;
+        const double rx = m_sPose.m_dX - a.m_dX, ry = m_sPose.m_dY - a.m_dY;
+        const double along = std::clamp(rx * ux + ry * uy, 0.0, length);
+        const double clear = std::hypot(rx - along * ux, ry - along * uy) - door.m_dValue / 2.0;
+        const double left = ux * ry - uy * rx;
+        const bool sideOk = door.m_eShutSide == eDOORSIDE_ANY ||
+                            (door.m_eShutSide == eDOORSIDE_LEFT ? left > 0.0 : left < 0.0);
+        if (clear <= robot.m_dRadius + CRoomRaster::CELL_MM || !sideOk) {
+            continue;
+        }
+        door.m_eKind = eROOMSHAPE_WALL;
+        shut = true;
+        Log("door of line " + std::to_string(door.m_nLine) + " shut");
+    }
+    std::string error;
+    if (shut && m_oRaster.Compile(m_oRoom, &error) != 0) {
+        Log("door: " + error);
+    }
+}
+
 void CSimWorld::Integrate(const double wheelTarget[2], TickMotion_t* motion) {
     const CRobotGeometry& robot = m_oRoom.m_oRobot;
     const double dt = TICK_SECONDS / SUB_STEPS;
@@ -406,11 +440,8 @@ void CSimWorld::Integrate(const double wheelTarget[2], TickMotion_t* motion) {
         const double speed = travel / dt;
         bool overhang = false;
         if (move.m_bVisible) {
-            const double bearing =
-                std::atan2(move.m_sVisiblePoint.m_dY - to.m_dY, move.m_sVisiblePoint.m_dX - to.m_dX);
-            const double off = std::fabs(SIM_WrapDeg(bearing / SIM_DEG2RAD - m_sPose.m_dTheta));
+            const double off = PressShell(move.m_sVisiblePoint, motion);
             const bool front = off <= 90.0;
-            (front ? motion->m_bFrontPushed : motion->m_bRearPushed) = true;
             const bool headOn =
                 front ? forward > 0.0 && off <= HEAD_ON_DEG : forward < 0.0 && off >= 180.0 - HEAD_ON_DEG;
             if (headOn && std::fabs(forward) <= LOW_PUSH_MM_S * dt) {
@@ -433,6 +464,22 @@ void CSimWorld::Integrate(const double wheelTarget[2], TickMotion_t* motion) {
             m_oTruth.AddPenetration();
         }
     }
+    // A body resting against what it pushed keeps the shell pressed, whether the wheels still
+    // push or not: the shell springs back only once the body has moved away. Only a push
+    // presses it in the first place.
+    SimContact_t shell;
+    if (m_bShellPressed && !motion->m_bFrontPushed && !motion->m_bRearPushed && !m_bLifted && !m_bFallen &&
+        m_oCollider.BumperContact({m_sPose.m_dX, m_sPose.m_dY}, BUMPER_TRAVEL_MM, &shell)) {
+        PressShell(shell.m_sPoint, motion);
+    }
+    m_bShellPressed = motion->m_bFrontPushed || motion->m_bRearPushed;
+}
+
+double CSimWorld::PressShell(SimPoint_t point, TickMotion_t* motion) const {
+    const double bearing = std::atan2(point.m_dY - m_sPose.m_dY, point.m_dX - m_sPose.m_dX);
+    const double off = std::fabs(SIM_WrapDeg(bearing / SIM_DEG2RAD - m_sPose.m_dTheta));
+    (off <= 90.0 ? motion->m_bFrontPushed : motion->m_bRearPushed) = true;
+    return off;
 }
 
 bool CSimWorld::OnCarpet() const {
@@ -516,6 +563,7 @@ const SimTick_t& CSimWorld::Step() {
     out.m_nTick = m_nTick;
     out.m_dTime = m_nTick * TICK_SECONDS;
     RunScript();
+    ShutDoors(out.m_dTime);
 
     // 1. The wheel command, stopped when the program has gone quiet.
     uint32_t flags = 0;

@@ -121,7 +121,12 @@ private:
     // A pose from the wire that is not a number is ignored (it would poison the odometry).
     bool Finite(const char* command, float x, float y, float theta) const;
     void RunScript();
+    // Shuts the doors whose time has come once the robot is clear of them.
+    void ShutDoors(double now);
     void Integrate(const double wheelTarget[2], TickMotion_t* motion);
+    // Presses the front or rear shell for an obstacle point; returns its bearing off the heading
+    // in degrees (0 to 180).
+    double PressShell(SimPoint_t point, TickMotion_t* motion) const;
     void FillFloorWords(bool stalled, SensorData_t* packet);
     void FillExtSensor(const double wheelSpeed[2], const bool wheelStalled[2],
                        SensorRawDataForDiagnosis_t* ext);
@@ -153,6 +158,7 @@ private:
     int m_nWatchdogStops;
     bool m_bWatchdogStopped;
     bool m_bOverhangContact;
+    bool m_bShellPressed;  // the bumper shell was pressed in the last tick
     bool m_bLifted;
     bool m_bFallen;
     bool m_bOnCarpet;

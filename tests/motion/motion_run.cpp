@@ -232,7 +232,13 @@ bool CMotionRun::Packets(int count) {
 
 bool CMotionRun::Packets(int count, int waitMs) {
     for (int read = 0; read < count;) {
-        test_support::ReceivedFrame_t frame = test_support::ReceiveMessage(kProbeSensor, waitMs);
+        // The reports are taken while waiting too: a service that publishes more map copies in
+        // one packet than "/Probe" holds waits for room, and the next packet with it.
+        test_support::ReceivedFrame_t frame;
+        for (int waited = 0; frame.vecFrame.empty() && waited < waitMs; waited += kPollMs) {
+            frame = test_support::ReceiveMessage(kProbeSensor, kPollMs);
+            TakeReports();
+        }
         if (frame.vecFrame.empty())
             return false;
         if (frame.nId == eDASSERVICE_PUBLISH_SENSORDATA && frame.vecPayload.size() >= sizeof(SensorData_t)) {

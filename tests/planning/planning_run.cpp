@@ -11,7 +11,7 @@ constexpr int kCommandStart = 0;
 }  // namespace
 
 PlanningRun_t PLANNINGRUN_Clean(const std::string& caseName, const std::string& room, int planner,
-                                int packetLimit) {
+                                int packetLimit, const std::function<void(CMotionRun&)>& atComplete) {
     PlanningRun_t out;
     MotionRunSetup_t setup{caseName, room, "none", 0.0, true, true};
     setup.bPlanning = true;
@@ -27,6 +27,9 @@ PlanningRun_t PLANNINGRUN_Clean(const std::string& caseName, const std::string& 
             return false;
         }
         out.nCondition = frame->nParam;
+        if (atComplete) {
+            atComplete(run);
+        }
         return true;
     });
     return out;

@@ -3,6 +3,7 @@
 // cleaning command the application sends (the planner's number, command type start), "/Navi"
 // hands it to "/Planner" with its map, and the run goes on until "PlanState" reports plan
 // complete, or `packetLimit` packets.
+#include <functional>
 #include <string>
 
 #include "motion/motion_run.h"
@@ -12,8 +13,9 @@ struct PlanningRun_t {
     int nCondition = -1;  // of the plan complete
 };
 
+// `atComplete`, when given, looks at the run once the plan complete has come.
 PlanningRun_t PLANNINGRUN_Clean(const std::string& caseName, const std::string& room, int planner,
-                                int packetLimit);
+                                int packetLimit, const std::function<void(CMotionRun&)>& atComplete = {});
 
 // The checks every cleaning run shares: the run went, it ended with plan complete of
 // `condition`, at least `least` of the floor lies under `coverage` (a summary key of the

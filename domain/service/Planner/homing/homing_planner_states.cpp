@@ -56,9 +56,12 @@ int AStateHoming::GetIndexHome() {
         if (pstPoses[i].nXmm == GEOMETRY_NO_VALUE)
             continue;
         const int nCell = PlanningMap()->GetCellValue(XYInt32_t{pstPoses[i].nXmm, pstPoses[i].nYmm});
-        if (NAVI_IsPlannerObstacle(nCell, NAVI_CELL_THRESHOLD_OBSTACLE))
+        // A pose on an obstacle is never driven to: the next known pose serves instead.
+        if (NAVI_IsPlannerObstacle(nCell, NAVI_CELL_THRESHOLD_OBSTACLE)) {
             NAVI_Print("\n*** HomingPose[%d](%d, %d) is obstacled[0x%x]***\n", i, pstPoses[i].nXmm,
                        pstPoses[i].nYmm, NAVI_CellByte(nCell));
+            continue;
+        }
         return i;
     }
     return HOME_INDEX_NONE;

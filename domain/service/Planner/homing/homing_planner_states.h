@@ -47,7 +47,8 @@ public:
     int GetTermination() const { return m_nTermination; }
     void SetTermination(int value) { m_nTermination = static_cast<short>(value); }
 
-    // The lowest index whose homing pose is set, or HOME_INDEX_NONE.
+    // The lowest index whose homing pose is set and does not lie on an obstacle of the planning
+    // map, or HOME_INDEX_NONE.
     int GetIndexHome();
 
     // Null while no state exists.
@@ -101,6 +102,8 @@ public:
     static constexpr int ARRIVAL_TOLERANCE_MM = 1000;
     // Drives to the tomb position in all, the first one included.
     static constexpr int TOMB_DRIVES = 3;
+    // Drives home of one homing command that may fail before the tomb is driven to instead.
+    static constexpr int HOME_DRIVES = 3;
 
     static CStateHomingPlanning* CreateInstance(int event);
     static void DestroyInstance();
@@ -128,7 +131,7 @@ public:
     static const char* const m_pcNameEvent[ePLANNING_NULL + 1];
 
 private:
-    CStateHomingPlanning() : m_nRetryCount(0) {}
+    CStateHomingPlanning() : m_nRetryCount(0), m_nHomeDriveFailures(0) {}
 
     AStateHoming* EventUserInput(int nextWithoutHome);
     AStateHoming* EventMoveHome();
@@ -138,6 +141,7 @@ private:
 
     static CStateHomingPlanning* m_poState;
     int m_nRetryCount;
+    int m_nHomeDriveFailures;
 };
 
 class CStateHomingSearching : public AStateHoming {

@@ -270,6 +270,78 @@ TEST_F(HomingPlannerTest, PathFollowingResponsesDecideTheArrival) {
     }
 }
 
+// A homing pose on an obstacle of the map is passed over: the next known pose, or the stand-in
+// start point, is driven to instead.
+TEST_F(HomingPlannerTest, HomingPoseOnAnObstacleIsNeverDrivenTo) {
+    const XYInt32_t stWall = CellCentre(0, 2);
+    const XYInt32_t stDock = CellCentre(12, 4);
+    const XYInt32_t stStart = CellCentre(6, 1);
+    struct Case {
+        const char* pcName;
+        HomingPoses_t stHomes;
+        Texts vecRequests;
+    };
+    HomingPoses_t stWallThenDock(0, Pose(stWall, 9000));
+    stWallThenDock.astPose[1] = Pose(stDock, 18000);
+    HomingPoses_t stWallThenStart(0, Pose(stWall, 9000));
+    stWallThenStart.astPose[3] = Pose(stStart, 0);
+    const Case kCases[] = {
+        {"homing point free", HomingPoses_t(0, Pose(stDock, 9000)), {PathTo(stDock, 90, 0)}},
+        {"homing point on the wall, centre signal pose next", stWallThenDock, {PathTo(stDock, 180, 1)}},
+        {"homing point on the wall, start point next", stWallThenStart, {PathTo(stStart, 0, 1)}},
+        {"only the homing point, on the wall",
+         HomingPoses_t(0, Pose(stWall, 9000)),
+         {"HOMINGPOINT op 0 index 3 (550, 50, 0)", PathTo(CellCentre(5, 0), 0, 1)}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pcName);
+        EXPECT_EQ(Command(1, kRoom, c.stHomes), 0);
+        EXPECT_EQ(Requests(), c.vecRequests);
+        EXPECT_EQ(StateName(), "PLANNING/PLANNING_MOVEHOME");
+    }
+}
+
+// Drives home that fail, or end far from home, are planned again from where the robot is, but
+// the third failure of one homing command gives way to the tomb, whose drives are bounded too:
+// the plan always ends.
+TEST_F(HomingPlannerTest, FailingDrivesHomeEndAtTheTomb) {
+    const XYInt32_t stDock = CellCentre(12, 4);
+    const HomingPoses_t stHomes(1, Pose(stDock, 18000));
+    const XYInt32_t stAway = CellCentre(1, 2);  // 1100 mm from home along x
+    struct Case {
+        const char* pcName;
+        std::vector<int> vecConditions;  // of the three drives home
+    };
+    const Case kCases[] = {
+        {"exceptions", {4, 4, 4}},
+        {"time-outs", {5, 5, 5}},
+        {"complete far from home", {3, 3, 3}},
+        {"mixed", {3, 5, 4}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pcName);
+        ASSERT_EQ(Command(1, kRoom, stHomes), 0);
+        ASSERT_EQ(Requests(), Texts{PathTo(stDock, 180, 1)});
+        for (size_t i = 0; i + 1 < c.vecConditions.size(); ++i) {
+            EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, c.vecConditions[i], stAway, stHomes), 0);
+            EXPECT_EQ(Requests(), Texts{PathTo(stDock, 180, 1)}) << "drive " << i + 2 << " goes home";
+        }
+        EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, c.vecConditions.back(), stAway, stHomes), 0);
+        const Texts vecTomb = Requests();
+        ASSERT_EQ(vecTomb.size(), 1u);
+        EXPECT_EQ(vecTomb[0].find("PATH to"), 0u);
+        EXPECT_NE(vecTomb[0], PathTo(stDock, 180, 1)) << "the fourth drive goes to the tomb";
+        EXPECT_EQ(StateName(), "PLANNING/PLANNING_MOVETOMB");
+        int nResult = 0;
+        for (int nDrive = 0; nDrive < CStateHomingPlanning::TOMB_DRIVES && nResult == 0; ++nDrive)
+            nResult =
+                Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION, stAway, stHomes);
+        EXPECT_EQ(nResult, 1);
+        EXPECT_EQ(PlanStates(), std::vector<int>{10});
+        Requests();
+    }
+}
+
 TEST_F(HomingPlannerTest, ArrivalAtTheStartPointEndsWithNoHome) {
     const XYInt32_t stStart = CellCentre(6, 1);
     const HomingPoses_t stHomes(3, Pose(stStart));

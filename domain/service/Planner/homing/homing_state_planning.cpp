@@ -47,6 +47,7 @@ AStateHoming* CStateHomingPlanning::Run(AServiceMessage* message) {
     const int nId = message->GetMessageType();
     NAVI_Print("\n*** CHomingPlanner::OnMessageHandler, MsgType[0x%x] ***\n", nId);
     if (nId == eNAVIGATIONSERVICE_PUBLISH_COMMANDTRANSFER) {
+        m_nHomeDriveFailures = 0;
         if (PLANNER_CopyNavigationData(message, &Navigation(), PlanningMap()) != 0) {
             NAVI_Print("*** CHomingPlanner::CheckCommandType  = %d***\n", Navigation().nCommandType);
             PrintHomingPoses();
@@ -111,19 +112,25 @@ AStateHoming* CStateHomingPlanning::EventMoveHome() {
     if (!IsResponseOf(eNAVIGATION_BEHAVIOR_PATHFOLLOWING))
         return this;
     const int nCondition = Navigation().nCondition;
-    if (nCondition == eBEHAVIOR_STATUS_COMPLETE) {
-        if (CheckArrivalNormal() != 0)
-            return TransitState(CStateHomingEnding::CreateInstance(CStateHomingEnding::ePLANNING_COMPLETE),
-                                1);
-        return MoveHome();
-    }
+    if (nCondition == eBEHAVIOR_STATUS_COMPLETE && CheckArrivalNormal() != 0)
+        return TransitState(CStateHomingEnding::CreateInstance(CStateHomingEnding::ePLANNING_COMPLETE), 1);
     if (nCondition == eBEHAVIOR_STATUS_DOCKDETECTED) {
         NAVI_Print("\n**@ CStateHomingPlanning::EventMoveHome, eBEHAVIOR_STATUS_DOCKDETECTED ***\n");
         return TransitState(CStateHomingEnding::CreateInstance(CStateHomingEnding::ePLANNING_DOCKFOUND), 1);
     }
-    if (nCondition >= eBEHAVIOR_STATUS_EXCEPTION)
+    if (nCondition < eBEHAVIOR_STATUS_COMPLETE)
+        return this;
+    // A drive that ended short of home or failed. Home is planned again from where the robot is,
+    // but only so often: a home that paths keep failing to reach gives way to the tomb, as a
+    // trap time-out does, so that the plan always ends.
+    ++m_nHomeDriveFailures;
+    if (m_nHomeDriveFailures < HOME_DRIVES)
         return MoveHome();
-    return this;
+    NAVI_PrintAt(eDEBG_ERROR,
+                 "\n**@ CStateHomingPlanning::EventMoveHome, %d drives failed: to the tomb ***\n",
+                 m_nHomeDriveFailures);
+    m_nRetryCount = 0;
+    return MoveTomb();
 }
 
 AStateHoming* CStateHomingPlanning::EventMoveTomb() {

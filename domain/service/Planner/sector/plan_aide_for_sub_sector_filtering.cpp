@@ -1,5 +1,6 @@
 // Filtering of sub-sector candidates and the forced marks of a finished sector: holes become
 // covered, isolated rectangles are walled in, leftovers become filled obstacles.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,14 +140,24 @@ int CPlanAideForSubSectorPlanning::MarkCells(const XYInt32_t* cells, int count, 
     return count;
 }
 
-int CPlanAideForSubSectorPlanning::SetRectCoveredPropertyForcibly(const Rectangular_t* rect) {
+std::vector<XYInt32_t> CPlanAideForSubSectorPlanning::RectUncleanedCells(const Rectangular_t* rect,
+                                                                         size_t limit) {
     const int c = CellMM();
     std::vector<XYInt32_t> vecCells;
     for (int y = rect->nBottomYmm; y < rect->nTopYmm; y += c)
-        for (int x = rect->nLeftXmm; x < rect->nRightXmm && vecCells.size() < MAX_FORCED_CELLS; x += c)
+        for (int x = rect->nLeftXmm; x < rect->nRightXmm && vecCells.size() < limit; x += c)
             if (IsUncleaned(Cell({x, y})))
                 vecCells.push_back({x, y});
+    return vecCells;
+}
+
+int CPlanAideForSubSectorPlanning::SetRectCoveredPropertyForcibly(const Rectangular_t* rect) {
+    std::vector<XYInt32_t> vecCells = RectUncleanedCells(rect, MAX_FORCED_CELLS);
     return MarkCells(vecCells.data(), static_cast<int>(vecCells.size()), kCoveredValue);
+}
+
+int CPlanAideForSubSectorPlanning::CountRectUncleaned(const Rectangular_t* rect) {
+    return static_cast<int>(RectUncleanedCells(rect, SIZE_MAX).size());
 }
 
 int CPlanAideForSubSectorPlanning::SetRectObstaclePropertyForcibly(const Rectangular_t* rect) {

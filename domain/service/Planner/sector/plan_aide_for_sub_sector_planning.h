@@ -7,7 +7,9 @@
 // under the planning-aid mask (door sills too when the doorsill flag is set). The searches read
 // the potentials the path planner left: reachable above 0, open neither -1 nor 0 (-2, off the
 // known map, counts as open).
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Planner/sector/plan_aide_for_common_sector.h"
 #include "library/geometry_types.h"
@@ -131,6 +133,8 @@ public:
     // -1 when neither.
     int CheckObstacle8Direction(const XYInt32_t* pos, int r, bool doorsill);
     int SetRectCoveredPropertyForcibly(const Rectangular_t* rect);
+    // Uncleaned cells of the rectangle on the planning map.
+    int CountRectUncleaned(const Rectangular_t* rect);
     int SetRectObstaclePropertyForcibly(const Rectangular_t* rect);
 
     // Start cells.
@@ -184,4 +188,6 @@ private:
     int CountReachedUncleaned(XYInt32_t first, int dx, int dy, int end, CPathPlanner* planner, bool doorsill);
     // Map cells to `value` and their navigation map edit; the number marked.
     int MarkCells(const XYInt32_t* cells, int count, int value);
+    // The uncleaned cells of the rectangle, rows from the bottom, at most `limit`.
+    std::vector<XYInt32_t> RectUncleanedCells(const Rectangular_t* rect, size_t limit);
 };

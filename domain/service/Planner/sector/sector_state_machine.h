@@ -197,7 +197,14 @@ public:
     void SetEvent(int event) override;
     AStateSector* Run(AServiceMessage* message) override;
 
+    // Choices of one sub-sector in a row, each without fewer uncleaned cells than the last, after
+    // which its uncleaned cells are left as covered: floor that only the bumper meets (a low bed)
+    // looks uncleaned to the planning aids, and the zigzag ends at its edge every time.
+    static constexpr int SUBSECT_STALLS = 2;
+
     AStateSector* PlanningSubSector(const XYThetaInt32_t* pose, const Rectangular_t* sector);
+    // A run starts: no sub-sector has been chosen yet.
+    void ForgetSubsect();
     // 1 when a path to the zigzag start went out as path following, else 0.
     int MoveToSzzStartPos();
 
@@ -214,8 +221,15 @@ private:
     AStateSector* EventSspFakeMap();
     AStateSector* EventSspTrapEscaped();
 
+    // True when `subsect` is the sub-sector chosen the last times too and its uncleaned cells
+    // have not grown fewer since, SUBSECT_STALLS times in a row.
+    bool SubsectStalled(const Rectangular_t& subsect);
+
     static CStateSubSectorPlanning* m_poState;
     CPlanAideForSubSectorPlanning* m_poAide;
+    Rectangular_t m_stLastSubsect;
+    int m_nLastUncleaned;
+    int m_nStalls;
 };
 
 class CStateSectorWallFollowing : public AStateSector {

@@ -61,8 +61,11 @@ AStateSector* CStateSectorEscaping::EventEscapingTrap() {
             return DriveTrapEscape(
                 CTrapMonitor::CreateInstance(Data().poGridMap)->MonitorWhenCleaning(&Data().stRobotPose));
         case eBEHAVIOR_STATUS_EXCEPTION:
+            // The escape starts again, but the monitor keeps counting, as the zigzag planner's
+            // restart does: an escape that fails at the same bump every lap would otherwise
+            // restart its time-out every lap and never end.
             NAVI_Print("[CStateSectorEscaping::EventEscapingTrap] eBEHAVIOR_STATUS_EXCEPTIPON ***\n");
-            return SetState(CreateInstance(eESCAPING_TRAPOCCURRED), 1, eSECTOR_END_WAIT);
+            return DriveTrapEscape(eTRAP_MONITOR_FIRST_CHECK);
         default:
             return this;
     }

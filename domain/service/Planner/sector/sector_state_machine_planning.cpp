@@ -121,14 +121,17 @@ int CStateSectorPlanning::PlanningSector(bool replan, bool doorsill) {
 
 AStateSector* CStateSectorPlanning::EventUserInput() {
     Planner().stOssManager.nNumOfSector = 0;
+    CStateSubSectorPlanning::CreateInstance(CStateSubSectorPlanning::eSSP_READY)->ForgetSubsect();
     NAVI_Print("[CStateSectorPlanning::EventUserInput] Sector initialized !!!!\n");
     return SetState(CreateInstance(eMOVETOSECTOR_END), 1, eSECTOR_END_WAIT);
 }
 
 AStateSector* CStateSectorPlanning::EventResume() {
     NAVI_Print("[CStateSectorPlanning::EventResume] SSP_READY \n");
-    return SetState(CStateSubSectorPlanning::CreateInstance(CStateSubSectorPlanning::eSSP_READY), 1,
-                    eSECTOR_END_WAIT);
+    CStateSubSectorPlanning* poSubsect =
+        CStateSubSectorPlanning::CreateInstance(CStateSubSectorPlanning::eSSP_READY);
+    poSubsect->ForgetSubsect();
+    return SetState(poSubsect, 1, eSECTOR_END_WAIT);
 }
 
 AStateSector* CStateSectorPlanning::EventSectorClear(bool replan) {

@@ -13,7 +13,8 @@ const char* const CStateSubSectorPlanning::m_pcNameState = "SubSectorPlanning";
 const char* const CStateSubSectorPlanning::m_pcNameEvent[eSSP_MAX + 1] = {
     "SSP_READY", "SSP_EXCEPTION", "SSP_WAIT", "SSP_FAKEMAP", "SSP_TRAPESCAPED", "SSP_MAX"};
 
-CStateSubSectorPlanning::CStateSubSectorPlanning() : m_poAide(new CPlanAideForSubSectorPlanning()) {}
+CStateSubSectorPlanning::CStateSubSectorPlanning()
+    : m_poAide(new CPlanAideForSubSectorPlanning()), m_stLastSubsect{}, m_nLastUncleaned(0), m_nStalls(0) {}
 
 CStateSubSectorPlanning::~CStateSubSectorPlanning() {
     delete m_poAide;
@@ -159,6 +160,15 @@ AStateSector* CStateSubSectorPlanning::PlanningSubSector(const XYThetaInt32_t* p
         return SetState(CStateSectorPlanning::CreateInstance(CStateSectorPlanning::eSECTORCLEAR), 1,
                         eSECTOR_END_WAIT);
     }
+    if (SubsectStalled(stSubsect.stRect)) {
+        NAVI_PrintAt(eDEBG_ERROR,
+                     "[CStateSubSectorPlanning::PlanningSubSector] (%d, %d, %d, %d) chosen again without "
+                     "progress: left as covered\n",
+                     stSubsect.stRect.nLeftXmm, stSubsect.stRect.nRightXmm, stSubsect.stRect.nBottomYmm,
+                     stSubsect.stRect.nTopYmm);
+        m_poAide->SetRectCoveredPropertyForcibly(&stSubsect.stRect);
+        return SetState(CreateInstance(eSSP_READY), 1, eSECTOR_END_WAIT);
+    }
     if (MoveToSzzStartPos() == 1)
         return SetState(CreateInstance(eSSP_WAIT), 0, eSECTOR_END_WAIT);
 
@@ -168,6 +178,27 @@ AStateSector* CStateSubSectorPlanning::PlanningSubSector(const XYThetaInt32_t* p
     Data().poGridMap->SetCellValue(stPlanner.stSzzStartPos, eNAVI_CELL_FILLED_OBSTACLE);
     m_poAide->SetGridMap(Data().poGridMap);
     return SetState(CreateInstance(eSSP_READY), 1, eSECTOR_END_WAIT);
+}
+
+void CStateSubSectorPlanning::ForgetSubsect() {
+    m_stLastSubsect = Rectangular_t{};
+    m_nLastUncleaned = 0;
+    m_nStalls = 0;
+}
+
+bool CStateSubSectorPlanning::SubsectStalled(const Rectangular_t& subsect) {
+    const int nUncleaned = m_poAide->CountRectUncleaned(&subsect);
+    const Rectangular_t& l = m_stLastSubsect;
+    const bool bSame = subsect.nLeftXmm == l.nLeftXmm && subsect.nRightXmm == l.nRightXmm &&
+                       subsect.nBottomYmm == l.nBottomYmm && subsect.nTopYmm == l.nTopYmm &&
+                       nUncleaned >= m_nLastUncleaned;
+    m_nStalls = bSame ? m_nStalls + 1 : 0;
+    m_stLastSubsect = subsect;
+    m_nLastUncleaned = nUncleaned;
+    if (m_nStalls < SUBSECT_STALLS)
+        return false;
+    m_nStalls = 0;
+    return true;
 }
 
 int CStateSubSectorPlanning::MoveToSzzStartPos() {

@@ -167,6 +167,51 @@ TEST_F(SectorStateMachineTest, MainRoadFromWallFollowingToTheSubSectorZigzag) {
     EXPECT_EQ(poState->GetResult(), eSECTOR_END_ZIGZAG);
 }
 
+// A sub-sector whose zigzags clean nothing (its floor lies under a bed that only the bumper
+// meets) is chosen again after each; the third choice without progress leaves its uncleaned
+// cells covered, on the planning map and the navigation map, and plans on from there.
+TEST_F(SectorStateMachineTest, ASubSectorChosenAgainWithoutProgressIsLeftCovered) {
+    AStateSector* poState = Start(Room(15, '?'), XYThetaInt32_t{1550, 1050, 0});
+    TakeAll("/Navi");
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_COMPLETE);
+    ASSERT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
+    TakeAll("/Navi");
+    const Rectangular_t stStuck = Planner().stSubsect.stRect;
+    auto Same = [](const Rectangular_t& a, const Rectangular_t& b) {
+        return a.nLeftXmm == b.nLeftXmm && a.nRightXmm == b.nRightXmm && a.nBottomYmm == b.nBottomYmm &&
+               a.nTopYmm == b.nTopYmm;
+    };
+    auto Uncleaned = [this](const Rectangular_t& r) {
+        int n = 0;
+        for (int y = r.nBottomYmm; y < r.nTopYmm; y += 100)
+            for (int x = r.nLeftXmm; x < r.nRightXmm; x += 100)
+                n += (Planner().pstSBPlanData->poGridMap->GetCellValue(XYInt32_t{x, y}) & 0xFF) < 2 ? 1 : 0;
+        return n;
+    };
+    ASSERT_GT(Uncleaned(stStuck), 0);
+    for (int nZigzag = 1; nZigzag <= CStateSubSectorPlanning::SUBSECT_STALLS; ++nZigzag) {
+        SCOPED_TRACE(nZigzag);
+        poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
+        ASSERT_EQ(poState->GetResult(), eSECTOR_END_ZIGZAG);
+        // The zigzag ends at once; the outer state runs the machine again.
+        poState = Respond(poState, eNAVIGATION_BEHAVIOR_SZZ, eBEHAVIOR_STATUS_COMPLETE);
+        const std::vector<ReceivedFrame_t> vecNavi = TakeAll("/Navi");
+        if (nZigzag < CStateSubSectorPlanning::SUBSECT_STALLS) {
+            EXPECT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
+            EXPECT_TRUE(Same(Planner().stSubsect.stRect, stStuck)) << "chosen again";
+            EXPECT_EQ(Behaviours(vecNavi), std::vector<int>{eNAVIGATION_BEHAVIOR_PATHFOLLOWING});
+            continue;
+        }
+        // Given up: the cells went out as covered, and the next choice lies elsewhere.
+        EXPECT_FALSE(Same(Planner().stSubsect.stRect, stStuck));
+        EXPECT_EQ(Uncleaned(stStuck), 0);
+        int nCovered = 0;
+        for (const ReceivedFrame_t& f : vecNavi)
+            nCovered += f.nId != eNAVIGATIONSERVICE_REQUEST_BEHAVIOR ? 1 : 0;
+        EXPECT_GE(nCovered, 1) << "the navigation map learns the covered cells";
+    }
+}
+
 TEST_F(SectorStateMachineTest, FailedWallFollowingZigzagsTheWidenedSectorFromTheRobot) {
     AStateSector* poState = Start(Room(15, '?'), XYThetaInt32_t{1550, 1050, 0});
     TakeAll("/Navi");
@@ -277,6 +322,21 @@ TEST_F(SectorStateMachineTest, EscapeStartLogsAndRestartsOnException) {
     EXPECT_EQ(poState->GetEvent(), CStateSectorEscaping::eESCAPING_ESCAPETRAP);
     EXPECT_EQ(poState->GetContinue(), 0);
     EXPECT_EQ(Behaviours(TakeAll("/Navi")), std::vector<int>{eNAVIGATION_BEHAVIOR_TRAP});
+
+    // The monitor goes on counting through restarts: with an exception after every few checks
+    // the escape still times out after the monitor's count of checks (the room is large).
+    const int nChecks =
+        CTrapMonitor::DEFAULT_TIMEOUT_LARGE_REGION_S / CTrapMonitor::DEFAULT_RESPONSE_PERIOD_S;
+    int nCheck = 0;
+    for (; nCheck < nChecks && poState->GetResult() == eSECTOR_END_WAIT; ++nCheck) {
+        if (nCheck % 10 == 9)
+            poState = Respond(poState, eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_EXCEPTION);
+        poState = Respond(poState, eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_PERIODIC_RESPONSE);
+    }
+    EXPECT_EQ(nCheck, nChecks);
+    EXPECT_EQ(poState->GetResult(), eSECTOR_END_ONE_ROUND);
+    for (const ReceivedFrame_t& f : TakeAll("/BlackBox"))
+        EXPECT_FALSE(PayloadHolds(f, "TrapStateStarts")) << "a restart is no new escape";
 }
 
 TEST_F(SectorStateMachineTest, InvalidEventsAreStoredAndLeaveTheStateUnchanged) {
