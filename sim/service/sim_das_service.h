@@ -51,6 +51,8 @@ class CSimDasService : public AService {
 public:
     // Ticks the robot stays on the charger contacts, after having left them, to count as docked.
     static constexpr int DOCKED_TICKS = 50;
+    // With DOCKED_END "charging": the longest wait on the contacts for the robot to report charging.
+    static constexpr int CHARGING_WAIT_TICKS = 3000;
     // The progress file is rewritten every this many ticks.
     static constexpr int PROGRESS_TICKS = 50;
     // In the run's folder at the finalize frame: the run was interrupted, its end reason says so.
@@ -85,6 +87,8 @@ private:
     void Publish(const SimTick_t& tick);
     void FinishPendingRow();
     void WatchContacts();
+    // Whether a robot that has docked has done what the run waits for.
+    bool DockedRunIsOver() const;
     void EndRun(const std::string& reason);
     void StartCamera();
 
@@ -125,6 +129,9 @@ private:
     PendingRow_t m_sPending;
 
     int m_nLastContactSide;
+    // When a docked robot ends the run: "contacts" (once docked), "charging" (once it also reports
+    // charging, or after CHARGING_WAIT_TICKS) or "never" (a run that waits for its user).
+    std::string m_strDockedEnd;
     bool m_bLeftContacts;
     int m_nContactTicks;
 };
