@@ -9,6 +9,7 @@
 #include "App/robot_data_manager.h"
 #include "App/sound_list.h"
 #include "catalog/event_records.h"
+#include "library/geometry_types.h"
 #include "message/watchdog_service_message.h"
 
 class AServiceMessage;
@@ -159,6 +160,8 @@ public:
     static int GeneralProcessEmergencyRobotStuck();
     static int GeneralProcessTimerWheelDrop();
     static int GeneralProcessCheckError();
+    // The prompt of an error code of the robot data (CheckErrorState); -1 for none.
+    static int ErrorPrompt(int error);
     static void GeneralProcessNoticeMotionReverseState(EventNoticeMotionReverseStateInfo_t* info);
     // The emergencies of a moving robot: the base process of `event`; true when it calls for
     // EMERGENCY.
@@ -216,6 +219,8 @@ public:
     static int GeneralProcessCommandFromSound(EventRobotState_t* payload, int quiet);
     static int TranslateCommandFromSound(int event, int resendVoice, const char* text);
     static void CancelWaitAMoment();
+    // A pose from three application parameters: millimetres and degrees (absent ones are 0).
+    static XYThetaInt32_t PoseOfParameters(const char* x, const char* y, const char* angle);
     static void GeneralProcessResetAutoRecleaning();
     // Voice commands stay off while the robot starts a run.
     static void SwitchVoiceCommandsOff();

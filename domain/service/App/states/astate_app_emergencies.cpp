@@ -183,8 +183,16 @@ int AStateApp::GeneralProcessCheckError() {
     d->SetSuction(0);
     if (nError == 7)
         return nError;
+    const int nSound = ErrorPrompt(nError);
+    if (nSound >= 0)
+        PlayEmergency(static_cast<eSoundList_t>(nSound));
+    Show();
+    return nError;
+}
+
+int AStateApp::ErrorPrompt(int error) {
     int nSound = -1;
-    switch (nError) {
+    switch (error) {
         case 1:
             nSound = SND_ERROR_WHEEL_DROP;
             break;
@@ -207,7 +215,7 @@ int AStateApp::GeneralProcessCheckError() {
             nSound = SND_ERROR_WHEEL_STUCK_RIGHT;
             break;
         case 0x40: {
-            const int nCode = d->GetWheelEncoderError();
+            const int nCode = m_poRobotDataManager->GetWheelEncoderError();
             nSound = nCode == 1   ? SND_ERROR_WHEEL_ENCODER_LEFT
                      : nCode == 2 ? SND_ERROR_WHEEL_ENCODER_RIGHT
                      : nCode == 5 ? SND_ERROR_WHEEL_MOTOR
@@ -217,10 +225,7 @@ int AStateApp::GeneralProcessCheckError() {
         default:
             break;
     }
-    if (nSound >= 0)
-        PlayEmergency(static_cast<eSoundList_t>(nSound));
-    Show();
-    return nError;
+    return nSound;
 }
 
 int AStateApp::HandleEmergencyWheelDrop(EventRobotState_t* payload) {

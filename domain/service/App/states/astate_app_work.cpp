@@ -531,3 +531,9 @@ void AStateApp::SwitchVoiceCommandsOff() {
     m_poRobotDataManager->SetVoiceRecognitionIsEnable(0);
     m_poEventServiceMessage->SendVoiceRecognitionEnable(0);
 }
+
+XYThetaInt32_t AStateApp::PoseOfParameters(const char* x, const char* y, const char* angle) {
+    const int nMin = -0x7FFFFFFF - 1;
+    return {GetAppParameterValue(x, 0, 0x7FFFFFFF, nMin), GetAppParameterValue(y, 0, 0x7FFFFFFF, nMin),
+            GetAppParameterValue(angle, 0, 0x7FFFFFFF, nMin) * 100};
+}

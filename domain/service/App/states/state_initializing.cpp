@@ -23,13 +23,6 @@ constexpr int kStartCellValue = 0x41;
 XYInt32_t g_astStartCells[] = {{0, 0},     {100, 0},  {200, 0},    {0, 100},   {100, 100},
                                {200, 100}, {0, -100}, {100, -100}, {200, -100}};
 
-XYThetaInt32_t PoseOfParameters(const char* x, const char* y, const char* angle) {
-    const int nMin = -0x7FFFFFFF - 1;
-    return {AStateApp::GetAppParameterValue(x, 0, 0x7FFFFFFF, nMin),
-            AStateApp::GetAppParameterValue(y, 0, 0x7FFFFFFF, nMin),
-            AStateApp::GetAppParameterValue(angle, 0, 0x7FFFFFFF, nMin) * 100};
-}
-
 void Count(const char* name) {
     AStateApp::m_poBlackboxServiceMessage->WriteStatisticIncrementCount(name, 1);
 }
