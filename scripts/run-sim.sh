@@ -189,7 +189,7 @@ else
     cleanerd="$build/cleanerd_sim"
     web_program=""
     if [ "$idle" = 1 ] && cmake --build "$build" --target webhostd >/dev/null 2>&1; then
-        web_program="$build/webhostd"
+        web_program="$build/webhostd/webhostd"
     fi
 fi
 [ "$idle" = 1 ] || web_program=""
