@@ -28,7 +28,30 @@ int CSimWatchdogService::OnInitialize() {
     m_oLog.Open(CSimLogFile::PathForService(GetName()));
     delete m_poPublisher;
     m_poPublisher = new CWatchdogServiceMessage(GetName(), nullptr);
+    const char* pcKept = GetParameterValue("BACKUP_DATA");
+    if (pcKept != nullptr && !KeepFromParameter(pcKept))
+        m_oLog.WriteLine("BACKUP_DATA refused");
     return 0;
+}
+
+bool CSimWatchdogService::KeepFromParameter(const char* hex) {
+    const size_t length = std::strlen(hex);
+    if (length % 2 != 0 || length / 2 > sizeof(m_anStore))
+        return false;
+    uint8_t anKept[sizeof(m_anStore)] = {};
+    for (size_t i = 0; i < length; ++i) {
+        const char c = hex[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return false;
+        anKept[i / 2] = static_cast<uint8_t>(anKept[i / 2] * 16 + digit);
+    }
+    std::memcpy(m_anStore, anKept, length / 2);
+    m_oLog.WriteLine("kept %zu", length / 2);
+    return true;
 }
 
 int CSimWatchdogService::OnMessage(AServiceMessage* message) {

@@ -392,6 +392,9 @@ void CSimDasService::WatchContacts() {
     }
     if (++m_nContactTicks == DOCKED_TICKS) {
         m_sFacts.m_dDockedSeconds = (m_oWorld.Ticks() - DOCKED_TICKS + 1) * CSimWorld::TICK_SECONDS;
+        if (!DockedRunIsOver()) {
+            Note("docked");
+        }
     }
     if (m_nContactTicks >= DOCKED_TICKS && DockedRunIsOver()) {
         EndRun("docked");

@@ -69,6 +69,11 @@ std::string CApplicationRun::PortMapText() const {
         text.insert(text.rfind('\n', end) + 1,
                     "    <service name=\"/Probe\" class=\"CTestProbe\" id=\"40\" mail_size=\"512\" "
                     "mailbox_size=\"65536\"/>\n");
+    const std::string watchdog = "<service name=\"/Watchdog\"";
+    const size_t at = text.find(watchdog);
+    const size_t close = at == std::string::npos ? at : text.find("/>", at);
+    if (!m_stSetup.strWatchdogKept.empty() && close != std::string::npos)
+        text.replace(close, 2, "><parameterFile file=\"Watchdog.xml\"/></service>");
     return text;
 }
 
@@ -78,12 +83,18 @@ void CApplicationRun::WriteConfiguration() {
         m_oCleanerd.WriteFile(std::string(kParameterFolder) + "/" + entry.path().filename().string(),
                               ReadHostFile(entry.path()));
     m_oCleanerd.WriteFile(kRoom, m_stSetup.strRoomText);
-    m_oCleanerd.WriteFile(
-        std::string(kParameterFolder) + "/DAS.xml",
-        ParameterFile({{"ROOM", kRoom}, {"SEED", "1"}, {"MODE", "realtime"}, {"TIME_LIMIT", "0"}}));
+    m_oCleanerd.WriteFile(std::string(kParameterFolder) + "/DAS.xml",
+                          ParameterFile({{"ROOM", kRoom},
+                                         {"SEED", "1"},
+                                         {"MODE", "realtime"},
+                                         {"TIME_LIMIT", "0"},
+                                         {"DOCKED_END", "never"}}));
     m_oCleanerd.WriteFile(
         std::string(kParameterFolder) + "/Tester.xml",
         ParameterFile({{"DRIVE", "none"}, {"RECORD_TOPICS", "Event,UserInput,BackupData"}}));
+    if (!m_stSetup.strWatchdogKept.empty())
+        m_oCleanerd.WriteFile(std::string(kParameterFolder) + "/Watchdog.xml",
+                              ParameterFile({{"BACKUP_DATA", m_stSetup.strWatchdogKept}}));
 }
 
 bool CApplicationRun::Start(std::string* error) {

@@ -18,8 +18,10 @@
 
 struct ApplicationRunSetup_t {
     std::string strCase;
-    std::string strRoomText;             // the room file, keys and events included
-    bool bWatchdog = true;               // the watchdog stand-in runs
+    std::string strRoomText;  // the room file, keys and events included
+    bool bWatchdog = true;    // the watchdog stand-in runs
+    // What the watchdog kept from before the start (hex, two digits a byte); empty: nothing.
+    std::string strWatchdogKept;
     bool bServicesToInitialize = false;  // "/Navi" and "/Motion" run too
     bool bApplication = false;           // "/App" runs too
     bool bPlanner = false;               // "/Planner" runs too (with "/Navi" and "/Motion")

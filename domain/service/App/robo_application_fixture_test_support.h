@@ -155,6 +155,38 @@ protected:
     bool m_bStarted = false;
 };
 
+// The application started and put straight into a state, for the tests of one state.
+class AppStateTest : public RoboApplicationTest {
+protected:
+    // Enters `state` with `reason`, the robot ready to move (battery 6, bin in place), the
+    // mailboxes emptied.
+    void Enter(int state, int reason) {
+        Start();
+        AStateApp::m_poRobotDataManager->SetBatteryLevel(6);
+        AStateApp::m_poRobotDataManager->SetDustBin(1);
+        AStateApp::EnterState(state, reason);
+        for (const char* pcName : {"/Playback", "/Navi", "/BlackBox", "/Event", "/DAS"})
+            Take(pcName);
+    }
+    std::string State() const { return m_oApp.GetCurrentState()->GetNameState(); }
+    std::string Reason() const { return m_oApp.GetCurrentState()->GetNameEvent(); }
+    // The texts of the run log's lines sent so far.
+    static std::vector<std::string> LogTexts() {
+        std::vector<std::string> texts;
+        for (const ReceivedFrame_t& f : Of(Take("/BlackBox"), eBLACKBOX_LOG))
+            texts.emplace_back(reinterpret_cast<const char*>(f.vecPayload.data()) +
+                               sizeof(BlackBoxLogHeader_t));
+        return texts;
+    }
+    // An event whose payload carries the charger contact (byte 8) and the battery level.
+    void DeliverNotice(int event, int contact, int battery = 6) {
+        EventRobotState_t stRecord = {};
+        stRecord.m_nChargerContact = static_cast<uint8_t>(contact);
+        stRecord.m_nBatteryLevel = static_cast<uint8_t>(battery);
+        Deliver(event, &stRecord);
+    }
+};
+
 // The payload of a response whose sub-code tells its kind.
 inline EventRobotState_t SubCode(int subCode) {
     return Key(0, 0, 0, subCode);

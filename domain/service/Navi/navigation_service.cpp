@@ -12,7 +12,9 @@
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/slam_service_message.h"
+#include "config/port_map.h"
 #include "library/grid_map.h"
+#include "library/navi_print.h"
 #include "registry/class_entry.h"
 
 REGISTER_CLASS_FOR_NAME(IService, CNavigationService);
@@ -184,6 +186,8 @@ int CNavigationService::CheckMessageRequestTransfer(AServiceMessage* message) {
             RunMapTest(nParam);
             return 0;
         case eDASSERVICE_PUBLISH_SENSORDATA:
+            if (m_bBehaviorTransferHeld && HasBehaviorTransferSubscriber())
+                PublishHeldBehaviorTransfer();
             if (!m_bTransferPending)
                 return 0;
             if (++m_nPacketsSinceRequest > COMMAND_TRANSFER_DELAY) {
@@ -209,7 +213,24 @@ void CNavigationService::PublishBehaviorTransfer(AServiceMessage* message) {
                                   static_cast<int>(sizeof(*m_pstTransferData))});
     if (nLength > 0)
         memcpy(m_pstTransferData, message->GetPayload(), static_cast<size_t>(nLength));
-    m_poNaviMessage->PublishBehaviorTransfer(message->GetMessageParam(), m_pstTransferData);
+    m_nHeldBehavior = message->GetMessageParam();
+    m_bBehaviorTransferHeld = true;
+    if (HasBehaviorTransferSubscriber())
+        PublishHeldBehaviorTransfer();
+    else
+        NAVI_Print("[CNavigationService] behaviour %d held until it has a subscriber\n", m_nHeldBehavior);
+}
+
+void CNavigationService::PublishHeldBehaviorTransfer() {
+    m_bBehaviorTransferHeld = false;
+    m_poNaviMessage->PublishBehaviorTransfer(m_nHeldBehavior, m_pstTransferData);
+}
+
+bool CNavigationService::HasBehaviorTransferSubscriber() {
+    const CPortMap* poMap = CPortMap::GetInstance();
+    return poMap != nullptr &&
+           !poMap->GetSubscriberList(poMap->GetServiceId(GetName()), poMap->GetTopicId("BehaviorTransfer"))
+                .empty();
 }
 
 void CNavigationService::RunMapTest(int test) {

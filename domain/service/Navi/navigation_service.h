@@ -45,6 +45,9 @@ private:
     int CheckMappingEnableCondition(AServiceMessage* message);
     void PublishCommandTransfer();
     void PublishBehaviorTransfer(AServiceMessage* message);
+    // The behaviour transfer held back while nobody has subscribed to it yet.
+    void PublishHeldBehaviorTransfer();
+    bool HasBehaviorTransferSubscriber();
     void RunMapTest(int test);
 
     CDataAccessServiceMessage* m_poDASMessage = nullptr;
@@ -58,6 +61,10 @@ private:
     CHomingPointer* m_poHomingPointer = nullptr;
     int m_nPacketsSinceRequest = 0;
     bool m_bTransferPending = false;
+    // A behaviour requested while the planner had not subscribed yet (the services are still
+    // starting): published once it has, instead of being lost.
+    bool m_bBehaviorTransferHeld = false;
+    int m_nHeldBehavior = 0;
     bool m_bLeftWheelDropped = false;
     bool m_bRightWheelDropped = false;
     bool m_bRobotLifted = false;

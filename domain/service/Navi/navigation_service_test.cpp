@@ -15,6 +15,7 @@
 #include "catalog/motion_numbers.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
+#include "config/port_map.h"
 #include "library/grid_map.h"
 #include "message/framework_message.h"
 #include "registry/class_entry.h"
@@ -207,6 +208,30 @@ TEST_F(NavigationServiceTest, BehaviourTransferIsPassedOnAndCancelsAPendingComma
     for (int i = 0; i < 8; ++i)
         Sensor(0, 0, 0);
     EXPECT_TRUE(TakeAll("/Planner", eNAVIGATIONSERVICE_PUBLISH_COMMANDTRANSFER).empty());
+}
+
+// While the services start, the planner may not have subscribed yet: the transfer waits for it
+// instead of being lost, and goes out with the first sensor packet after the subscription.
+TEST_F(NavigationServiceTest, ABehaviourTransferWaitsForItsFirstSubscriber) {
+    CPortMap* poMap = CPortMap::GetInstance();
+    const int nNavi = poMap->GetServiceId("/Navi");
+    const int nTopic = poMap->GetTopicId("BehaviorTransfer");
+    const int nPlanner = poMap->GetServiceId("/Planner");
+    poMap->RemoveSubscriber(nNavi, nTopic, nPlanner);
+    auto pstData = std::make_unique<NavigationServiceUserData_t>();
+    memset(pstData.get(), 0, sizeof(*pstData));
+    pstData->anWord[0] = -250;
+    ASSERT_EQ(m_oPlanner.RequestBehaviorTransfer(eNAVIGATION_BEHAVIOR_BACKMOVING, pstData.get()), 0);
+    Deliver();
+    Sensor(0, 0, 0);
+    poMap->AddSubscriber(nNavi, nTopic, nPlanner);
+    EXPECT_TRUE(TakeAll("/Planner", eNAVIGATIONSERVICE_PUBLISH_BEHAVIORTRANSFER).empty());
+    for (int i = 0; i < 3; ++i)
+        Sensor(0, 0, 0);
+    std::vector<Frame_t> vecTransfers = TakeAll("/Planner", eNAVIGATIONSERVICE_PUBLISH_BEHAVIORTRANSFER);
+    ASSERT_EQ(vecTransfers.size(), 1u);
+    EXPECT_EQ(vecTransfers[0].nParam, eNAVIGATION_BEHAVIOR_BACKMOVING);
+    EXPECT_EQ(vecTransfers[0].Word(0), -250);
 }
 
 TEST_F(NavigationServiceTest, InstantJoystickDrivesAndIsPassedOnAsABehaviourTransfer) {

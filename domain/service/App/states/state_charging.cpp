@@ -10,6 +10,8 @@
 #include "catalog/event_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/smart_control_manager_service_message.h"
+#include "driver/rtc_driver.h"
+#include "osac/socket.h"
 
 REGISTER_STATE(CStateCharging, eAPPSTATE_CHARGING);
 
@@ -506,8 +508,17 @@ int CStateCharging::HandleCommandHidden(EventRobotState_t* payload) {
     switch (nHidden) {
         case 1:
         case 2:
-        case 7:
+            return 0;
+        case 7: {
+            // The robot speaks its IPv4 address, digits and dots.
+            char acText[56] = {};
+            if (OSAC::CSocket::GetCurrentIPAddress(acText, sizeof(acText)) < 0)
+                acText[0] = '\0';
+            CSoundListManager::GetInstance()->PlayNumberString(acText, 18);
+            return 0;
+        }
         case 10:
+            SpeakClock();
             return 0;
         case 4:
             if (payload->m_nInputType == eROBOINPUT_LONG_BEGIN || payload->m_nInputType == eROBOINPUT_CLICK) {
@@ -537,6 +548,18 @@ int CStateCharging::HandleCommandHidden(EventRobotState_t* payload) {
             GeneralProcessTouchHiddenInput(payload);
             return 0;
     }
+}
+
+void CStateCharging::SpeakClock() {
+    unsigned char acClock[8] = {};
+    if (m_pRTCDriver == nullptr ||
+        m_pRTCDriver->Read(reinterpret_cast<char*>(acClock), sizeof(acClock), 0) < 0)
+        return;
+    char acText[24] = {};
+    snprintf(acText, sizeof(acText), "%04d%02d%02d%02d%02d", acClock[3] + 2000, acClock[1], acClock[2],
+             acClock[4], acClock[5]);
+    printf("%s\n", acText);
+    CSoundListManager::GetInstance()->PlayNumberString(acText, 18);
 }
 
 int CStateCharging::HandleNoticeChargerContact(EventRobotState_t* payload) {

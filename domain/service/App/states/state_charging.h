@@ -51,6 +51,8 @@ private:
     // Backing off by joystick or smart voice: the homing point behind, the manoeuvre `kind`.
     void BackOffByHand(int kind);
     void RestartEscapeTimer();
+    // The clock spoken as one run of digits: year, month, day, hour, minute.
+    void SpeakClock();
 
     int m_nPowerSwitchMark = 0;
     int m_nFullChargeMark = 0;

@@ -15,26 +15,7 @@ namespace {
 
 using namespace app_test;
 
-class HomewardTest : public RoboApplicationTest {
-protected:
-    // The application started and entered `state` with `reason`, the mailboxes emptied.
-    void Enter(int state, int reason) {
-        Start();
-        AStateApp::m_poRobotDataManager->SetBatteryLevel(6);
-        AStateApp::EnterState(state, reason);
-        for (const char* pcName : {"/Playback", "/Navi", "/BlackBox", "/Event", "/DAS"})
-            Take(pcName);
-    }
-    std::string State() const { return m_oApp.GetCurrentState()->GetNameState(); }
-    std::string Reason() const { return m_oApp.GetCurrentState()->GetNameEvent(); }
-    static std::vector<std::string> LogTexts() {
-        std::vector<std::string> texts;
-        for (const ReceivedFrame_t& f : Of(Take("/BlackBox"), eBLACKBOX_LOG))
-            texts.emplace_back(reinterpret_cast<const char*>(f.vecPayload.data()) +
-                               sizeof(BlackBoxLogHeader_t));
-        return texts;
-    }
-};
+using HomewardTest = AppStateTest;
 
 struct OutcomeCase_t {
     int nReason;

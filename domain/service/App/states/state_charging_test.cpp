@@ -1,0 +1,169 @@
+// CHARGING on the application's own thread: a short loss of contact, a loss that lasts, a
+// start while the contact is already lost, the full battery, the power switch, the refusals.
+#include "App/states/state_charging.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "App/robo_application_fixture_test_support.h"
+
+namespace {
+
+using namespace app_test;
+
+class ChargingTest : public AppStateTest {
+protected:
+    // On the contacts, charging.
+    void EnterCharging() {
+        Enter(eAPPSTATE_STANDBY, 0);
+        DeliverNotice(eROBOEVENT_NOTICE_CHARGER_CONTACT, 1);
+        ASSERT_EQ(State(), "CHARGING");
+        for (const char* pcName : {"/Playback", "/Navi", "/BlackBox", "/Event", "/DAS"})
+            Take(pcName);
+    }
+    // The timer requests to "/Event" as (timer, operation).
+    static std::vector<std::pair<int, int>> Timers() {
+        std::vector<std::pair<int, int>> timers;
+        for (const ReceivedFrame_t& f : Of(Take("/Event"), 0x103)) {
+            uint32_t anTimer[3] = {};
+            memcpy(anTimer, f.vecPayload.data(), sizeof(anTimer));
+            timers.emplace_back(f.nParam, static_cast<int>(anTimer[2]));
+        }
+        return timers;
+    }
+    static int BackMovingKind() {
+        const std::vector<ReceivedFrame_t> frames = Of(Take("/Event"), 0x105);
+        return frames.empty() ? -1 : frames.back().nParam;
+    }
+};
+
+TEST_F(ChargingTest, AShortLossOfContactIsBridgedALastingOneEndsInStandby) {
+    EnterCharging();
+    DeliverNotice(eROBOEVENT_NOTICE_CHARGER_CONTACT, 0);
+    EXPECT_EQ(State(), "CHARGING");
+    EXPECT_EQ(Timers(),
+              (std::vector<std::pair<int, int>>{{eROBOTIMER_CHARGECONTACT_OFF, eROBOTIMER_RESTART}}));
+    EXPECT_TRUE(Prompts().empty());
+    // The contact is back within the delay: the docking sequence again.
+    DeliverNotice(eROBOEVENT_NOTICE_CHARGER_CONTACT, 1);
+    EXPECT_EQ(State(), "CHARGING");
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"SND_BATTERY_CHARGING_BEGIN.snd"});
+    // A late expiry of the delay finds the contact and changes nothing.
+    Timer(eROBOTIMER_CHARGECONTACT_OFF);
+    EXPECT_EQ(State(), "CHARGING");
+    // Lost for good: the delay expires.
+    DeliverNotice(eROBOEVENT_NOTICE_CHARGER_CONTACT, 0);
+    Timer(eROBOTIMER_CHARGECONTACT_OFF);
+    EXPECT_EQ(State(), "STANDBY");
+    EXPECT_EQ(Reason(), "CHARGING_CONTACT_OFF");
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"SND_SYSTEM_DDING.snd"});
+}
+
+TEST_F(ChargingTest, AStartAfterTheContactWasLostStartsFromTheFloor) {
+    EnterCharging();
+    DeliverNotice(eROBOEVENT_NOTICE_CHARGER_CONTACT, 0);
+    Take("/Event");
+    DeliverKey(eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME, Key(eROBOINPUT_CLICK, 3));
+    // STANDBY handled the key: the start manoeuvre of the floor (a turn on the spot, 2), not
+    // the backing off the dock (1).
+    EXPECT_EQ(State(), "BACKMOVING");
+    EXPECT_EQ(BackMovingKind(), 2);
+}
+
+TEST_F(ChargingTest, TheStartKeyBacksOffTheDock) {
+    EnterCharging();
+    DeliverKey(eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME, Key(eROBOINPUT_CLICK, 3));
+    EXPECT_EQ(State(), "BACKMOVING");
+    EXPECT_EQ(BackMovingKind(), 1);
+    EXPECT_EQ(AStateApp::m_poRobotDataManager->GetDockState(), 0);
+}
+
+TEST_F(ChargingTest, AFullBatteryResumesTheInterruptedRunOrDarkensTheDisplay) {
+    struct Case {
+        int nRecleaning;
+        const char* pcState;
+    };
+    for (const Case& c : {Case{1, "BACKMOVING"}, Case{0, "CHARGING"}}) {
+        SCOPED_TRACE(c.nRecleaning);
+        EnterCharging();
+        AStateApp::m_poRobotDataManager->SetAutoRecleaning(static_cast<signed char>(c.nRecleaning));
+        DeliverNotice(eROBOEVENT_NOTICE_CHARGER_CONTACT, 3, 7);
+        EXPECT_EQ(State(), c.pcState);
+        if (c.nRecleaning == 0) {
+            Timer(eROBOTIMER_DISPLAYOFF_FULLCHARGE1MIN);
+            EXPECT_EQ(AStateApp::m_poRobotDataManager->GetRobotState(), 0x0D);
+        } else {
+            // The run goes on where it was interrupted: the manoeuvre of a continued run.
+            EXPECT_EQ(BackMovingKind(), 4);
+            EXPECT_EQ(Prompts(), std::vector<std::string>{"SND_CLEANING_CONTINUE_PRECEDING.snd"});
+        }
+        TearDown();
+    }
+}
+
+TEST_F(ChargingTest, ThePowerSwitchOffRepeatsItsWarningAndHoldsEveryCommand) {
+    EnterCharging();
+    DeliverNotice(eROBOEVENT_NOTICE_CHARGER_CONTACT, 2);
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"SND_ERROR_POWER_SWITCH.snd"});
+    DeliverKey(eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME, Key(eROBOINPUT_CLICK, 3));
+    EXPECT_EQ(State(), "CHARGING");
+    EXPECT_TRUE(Prompts().empty());
+    for (int i = 0; i < 2; ++i) {
+        Timer(eROBOTIMER_ESCAPE_STATE);
+        EXPECT_EQ(Prompts(), std::vector<std::string>{"SND_ERROR_POWER_SWITCH.snd"});
+    }
+    DeliverNotice(eROBOEVENT_NOTICE_CHARGER_CONTACT, 1);
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"SND_BATTERY_CHARGING_BEGIN.snd"});
+    Timer(eROBOTIMER_ESCAPE_STATE);
+    EXPECT_TRUE(Prompts().empty());
+}
+
+TEST_F(ChargingTest, WhatKeepsTheRobotOnTheDock) {
+    struct Case {
+        const char* pcCase;
+        int nEvent;
+        EventRobotState_t stPayload;
+        int nBattery;
+        std::vector<std::string> vecPrompts;
+    };
+    EventRobotState_t stForward = {};
+    stForward.m_nJoystick = 1;
+    const std::vector<Case> cases = {
+        {"dock-level battery",
+         eROBOEVENT_COMMAND_BEGIN,
+         Key(eROBOINPUT_CLICK, 3),
+         3,
+         {"SND_BATTERY_LOW_CHARGING.snd"}},
+        {"joystick forward", eROBOEVENT_COMMAND_JOY_PRESS, stForward, 6, {}},
+        {"homing", eROBOEVENT_COMMAND_HOMING, {}, 6, {}},
+        {"clean here", eROBOEVENT_COMMAND_CLEAN_HERE, {}, 6, {}},
+        {"macro", eROBOEVENT_COMMAND_MACRO, {}, 6, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcCase);
+        EnterCharging();
+        AStateApp::m_poRobotDataManager->SetBatteryLevel(static_cast<signed char>(c.nBattery));
+        Deliver(c.nEvent, &c.stPayload);
+        EXPECT_EQ(State(), "CHARGING");
+        EXPECT_EQ(Prompts(), c.vecPrompts);
+        TearDown();
+    }
+}
+
+// Hidden key 10: the clock as one run of twelve digits, year to minute.
+TEST_F(ChargingTest, TheHiddenClockKeySpeaksTwelveDigits) {
+    EnterCharging();
+    const EventRobotState_t stClockKey = SubCode(10);
+    Deliver(eROBOEVENT_COMMAND_HIDDEN, &stClockKey);
+    const std::vector<std::string> prompts = Prompts();
+    ASSERT_EQ(prompts.size(), 12u) << ::testing::PrintToString(prompts);
+    for (const std::string& prompt : prompts)
+        EXPECT_EQ(prompt.rfind("SND_NUM_", 0), 0u) << prompt;
+    EXPECT_EQ(prompts[0], "SND_NUM_2.snd");  // the year 20..
+    EXPECT_EQ(prompts[1], "SND_NUM_0.snd");
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// A run from the dock and back under cleanerd_sim with the simulated robot, its dock and its
+// battery, "/Motion", "/Navi", "/Planner", "/Event" and "/App": the start key backs the robot off
+// the charger and it cleans; at the dock-level battery it searches the charger, docks and
+// charges; once the battery is full it goes on with the run it left.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "application/application_cleaning.h"
+#include "catalog/application_events.h"
+
+namespace app_cleaning {
+namespace {
+
+// The starter room with the dock against its bottom wall; the robot starts on it.
+constexpr const char* kDockRoom =
+    "size 5000 5000\n"
+    "dock 2500 120 90 centre=8,1000,3000 side=35,45,800,2500\n"
+    "box 200 3800 1400 4800\n"
+    "start dock\n";
+
+// Percent of a battery at the dock level (20 % to 35 %) and of a full one.
+constexpr int kDockLevelPercent = 30;
+constexpr int kFullPercent = 100;
+
+TEST(ApplicationDockRun, CleansFromTheDockHomesAtTheDockLevelChargesAndResumes) {
+    CApplicationRun run(CleaningSetup("dock", kDockRoom));
+    PrepareRoot(run);
+    std::string error;
+    ASSERT_TRUE(run.Start(&error)) << error;
+    ASSERT_TRUE(AwaitStateText(run, "CHARGING", 30000)) << ::testing::PrintToString(StateTexts(run));
+    run.Collect(1000);
+    ASSERT_TRUE(PressKeys(START_KEY));
+    ASSERT_TRUE(AwaitStateText(run, "WORKING", 60000)) << ::testing::PrintToString(StateTexts(run));
+    run.Collect(3000);
+    ASSERT_TRUE(SetBattery(kDockLevelPercent));
+    ASSERT_TRUE(AwaitStateText(run, "HOMING", 30000)) << ::testing::PrintToString(StateTexts(run));
+    ASSERT_TRUE(AwaitStateText(run, "DOCKING", 300000)) << ::testing::PrintToString(StateTexts(run));
+    ASSERT_TRUE(AwaitStateText(run, "CHARGING", 300000, 2)) << ::testing::PrintToString(StateTexts(run));
+    run.Collect(1000);
+    ASSERT_TRUE(SetBattery(kFullPercent));
+    ASSERT_TRUE(AwaitStateText(run, "WORKING", 60000, 2)) << ::testing::PrintToString(StateTexts(run));
+    std::vector<int> ids;
+    for (const RecordedEvent_t& event : run.Collect(500))
+        ids.push_back(event.nId);
+    ASSERT_TRUE(run.Finish(&error)) << error;
+
+    // The start from the dock, the search for the charger, the charge, the continued run.
+    EXPECT_TRUE(InOrder(StateTexts(run), {"CHARGING", "BACKMOVING_INIT", "WORKING", "HOMING", "DOCKING",
+                                          "CHARGING", "BACKMOVING_INIT", "WORKING"}))
+        << ::testing::PrintToString(StateTexts(run));
+    EXPECT_TRUE(
+        InOrder(Prompts(run), {"SND_CLEANING_ZIGZAG.snd", "SND_BATTERY_LOW_SEARCH_CHARGER.snd",
+                               "SND_BATTERY_CHARGING_BEGIN.snd", "SND_CLEANING_CONTINUE_PRECEDING.snd"}))
+        << ::testing::PrintToString(Prompts(run));
+    std::vector<std::string> texts;
+    for (const std::string& text : BlackBoxTexts(run))
+        texts.push_back(text.substr(0, text.find(" - Battery")));
+    EXPECT_TRUE(InOrder(texts, {"Begin (Docked)", "Set Auto recleaning", "Low battery Homing",
+                                "End Cleaning (Docked)", "Recleaning Preceding"}))
+        << ::testing::PrintToString(texts);
+    // Backing off, the sensors initialised with the origin pose, the turn, the full
+    // initialisation; the planner's homing result, the contact, the full battery.
+    EXPECT_TRUE(InOrder(ids, {eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME,
+                              eROBOEVENT_RESPONSE_BACKMOVE_COMPLETE, eROBOEVENT_RESPONSE_BACKMOVE_COMPLETE,
+                              eROBOEVENT_RESPONSE_INITIALIZE_COMPLETE, eROBOEVENT_NOTICE_BATTERY_LEVEL,
+                              eROBOEVENT_RESPONSE_HOMING_COMPLETE, eROBOEVENT_NOTICE_CHARGER_CONTACT,
+                              eROBOEVENT_NOTICE_CHARGER_CONTACT, eROBOEVENT_RESPONSE_BACKMOVE_COMPLETE}))
+        << ::testing::PrintToString(ids);
+    EXPECT_FALSE(SimEvents(run, {"\"name\":\"SensorInit\"", "\"x\":"}).empty());
+}
+
+}  // namespace
+}  // namespace app_cleaning
