@@ -35,7 +35,7 @@ for room in $rooms; do
         # A run may end early once the cleaning is over (the application does not follow the homing
         # yet); its figures stand as long as it wrote them.
         if ! BUILD_DIR="${BUILD_DIR:-$repo/build}" "$repo/scripts/run-sim.sh" "$room" --app --planner "$planner" \
-            --seed "$seed" --limit "$limit" --mode lockstep --out "$out" >"$runs/$room-$planner.log" 2>&1 &&
+            --seed "$seed" --limit "$limit" --lockstep --out "$out" >"$runs/$room-$planner.log" 2>&1 &&
             [ ! -f "$out/summary.json" ]; then
             echo "app_runs: the run of $room with $planner failed:" >&2
             tail -n 20 "$runs/$room-$planner.log" >&2

@@ -1,12 +1,16 @@
 #!/bin/bash
 # Cleaning runs of every starter room with both planners over three seeds, in lockstep, and
 # their figures from the simulator's ground truth: per room and planner the median and worst of
-# the share under the brush, time / T_lb, bumps, falls and penetrations, how the runs ended and
-# the wall-clock speed-up over the robot's time.
+# the share under the brush, time / T_lb, bumps, the time to dock, falls and penetrations, the
+# sensor-to-wheel-command latency p99, how many runs docked, how the runs ended and the
+# wall-clock speed-up over the robot's time.
 #
 #   bench/planner_runs.sh [--rooms "r0 r3"] [--planners "zigzag sector"] [--seeds "1 2 3"]
-#                         [--limit SECONDS|auto] [--jobs N] [--keep DIR]
+#                         [--limit SECONDS|auto] [--jobs N] [--keep DIR] [--whole]
 #
+# The planner alone by default (the scenario driver starts it, the run ends at plan complete);
+# --whole runs the whole job instead: the start key on the dock (or the floor of a room without
+# one), cleaning, homing, docking and charging.
 # BUILD_DIR as for scripts/run-sim.sh. Every room of sim/rooms by default; the limit is
 # run-sim.sh's "auto" (ten times the room's lower bound) unless given. Up to --jobs runs (default
 # 4) go at once: a lockstep run gives the same figures whatever the load, only its speed-up
@@ -15,7 +19,7 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 rooms=$(cd "$repo/sim/rooms" && ls ./*.room | sed 's|^\./||; s|_.*||' | tr '\n' ' ')
-planners="zigzag sector" seeds="1 2 3" limit=auto jobs=4 keep=""
+planners="zigzag sector" seeds="1 2 3" limit=auto jobs=4 keep="" drive=--no-app
 while [ $# -gt 0 ]; do
     case "$1" in
         --rooms) rooms=${2:?}; shift 2 ;;
@@ -24,6 +28,7 @@ while [ $# -gt 0 ]; do
         --limit) limit=${2:?}; shift 2 ;;
         --jobs) jobs=${2:?}; shift 2 ;;
         --keep) keep=${2:?}; shift 2 ;;
+        --whole) drive=--app; shift ;;
         *) echo "planner_runs: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -46,7 +51,7 @@ one_run() {
     local out="$runs/$room-$planner-$seed"
     rm -rf "$out"
     "$repo/scripts/run-sim.sh" --out "$out" --room "$room" --seed "$seed" --limit "$limit" \
-        --mode lockstep --planner "$planner" >"$out.log" 2>&1 || true
+        --lockstep --mode "$planner" "$drive" >"$out.log" 2>&1 || true
 }
 for room in $rooms; do
     for planner in $planners; do
@@ -60,32 +65,44 @@ for room in $rooms; do
 done
 wait
 
-printf '%-10s %-7s %-16s %-16s %-11s %-6s %-6s %-26s %s\n' room planner "brush med/worst" \
-    "T/T_lb med/worst" "bumps m/w" falls pen "ended" "speed-up med/worst"
+row() {
+    printf '%-10s %-7s %-15s %-14s %-11s %-14s %-7s %-6s %-6s %-13s %-24s %s\n' "$@"
+}
+row room planner "brush med/worst" "T/T_lb m/w" "bumps m/w" "dock s m/w" docked falls pen "p99 ms m/w" ended "speed-up m/w"
 for room in $rooms; do
     for planner in $planners; do
         for seed in $seeds; do
             out="$runs/$room-$planner-$seed"
-            ended=$(grep -o 'plan complete, condition [0-9-]*' "$out/root/usr/data/log/Tester.log" 2>/dev/null |
-                head -n 1 | sed 's/plan complete, condition /plan complete /') || true
+            # The planner's own end, when the planner alone ran.
+            ended=""
+            if [ "$drive" = --no-app ]; then
+                ended=$(grep -o 'plan complete, condition [0-9-]*' "$out/root/usr/data/log/Tester.log" 2>/dev/null |
+                    head -n 1 | sed 's/plan complete, condition /plan complete /') || true
+            fi
             if [ -f "$out/summary.json" ]; then
                 jq -c --arg ended "$ended" '{brush: .coverage_brush, ratio: .time_ratio, bumps: .bumps,
-                    falls: .falls, pen: .penetrations,
+                    dock: .docked_seconds, docked: .docked, falls: .falls, pen: .penetrations, p99: .latency_p99_ms,
                     ended: (if $ended != "" then $ended else .end_reason end),
                     speedup: (if .wall_seconds > 0 then .sim_seconds / .wall_seconds else null end)}' \
                     "$out/summary.json"
             else
-                echo '{"brush": null, "ratio": null, "bumps": null, "falls": null, "pen": null, "ended": "no run", "speedup": null}'
+                echo '{"ended": "no run"}'
             fi
         done >"$runs/$room-$planner.jsonl"
-        # Worst: the lowest share and speed-up, the highest time, bumps, falls and penetrations.
+        # Worst: the lowest share and speed-up, the highest time, bumps, latency, falls and penetrations.
         jq -rs --arg room "$room" --arg planner "$planner" '
             def med(f): [.[] | f | select(. != null)] | sort | if length == 0 then null else .[(length - 1) / 2 | floor] end;
             def pct: if . == null then "-" else (. * 1000 | round) / 10 | tostring end;
             def num: if . == null then "-" else (. * 100 | round) / 100 | tostring end;
+            def whole: if . == null then "-" else round | tostring end;
             def lo(f): [.[] | f | select(. != null)] | min;
             def hi(f): [.[] | f | select(. != null)] | max;
-            "\($room)\t\($planner)\t\(med(.brush) | pct)/\(lo(.brush) | pct) %\t\(med(.ratio) | num)/\(hi(.ratio) | num)\t\(med(.bumps) | num)/\(hi(.bumps) | num)\t\(hi(.falls) | num)\t\(hi(.pen) | num)\t\([.[].ended] | group_by(.) | map("\(length)x \(.[0])") | join(", "))\t\(med(.speedup) | num)/\(lo(.speedup) | num)"
-        ' "$runs/$room-$planner.jsonl" | awk -F'\t' '{printf "%-10s %-7s %-16s %-16s %-11s %-6s %-6s %-26s %s\n", $1, $2, $3, $4, $5, $6, $7, $8, $9}'
+            [$room, $planner, "\(med(.brush) | pct)/\(lo(.brush) | pct) %", "\(med(.ratio) | num)/\(hi(.ratio) | num)",
+             "\(med(.bumps) | whole)/\(hi(.bumps) | whole)", "\(med(.dock) | whole)/\(hi(.dock) | whole)",
+             "\([.[] | select(.docked == true)] | length)/\(length)", (hi(.falls) | whole), (hi(.pen) | whole),
+             "\(med(.p99) | num)/\(hi(.p99) | num)",
+             ([.[].ended] | group_by(.) | map("\(length)x \(.[0])") | join(", ")),
+             "\(med(.speedup) | num)/\(lo(.speedup) | num)"] | @tsv
+        ' "$runs/$room-$planner.jsonl" | while IFS=$'\t' read -r -a cells; do row "${cells[@]}"; done
     done
 done

@@ -1,27 +1,38 @@
 #!/bin/bash
-# The main job: a cleaning run of the simulated robot in a simulated room.
+# The main job: a whole cleaning run of the simulated robot in a simulated room, from the dock
+# and back, as a user starts it.
 #
-#   scripts/run-sim.sh [room] [--out DIR] [--room FILE] [--seed N] [--planner P] [--realtime] [--speed X]
-#                      [--limit S] [--frames] [--app]
+#   scripts/run-sim.sh [room] [--mode zigzag|sector|spot] [--start dock|floor] [--speed X]
+#                      [--lockstep | --realtime] [--idle] [--no-app] [--out DIR] [--room FILE]
+#                      [--seed N] [--limit S] [--frames]
 #
-# room / --room   a room file, or the name of one in sim/rooms ("r1", "r1_lshape"); default r3_dock
-# --out DIR       where the run's files go (default build/sim-runs/<room>-<time>)
-# --seed N        seed of all noise of the run (default 1)
-# --planner P     the planner that cleans: "zigzag" (default) or "sector" (sector-based)
-# --realtime      pace the sensor packets on the robot clock, to watch the run live; the default,
-#                 lockstep, sends each packet once the program has settled after the one before:
-#                 as fast as the machine allows, and the same seed gives the same run bit for bit
-#                 (trace.csv, but for its latency_ms column). A realtime run depends on the load.
-# --mode M        "lockstep" (default) or "realtime", as --realtime
+# room / --room   a room file, or the name of one in sim/rooms ("r1", "r1_lshape"); default
+#                 r1_lshape, the furnished flat with its dock
+# --mode M        the cleaning mode: "zigzag" (default), "sector" (sector-based) or "spot"; the
+#                 mode key is pressed before the start key to select it (spot only off the dock)
+# --start S       where the robot starts: "dock" (default in a room with a dock) or "floor" (the
+#                 room's own floor start, or 1 m in front of the dock)
 # --speed X       the robot clock's time scale, CLEANER_TIME_SCALE (default 2; realtime runs X
 #                 times faster than the wall clock)
+# --lockstep      (the default) send each sensor packet once the program has settled after the
+#                 one before: as fast as the machine allows, and the same seed gives the same run
+#                 bit for bit (trace.csv, but for its latency_ms column)
+# --realtime      pace the sensor packets on the robot clock, to watch the run live; it depends
+#                 on the machine's load (the default of --idle)
+# --idle          start the robot and leave it waiting for its user: the keys of the room's
+#                 "keys" lines, the phone link (ports 4000-4005) and webhostd (port 4471, when it
+#                 is built) run it; no time limit, until Ctrl-C
+# --no-app        leave "/App" out: the scenario driver sends "/Navi" the planner's cleaning
+#                 command itself, and the run ends at plan complete (--planner P: as --mode)
+# --out DIR       where the run's files go (default build/sim-runs/<room>-<time>)
+# --seed N        seed of all noise of the run (default 1)
 # --limit S       simulated seconds before the run ends, 0 for none; default "auto": ten times
 #                 the room's lower bound of the cleaning time (at least 600 s), so that a run
-#                 ends by itself, at plan complete or on the dock
+#                 ends by itself, charging on the dock (or at plan complete with --no-app)
 # --frames        keep each ceiling camera frame's luma as DIR/frames/NNNNNN.pgm
-# --app           "/App" runs too, and the run starts as a person starts it: the start key 5 s in
-#                 (the mode key at 3 s selects sector-based cleaning for --planner sector)
 #
+# The start key is pressed 5 s in (the mode key at 2-3 s); the robot backs off the dock, cleans,
+# homes, docks and charges; the run ends once it reports charging on the dock.
 # Writes DIR/summary.json (its fields: README, "Simulated runs"), DIR/run.png, DIR/trace.csv and
 # DIR/events.jsonl, DIR/frames.csv and DIR/frames.png (the ceiling camera's frames: one row per
 # frame, a contact sheet), keeps the robot root DIR/root, and prints the figures.
@@ -30,14 +41,13 @@
 # is stopped, its files written with "interrupted": true, and nothing of it is left running).
 #
 # Sets up what is missing and builds cleanerd with the simulated robot (cleanerd_sim; a program
-# named by the environment's CLEANER_SIM_PROGRAM is used as it is instead). Makes a
-# fresh robot root holding config/sim (port map and parameters), the room and the stand-in
-# programs of sim/bin, and starts the node "/Sim": the time service, the collector, the
-# stand-ins of the outside computers ("/DAS" the simulated robot, "/Watchdog", the loggers,
-# "/Tester" the scenario driver) and every service of the robot program that is built. Shows
-# the simulated time, the robot's state and the cleaned share while the run goes; the run ends
-# at the time limit, when the robot has docked, or, while no application takes the start key and
-# the scenario driver starts the zigzag planner in its place, at the planner's plan complete.
+# named by the environment's CLEANER_SIM_PROGRAM is used as it is instead, and webhostd then only
+# when CLEANER_WEB_PROGRAM names it). Makes a fresh robot root holding config/sim (port map and
+# parameters), the room and the stand-in programs of sim/bin, and starts the node "/Sim": the
+# time service, the collector, the stand-ins of the outside computers ("/DAS" the simulated
+# robot, "/Watchdog", the loggers, "/Tester" the scenario driver) and every service of the robot
+# program that is built. Shows the simulated time, the robot's state and the cleaned share while
+# the run goes.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,7 +55,7 @@ build=${BUILD_DIR:-$repo/build}
 
 # The lines of the head comment above that show how to use the script.
 help_text() {
-    sed -n '4,30p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '5,41p' "$0" | sed 's/^# \{0,1\}//'
 }
 usage() {
     help_text >&2
@@ -63,7 +73,7 @@ value() {
     fi
 }
 
-room_arg=r3_dock out="" seed=1 speed=2 limit=auto mode=lockstep planner_name=zigzag keep_frames=0 app=0
+room_arg=r1_lshape out="" seed=1 speed=2 limit="" pace="" clean_mode=zigzag start_at="" keep_frames=0 app=1 idle=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --out) value "$@"; out=$2; shift 2 ;;
@@ -71,21 +81,35 @@ while [ $# -gt 0 ]; do
         --seed) value "$@"; seed=$2; shift 2 ;;
         --speed) value "$@"; speed=$2; shift 2 ;;
         --limit) value "$@"; limit=$2; shift 2 ;;
-        --mode) value "$@"; mode=$2; shift 2 ;;
-        --planner) value "$@"; planner_name=$2; shift 2 ;;
-        --realtime) mode=realtime; shift ;;
-        --frames) keep_frames=1; shift ;;
+        --mode | --planner) value "$@"; clean_mode=$2; shift 2 ;;
+        --start) value "$@"; start_at=$2; shift 2 ;;
+        --lockstep) pace=lockstep; shift ;;
+        --realtime) pace=realtime; shift ;;
+        --idle) idle=1; shift ;;
         --app) app=1; shift ;;
+        --no-app) app=0; shift ;;
+        --frames) keep_frames=1; shift ;;
         -h | --help) help_text; exit 0 ;;
         -*) echo "run-sim: unknown option $1" >&2; usage ;;
         *) room_arg=$1; shift ;;
     esac
 done
+# --mode once named the pace: say where it went rather than run the wrong thing.
+if [ "$clean_mode" = lockstep ] || [ "$clean_mode" = realtime ]; then
+    echo "run-sim: --mode is the cleaning mode (zigzag, sector or spot); the pace is --$clean_mode" >&2
+    usage
+fi
+[ -n "$pace" ] || { [ "$idle" = 1 ] && pace=realtime || pace=lockstep; }
+[ -n "$limit" ] || { [ "$idle" = 1 ] && limit=0 || limit=auto; }
 [[ $seed =~ ^[0-9]+$ ]] || fail "--seed must be a whole number, not \"$seed\""
 [[ $speed =~ ^[0-9]*\.?[0-9]+$ ]] && awk "BEGIN{exit !($speed > 0)}" || fail "--speed must be a positive number"
 [ "$limit" = auto ] || [[ $limit =~ ^[0-9]*\.?[0-9]+$ ]] || fail "--limit must be a number of seconds or auto"
-[ "$mode" = realtime ] || [ "$mode" = lockstep ] || fail "--mode must be realtime or lockstep"
-[ "$planner_name" = zigzag ] || [ "$planner_name" = sector ] || fail "--planner must be zigzag or sector"
+case "$clean_mode" in zigzag | sector | spot) ;; *) fail "--mode must be zigzag, sector or spot" ;; esac
+case "$start_at" in "" | dock | floor) ;; *) fail "--start must be dock or floor" ;; esac
+if [ "$app" = 0 ]; then
+    [ "$idle" = 0 ] || fail "--idle waits for a user of the application: not with --no-app"
+    [ "$clean_mode" != spot ] || fail "spot cleaning is the application's: not with --no-app"
+fi
 
 # A file, or a room of sim/rooms by its file name or its leading code ("r1" -> r1_lshape.room).
 find_room() {
@@ -103,6 +127,46 @@ find_room() {
 room_file=$(find_room "$room_arg") || fail "no room \"$room_arg\" (a file, or one of: $(cd "$repo/sim/rooms" && echo *.room))"
 room_name=$(basename "$room_file")
 
+# The room's dock line, "x y heading", or nothing.
+room_dock=$(awk '$1 == "dock" { print $2, $3, $4; exit }' "$room_file")
+# A run of the application starts where its user leaves the robot: on the dock when there is
+# one (spot cleaning starts off it); the scenario driver's run where the room says.
+if [ -z "$start_at" ]; then
+    if [ "$app" = 0 ]; then
+        start_at=room
+    elif [ -n "$room_dock" ] && [ "$clean_mode" != spot ]; then
+        start_at=dock
+    else
+        start_at=floor
+    fi
+fi
+[ "$start_at" != dock ] || [ -n "$room_dock" ] || fail "--start dock: $room_name has no dock"
+[ "$start_at" != dock ] || [ "$clean_mode" != spot ] || fail "spot cleaning starts off the dock: use --start floor"
+
+# Sets the start of the robot in the run's copy of the room, keeping the line numbers of the
+# user's file for its messages: on the dock, or on the floor (the room's own floor start, or 1 m
+# in front of the dock, facing the room).
+place_start() {
+    local copy=$1 line
+    if [ "$start_at" = room ]; then
+        return 0
+    elif [ "$start_at" = dock ]; then
+        line="start dock"
+    elif grep -Eq '^[[:space:]]*start[[:space:]]+dock([[:space:]]|#|$)' "$copy" ||
+        ! grep -Eq '^[[:space:]]*start[[:space:]]' "$copy"; then
+        [ -n "$room_dock" ] || return 0
+        line=$(awk -v d="$room_dock" 'BEGIN { split(d, p, " "); a = p[3] * atan2(0, -1) / 180
+            printf "start %d %d %s", p[1] + 1000 * cos(a), p[2] + 1000 * sin(a), p[3] }')
+    else
+        return 0
+    fi
+    if grep -Eq '^[[:space:]]*start[[:space:]]' "$copy"; then
+        sed -i -E "s/^[[:space:]]*start[[:space:]].*/$line/" "$copy"
+    else
+        echo "$line" >>"$copy"
+    fi
+}
+
 # The output folder is checked before anything is installed or built.
 if [ -n "$out" ]; then
     if [ -e "$out" ] && [ ! -d "$out" ]; then
@@ -117,12 +181,19 @@ if [ -n "${CLEANER_SIM_PROGRAM:-}" ]; then
     # A program built already (the tests' own): no set-up, no build.
     cleanerd=$CLEANER_SIM_PROGRAM
     [ -x "$cleanerd" ] || fail "CLEANER_SIM_PROGRAM \"$cleanerd\" is not a program"
+    web_program=${CLEANER_WEB_PROGRAM:-}
 else
     "$repo/scripts/deps.sh"
     cmake -S "$repo" -B "$build" -G Ninja >/dev/null
     cmake --build "$build" --target cleanerd_sim
     cleanerd="$build/cleanerd_sim"
+    web_program=""
+    if [ "$idle" = 1 ] && cmake --build "$build" --target webhostd >/dev/null 2>&1; then
+        web_program="$build/webhostd/webhostd"
+    fi
 fi
+[ "$idle" = 1 ] || web_program=""
+[ -z "$web_program" ] || [ -x "$web_program" ] || fail "CLEANER_WEB_PROGRAM \"$web_program\" is not a program"
 command -v jq >/dev/null || fail "jq is missing (scripts/deps.sh installs it as root)"
 
 if [ -z "$out" ]; then
@@ -137,12 +208,9 @@ config="$root/usr/rcfg/sim"
 mkdir -p "$config/rooms" "$root/bin"
 cp "$repo/config/sim/portmap.xml" "$config/"
 cp -r "$repo/config/sim/params" "$config/"
-cp "$room_file" "$config/rooms/$room_name"
-if [ "$app" = 1 ]; then
-    # The keys a person presses, in robot seconds: the mode key steps zigzag to sector-based.
-    [ "$planner_name" = sector ] && echo "keys t=3 touch 2 hold=0.1" >>"$config/rooms/$room_name"
-    echo "keys t=5 touch 4 hold=0.1" >>"$config/rooms/$room_name"
-fi
+room_copy="$config/rooms/$room_name"
+cp "$room_file" "$room_copy"
+place_start "$room_copy"
 cp "$repo"/sim/bin/* "$root/bin/"
 # The simulated microphones and loudspeaker (ALSA plugins built beside the program).
 audio_plugins="$(dirname "$cleanerd")/sim/audio"
@@ -170,19 +238,40 @@ has() {
 }
 has /DAS && has /Tester || fail "$cleanerd lacks the simulated robot"
 
-if [ "$app" = 1 ]; then
-    has /App || fail "$cleanerd lacks the application"
-    drive=none planner="$planner_name planner, started by the start key"
-    echo "run-sim: the application runs: the start key at 5 s starts the $planner_name run"
+if [ "$app" = 1 ] && ! has /App; then
+    [ "$idle" = 0 ] || fail "$cleanerd lacks the application"
+    echo "run-sim: $cleanerd lacks the application: the scenario driver starts the planner"
+    app=0
+fi
+docked_end=contacts
+if [ "$app" = 1 ] && [ "$idle" = 1 ]; then
+    drive=none planner="" caption="waiting for its user" docked_end=never
+    echo "run-sim: the robot waits for its user: the room's keys, the phone link (ports 4000-4005)$(
+        [ -n "$web_program" ] && echo ", webhostd (port 4471)"); Ctrl-C ends the run"
+elif [ "$app" = 1 ]; then
+    drive=none planner="$clean_mode" caption="$clean_mode, from the $start_at by the start key" docked_end=charging
+    # The keys a person presses, in robot seconds: the mode key steps zigzag to sector-based, then
+    # (off the dock) to spot.
+    case "$clean_mode" in
+        sector) echo "keys t=3 touch 2 hold=0.1" >>"$room_copy" ;;
+        spot) printf 'keys t=2 touch 2 hold=0.1\nkeys t=3 touch 2 hold=0.1\n' >>"$room_copy" ;;
+    esac
+    echo "keys t=5 touch 4 hold=0.1" >>"$room_copy"
+    echo "run-sim: the start key at 5 s starts the $clean_mode run from the $start_at; the run ends once the robot charges on its dock"
 elif has /Planner && has /Navi && has /Motion; then
-    drive=planner planner="$planner_name planner"
-    echo "run-sim: no application yet: the scenario driver sends /Navi the $planner_name planner's cleaning command, as the start key would; the run ends at plan complete"
+    drive=planner planner="$clean_mode" caption="$clean_mode planner"
+    echo "run-sim: without the application: the scenario driver sends /Navi the $clean_mode planner's cleaning command, as the start key would; the run ends at plan complete"
 elif has /Motion; then
-    drive=motion planner="scripted bounce drive"
+    drive=motion planner="" caption="scripted bounce drive"
     echo "run-sim: no application or planner yet: a scripted bounce drive commands /Motion (MoveByVelocity)"
 else
-    drive=das planner="scripted bounce drive"
+    drive=das planner="" caption="scripted bounce drive"
     echo "run-sim: no application, planner or motion service yet: a scripted bounce drive sends wheel velocities straight to /DAS"
+fi
+
+# The phone link is the application's: "/Event" keeps it when "/App" runs to report to it.
+if [ "$app" = 1 ] && has /SmartControl; then
+    sed -i 's/name="SmartControl_Enable" value="0"/name="SmartControl_Enable" value="1"/' "$config/params/Event.xml"
 fi
 
 # Until "/SLAM" runs, the scenario driver asks "/Camera" for the ceiling frames "/SLAM" would take.
@@ -204,10 +293,11 @@ cat >"$config/params/DAS.xml" <<EOF
   <parameterTable>
     <parameter name="ROOM" value="$(xml_escape "/usr/rcfg/sim/rooms/$room_name")"/>
     <parameter name="SEED" value="$seed"/>
-    <parameter name="MODE" value="$mode"/>
+    <parameter name="MODE" value="$pace"/>
     <parameter name="TIME_LIMIT" value="$limit"/>
     <parameter name="OUTPUT_FOLDER" value="/usr/data/sim"/>
-    <parameter name="PLANNER" value="$planner"/>
+    <parameter name="PLANNER" value="$(xml_escape "$caption")"/>
+    <parameter name="DOCKED_END" value="$docked_end"/>
     <parameter name="LOCKSTEP_SERVICES" value="${#services[@]}"/>
     <parameter name="CAMERA_FRAMES" value="$keep_frames"/>
   </parameterTable>
@@ -219,7 +309,7 @@ cat >"$config/params/Tester.xml" <<EOF
 <QVRP>
   <parameterTable>
     <parameter name="DRIVE" value="$drive"/>
-    <parameter name="PLANNER" value="$planner_name"/>
+    <parameter name="PLANNER" value="$clean_mode"/>
     <parameter name="SEED" value="$seed"/>
     <parameter name="CAMERA_EVERY_MM" value="$camera_every"/>
   </parameterTable>
@@ -236,12 +326,12 @@ remove_objects() {
     rm -f /dev/shm/"$shm_name"* /dev/shm/sem."$shm_name"* /dev/mqueue/"$shm_name"* 2>/dev/null || true
 }
 remove_objects
-if [ "$mode" = lockstep ]; then
+if [ "$pace" = lockstep ]; then
     # The counts of frames not yet handled (osal/host_lockstep.h), there before any process starts.
     head -c 6208 /dev/zero >"/dev/shm/${shm_name}lockstep"
 fi
 
-echo "run-sim: $room_name, seed $seed, time scale $speed, limit $limit, $mode; services: ${services[*]}"
+echo "run-sim: $room_name, seed $seed, time scale $speed, limit $limit, $pace; services: ${services[*]}"
 echo "run-sim: files in $out"
 
 # From here an interrupt stops the run rather than the script; the stop below does the rest.
@@ -250,6 +340,12 @@ trap 'interrupted=1' INT TERM
 # Its own session, so that an interrupt of the terminal's group reaches the script alone.
 setsid "$cleanerd" /Sim /usr/rcfg/sim/portmap.xml /usr/rcfg/sim/params "${services[@]}" >"$out/cleanerd.log" 2>&1 &
 pid=$!
+web_pid=""
+if [ -n "$web_program" ]; then
+    setsid "$web_program" -fg -port 4471 >"$out/webhostd.log" 2>&1 &
+    web_pid=$!
+    echo "run-sim: webhostd serves http://127.0.0.1:4471/ (log: $out/webhostd.log)"
+fi
 
 # Alive and not yet a zombie waiting to be collected.
 running() {
@@ -257,6 +353,24 @@ running() {
     stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
     stat=${stat##*) }
     [ "${stat%% *}" != Z ]
+}
+
+# Ends what is left of a process group: TERM, then KILL after two seconds.
+end_group() {
+    kill -0 -- "-$1" 2>/dev/null || return 0
+    kill -TERM -- "-$1" 2>/dev/null || true
+    for _ in $(seq 10); do
+        kill -0 -- "-$1" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -KILL -- "-$1" 2>/dev/null || true
+}
+
+# webhostd ends on TERM, with what it started.
+stop_web() {
+    [ -n "$web_pid" ] || return 0
+    end_group "$web_pid"
+    wait "$web_pid" 2>/dev/null || true
 }
 
 # The final commands end every service (the simulator writes its files if it has not yet), then
@@ -276,14 +390,7 @@ stop_cleanerd() {
     wait "$pid" 2>/dev/null || true
     # A node that ended by itself (the robot's power-off, a crash) may have left services of its
     # group running: they end with it.
-    if kill -0 -- "-$pid" 2>/dev/null; then
-        kill -TERM -- "-$pid" 2>/dev/null || true
-        for _ in $(seq 10); do
-            kill -0 -- "-$pid" 2>/dev/null || break
-            sleep 0.2
-        done
-        kill -KILL -- "-$pid" 2>/dev/null || true
-    fi
+    end_group "$pid"
     remove_objects
 }
 
@@ -326,6 +433,7 @@ done
 trap '' INT TERM
 # The simulator then writes its files as those of an interrupted run.
 [ $interrupted = 1 ] && mkdir -p "$results" && : >"$results/interrupted"
+stop_web
 stop_cleanerd
 set -e
 [ $interrupted = 1 ] && echo "run-sim: interrupted; the run is stopped" >&2
@@ -340,7 +448,7 @@ if [ ! -f "$out/summary.json" ]; then
     exit 1
 fi
 # The planner that cleaned, when one did.
-jq --arg planner "$([ "$drive" = planner ] && echo "$planner_name")" '.planner = (if $planner == "" then null else $planner end)' \
+jq --arg planner "$planner" '.planner = (if $planner == "" then null else $planner end)' \
     "$out/summary.json" >"$out/summary.json.part" && mv "$out/summary.json.part" "$out/summary.json"
 
 reason=$(jq -r .end_reason "$out/summary.json")

@@ -172,9 +172,13 @@ void CSimDasService::ReadParameters() {
     m_dTimeLimit = m_bAutoTimeLimit ? 0.0 : SIMPARAM_Number(this, "TIME_LIMIT", kDefaultTimeLimit);
     m_strOutput = SIMPARAM_Text(this, "OUTPUT_FOLDER", kDefaultOutput);
     m_sFacts.m_strPlanner = SIMPARAM_Text(this, "PLANNER", "");
+    m_strDockedEnd = SIMPARAM_Text(this, "DOCKED_END", "contacts");
+    if (m_strDockedEnd != "contacts" && m_strDockedEnd != "charging" && m_strDockedEnd != "never") {
+        DEBG_Print(eDEBG_ERROR, "%s: DOCKED_END \"%s\" is not contacts, charging or never; contacts used\n",
+                   GetName(), m_strDockedEnd.c_str());
+        m_strDockedEnd = "contacts";
+    }
     m_sFacts.m_dTimeScale = HOST_GetTimeScale();
-    // 0: the robot docking after it left the contacts is noted, and the run goes on (charging).
-    m_bEndWhenDocked = SIMPARAM_Integer(this, "END_DOCKED", 1) != 0;
 }
 
 int CSimDasService::OnInitialize() {
@@ -383,14 +387,25 @@ void CSimDasService::WatchContacts() {
         m_nContactTicks = 0;
         return;
     }
-    if (m_bLeftContacts && ++m_nContactTicks == DOCKED_TICKS) {
+    if (!m_bLeftContacts) {
+        return;
+    }
+    if (++m_nContactTicks == DOCKED_TICKS) {
         m_sFacts.m_dDockedSeconds = (m_oWorld.Ticks() - DOCKED_TICKS + 1) * CSimWorld::TICK_SECONDS;
-        if (!m_bEndWhenDocked) {
+        if (!DockedRunIsOver()) {
             Note("docked");
-            return;
         }
+    }
+    if (m_nContactTicks >= DOCKED_TICKS && DockedRunIsOver()) {
         EndRun("docked");
     }
+}
+
+bool CSimDasService::DockedRunIsOver() const {
+    if (m_strDockedEnd == "charging") {
+        return m_sFacts.m_strFinalState == "charging" || m_nContactTicks >= CHARGING_WAIT_TICKS;
+    }
+    return m_strDockedEnd == "contacts";
 }
 
 void CSimDasService::EndRun(const std::string& reason) {

@@ -21,7 +21,9 @@
 //   "TIME_LIMIT"       simulated seconds; 0: none;     600
 //                      "auto": 10 x the room's lower bound of the cleaning time, at least 600
 //   "OUTPUT_FOLDER"    robot path of the run's files   "/usr/data/sim"
-//   "END_DOCKED"       0: docking is noted and the run goes on (the robot charges)   1
+//   "DOCKED_END"       when a robot that left the dock and docked again ends the run:
+//                      "contacts" once on them, "charging" once it also reports charging (or
+//                      after CHARGING_WAIT_TICKS), "never" (docking is noted)   "contacts"
 //   "PLANNER"          what drives the robot, for the picture's title   ""
 //   "CAMERA_SENSOR"    the simulated ceiling camera's sensor: 118, 160, or 0 (none answers)  118
 //   "CAMERA_DEVICE"    its device, a robot path                      "/dev/video0"
@@ -52,6 +54,8 @@ class CSimDasService : public AService {
 public:
     // Ticks the robot stays on the charger contacts, after having left them, to count as docked.
     static constexpr int DOCKED_TICKS = 50;
+    // With DOCKED_END "charging": the longest wait on the contacts for the robot to report charging.
+    static constexpr int CHARGING_WAIT_TICKS = 3000;
     // The progress file is rewritten every this many ticks.
     static constexpr int PROGRESS_TICKS = 50;
     // In the run's folder at the finalize frame: the run was interrupted, its end reason says so.
@@ -86,6 +90,8 @@ private:
     void Publish(const SimTick_t& tick);
     void FinishPendingRow();
     void WatchContacts();
+    // Whether a robot that has docked has done what the run waits for.
+    bool DockedRunIsOver() const;
     void EndRun(const std::string& reason);
     void StartCamera();
 
@@ -126,7 +132,9 @@ private:
     PendingRow_t m_sPending;
 
     int m_nLastContactSide;
+    // When a docked robot ends the run: "contacts" (once docked), "charging" (once it also reports
+    // charging, or after CHARGING_WAIT_TICKS) or "never" (a run that waits for its user).
+    std::string m_strDockedEnd;
     bool m_bLeftContacts;
-    bool m_bEndWhenDocked = true;
     int m_nContactTicks;
 };

@@ -339,6 +339,46 @@ TEST_F(SimDasService, ARobotThatHasLeftTheDockEndsTheRunOnceItStaysOnTheContacts
     EXPECT_EQ(0, Stop());
 }
 
+// A robot that drives onto the dock and stays there: with DOCKED_END "charging" the run waits
+// for the application's charging state (a display packet of state 6) and ends then, not at the
+// contacts; with "never" (a run that waits for its user) it goes on to its time limit, and the
+// summary still says when the robot docked.
+TEST_F(SimDasService, ADockedEndThatWaitsKeepsTheRunGoingUntilChargingOrForever) {
+    struct Case {
+        const char* pcEnd;
+        int nChargingAtPacket;  // the display packet that reports charging; -1: none
+        const char* pcLimit;
+        const char* pcReason;
+        int nMinPackets;  // the run may end only after this many packets
+    };
+    const Case cases[] = {{"charging", 400, "60", "docked\n", 400}, {"never", -1, "12", "time limit\n", 599}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcEnd);
+        m_strOutput = std::string("/usr/data/sim/docked_end_") + c.pcEnd;
+        ASSERT_EQ(0, Subscribe("Sensor"));
+        Start("size 3000 3000\ndock 1500 120 90\nstart 1500 700 -90\n", {{"MODE", "lockstep"},
+                                                                         {"LOCKSTEP_WAIT_MS", "60000"},
+                                                                         {"TIME_LIMIT", c.pcLimit},
+                                                                         {"DOCKED_END", c.pcEnd}});
+        signed char display[DAS_DASHBOARD_PACKET_LENGTH] = {};
+        display[10] = 6;
+        SensorData_t sensor;
+        int packets = 0;
+        for (; NextSensor(&sensor, nullptr, 8000); ++packets) {
+            ASSERT_LT(packets, 5000) << "the run never ended";
+            if (packets == c.nChargingAtPacket) {
+                ASSERT_EQ(0, m_oDas.DasSendPacketToDashboard(display, 0));
+            }
+            ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(packets < 200 ? 200 : 0, 0));
+        }
+        ASSERT_TRUE(WaitForFile(Output("done")));
+        EXPECT_EQ(c.pcReason, ReadText(Output("done")));
+        EXPECT_GE(packets, c.nMinPackets);
+        EXPECT_EQ("true", JsonValue(ReadText(Output("summary.json")), "docked"));
+        EXPECT_EQ(0, Stop());
+    }
+}
+
 TEST_F(SimDasService, ARoomThatCannotBeReadEndsTheRunWithItsReason) {
     Start("", {{"ROOM", "/usr/rcfg/sim/rooms/missing.room"}});
     ASSERT_TRUE(WaitForFile(Output("done")));

@@ -83,11 +83,12 @@ void CApplicationRun::WriteConfiguration() {
         m_oCleanerd.WriteFile(std::string(kParameterFolder) + "/" + entry.path().filename().string(),
                               ReadHostFile(entry.path()));
     m_oCleanerd.WriteFile(kRoom, m_stSetup.strRoomText);
-    m_oCleanerd.WriteFile(std::string(kParameterFolder) + "/DAS.xml", ParameterFile({{"ROOM", kRoom},
-                                                                                     {"SEED", "1"},
-                                                                                     {"MODE", "realtime"},
-                                                                                     {"TIME_LIMIT", "0"},
-                                                                                     {"END_DOCKED", "0"}}));
+    m_oCleanerd.WriteFile(std::string(kParameterFolder) + "/DAS.xml",
+                          ParameterFile({{"ROOM", kRoom},
+                                         {"SEED", "1"},
+                                         {"MODE", "realtime"},
+                                         {"TIME_LIMIT", "0"},
+                                         {"DOCKED_END", "never"}}));
     m_oCleanerd.WriteFile(
         std::string(kParameterFolder) + "/Tester.xml",
         ParameterFile({{"DRIVE", "none"}, {"RECORD_TOPICS", "Event,UserInput,BackupData"}}));

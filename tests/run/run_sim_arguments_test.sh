@@ -1,7 +1,8 @@
 #!/bin/bash
 # What run-sim says about bad arguments: each case's exit status and a line of its message. The
-# output folder is checked before anything is set up or built; a bad room names the user's file
-# and every bad line.
+# output folder, the cleaning mode and the start are checked before anything is set up or built
+# (--mode names the cleaning mode; the pace it once named is --lockstep or --realtime); a bad
+# room names the user's file and every bad line.
 # shellcheck source=tests/run/run_sim_test_support.sh
 . "$(dirname "$0")/run_sim_test_support.sh"
 
@@ -14,6 +15,14 @@ cases=(
     "1|run-sim: --out \"$work/a-file\" is not a folder|--out $work/a-file"
     "1|run-sim: no room \"nowhere\"|nowhere --out $work/x"
     "2|run-sim: unknown option --fast|--fast"
+    "2|the pace is --lockstep|--mode lockstep"
+    "2|the pace is --realtime|--room r0 --mode realtime"
+    "1|run-sim: --mode must be zigzag, sector or spot|--mode circles"
+    "1|run-sim: --start must be dock or floor|--start sofa"
+    "1|run-sim: --start dock: r0_empty.room has no dock|r0 --start dock"
+    "1|run-sim: spot cleaning starts off the dock|r3 --mode spot --start dock"
+    "1|run-sim: --idle waits for a user of the application|--idle --no-app"
+    "1|run-sim: spot cleaning is the application's|r0 --mode spot --no-app"
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r want message args <<<"$case"

@@ -1,5 +1,5 @@
 #!/bin/bash
-# The ceiling camera's frames of a run: with --frames, one row of frames.csv per delivered frame
+# The ceiling camera's frames of a run of the planner alone: with --frames, one row of frames.csv per delivered frame
 # with the columns scripts rely on, one frames/NNNNNN.pgm (320 x 240 luma) per row, a contact
 # sheet frames.png, frames about every 300 mm travelled, and the pose of each row is the true
 # pose of the trace at that tick.
@@ -7,7 +7,7 @@
 . "$(dirname "$0")/run_sim_test_support.sh"
 
 out="$work/run"
-"$run_sim" --room r0 --seed 2 --limit 40 --frames --out "$out" >"$work/run.log" 2>&1 ||
+"$run_sim" --room r0 --no-app --seed 2 --limit 40 --frames --out "$out" >"$work/run.log" 2>&1 ||
     fail "the run failed: $(tail -5 "$work/run.log")"
 header="frame,tick,t,x,y,theta,sensor,exposure,gain,frame_rate,mean_luma"
 [ "$(head -1 "$out/frames.csv")" = "$header" ] || fail "frames.csv header: $(head -1 "$out/frames.csv")"
