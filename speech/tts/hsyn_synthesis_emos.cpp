@@ -1,4 +1,10 @@
+#include <cstring>
+
+#include "hsyn_synthesis_engine.h"
 #include "hsyn_synthesis_wave.h"
+
+uint8_t real_emoticon[200];
+uint8_t real_emoticon_mc[200];
 
 // Phone strings that trigger each effect, and where the effect lies in "emos.am".
 const RealEmo real_emo[TTS_EFFECT_COUNT] = {
@@ -23,3 +29,18 @@ const RealEmo real_emo[TTS_EFFECT_COUNT] = {
     {"tOtoo#", 36023, 527},    {"tOtoUK#", 36550, 969},   {"tOtociL#", 37519, 289},
     {"tOtopaL#", 37808, 1003},
 };
+
+void ProcessRealEmo(char* src) {
+    std::memset(real_emoticon, 0, sizeof real_emoticon);
+    std::memset(real_emoticon_mc, 0, sizeof real_emoticon_mc);
+    if (g_INIT_MODE == 6 || g_INIT_MODE == 7)
+        return;
+    const size_t length = std::strlen(src);
+    for (int k = 0; k < TTS_EFFECT_COUNT; ++k) {
+        const size_t size = std::strlen(real_emo[k].phones);
+        for (const char* at = std::strstr(src, real_emo[k].phones); at != nullptr;
+             at = std::strstr(at + size, real_emo[k].phones))
+            for (size_t j = at - src; j < at - src + size && j < sizeof real_emoticon && j < length; ++j)
+                real_emoticon[j] = static_cast<uint8_t>(k + 1);
+    }
+}

@@ -31,6 +31,10 @@ uint8_t tts_xLd_dev[TTS_MAX_PHONES];
 uint8_t tts_xRd_dev[TTS_MAX_PHONES];
 int32_t tts_nphones = 0;
 
+int32_t g_nUnitCount = 0;
+int32_t g_ph_cnt = 0;
+int32_t g_cnt = 0;
+
 int32_t ph_cnt_Msg = 0;
 int32_t mTextType_Msg = 0;
 int32_t mTextProb_Msg = 0;

@@ -124,9 +124,10 @@ int Synthesis_TargetCount() {
     return g_targetCount;
 }
 
-void Synthesis_Text(int nphones, unsigned char* phs, unsigned char* stBnd, unsigned char* xpit,
-                    unsigned char* xLdur, unsigned char* xRdur, unsigned char* xp_d, unsigned char* xLd_d,
-                    unsigned char* xRd_d) {
+int BuildUnitTargets(int nphones, const unsigned char* phs, const unsigned char* stBnd,
+                     const unsigned char* xpit, const unsigned char* xLdur, const unsigned char* xRdur,
+                     const unsigned char* xp_d, const unsigned char* xLd_d, const unsigned char* xRd_d,
+                     Mul_Cand* out, int* leftPhone) {
     const int n = nphones < 0 ? 0 : (nphones > TTS_MAX_PHONES ? TTS_MAX_PHONES : nphones);
     const Phones ph{n, phs};
     std::memset(tpit, 0, sizeof tpit);
@@ -157,7 +158,7 @@ void Synthesis_Text(int nphones, unsigned char* phs, unsigned char* stBnd, unsig
         const int ga = PhoneGroup(a), gb = PhoneGroup(b);
         if (((ga == 1 || ga == 7) && gb == 3) || ((ga == 5 || ga == 8) && gb == 0) || (ga == 5 && gb == 8))
             continue;
-        Mul_Cand& t = MC[k];
+        Mul_Cand& t = out[k];
         if (ga == 8 && gb == 8) {
             std::memset(&t, 0, sizeof t);
             t.cph[0] = t.cph[1] = '#';
@@ -166,9 +167,24 @@ void Synthesis_Text(int nphones, unsigned char* phs, unsigned char* stBnd, unsig
         } else {
             FillTarget(t, ph, stBnd, i);
         }
-        real_emoticon_mc[k] = real_emoticon[i];
+        if (leftPhone != nullptr)
+            leftPhone[k] = i;
         ++k;
     }
+    return k;
+}
+
+void Synthesis_Text(int nphones, unsigned char* phs, unsigned char* stBnd, unsigned char* xpit,
+                    unsigned char* xLdur, unsigned char* xRdur, unsigned char* xp_d, unsigned char* xLd_d,
+                    unsigned char* xRd_d) {
+    g_nUnitCount = g_targetCount = 0;
+    if (MC == nullptr)
+        return;
+    int leftPhone[TTS_MAX_TARGETS];
+    const int k =
+        BuildUnitTargets(nphones, phs, stBnd, xpit, xLdur, xRdur, xp_d, xLd_d, xRd_d, MC, leftPhone);
+    for (int j = 0; j < k; ++j)
+        real_emoticon_mc[j] = real_emoticon[leftPhone[j]];
 
     if (g_INIT_MODE == 1 || g_INIT_MODE == 2) {
         mTextProb_Msg = mTextProb;

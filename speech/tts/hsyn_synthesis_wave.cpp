@@ -7,12 +7,6 @@
 #include "hsyn_synthesis_engine.h"
 #include "hsyn_synthesis_select.h"
 
-uint8_t real_emoticon[200];
-uint8_t real_emoticon_mc[200];
-int32_t g_nUnitCount = 0;
-int32_t g_ph_cnt = 0;
-int32_t g_cnt = 0;
-
 namespace {
 
 constexpr int kMaxFramesRead = 50;
@@ -164,21 +158,6 @@ void Find_Position(short* rad, short rsize, short* lad, short lsize, short* pos)
             best = c;
             *pos = static_cast<short>(k);
         }
-    }
-}
-
-void ProcessRealEmo(char* src) {
-    std::memset(real_emoticon, 0, sizeof real_emoticon);
-    std::memset(real_emoticon_mc, 0, sizeof real_emoticon_mc);
-    if (g_INIT_MODE == 6 || g_INIT_MODE == 7)
-        return;
-    const size_t length = std::strlen(src);
-    for (int k = 0; k < TTS_EFFECT_COUNT; ++k) {
-        const size_t size = std::strlen(real_emo[k].phones);
-        for (const char* at = std::strstr(src, real_emo[k].phones); at != nullptr;
-             at = std::strstr(at + size, real_emo[k].phones))
-            for (size_t j = at - src; j < at - src + size && j < sizeof real_emoticon && j < length; ++j)
-                real_emoticon[j] = static_cast<uint8_t>(k + 1);
     }
 }
 
