@@ -1,0 +1,11 @@
+#pragma once
+// Vector quantiser training (LBG: splitting, then k-means) and nearest-codevector search, over
+// row-major sets of dim-dimensional vectors. Deterministic: the same input gives the same book.
+#include <cstddef>
+#include <vector>
+
+// A codebook of size entries trained on the vectors; weights (one per dimension, may be empty)
+// scale the squared error.
+std::vector<double> AmrTrainCodebook(const std::vector<double>& vectors, int dim, int size,
+                                     const std::vector<double>& weights);
+int AmrNearest(const double* x, const std::vector<double>& book, int dim, const std::vector<double>& weights);

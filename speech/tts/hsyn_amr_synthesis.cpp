@@ -1,0 +1,168 @@
+#include "hsyn_amr_basic_op.h"
+#include "hsyn_amr_dec.h"
+#include "hsyn_amr_tables.h"
+
+namespace {
+
+// Work vectors of the synthesis: filter history and one subframe, high and low parts.
+int16_t s_syn_hi[kAmrOrder + kAmrSubfr];
+int16_t s_syn_lo[kAmrOrder + kAmrSubfr];
+int16_t s_up_buf[2 * kAmrUpFilterHalf + kAmrSubfr];
+int16_t s_conv[2 * kAmrSubfr];
+
+// 50 Hz second-order Butterworth high-pass at 12.8 kHz, Q14.
+constexpr int16_t kHpB0 = 16102;
+constexpr int16_t kHpA1 = 32199;
+constexpr int16_t kHpA2 = -15825;
+
+int16_t mTenAW_Interpol(const int16_t* x, const int16_t* fir) {
+    int32_t L_sum = 0;
+    for (int i = 0; i < 2 * kAmrUpFilterHalf; i++)
+        L_sum = L_mac(L_sum, x[i - (kAmrUpFilterHalf - 1)], fir[i]);
+    return round16(L_sum);
+}
+
+void mTenAW_Up_samp(const int16_t* sig, int16_t* out) {
+    static const int16_t* const kPhases[5] = {nullptr, mTenAW_FirUp_1, mTenAW_FirUp_2, mTenAW_FirUp_3,
+                                              mTenAW_FirUp_4};
+    for (int j = 0; j < kAmrSubfr16k; j++) {
+        const int pos = (j * 4) / 5;
+        const int frac = (j * 4) % 5;
+        out[j] = frac == 0 ? sig[pos] : mTenAW_Interpol(&sig[pos], kPhases[frac]);
+    }
+}
+
+// Adds amp times the circular response h starting at pos into the 128-sample work vector.
+void mTenAW_Cal_Con1(int16_t amp, int pos, const int16_t* h, int16_t* out) {
+    for (int j = 0; j < kAmrSubfr; j++)
+        out[pos + j] = add(out[pos + j], mult(amp, h[j]));
+}
+
+void mTenAW_Cal_Convol(int16_t* code, const int16_t* h) {
+    for (int i = 0; i < 2 * kAmrSubfr; i++)
+        s_conv[i] = 0;
+    for (int i = 0; i < kAmrSubfr; i++) {
+        if (code[i] != 0)
+            mTenAW_Cal_Con1(code[i], i, h, s_conv);
+    }
+    for (int i = 0; i < kAmrSubfr; i++)
+        code[i] = add(s_conv[i], s_conv[i + kAmrSubfr]);
+}
+
+}  // namespace
+
+void mTenAW_Phase_Dis(int16_t gain_code, int16_t gain_pit, int16_t* code, int16_t* mem) {
+    int16_t state = gain_pit < 9830 ? 0 : (gain_pit < 14746 ? 1 : 2);
+    for (int i = 7; i > 2; i--)
+        mem[i] = mem[i - 1];
+    mem[2] = gain_pit;
+    const int16_t prev_state = mem[0];
+    const int16_t prev_gain_code = mem[1];
+    if (sub(gain_code, prev_gain_code) > shl(prev_gain_code, 1)) {
+        // An onset: less dispersion, so the new pulse stays sharp.
+        if (state < 2)
+            state++;
+    } else {
+        int low = 0;
+        for (int i = 2; i < 8; i++)
+            low += mem[i] < 9830 ? 1 : 0;
+        if (low > 2)
+            state = 0;
+        if (state - prev_state > 1)
+            state--;
+    }
+    mem[0] = state;
+    mem[1] = gain_code;
+    if (state == 0)
+        mTenAW_Cal_Convol(code, mTenAW_PhImpLow);
+    if (state == 1)
+        mTenAW_Cal_Convol(code, mTenAW_PhImpMid);
+}
+
+void mTenAW_agc2(const int16_t* sig_in, int16_t* sig_out, int16_t L) {
+    int16_t fi, ei, fo, eo;
+    mTenAW_Energy(sig_in, L, &fi, &ei);
+    mTenAW_Energy(sig_out, L, &fo, &eo);
+    // gain = 1 / sqrt(E_out / E_in)
+    int32_t frac = L_deposit_h(mTenAW_div_s(shr(fo, 1), fi));
+    int16_t exp = static_cast<int16_t>(eo - ei + 1);
+    mTenAW_Isqrt_n(&frac, &exp);
+    for (int i = 0; i < L; i++)
+        sig_out[i] = sat16(L_shr_r(Mpy_32_16(frac, sig_out[i]), 16 - exp));
+}
+
+void mTenAW_SynFilt(const int16_t* a, const int16_t* x, int16_t* y, int16_t L, int16_t* mem_hi,
+                    int16_t* mem_lo) {
+    // The output is kept with 12 fractional bits: hi holds the integer part, lo the fraction.
+    int16_t* yhi = s_syn_hi + kAmrOrder;
+    int16_t* ylo = s_syn_lo + kAmrOrder;
+    for (int i = 0; i < kAmrOrder; i++) {
+        s_syn_hi[i] = mem_hi[i];
+        s_syn_lo[i] = mem_lo[i];
+    }
+    for (int n = 0; n < L; n++) {
+        int32_t L_acc = L_shl(L_deposit_l(x[n]), 12);
+        int32_t L_lo = 0;
+        for (int k = 1; k <= kAmrOrder; k++) {
+            L_acc = L_sub(L_acc, int32_t{a[k]} * yhi[n - k]);
+            L_lo = L_add(L_lo, int32_t{a[k]} * ylo[n - k]);
+        }
+        L_acc = L_sub(L_acc, L_shr(L_lo, 12));
+        const int32_t whole = L_shr(L_acc, 12);
+        if (whole > kMax16 || whole < kMin16) {
+            yhi[n] = sat16(whole);
+            ylo[n] = 0;
+        } else {
+            yhi[n] = static_cast<int16_t>(whole);
+            ylo[n] = static_cast<int16_t>(L_acc & 0xfff);
+        }
+        y[n] = sat16(L_shr_r(L_acc, 12));
+    }
+    for (int i = 0; i < kAmrOrder; i++) {
+        mem_hi[i] = yhi[L - kAmrOrder + i];
+        mem_lo[i] = ylo[L - kAmrOrder + i];
+    }
+}
+
+void mTenAW_Deemph(int16_t* x, int16_t L, int16_t* mem) {
+    for (int i = 0; i < L; i++) {
+        x[i] = round16(L_mac(L_deposit_h(x[i]), *mem, 22282));
+        *mem = x[i];
+    }
+}
+
+void mTenAW_HighPass(int16_t* x, int16_t L, int16_t* mem) {
+    // mem: y[n-2] high and low, y[n-1] high and low, x[n-1], x[n-2]; y carries 12 fractional bits.
+    int32_t y2 = L_add(L_deposit_h(mem[0]) >> 1, mem[1]);
+    int32_t y1 = L_add(L_deposit_h(mem[2]) >> 1, mem[3]);
+    int16_t x1 = mem[4];
+    int16_t x2 = mem[5];
+    for (int i = 0; i < L; i++) {
+        const int32_t d = int32_t{x[i]} - 2 * int32_t{x1} + x2;
+        int32_t L_y = L_shl(Mpy_32_16(L_shl(d, 12), kHpB0), 1);
+        L_y = L_add(L_y, L_shl(Mpy_32_16(y1, kHpA1), 1));
+        L_y = L_add(L_y, L_shl(Mpy_32_16(y2, kHpA2), 1));
+        y2 = y1;
+        y1 = L_y;
+        x2 = x1;
+        x1 = x[i];
+        x[i] = sat16(L_shr_r(L_y, 12));
+    }
+    mem[0] = static_cast<int16_t>(y2 >> 15);
+    mem[1] = static_cast<int16_t>(y2 & 0x7fff);
+    mem[2] = static_cast<int16_t>(y1 >> 15);
+    mem[3] = static_cast<int16_t>(y1 & 0x7fff);
+    mem[4] = x1;
+    mem[5] = x2;
+}
+
+void mTenAW_16kOversamp(const int16_t* sig12k8, int16_t* sig16k, int16_t* mem) {
+    constexpr int kMem = 2 * kAmrUpFilterHalf;
+    for (int i = 0; i < kMem; i++)
+        s_up_buf[i] = mem[i];
+    for (int i = 0; i < kAmrSubfr; i++)
+        s_up_buf[kMem + i] = sig12k8[i];
+    mTenAW_Up_samp(s_up_buf + kAmrUpFilterHalf, sig16k);
+    for (int i = 0; i < kMem; i++)
+        mem[i] = s_up_buf[kAmrSubfr + i];
+}
