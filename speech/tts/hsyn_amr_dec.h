@@ -71,6 +71,8 @@ struct AmrSubframe {
 // points into the excitation buffer behind its past; keeps lags, gains and tilt in st.
 void mTenAW_Dec_Excitation(mTenAW_Dec_Stat& st, int16_t* exc, int16_t i_subfr, const int16_t* prm,
                            int16_t* T0_min, AmrSubframe* out);
+// ISF decoding of a frame (parameters 0-4) and its four LP filters; returns the stability factor.
+int16_t mTenAW_Dec_Lpc(mTenAW_Dec_Stat& st, const int16_t* prms, int16_t Aq[4][kAmrOrder + 1]);
 // Puts a state to its start values, leaving old_exc as it is.
 void mTenAW_Reset_State(mTenAW_Dec_Stat& st);
 

@@ -92,12 +92,7 @@ void mTenAW_Reset_State(mTenAW_Dec_Stat& st) {
     st.first_frame = 1;
 }
 
-void mTenAW_Init_decoder() {
-    mTenAW_Reset_State(AW_dst);
-}
-
-void mTenAW_decoder(const int16_t prms[kAmrPrmCount], int16_t synth16k[kAmrFrameSamples]) {
-    mTenAW_Dec_Stat& st = AW_dst;
+int16_t mTenAW_Dec_Lpc(mTenAW_Dec_Stat& st, const int16_t* prms, int16_t Aq[4][kAmrOrder + 1]) {
     mTenAW_Dcod_ISF(prms, st.past_isfq, s_isf, st.isf_buf);
     mTenAW_Isf2Isp(s_isf, s_isp_new);
     if (st.first_frame) {
@@ -106,11 +101,21 @@ void mTenAW_decoder(const int16_t prms[kAmrPrmCount], int16_t synth16k[kAmrFrame
         st.first_frame = 0;
     }
     const int16_t stab_fac = mTenAW_Stab_Fac(s_isf, st.isfold);
-    mTenAW_Int2Isp(st.ispold, s_isp_new, mTenAW_Aq);
+    mTenAW_Int2Isp(st.ispold, s_isp_new, Aq);
     for (int i = 0; i < kAmrOrder; i++) {
         st.ispold[i] = s_isp_new[i];
         st.isfold[i] = s_isf[i];
     }
+    return stab_fac;
+}
+
+void mTenAW_Init_decoder() {
+    mTenAW_Reset_State(AW_dst);
+}
+
+void mTenAW_decoder(const int16_t prms[kAmrPrmCount], int16_t synth16k[kAmrFrameSamples]) {
+    mTenAW_Dec_Stat& st = AW_dst;
+    const int16_t stab_fac = mTenAW_Dec_Lpc(st, prms, mTenAW_Aq);
 
     for (int i = 0; i < kAmrPastExc; i++)
         mTenAW_dec_old_exc[i] = st.old_exc[i];

@@ -31,7 +31,9 @@ double Sinc(double x) {
     return x == 0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
 }
 
-void Levinson(const double* r, LpCoefs& a) {
+}  // namespace
+
+double AmrLevinson(const double* r, LpCoefs& a) {
     double err = r[0];
     a.fill(0);
     a[0] = 1;
@@ -46,7 +48,10 @@ void Levinson(const double* r, LpCoefs& a) {
         a[i] = k;
         err *= (1 - k * k);
     }
+    return err;
 }
+
+namespace {
 
 // Re and Im of A(e^jw) e^(j8w): their zeros in (0, pi) are the two interlaced ISP root sets.
 double Sym(const LpCoefs& a, double w) {
@@ -140,7 +145,7 @@ void CAmrAnalysis::Analyse(const int16_t pcm[kAnaFrame16k]) {
         r[k] = s * kWindow.lag[k];
     }
     r[0] = r[0] * 1.0001 + 1.0;
-    Levinson(r, m_lp);
+    AmrLevinson(r, m_lp);
 }
 
 bool AmrLpToIsf(const LpCoefs& a, IsfVector& isf) {

@@ -33,6 +33,8 @@ private:
     LpCoefs m_lp;
 };
 
+// LP coefficients of order 16 from autocorrelations r[0..16]; returns the prediction error.
+double AmrLevinson(const double* r, LpCoefs& a);
 // LP coefficients to ISFs; false when the filter has not the expected root structure.
 bool AmrLpToIsf(const LpCoefs& a, IsfVector& isf);
 // ISFs back to LP coefficients (the decoder's conversion in floating point).

@@ -1,0 +1,49 @@
+#pragma once
+// The encoder's state and frame loop: LP analysis and ISF quantisation, open-loop pitch, then per
+// subframe the closed-loop pitch, algebraic code and gain searches by analysis through synthesis,
+// with a local copy of the decoder's state so that both ends keep the same excitation.
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "amr_analysis.h"
+#include "hsyn_amr_state.h"
+
+// Correlations of one subframe that the gain table trainer needs: target x, filtered adaptive
+// vector y, filtered code vector z, and the predicted code gain g0 (code gain = g0 * factor).
+struct AmrGainStats {
+    double xy, yy, xz, zz, yz, g0;
+};
+
+class CAmrEncoder {
+public:
+    CAmrEncoder();
+    void Reset();
+    void EncodeFrame(const int16_t pcm[kAnaFrame16k], int16_t prm[17]);
+    // Called for every subframe with its gain correlations (table training).
+    std::function<void(const AmrGainStats&)> m_gainObserver;
+
+private:
+    struct Subframe;
+    void QuantiseIsf(const IsfVector& isf, int16_t* indices);
+    int OpenLoopPitch();
+    void EncodeSubframe(int k, const double* speech, const LpCoefs& aw, const int16_t* aq, int T_op,
+                        int16_t* T0_min, int16_t* prm);
+
+    CAmrAnalysis m_analysis;
+    mTenAW_Dec_Stat m_dec;  // the local decoder
+    std::array<int16_t, kAmrPastExc + kAmrFrame12k8 + 1> m_exc;
+    IsfVector m_isfPrev;
+    // Weighted speech history for the open-loop pitch search.
+    std::array<double, kAmrPitMax + kAmrFrame12k8> m_wsp;
+    std::array<double, kAnaOrder> m_wspMemIn;
+    double m_wspMemOut;
+    // Synthesis and error-weighting memories of the closed loop.
+    std::array<double, kAnaOrder> m_synMem;
+    std::array<double, kAnaOrder> m_errMem;
+    double m_errWMem;
+    int m_prevTop;
+};
+
+// Packs 17 parameters into the unit-file frame (first bit least significant).
+void AmrPackFrame(const int16_t prm[17], uint8_t frame[17]);
