@@ -13,7 +13,7 @@
 namespace {
 
 // Voice settings: the Korean voice with its pitch raised so that it lies near 150 to 250 Hz.
-constexpr int kPitch = 85;
+constexpr int kPitch = 99;
 constexpr int kRate = 150;
 constexpr int kOutRate = 16000;
 
