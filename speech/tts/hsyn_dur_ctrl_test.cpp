@@ -1,5 +1,7 @@
 #include "hsyn_dur_ctrl.h"
 
+#include "hsyn_pitch_testdata.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,31 +23,6 @@ std::vector<int16_t> Voiced(int samples, double period) {
     return x;
 }
 
-// Independent estimate: the lag of the largest normalised autocorrelation over 30 to 200 samples.
-double MedianPeriod(const std::vector<int16_t>& x) {
-    std::vector<double> periods;
-    for (size_t start = 0; start + 800 < x.size(); start += 400) {
-        double best = -1;
-        int bestLag = 0;
-        for (int lag = 30; lag <= 200; ++lag) {
-            double num = 0, e1 = 0, e2 = 0;
-            for (int i = 0; i < 400; ++i) {
-                num += double(x[start + i]) * x[start + i + lag];
-                e1 += double(x[start + i]) * x[start + i];
-                e2 += double(x[start + i + lag]) * x[start + i + lag];
-            }
-            const double r = num / std::sqrt(e1 * e2 + 1);
-            if (r > best) {
-                best = r;
-                bestLag = lag;
-            }
-        }
-        periods.push_back(bestLag);
-    }
-    std::sort(periods.begin(), periods.end());
-    return periods[periods.size() / 2];
-}
-
 }  // namespace
 
 TEST(TempoChange, SpeedZeroLeavesSamplesUntouched) {
@@ -64,12 +41,12 @@ TEST(TempoChange, FasterSpeedsRemoveTheirShareOfPeriods) {
     for (const Case& c : cases) {
         const int len = 48000;
         std::vector<int16_t> x = Voiced(len, 90);
-        const double before = MedianPeriod(x);
+        const double before = MedianPeriod(x, 100);
         const int out = Duration_Control_for_TTS(x.data(), len, c.speed, len);
         const double expected = len * (12.0 - c.removedPer12) / 12.0;
         EXPECT_NEAR(out, expected, len * 0.03) << "speed " << c.speed;
         x.resize(out);
-        EXPECT_NEAR(MedianPeriod(x), before, before * 0.03) << "speed " << c.speed;
+        EXPECT_NEAR(MedianPeriod(x, 100), before, before * 0.03) << "speed " << c.speed;
     }
 }
 
@@ -80,7 +57,7 @@ TEST(TempoChange, SlowerSpeechGrowsAndNeedsItsRoom) {
     const int out = Duration_Control_for_TTS(x.data(), len, 2, static_cast<int>(x.size()));
     EXPECT_NEAR(out, len * 14.0 / 12.0, len * 0.03);
     x.resize(out);
-    EXPECT_NEAR(MedianPeriod(x), 100, 3);
+    EXPECT_NEAR(MedianPeriod(x, 100), 100, 3);
 
     // Without the room the samples are left as they are and nothing is written past the buffer.
     std::vector<int16_t> tight = Voiced(len, 100);

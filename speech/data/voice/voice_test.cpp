@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hsyn_pitch_testdata.h"
 #include "hsyn_synthesis_db.h"
 #include "hsyn_synthesis_engine.h"
 #include "hsyn_synthesis_select.h"
@@ -104,35 +105,9 @@ std::vector<double> Envelope(const std::vector<short>& x) {
     return std::vector<double>(e.begin() + a, e.begin() + b);
 }
 
-// Median pitch in Hz over voiced 50 ms stretches (normalised autocorrelation above 0.6).
 double MedianPitch(const std::vector<short>& x) {
-    std::vector<double> f0;
-    for (size_t s = 0; s + 800 <= x.size(); s += 400) {
-        double e = 0;
-        for (int i = 0; i < 800; ++i)
-            e += double(x[s + i]) * x[s + i];
-        if (e / 800 < 300.0 * 300.0)
-            continue;
-        double best = 0;
-        int lag = 0;
-        for (int l = 40; l <= 212; ++l) {
-            double num = 0, e1 = 0, e2 = 0;
-            for (int i = 0; i < 560; ++i) {
-                num += double(x[s + i]) * x[s + i + l];
-                e1 += double(x[s + i]) * x[s + i];
-                e2 += double(x[s + i + l]) * x[s + i + l];
-            }
-            const double r = num / std::sqrt(e1 * e2 + 1);
-            if (r > best)
-                best = r, lag = l;
-        }
-        if (best > 0.6)
-            f0.push_back(16000.0 / lag);
-    }
-    if (f0.empty())
-        return 0;
-    std::sort(f0.begin(), f0.end());
-    return f0[f0.size() / 2];
+    const double period = MedianPeriod(x, 300);
+    return period > 0 ? 16000.0 / period : 0;
 }
 
 double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
