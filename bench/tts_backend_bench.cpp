@@ -52,9 +52,9 @@ void SpeakPiece(benchmark::State& state, const std::string& db, bool waveform = 
 }
 
 void BM_PieceGeneratedVoice(benchmark::State& state) {
-    SpeakPiece(state, VOICE_DB_DIR "/");
+    SpeakPiece(state, VOICE_DB_DIR "/", state.range(0) != 0);
 }
-BENCHMARK(BM_PieceGeneratedVoice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PieceGeneratedVoice)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PieceSyntheticDb(benchmark::State& state) {
     const std::string dir =
