@@ -14,6 +14,8 @@ constexpr int16_t kDbPerLog2 = 24660;                   // 20 log10(2), Q12
 
 void mTenAW_Dec_Lag(int16_t index, int16_t i_subfr, int16_t* T0, int16_t* T0_frac, int16_t* T0_min) {
     if (i_subfr == 0) {
+        // Only the parameter's own 8 bits count, so that no lag leaves the past excitation.
+        index = static_cast<int16_t>(index & 255);
         if (index < 116) {
             *T0 = static_cast<int16_t>(kAmrPitMin + (index >> 1));
             *T0_frac = static_cast<int16_t>((index & 1) * 2);

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr double kGamma = 0.92;  // bandwidth expansion of the perceptual weighting
-constexpr double kBeta = 0.68;   // its de-emphasis
+constexpr double kGamma = 0.8;  // bandwidth expansion of the perceptual weighting
+constexpr double kBeta = 0.68;  // its de-emphasis
 constexpr double kMaxPitchGain = 1.2;
 const double kIntFrac[4] = {0.45, 0.8, 0.96, 1.0};
 
@@ -233,8 +233,13 @@ void CAmrEncoder::EncodeSubframe(int k, const double* speech, const LpCoefs& aw,
     int32_t g_frac;
     int16_t g_exp;
     mTenAW_Gain_Pred(code, m_dec.dec_gain, &g_frac, &g_exp);
-    AmrGainStats st{Dot(x, y), Dot(y, y), Dot(x, z),
-                    Dot(z, z), Dot(y, z), std::ldexp(g_frac / 2147483648.0, g_exp)};
+    AmrGainStats st{Dot(x, x),
+                    Dot(x, y),
+                    Dot(y, y),
+                    Dot(x, z),
+                    Dot(z, z),
+                    Dot(y, z),
+                    std::ldexp(g_frac / 2147483648.0, g_exp)};
     if (m_gainObserver)
         m_gainObserver(st);
     int16_t gain_index = 0;

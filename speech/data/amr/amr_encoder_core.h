@@ -12,7 +12,7 @@
 // Correlations of one subframe that the gain table trainer needs: target x, filtered adaptive
 // vector y, filtered code vector z, and the predicted code gain g0 (code gain = g0 * factor).
 struct AmrGainStats {
-    double xy, yy, xz, zz, yz, g0;
+    double xx, xy, yy, xz, zz, yz, g0;
 };
 
 class CAmrEncoder {

@@ -114,8 +114,7 @@ int main(int argc, char** argv) {
     }
     Write(out, "mTenAW_inter4", v);
     for (int f = 1; f <= 4; f++) {
-        Write(out, "mTenAW_FirUp_" + std::to_string(f),
-              Interpolator(-11, 24, f / 5.0, 0.95, 32768.0 * 0.999));
+        Write(out, "mTenAW_FirUp_" + std::to_string(f), Interpolator(-11, 24, f / 5.0, 1.0, 32768.0 * 0.999));
     }
     Write(out, "mTenAW_PhImpLow", Dispersion(800.0, 3.0));
     Write(out, "mTenAW_PhImpMid", Dispersion(2400.0, 1.5));

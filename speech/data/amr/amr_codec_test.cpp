@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "amr_analysis.h"
+#include "amr_code_search.h"
+#include "amr_encoder_core.h"
+#include "hsyn_amr.h"
+#include "hsyn_amr_dec.h"
+#include "hsyn_amr_tables.h"
+
+namespace {
+
+// ISF vectors around the trained mean: as they are, pulled together and spread apart.
+std::vector<IsfVector> SampleIsfs() {
+    std::vector<IsfVector> out;
+    for (double scale : {1.0, 0.8, 1.1}) {
+        for (double wobble : {0.0, 150.0, -200.0}) {
+            IsfVector isf;
+            for (int i = 0; i < kAnaOrder; i++) {
+                const double base = i == kAnaOrder - 1 ? mTenAW_mean_isf[i] * 2.0 : mTenAW_mean_isf[i];
+                double v = base * scale + wobble * std::sin(1.7 * i);
+                v = std::fmin(std::fmax(v, 200.0 + 600.0 * i), 15800.0);
+                isf[i] = i == kAnaOrder - 1 ? v / 2 : v;
+            }
+            out.push_back(isf);
+        }
+    }
+    return out;
+}
+
+TEST(AmrCodec, IsfAndLpConvertBothWays) {
+    for (const IsfVector& isf : SampleIsfs()) {
+        IsfVector back;
+        ASSERT_TRUE(AmrLpToIsf(AmrIsfToLp(isf), back));
+        for (int i = 0; i < kAnaOrder; i++)
+            EXPECT_NEAR(back[i], isf[i], 0.5) << i;
+    }
+}
+
+TEST(AmrCodec, FixedPointLpConversionMatchesFloatingPoint) {
+    // ISF vectors as the decoder makes them from a spread of codebook indices.
+    int checked = 0;
+    for (int n = 0; n < 64; n++) {
+        const int16_t indices[5] = {static_cast<int16_t>(n * 4), static_cast<int16_t>(255 - n * 3),
+                                    static_cast<int16_t>(n * 2), static_cast<int16_t>(127 - n),
+                                    static_cast<int16_t>(n)};
+        int16_t past[kAmrOrder] = {}, isf16[kAmrOrder], isf_buf[3 * kAmrOrder], isp[kAmrOrder],
+                a[kAmrOrder + 1];
+        mTenAW_Dcod_ISF(indices, past, isf16, isf_buf);
+        mTenAW_Isf2Isp(isf16, isp);
+        mTenAW_Isp_Az(isp, a);
+        IsfVector isf;
+        for (int i = 0; i < kAmrOrder; i++)
+            isf[i] = isf16[i];
+        const LpCoefs ref = AmrIsfToLp(isf);
+        double peak = 0;
+        for (double c : ref)
+            peak = std::fmax(peak, std::fabs(c));
+        if (peak >= 7.9)
+            continue;  // beyond what Q12 holds
+        checked++;
+        for (int i = 0; i <= kAmrOrder; i++)
+            EXPECT_NEAR(a[i] / 4096.0, ref[i], 0.01) << n << " " << i;
+    }
+    EXPECT_GE(checked, 48);
+}
+
+TEST(AmrCodec, PackingIsTheInverseOfUnpacking) {
+    uint32_t seed = 5;
+    for (int n = 0; n < 50; n++) {
+        int16_t prm[kAmrPrmCount], back[kAmrPrmCount];
+        for (int i = 0; i < kAmrPrmCount; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            prm[i] = static_cast<int16_t>((seed >> 8) & ((1u << mTenAW_Bits_size[i]) - 1));
+        }
+        uint8_t frame[kAmrFrameBytes];
+        AmrPackFrame(prm, frame);
+        EXPECT_EQ(frame[16] >> 3, 0);  // the 5 unused bits stay clear
+        mTenAW_Bits2prm(frame, back);
+        for (int i = 0; i < kAmrPrmCount; i++)
+            EXPECT_EQ(back[i], prm[i]) << i;
+    }
+}
+
+TEST(AmrCodec, CodeSearchFindsThePulsesOfItsTarget) {
+    struct Case {
+        int16_t index;
+        int16_t tilt;
+        int16_t T0;
+    };
+    const Case cases[] = {{0, 0, 80},
+                          {(5 | 32) | (17 << 6), 0, 40},
+                          {31 | ((2 | 32) << 6), 16384, 40},
+                          {9 | (31 << 6), 24576, 70}};
+    double h[kAmrSubfr];
+    for (int i = 0; i < kAmrSubfr; i++)
+        h[i] = std::pow(0.8, i) * std::cos(0.5 * i);
+    for (const Case& c : cases) {
+        int16_t code[kAmrSubfr];
+        mTenAW_Dec_Acelp(c.index, code);
+        mTenAW_Code_Shape(code, c.tilt, c.T0, 0);
+        double x[kAmrSubfr];
+        for (int n = 0; n < kAmrSubfr; n++) {
+            double s = 0;
+            for (int i = 0; i <= n; i++)
+                s += code[i] / 512.0 * h[n - i];
+            x[n] = 3.0 * s;
+        }
+        EXPECT_EQ(AmrSearchCode(x, h, c.tilt, c.T0, 0), c.index) << c.index;
+    }
+}
+
+}  // namespace
