@@ -20,6 +20,7 @@ int32_t SOUND_ONOFF = 0;
 int32_t TTS_ONOFF = 0;
 int32_t TTS_MODE = 0;
 int16_t SILCALL_MODE = 0;
+int32_t TTS_MENT_PLAY = 0;
 
 uint8_t tts_alphabetID[TTS_MAX_PHONES];
 uint8_t tts_st_Bnd[TTS_MAX_PHONES];

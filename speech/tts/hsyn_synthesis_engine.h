@@ -2,6 +2,7 @@
 // The engine-wide state of the speech back end: one engine per process over module-level
 // variables, the output buffer with its wave header, and the gain, limiter and speed step.
 #include <cstdint>
+#include <cstdio>
 
 constexpr int TTS_PLAY_BUFFER_WORDS = 320000;  // 640,000 bytes: header and 20 s of samples
 constexpr int TTS_WAV_HEADER_WORDS = 22;
@@ -21,6 +22,7 @@ extern int32_t SOUND_ONOFF;
 extern int32_t TTS_ONOFF;
 extern int32_t TTS_MODE;
 extern int16_t SILCALL_MODE;
+extern int32_t TTS_MENT_PLAY;
 
 // The sentence arrays of the current piece (phone letters and per-phone prosody targets).
 extern uint8_t tts_alphabetID[TTS_MAX_PHONES];
@@ -51,6 +53,19 @@ int ISSOUNDON();
 void play_sound_qv();
 void stop_sound_qv();
 int check_TTSDB();
+
+// File wrappers of the loaders: names are opened in the data folder, read-only.
+FILE* FileSys_Open(unsigned char* filename);
+int FileSys_Seek(FILE* file, int pos, int whence);
+int FileSys_Read(FILE* file, void* buff, int size);
+int FileSys_Write(FILE* file, void* buff, int size);
+int FileSys_Close(FILE* file);
+FILE* FileSys_Create(const char* name);
+int FileSys_GetFileSize(FILE* file);
+void FileSys_ChangeDrive();
+void FileSys_ChangeDir();
+void* DefHeap_New(int size);
+void DefHeap_Delete(void* block);
 
 // Loads and validates the unit database of `folder` (a path ending with a separator) and
 // allocates the output buffer. Returns 0, or -1 with the reason in TtsDataSetError().

@@ -13,6 +13,10 @@ constexpr int kMaxFramesRead = 50;
 constexpr int kMaxDecodedSamples = 8000;
 constexpr int kSilenceSamples = 3200;
 constexpr int kFadeSamples = 10;
+constexpr int SOURCE_FRAME = 160;
+constexpr int SOURCE_RATE = 16;
+constexpr int TEGET_RATE = 8;
+int TARGET_FRAME = SOURCE_FRAME * TEGET_RATE / SOURCE_RATE;
 
 uint8_t str_pack[kMaxFramesRead * kAmrFrameBytes];
 int16_t DipBuff[8200];
@@ -225,4 +229,32 @@ void SynthesizePhrase_continue(int nUnitCount) {
         DECODEDONE = 0;
     }
     TOTAL_PLAY_LEN = w;
+}
+
+void down_sampling_11to8() {
+    TOTAL_PLAY_LEN = TOTAL_PLAY_LEN_EST;
+    if (tts_play_buffer == nullptr)
+        return;
+    if (TTS_MENT_PLAY) {
+        std::memset(tts_play_buffer, 0, 44);
+        TTS_MENT_PLAY = 0;
+        return;
+    }
+    const int e = TOTAL_PLAY_LEN_EST;
+    int16_t* x = tts_play_buffer;
+    for (int k = 0; k < e / 2; ++k)
+        x[k] = static_cast<int16_t>((6 * x[22 + 2 * k] + 2 * x[23 + 2 * k] + 2 * x[24 + 2 * k]) / 10);
+    TARGET_FRAME = SOURCE_FRAME * TEGET_RATE / SOURCE_RATE;
+    TOTAL_PLAY_LEN = TOTAL_PLAY_LEN_EST = ((e - 22) / SOURCE_FRAME) * TARGET_FRAME;
+    if (TOTAL_PLAY_LEN >= 0)
+        std::memset(x + TOTAL_PLAY_LEN, 0, 2000);
+}
+
+void ChgSmpRate_11to8(short* in_buf, short* out_buf) {
+    short flt_tmp1[360];
+    std::memcpy(flt_tmp1, in_buf, sizeof(short) * (SOURCE_FRAME + 2));
+    for (int k = 0; k < TARGET_FRAME; ++k) {
+        const int q = SOURCE_FRAME * k / TARGET_FRAME, r = SOURCE_FRAME * k % TARGET_FRAME;
+        out_buf[k] = static_cast<short>(flt_tmp1[q] + r * (flt_tmp1[q + 1] - flt_tmp1[q]) / TARGET_FRAME);
+    }
 }

@@ -26,3 +26,6 @@ void SynthesizePhrase_continue(int nUnitCount);
 void MK_Transpcm(short* rad, short rsize, short* lad, short lsize, short* trans, short* tsize, short pos);
 void Find_Position(short* rad, short rsize, short* lad, short lsize, short* pos);
 void ProcessRealEmo(char* src);
+// Rate converters of the output to 8 kHz (not used by the engine's entry points).
+void down_sampling_11to8();
+void ChgSmpRate_11to8(short* in_buf, short* out_buf);

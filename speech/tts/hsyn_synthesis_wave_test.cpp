@@ -161,3 +161,51 @@ TEST(EffectMarks, PhoneStringsAndModes) {
     for (int k = 0; k < 18; ++k)
         EXPECT_EQ(real_emoticon[k], 0);
 }
+
+TEST_F(WaveTest, RateConvertersHalveTheOutput) {
+    TOTAL_PLAY_LEN_EST = 22 + 640;
+    for (int k = 0; k < 700; ++k)
+        tts_play_buffer[k] = static_cast<short>(10 * k);
+    down_sampling_11to8();
+    EXPECT_EQ(TOTAL_PLAY_LEN, 4 * 80);
+    for (int k = 0; k < 320; ++k) {
+        const int a = 10 * (22 + 2 * k), b = a + 10, c = a + 20;
+        EXPECT_EQ(tts_play_buffer[k], (6 * a + 2 * b + 2 * c) / 10) << k;
+    }
+    EXPECT_EQ(tts_play_buffer[320], 0);  // cleared behind the converted samples
+    TTS_MENT_PLAY = 1;
+    TOTAL_PLAY_LEN_EST = 500;
+    down_sampling_11to8();
+    EXPECT_EQ(TOTAL_PLAY_LEN, 500);
+    EXPECT_EQ(tts_play_buffer[21], 0);
+    EXPECT_EQ(TTS_MENT_PLAY, 0);
+
+    short in[162], out[80];
+    for (int k = 0; k < 162; ++k)
+        in[k] = static_cast<short>(k * k);
+    ChgSmpRate_11to8(in, out);
+    for (int k = 0; k < 80; ++k)
+        EXPECT_EQ(out[k], in[2 * k]) << k;
+}
+
+TEST(FileWrappers, OpenInTheDataFolderAndReadBlocks) {
+    TestVoice v;
+    v.Add(TestUnit('a', 'n', 400, 400, 60), 'a', 'n');
+    ASSERT_TRUE(v.Open()) << TtsDataSetError();
+    unsigned char name[] = "dip_tbl.dat";
+    FILE* f = FileSys_Open(name);
+    ASSERT_NE(f, nullptr);
+    int32_t count = 0;
+    EXPECT_EQ(FileSys_Read(f, &count, 4), 1);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(FileSys_GetFileSize(f), 4);
+    EXPECT_EQ(FileSys_Seek(f, 0, SEEK_END), 0);
+    EXPECT_EQ(FileSys_GetFileSize(f), 6);
+    EXPECT_EQ(FileSys_Read(f, &count, 4), 0);
+    FileSys_Close(f);
+    unsigned char missing[] = "DICT.dat";
+    EXPECT_EQ(FileSys_Open(missing), nullptr);
+    void* block = DefHeap_New(64);
+    EXPECT_NE(block, nullptr);
+    DefHeap_Delete(block);
+}
