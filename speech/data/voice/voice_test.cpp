@@ -17,6 +17,7 @@
 #include "hsyn_synthesis_engine.h"
 #include "hsyn_synthesis_select.h"
 #include "hsyn_synthesis_targets.h"
+#include "hsyn_synthesis_wave.h"
 #include "phone_rules.h"
 
 namespace {
@@ -204,6 +205,45 @@ TEST(GeneratedVoice, SelectionTakesTheRecordedUnitsInOrder) {
     }
     std::printf("voice: %d of %d joins between consecutive recorded units\n", consecutive, pairs);
     EXPECT_GT(consecutive, pairs / 2);
+    TtsCloseDataSet();
+}
+
+// Speaks a script line in-process at a unit gain and returns the samples written.
+std::vector<short> SpeakAtGain(const std::string& line, int gain) {
+    std::string phones = line;
+    const int n = static_cast<int>(phones.size());
+    std::vector<uint8_t> bnd(n, 0), pit(n, 40), dur(n, 28), zero(n, 0);
+    for (int i = 0; i < n; ++i)
+        if (phones[i] == '#')
+            bnd[i] = 3;
+    g_INIT_MODE = 6;
+    TTS_VOL_LEVEL_AMR = gain;
+    Synthesis_Text(n, reinterpret_cast<unsigned char*>(&phones[0]), bnd.data(), pit.data(), dur.data(),
+                   dur.data(), zero.data(), zero.data(), zero.data());
+    const int units = g_nUnitCount;
+    SynthesizePhrase_handle(units);
+    for (int k = 0; k < units && !DECODEDONE; ++k)
+        SynthesizePhrase_continue(units);
+    TTS_VOL_LEVEL_AMR = 40;
+    return std::vector<short>(tts_play_buffer + 22, tts_play_buffer + TOTAL_PLAY_LEN);
+}
+
+// A gain far too high clips the units' samples; none wraps round to the other sign.
+TEST(GeneratedVoice, LoudUnitsClipInsteadOfWrapping) {
+    ASSERT_EQ(TtsOpenDataSet(kDb.c_str()), 0) << TtsDataSetError();
+    const std::string line = ReadScript()[1].phones;
+    const std::vector<short> normal = SpeakAtGain(line, 40), loud = SpeakAtGain(line, 4000);
+    ASSERT_EQ(normal.size(), loud.size());
+    int clipped = 0;
+    for (size_t k = 0; k < normal.size(); ++k) {
+        if (normal[k] > 0) {
+            EXPECT_GT(loud[k], 0) << k;
+        } else if (normal[k] < 0) {
+            EXPECT_LT(loud[k], 0) << k;
+        }
+        clipped += loud[k] == 32767 || loud[k] == -32768;
+    }
+    EXPECT_GT(clipped, 100);
     TtsCloseDataSet();
 }
 
