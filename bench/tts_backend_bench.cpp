@@ -12,8 +12,7 @@
 
 #include "hsyn_dur_ctrl.h"
 #include "hsyn_synthesis_engine.h"
-#include "hsyn_synthesis_targets.h"
-#include "hsyn_synthesis_wave.h"
+#include "hsyn_synthesis_phones.h"
 #include "voice_dataset_writer.h"
 
 namespace {
@@ -28,23 +27,10 @@ void SpeakPiece(benchmark::State& state, const std::string& db, bool waveform = 
         state.SkipWithError(TtsDataSetError());
         return;
     }
-    std::string phones = kPiece;
-    const int n = static_cast<int>(phones.size());
-    std::vector<uint8_t> bnd(n, 0), pit(n, 40), dur(n, 28), zero(n, 0);
-    for (int i = 0; i < n; ++i)
-        if (phones[i] == '#')
-            bnd[i] = 3;
     g_INIT_MODE = 6;
     int targets = 0;
     for (auto _ : state) {
-        Synthesis_Text(n, reinterpret_cast<unsigned char*>(&phones[0]), bnd.data(), pit.data(), dur.data(),
-                       dur.data(), zero.data(), zero.data(), zero.data());
-        targets = g_nUnitCount;
-        if (!waveform)
-            continue;
-        SynthesizePhrase_handle(targets);
-        for (int k = 0; k < targets && !DECODEDONE; ++k)
-            SynthesizePhrase_continue(targets);
+        targets = waveform ? TtsSpeakPhones(kPiece.c_str(), 40, 28) : TtsSelectPhones(kPiece.c_str(), 40, 28);
         benchmark::DoNotOptimize(TOTAL_PLAY_LEN);
     }
     state.counters["targets"] = targets;

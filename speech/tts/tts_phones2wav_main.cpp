@@ -5,13 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "hsyn_synthesis_db.h"
 #include "hsyn_synthesis_engine.h"
+#include "hsyn_synthesis_phones.h"
 #include "hsyn_synthesis_select.h"
-#include "hsyn_synthesis_targets.h"
-#include "hsyn_synthesis_wave.h"
 
 namespace {
 
@@ -76,31 +74,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tts_phones2wav: data set refused: %s\n", TtsDataSetError());
         return 1;
     }
-    const int n = static_cast<int>(phones.size());
-    std::vector<uint8_t> bnd(n, 0), pit(n, static_cast<uint8_t>(pitch)), durs(n, static_cast<uint8_t>(dur)),
-        zero(n, 0);
-    for (int k = 0; k < n; ++k)
-        if (phones[k] == '#') {
-            bnd[k] = 3;
-            if (k > 0 && phones[k - 1] != '#')
-                bnd[k - 1] = 3;
-        }
-
     g_INIT_MODE = 6;
     SET_TTS_SPEED(static_cast<short>(speed));
-    ProcessRealEmo(&phones[0]);
-    Synthesis_Text(n, reinterpret_cast<unsigned char*>(&phones[0]), bnd.data(), pit.data(), durs.data(),
-                   durs.data(), zero.data(), zero.data(), zero.data());
-    const int units = g_nUnitCount;
+    const int units = TtsSpeakPhones(phones.c_str(), pitch, dur);
     int missing = 0;
     for (int k = 0; k < units; ++k)
         missing += pSData[k].spos == -1;
-    TOTAL_PLAY_LEN = 0;
-    if (units > 0) {
-        SynthesizePhrase_handle(units);
-        for (int k = 0; k < units && !DECODEDONE; ++k)
-            SynthesizePhrase_continue(units);
-    }
     if (TOTAL_PLAY_LEN_EST > TTS_WAV_HEADER_WORDS)
         TtsFinishPiece();
     else

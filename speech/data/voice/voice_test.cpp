@@ -15,10 +15,10 @@
 #include "hsyn_pitch_testdata.h"
 #include "hsyn_synthesis_db.h"
 #include "hsyn_synthesis_engine.h"
+#include "hsyn_synthesis_phones.h"
 #include "hsyn_synthesis_select.h"
 #include "hsyn_synthesis_targets.h"
 #include "hsyn_synthesis_wave.h"
-#include "phone_rules.h"
 
 namespace {
 
@@ -180,21 +180,10 @@ TEST(GeneratedVoice, SelectionTakesTheRecordedUnitsInOrder) {
     ASSERT_EQ(TtsOpenDataSet(kDb.c_str()), 0) << TtsDataSetError();
     int pairs = 0, consecutive = 0;
     for (const ScriptLine& line : ReadScript()) {
-        PhoneString p;
-        p.letters = line.phones;
-        const int n = static_cast<int>(p.letters.size());
-        if (n > 198)
+        if (line.phones.size() > 198)
             continue;
-        std::vector<uint8_t> bnd(n, 0), pit(n, 40), dur(n, 28), zero(n, 0);
-        for (int i = 0; i < n; ++i)
-            if (p.letters[i] == '#') {
-                bnd[i] = 3;
-                if (i > 0 && p.letters[i - 1] != '#')
-                    bnd[i - 1] = 3;
-            }
         g_INIT_MODE = 6;
-        Synthesis_Text(n, reinterpret_cast<unsigned char*>(&p.letters[0]), bnd.data(), pit.data(), dur.data(),
-                       dur.data(), zero.data(), zero.data(), zero.data());
+        TtsSelectPhones(line.phones.c_str(), 40, 28);
         for (int k = 1; k < Synthesis_TargetCount(); ++k) {
             const int up = MC[k - 1].pnUnit[q_seq[k - 1]], uc = MC[k].pnUnit[q_seq[k]];
             if (up >= TOT_DIP_NUM || uc >= TOT_DIP_NUM)
@@ -210,20 +199,9 @@ TEST(GeneratedVoice, SelectionTakesTheRecordedUnitsInOrder) {
 
 // Speaks a script line in-process at a unit gain and returns the samples written.
 std::vector<short> SpeakAtGain(const std::string& line, int gain) {
-    std::string phones = line;
-    const int n = static_cast<int>(phones.size());
-    std::vector<uint8_t> bnd(n, 0), pit(n, 40), dur(n, 28), zero(n, 0);
-    for (int i = 0; i < n; ++i)
-        if (phones[i] == '#')
-            bnd[i] = 3;
     g_INIT_MODE = 6;
     TTS_VOL_LEVEL_AMR = gain;
-    Synthesis_Text(n, reinterpret_cast<unsigned char*>(&phones[0]), bnd.data(), pit.data(), dur.data(),
-                   dur.data(), zero.data(), zero.data(), zero.data());
-    const int units = g_nUnitCount;
-    SynthesizePhrase_handle(units);
-    for (int k = 0; k < units && !DECODEDONE; ++k)
-        SynthesizePhrase_continue(units);
+    TtsSpeakPhones(line.c_str(), 40, 28);
     TTS_VOL_LEVEL_AMR = 40;
     return std::vector<short>(tts_play_buffer + 22, tts_play_buffer + TOTAL_PLAY_LEN);
 }
