@@ -118,6 +118,15 @@ inline int32_t Mpy_32_16(int32_t L, int16_t b) {
     return sat32((int64_t{L} * b) >> 15);
 }
 
+// 2 * sum of x[i] * h[i] saturated once at the end, for the filters' inner loops: the same
+// result as a chain of L_mac wherever no partial sum leaves 32 bits, and fast.
+inline int32_t L_dot(const int16_t* x, const int16_t* h, int n) {
+    int64_t sum = 0;
+    for (int i = 0; i < n; i++)
+        sum += int32_t{x[i]} * h[i];
+    return sat32(2 * sum);
+}
+
 // Left shifts that normalise a value: its leading sign bits less one (0 for 0).
 inline int16_t mTenAW_norm_s(int16_t a) {
     if (a == 0)

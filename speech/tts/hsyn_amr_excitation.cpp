@@ -45,11 +45,7 @@ void mTenAW_Pred_lt4(int16_t* exc, int16_t T0, int16_t frac, int16_t L) {
     }
     const int16_t* h = &mTenAW_inter4[phase * 32];
     for (int j = 0; j < L; j++) {
-        const int16_t* x = &exc[base + j - 15];
-        int32_t L_sum = 0;
-        for (int i = 0; i < 32; i++)
-            L_sum = L_mac(L_sum, x[i], h[i]);
-        exc[j] = round16(L_sum);
+        exc[j] = round16(L_dot(&exc[base + j - 15], h, 32));
     }
 }
 

@@ -16,10 +16,7 @@ constexpr int16_t kHpA1 = 32199;
 constexpr int16_t kHpA2 = -15825;
 
 int16_t mTenAW_Interpol(const int16_t* x, const int16_t* fir) {
-    int32_t L_sum = 0;
-    for (int i = 0; i < 2 * kAmrUpFilterHalf; i++)
-        L_sum = L_mac(L_sum, x[i - (kAmrUpFilterHalf - 1)], fir[i]);
-    return round16(L_sum);
+    return round16(L_dot(x - (kAmrUpFilterHalf - 1), fir, 2 * kAmrUpFilterHalf));
 }
 
 void mTenAW_Up_samp(const int16_t* sig, int16_t* out) {
@@ -101,13 +98,13 @@ void mTenAW_SynFilt(const int16_t* a, const int16_t* x, int16_t* y, int16_t L, i
         s_syn_lo[i] = mem_lo[i];
     }
     for (int n = 0; n < L; n++) {
-        int32_t L_acc = L_shl(L_deposit_l(x[n]), 12);
-        int32_t L_lo = 0;
+        int64_t acc = int64_t{x[n]} * 4096;
+        int64_t lo = 0;
         for (int k = 1; k <= kAmrOrder; k++) {
-            L_acc = L_sub(L_acc, int32_t{a[k]} * yhi[n - k]);
-            L_lo = L_add(L_lo, int32_t{a[k]} * ylo[n - k]);
+            acc -= int32_t{a[k]} * yhi[n - k];
+            lo += int32_t{a[k]} * ylo[n - k];
         }
-        L_acc = L_sub(L_acc, L_shr(L_lo, 12));
+        const int32_t L_acc = sat32(acc - (lo >> 12));
         const int32_t whole = L_shr(L_acc, 12);
         if (whole > kMax16 || whole < kMin16) {
             yhi[n] = sat16(whole);

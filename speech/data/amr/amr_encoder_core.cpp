@@ -233,21 +233,23 @@ void CAmrEncoder::EncodeSubframe(int k, const double* speech, const LpCoefs& aw,
     int32_t g_frac;
     int16_t g_exp;
     mTenAW_Gain_Pred(code, m_dec.dec_gain, &g_frac, &g_exp);
-    AmrGainStats st{Dot(x, x),
-                    Dot(x, y),
-                    Dot(y, y),
-                    Dot(x, z),
-                    Dot(z, z),
-                    Dot(y, z),
-                    std::ldexp(g_frac / 2147483648.0, g_exp)};
+    // The less the subframe is voiced, the more its energy counts against its waveform.
+    const double energyWeight = 0.3 + 1.2 * (1.0 - std::fmin(gp, 1.0));
+    const AmrGainStats st{Dot(x, x),
+                          Dot(x, y),
+                          Dot(y, y),
+                          Dot(x, z),
+                          Dot(z, z),
+                          Dot(y, z),
+                          std::ldexp(g_frac / 2147483648.0, g_exp),
+                          energyWeight};
     if (m_gainObserver)
         m_gainObserver(st);
     int16_t gain_index = 0;
     double bestErr = 1e300;
     for (int i = 0; i < 64; i++) {
-        const double p = mTenAW_TB_Gain6b[2 * i] / 16384.0;
-        const double g = st.g0 * mTenAW_TB_Gain6b[2 * i + 1] / 2048.0;
-        const double err = -2 * p * st.xy - 2 * g * st.xz + p * p * st.yy + g * g * st.zz + 2 * p * g * st.yz;
+        const double err =
+            AmrGainError(st, mTenAW_TB_Gain6b[2 * i] / 16384.0, mTenAW_TB_Gain6b[2 * i + 1] / 2048.0);
         if (err < bestErr) {
             bestErr = err;
             gain_index = static_cast<int16_t>(i);
@@ -268,6 +270,13 @@ void CAmrEncoder::EncodeSubframe(int k, const double* speech, const LpCoefs& aw,
     for (int i = 0; i < kAmrSubfr; i++)
         err[i] = speech[i] - syn[i];
     WeightingFilter(aw, err, errw, kAmrSubfr, m_errMem.data(), &m_errWMem);
+}
+
+double AmrGainError(const AmrGainStats& s, double p, double f) {
+    const double c = f * s.g0;
+    const double energy = p * p * s.yy + c * c * s.zz + 2 * p * c * s.yz;
+    const double missed = energy - s.xx;
+    return s.xx - 2 * p * s.xy - 2 * c * s.xz + energy + s.energyWeight * missed * missed / (s.xx + 1);
 }
 
 void AmrPackFrame(const int16_t prm[17], uint8_t frame[17]) {

@@ -9,11 +9,15 @@
 #include "amr_analysis.h"
 #include "hsyn_amr_state.h"
 
-// Correlations of one subframe that the gain table trainer needs: target x, filtered adaptive
-// vector y, filtered code vector z, and the predicted code gain g0 (code gain = g0 * factor).
+// Correlations of one subframe that the gain search and the table trainer need: target x,
+// filtered adaptive vector y, filtered code vector z, the predicted code gain g0 (code gain =
+// g0 * factor), and the weight of the energy match against the waveform match.
 struct AmrGainStats {
-    double xx, xy, yy, xz, zz, yz, g0;
+    double xx, xy, yy, xz, zz, yz, g0, energyWeight;
 };
+// Weighted error of a pitch gain p and code gain factor f: the waveform error plus a penalty on
+// the energy missed, which keeps the level of noise-like sounds that two pulses cannot match.
+double AmrGainError(const AmrGainStats& s, double p, double f);
 
 class CAmrEncoder {
 public:

@@ -20,9 +20,11 @@ struct Entry {
     double p, g;  // pitch gain, code gain factor
 };
 
-double Error(const AmrGainStats& s, const Entry& e) {
-    const double c = e.g * s.g0;
-    return s.xx - 2 * e.p * s.xy - 2 * c * s.xz + e.p * e.p * s.yy + c * c * s.zz + 2 * e.p * c * s.yz;
+// The cells are those of the waveform error alone, whose centroids have a closed form; the
+// encoder's search adds its energy penalty on top.
+double Error(AmrGainStats s, const Entry& e) {
+    s.energyWeight = 0;
+    return AmrGainError(s, e.p, e.g);
 }
 
 bool Collect(const char* path, std::vector<AmrGainStats>& out) {
