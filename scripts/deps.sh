@@ -15,6 +15,7 @@ packages=(
     socat curl jq util-linux iproute2 alsa-utils chromium
     libjs-jquery libjs-jquery-ui libjs-jquery-ui-theme-smoothness openssl python3-aiosmtpd
     espeak-ng sox python3-numpy
+    libespeak-ng-dev
     wrk
 )
 

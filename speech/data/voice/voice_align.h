@@ -1,0 +1,21 @@
+#pragma once
+// Places the phones of a script line in its recording: espeak-ng's phoneme events aligned
+// with the line's phone string by the letters each phoneme may stand for.
+#include <map>
+#include <string>
+#include <vector>
+
+struct SpokenPhoneme {
+    long sample;
+    std::string name;
+};
+
+// espeak-ng phoneme name -> letters it may stand for ("#" pause, "-" part of a neighbour).
+using PhonemeLetters = std::map<std::string, std::string>;
+
+bool ReadPhonemeLetters(const std::string& path, PhonemeLetters* table, std::string* error);
+
+// Start sample of every letter of `letters` in a recording of `samples` samples; the end of a
+// letter is the start of the next one (the last ends with the recording).
+std::vector<long> AlignLetters(const std::string& letters, const std::vector<SpokenPhoneme>& spoken,
+                               const PhonemeLetters& table, long samples);

@@ -1,0 +1,239 @@
+// Builds the voice's unit database from the recorded script: places the phones in each
+// recording, cuts every diphone unit (middle of one phone to the middle of the next, with one
+// lead-in frame), encodes each unit on its own, and writes the data set with the effects.
+//   voice_build SCRIPT.txt RECDIR PHONEMES.txt EFFECTS.raw OUTDIR
+// OUTDIR also receives "script_phones.txt": per line its recording, phone string and the
+// start sample of every phone, for comparing synthesis with the recording.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "amr_encoder.h"
+#include "hsyn_synthesis_targets.h"
+#include "hsyn_synthesis_wave.h"
+#include "phone_rules.h"
+#include "voice_align.h"
+#include "voice_analysis.h"
+#include "voice_dataset_writer.h"
+
+namespace {
+
+constexpr int kCodes = 128;
+constexpr int kPauseHalf = 800;  // a pause gives at most 50 ms to a unit
+constexpr int kMaxUnit = 7680;
+
+struct Line {
+    std::string name;
+    PhoneString phones;
+    Samples audio;
+    std::vector<long> start;
+    std::vector<long> middle;
+};
+
+// The engine doubles unit samples and its limiter doubles again: units are stored at a quarter
+// of the recorded level so that the spoken output comes out near it.
+constexpr int kStoredLevelDivisor = 4;
+
+Samples ReadRaw(const std::string& path, int divisor = 1) {
+    std::ifstream in(path, std::ios::binary);
+    Samples x;
+    short s;
+    while (in.read(reinterpret_cast<char*>(&s), 2))
+        x.push_back(static_cast<short>(s / divisor));
+    return x;
+}
+
+std::vector<SpokenPhoneme> ReadSpoken(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<SpokenPhoneme> spoken;
+    SpokenPhoneme p;
+    while (in >> p.sample >> p.name)
+        spoken.push_back(p);
+    return spoken;
+}
+
+// Pitch on the engine's stored scale: (value x 5960) >> 13 is half the period in samples.
+uint8_t StoredPitch(int halfPeriod) {
+    if (halfPeriod <= 0)
+        return 0;
+    const int v = static_cast<int>(std::lround(halfPeriod * 8192.0 / 5960.0));
+    return static_cast<uint8_t>(v < 1 ? 1 : (v > 147 ? 147 : v));
+}
+
+std::vector<uint8_t> Encode(const Samples& x, long from, int frames) {
+    AmrEncoderReset();
+    std::vector<uint8_t> out(17 * frames);
+    int16_t pcm[320];
+    for (int f = 0; f < frames; ++f) {
+        for (int i = 0; i < 320; ++i) {
+            const long k = from + 320L * f + i;
+            pcm[i] = (k >= 0 && k < static_cast<long>(x.size())) ? x[k] : 0;
+        }
+        AmrEncodeFrame(pcm, &out[17 * f]);
+    }
+    return out;
+}
+
+// Triangular table of 7-bit values: entry (M - 1) M / 2 + m for M > m.
+std::vector<uint8_t> Triangle(const std::function<int(int, int)>& distance) {
+    std::vector<uint8_t> table(TTS_TRI_TABLE_BYTES);
+    for (int big = 1; big < 128; ++big)
+        for (int small = 0; small < big; ++small) {
+            const int d = distance(big, small);
+            table[(big - 1) * big / 2 + small] = static_cast<uint8_t>(d < 0 ? 0 : (d > 255 ? 255 : d));
+        }
+    return table;
+}
+
+bool ReadLines(const std::string& script, const std::string& recordings, const PhonemeLetters& table,
+               std::vector<Line>* lines) {
+    std::ifstream in(script);
+    std::string text, error;
+    for (int index = 0; std::getline(in, text);) {
+        if (text.empty())
+            continue;
+        Line line;
+        char name[16];
+        std::snprintf(name, sizeof name, "%03d", index++);
+        line.name = name;
+        if (!TextToPhones(text, &line.phones, &error)) {
+            std::fprintf(stderr, "voice_build: line %s: %s\n", name, error.c_str());
+            return false;
+        }
+        line.audio = ReadRaw(recordings + "/" + name + ".raw", kStoredLevelDivisor);
+        const std::vector<SpokenPhoneme> spoken = ReadSpoken(recordings + "/" + name + ".phn");
+        if (line.audio.empty() || spoken.empty()) {
+            std::fprintf(stderr, "voice_build: no recording for line %s\n", name);
+            return false;
+        }
+        const long samples = static_cast<long>(line.audio.size());
+        line.start = AlignLetters(line.phones.letters, spoken, table, samples);
+        const int n = static_cast<int>(line.start.size());
+        for (int i = 0; i < n; ++i) {
+            const long end = i + 1 < n ? line.start[i + 1] : samples;
+            long mid = (line.start[i] + end) / 2;
+            if (line.phones.letters[i] == '#') {
+                // A pause lends a unit at most its edge next to speech.
+                const bool before = i + 1 < n && line.phones.letters[i + 1] != '#';
+                const bool after = i > 0 && line.phones.letters[i - 1] != '#';
+                if (before)
+                    mid = std::max(mid, end - kPauseHalf);
+                if (after)
+                    mid = std::min(mid, line.start[i] + kPauseHalf);
+            }
+            line.middle.push_back(mid);
+        }
+        lines->push_back(std::move(line));
+    }
+    return !lines->empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: voice_build SCRIPT.txt RECDIR PHONEMES.txt EFFECTS.raw OUTDIR\n");
+        return 2;
+    }
+    std::string error, out = argv[5];
+    if (out.back() != '/')
+        out += '/';
+    PhonemeLetters table;
+    std::vector<Line> lines;
+    if (!ReadPhonemeLetters(argv[3], &table, &error)) {
+        std::fprintf(stderr, "voice_build: %s\n", error.c_str());
+        return 1;
+    }
+    if (!ReadLines(argv[1], argv[2], table, &lines))
+        return 1;
+
+    // Spectral codes of every phone middle, the edges of the units.
+    std::vector<Feature> edges;
+    for (const Line& line : lines)
+        for (long mid : line.middle)
+            edges.push_back(EdgeSpectrum(line.audio, mid));
+    const std::vector<Feature> codes = KMeans(edges, kCodes, 12);
+
+    VoiceDataSet set;
+    std::ofstream index(out + "script_phones.txt");
+    Mul_Cand targets[TTS_MAX_TARGETS];
+    int leftPhone[TTS_MAX_TARGETS];
+    size_t edge = 0;
+    for (const Line& line : lines) {
+        const int n = static_cast<int>(line.phones.letters.size());
+        std::vector<uint8_t> pitch(n), code(n), zero(n, 0);
+        for (int i = 0; i < n; ++i) {
+            pitch[i] = StoredPitch(HalfPeriod(line.audio, line.middle[i]));
+            code[i] = static_cast<uint8_t>(Nearest(codes, edges[edge++]));
+        }
+        index << line.name << ' ' << line.phones.letters;
+        for (long s : line.start)
+            index << ' ' << s;
+        index << '\n';
+        const auto* letters = reinterpret_cast<const unsigned char*>(line.phones.letters.data());
+        const int count =
+            BuildUnitTargets(n, letters, line.phones.boundaries.data(), pitch.data(), zero.data(),
+                             zero.data(), zero.data(), zero.data(), zero.data(), targets, leftPhone);
+        for (int k = 0; k < count; ++k) {
+            const Mul_Cand& t = targets[k];
+            const int i = leftPhone[k];
+            if (t.cph[0] == '#' && t.cph[1] == '#')
+                continue;
+            const long from = line.middle[i], join = line.start[i + 1], to = line.middle[i + 1];
+            if (to - from > kMaxUnit || to <= from)
+                continue;
+            VoiceUnit unit;
+            unit.diphone = ptbl[t.cph[0]] * TTS_NUM_PHONES + ptbl[t.cph[1]];
+            Unit_Data& u = unit.data;
+            u.cdur[0] = static_cast<int16_t>(join - from);
+            u.cdur[1] = static_cast<int16_t>(to - join);
+            u.cpit[0] = t.cuv[0] ? StoredPitch(HalfPeriod(line.audio, (from + join) / 2)) : 0;
+            u.cpit[1] = t.cuv[1] ? StoredPitch(HalfPeriod(line.audio, (join + to) / 2)) : 0;
+            for (int c = 0; c < 4; ++c)
+                u.cpit2[c] = t.tpit2[c];
+            for (int c = 0; c < 3; ++c)
+                u.lcrbnd[c] = t.lcrbnd[c] > 4 ? 4 : t.lcrbnd[c];
+            u.lrph[0] = t.lrph[0];
+            u.lrph[1] = t.lrph[1];
+            u.lrph2[0] = t.lrph2[0];
+            u.lrph2[1] = t.lrph2[1];
+            u.ccep[0] = code[i];
+            u.ccep[1] = code[i + 1];
+            u.stype = 1;
+            unit.frames = Encode(line.audio, from - 320, static_cast<int>((to - from) / 320 + 2));
+            set.units.push_back(std::move(unit));
+        }
+    }
+
+    set.cep = Triangle(
+        [&](int a, int b) { return static_cast<int>(std::lround(20 * Distance(codes[a], codes[b]))); });
+    set.pit = Triangle([](int a, int b) { return 2 * (a - b); });
+
+    // Effects: stretches of the synthesised sound, each encoded on its own at its fixed place.
+    const Samples effects = ReadRaw(argv[4]);
+    const RealEmo& last = real_emo[TTS_EFFECT_COUNT - 1];
+    set.emos.assign(last.real_emo_pos + last.real_emo_size, 0);
+    for (int k = 0; k < TTS_EFFECT_COUNT && !effects.empty(); ++k) {
+        const int frames = real_emo[k].real_emo_size / 17;
+        const long room = static_cast<long>(effects.size()) - 320L * frames;
+        const long from = room > 0 ? (7919L * k) % room : 0;
+        const std::vector<uint8_t> bytes = Encode(effects, from, frames);
+        std::copy(bytes.begin(), bytes.end(), set.emos.begin() + real_emo[k].real_emo_pos);
+    }
+
+    if (!WriteVoiceDataSet(out, set, &error)) {
+        std::fprintf(stderr, "voice_build: %s\n", error.c_str());
+        return 1;
+    }
+    int diphones = 0;
+    std::vector<int> seen(TTS_NUM_DIPHONES, 0);
+    for (const VoiceUnit& u : set.units)
+        diphones += seen[u.diphone]++ == 0;
+    std::printf("voice_build: %zu lines, %zu units, %d diphones\n", lines.size(), set.units.size(), diphones);
+    return 0;
+}
