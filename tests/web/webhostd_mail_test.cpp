@@ -17,99 +17,13 @@
 #include "mail/mail_client.h"
 #include "osal/host.h"
 #include "web/fake_robot.h"
+#include "web/mail/mail_peers.h"
 #include "web/webhostd_run.h"
 
 namespace web_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A certificate authority and server certificates made with openssl for the test's own use.
-class CTestCertificates {
-public:
-    explicit CTestCertificates(const std::string& folder) : m_strFolder(folder) {
-        fs::create_directories(folder);
-        MakeAuthority("ca");
-        MakeAuthority("stranger");
-        MakeServer("server", "ca", "localhost");
-        MakeServer("untrusted", "stranger", "localhost");
-    }
-    std::string Path(const std::string& name) const { return m_strFolder + "/" + name; }
-
-private:
-    void Run(const std::string& line) const {
-        ASSERT_EQ(system(("cd '" + m_strFolder + "' && " + line + " >/dev/null 2>&1").c_str()), 0) << line;
-    }
-    void MakeAuthority(const std::string& name) const {
-        Run("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + name + ".key -out " + name +
-            ".pem -days 2 -subj '/CN=" + name + " test authority'");
-    }
-    void MakeServer(const std::string& name, const std::string& authority, const std::string& host) const {
-        Run("openssl req -newkey rsa:2048 -nodes -keyout " + name + ".key -out " + name +
-            ".csr -subj '/CN=" + host + "' && printf 'subjectAltName=DNS:" + host + "\\n' > " + name +
-            ".ext && openssl x509 -req -in " + name + ".csr -CA " + authority + ".pem -CAkey " + authority +
-            ".key -CAcreateserial -out " + name + ".pem -days 2 -extfile " + name + ".ext");
-    }
-
-    std::string m_strFolder;
-};
-
-// Debian's aiosmtpd as the mail server (mail/smtp_peer.py); stopped with the test.
-class CSmtpPeer {
-public:
-    CSmtpPeer(const std::vector<std::string>& arguments, const std::string& folder) : m_strFolder(folder) {
-        fs::create_directories(folder);
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            return;
-        m_iPid = fork();
-        if (m_iPid == 0) {
-            dup2(pipeEnds[1], STDOUT_FILENO);
-            close(pipeEnds[0]);
-            std::vector<std::string> words = {"/usr/bin/python3",  SMTP_PEER,    "--folder", folder, "--user",
-                                              "robot@example.com", "--password", "secret"};
-            words.insert(words.end(), arguments.begin(), arguments.end());
-            std::vector<char*> argv;
-            for (std::string& word : words)
-                argv.push_back(&word[0]);
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(pipeEnds[1]);
-        FILE* out = fdopen(pipeEnds[0], "r");
-        char acLine[64] = "";
-        if (out != nullptr && fgets(acLine, sizeof(acLine), out) != nullptr)
-            sscanf(acLine, "READY %d", &m_iPort);
-        if (out != nullptr)
-            fclose(out);
-    }
-    ~CSmtpPeer() {
-        if (m_iPid > 0) {
-            kill(m_iPid, SIGTERM);
-            waitpid(m_iPid, nullptr, 0);
-        }
-    }
-    int Port() const { return m_iPort; }
-    std::vector<std::string> Mails() const {
-        std::vector<std::string> mails;
-        for (int i = 1; fs::exists(m_strFolder + "/mail" + std::to_string(i) + ".txt"); ++i)
-            mails.push_back(Contents(m_strFolder + "/mail" + std::to_string(i) + ".txt"));
-        return mails;
-    }
-
-private:
-    std::string m_strFolder;
-    pid_t m_iPid = -1;
-    int m_iPort = 0;
-};
 
 class WebMail : public ::testing::Test {
 protected:
