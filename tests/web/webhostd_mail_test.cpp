@@ -25,38 +25,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WebMail : public ::testing::Test {
+class WebMail : public MailServersTest {
 protected:
-    static void SetUpTestSuite() {
-        PrivateNetwork();
-        s_pCertificates = new CTestCertificates(std::string(HOST_GetRoot()) + "/certificates");
-        // The system's trusted certificates, as the mail clients read them, are the test authority's.
-        setenv("SSL_CERT_FILE", s_pCertificates->Path("ca.pem").c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete s_pCertificates;
-        fs::remove_all(std::string(HOST_GetRoot()) + "/certificates");
-    }
-    void TearDown() override { fs::remove_all(std::string(HOST_GetRoot()) + "/usr"); }
-
     static std::vector<std::string> Tls(const std::string& server) {
         return {"--cert", s_pCertificates->Path(server + ".pem"), "--key",
                 s_pCertificates->Path(server + ".key")};
     }
     void Configure(const std::string& gateway, const std::string& user = "robot@example.com",
                    const std::string& password = "secret") {
-        const std::string file = std::string(HOST_GetRoot()) + "/usr/data/htdocs/mail.cfg";
-        fs::create_directories(fs::path(file).parent_path());
-        std::ofstream(file) << "RECEIVER=owner@example.com,second@example.com\r\nGATEWAY=" << gateway
-                            << "\r\nUSER=" << user << "\r\nPASS=" << password << "\r\n";
-        mail_load_config();
+        LoadSettings("RECEIVER=owner@example.com,second@example.com\r\nGATEWAY=" + gateway +
+                     "\r\nUSER=" + user + "\r\nPASS=" + password + "\r\n");
     }
-    std::string Folder(const char* name) { return std::string(HOST_GetRoot()) + "/mails-" + name; }
-
-    static CTestCertificates* s_pCertificates;
 };
-
-CTestCertificates* WebMail::s_pCertificates = nullptr;
 
 TEST_F(WebMail, MailsAreDeliveredOverImplicitTlsAndStartTls) {
     const struct {
@@ -79,7 +59,7 @@ TEST_F(WebMail, MailsAreDeliveredOverImplicitTlsAndStartTls) {
         std::vector<std::string> arguments = c.mode;
         for (const std::string& word : Tls("server"))
             arguments.push_back(word);
-        CSmtpPeer peer(arguments, Folder(c.name));
+        CSmtpPeer peer(arguments, Folder(std::string("mails-") + c.name));
         ASSERT_GT(peer.Port(), 0);
         Configure("localhost:" + std::to_string(peer.Port()) + c.gatewaySuffix, c.user);
         EXPECT_EQ(mail_send_all("webhostd control-center : Testmail", "successful\r\n.hidden dot\r\n"), 0);
@@ -126,7 +106,7 @@ TEST_F(WebMail, FailuresAreReportedWithTheirCodes) {
                 arguments.push_back(c.peer[i]);
             }
         }
-        CSmtpPeer peer(arguments, Folder(c.name));
+        CSmtpPeer peer(arguments, Folder(std::string("mails-") + c.name));
         ASSERT_GT(peer.Port(), 0);
         Configure(c.host + ":" + std::to_string(peer.Port()) + c.gatewaySuffix, "robot@example.com",
                   c.password);
@@ -144,7 +124,7 @@ TEST_F(WebMail, TheMailPageTestsAndSavesAndTheEndOfARunMailsTheLog) {
     std::vector<std::string> arguments = {"--mode", "starttls"};
     for (const std::string& word : Tls("server"))
         arguments.push_back(word);
-    CSmtpPeer peer(arguments, Folder("server"));
+    CSmtpPeer peer(arguments, Folder("mails-server"));
     ASSERT_GT(peer.Port(), 0);
     CFakeRobot robot;
     CWebhostdRun run;

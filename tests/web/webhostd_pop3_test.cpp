@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,33 +28,13 @@ namespace fs = std::filesystem;
 
 const char* const kCleanStart = "{\"COMMAND\":\"CLEAN_START\"}";
 
-class WebPop3 : public ::testing::Test {
+class WebPop3 : public MailServersTest {
 protected:
-    static void SetUpTestSuite() {
-        signal(SIGPIPE, SIG_IGN);
-        PrivateNetwork();
-        s_pCertificates = new CTestCertificates(std::string(HOST_GetRoot()) + "/certificates");
-        // The system's trusted certificates, as the mail clients read them, are the test authority's.
-        setenv("SSL_CERT_FILE", s_pCertificates->Path("ca.pem").c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete s_pCertificates;
-        fs::remove_all(std::string(HOST_GetRoot()) + "/certificates");
-    }
-    void TearDown() override { fs::remove_all(std::string(HOST_GetRoot()) + "/usr"); }
-
-    static std::string Folder(const std::string& name) { return std::string(HOST_GetRoot()) + "/" + name; }
     // The settings of a robot whose owner commands it from owner@example.com.
     static std::string Settings(int pop3Port, int smtpPort, const std::string& extra = "") {
         return "RECEIVER=owner@example.com\r\nGATEWAY=localhost:" + std::to_string(smtpPort) +
                "\r\nUSER=robot@example.com\r\nPASS=secret\r\nP3SERVER=localhost:" + std::to_string(pop3Port) +
                "\r\nP3USER=robot\r\nP3PASS=secret\r\nP3SIGN=Dusty-7\r\nP3FROM=owner@example.com\r\n" + extra;
-    }
-    static void Configure(const std::string& settings) {
-        const std::string file = std::string(HOST_GetRoot()) + "/usr/data/htdocs/mail.cfg";
-        fs::create_directories(fs::path(file).parent_path());
-        std::ofstream(file) << settings;
-        mail_load_config();
     }
     static CSmtpPeer* NewSmtpPeer(const std::string& name) {
         return new CSmtpPeer({"--mode", "smtps", "--cert", s_pCertificates->Path("server.pem"), "--key",
@@ -73,10 +54,29 @@ protected:
             {"--max-time", "120", run.Url("/sites/mailcfg.html?" + Form(pop3Port, smtpPort, "Recv"))});
     }
 
-    static CTestCertificates* s_pCertificates;
-};
+    // dovecot, aiosmtpd, the robot and webhostd with the owner's settings.
+    void StartRobot(const std::string& extraSettings, const std::vector<std::string>& options) {
+        m_pPop3.reset(new CPop3Peer(Folder("pop3"), *s_pCertificates));
+        m_pSmtp.reset(NewSmtpPeer("smtp"));
+        ASSERT_GT(m_pSmtp->Port(), 0);
+        m_pRobot.reset(new CFakeRobot);
+        m_pRun.reset(new CWebhostdRun);
+        m_pRun->WriteFile("/usr/data/htdocs/mail.cfg",
+                          Settings(m_pPop3->Port(), m_pSmtp->Port(), extraSettings));
+        m_pRun->Start(options);
+        ASSERT_TRUE(m_pRun->WaitServing());
+        ASSERT_TRUE(PollFor([&] { return m_pRobot->CommandConnected(); }, 15000));
+    }
+    std::string RobotForm(const std::string& action) {
+        return Curl({"--max-time", "120",
+                     m_pRun->Url("/sites/mailcfg.html?" + Form(m_pPop3->Port(), m_pSmtp->Port(), action))});
+    }
 
-CTestCertificates* WebPop3::s_pCertificates = nullptr;
+    std::unique_ptr<CPop3Peer> m_pPop3;
+    std::unique_ptr<CSmtpPeer> m_pSmtp;
+    std::unique_ptr<CFakeRobot> m_pRobot;
+    std::unique_ptr<CWebhostdRun> m_pRun;
+};
 
 TEST_F(WebPop3, FailuresAreReportedWithTheirCodes) {
     const struct {
@@ -97,12 +97,42 @@ TEST_F(WebPop3, FailuresAreReportedWithTheirCodes) {
         peer.Deliver("owner@example.com", "Dusty-7 command=START");
         std::string settings = Settings(peer.Port(), 1, c.extra);
         settings.replace(settings.find("P3SERVER=localhost"), 18, std::string("P3SERVER=") + c.host);
-        Configure(settings);
+        LoadSettings(settings);
         const int result = mail_pop3_check();
         EXPECT_EQ(result, c.result) << mail_result_text(result);
         EXPECT_EQ(peer.Subjects(), std::vector<std::string>{"Dusty-7 command=START"});
     }
     EXPECT_STREQ(mail_result_text(-21), "err: too many mails");
+}
+
+// Deletions take effect only with the server's answer to QUIT: a dialogue cut before it fails.
+TEST_F(WebPop3, ACutBeforeTheDeletionsTookEffectFails) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+    } kCases[] = {
+        {"no answer to DELE", {"--cut", "DELE"}},
+        {"no answer to QUIT", {"--cut", "QUIT"}},
+        {"QUIT refused", {"--cut", "QUIT", "--refuse"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> words = {"/usr/bin/python3",
+                                          POP3_CUT,
+                                          "--cert",
+                                          s_pCertificates->Path("server.pem"),
+                                          "--key",
+                                          s_pCertificates->Path("server.key")};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        std::string ready;
+        pid_t pid = StartPeer(words, &ready);
+        int port = 0;
+        ASSERT_EQ(sscanf(ready.c_str(), "READY %d", &port), 1);
+        LoadSettings(Settings(port, 1));
+        const int result = mail_pop3_check();
+        EXPECT_EQ(result, -20) << mail_result_text(result);
+        StopPeer(pid);
+    }
 }
 
 // The newest 99 mails are read: a command that came last is carried out even in a full mailbox,
@@ -121,7 +151,7 @@ TEST_F(WebPop3, AFullMailboxIsReadFromItsNewestEnd) {
             peer.Deliver("owner@example.com", kept.back());
         }
         peer.Deliver("owner@example.com", "Dusty-7 command=START");
-        Configure(Settings(peer.Port(), 1, "SENDLOG=yes\r\n"));
+        LoadSettings(Settings(peer.Port(), 1, "SENDLOG=yes\r\n"));
         const int result = mail_pop3_check();
         EXPECT_EQ(result, c.result) << mail_result_text(result);
         EXPECT_EQ(peer.Subjects(), kept);
@@ -133,16 +163,9 @@ TEST_F(WebPop3, AFullMailboxIsReadFromItsNewestEnd) {
 }
 
 TEST_F(WebPop3, CommandMailsFromTheOwnerStartCleaningAndAreAnswered) {
-    CPop3Peer pop3(Folder("pop3"), *s_pCertificates);
-    std::unique_ptr<CSmtpPeer> smtp(NewSmtpPeer("smtp"));
-    ASSERT_GT(smtp->Port(), 0);
-    CFakeRobot robot;
-    CWebhostdRun run;
-    run.WriteFile("/usr/data/htdocs/mail.cfg", Settings(pop3.Port(), smtp->Port()));
-    run.Start({"-fg", "-debug=2"});
-    ASSERT_TRUE(run.WaitServing());
-    ASSERT_TRUE(PollFor([&] { return robot.CommandConnected(); }, 15000));
-
+    ASSERT_NO_FATAL_FAILURE(StartRobot("", {"-fg", "-debug=2"}));
+    CPop3Peer& pop3 = *m_pPop3;
+    CFakeRobot& robot = *m_pRobot;
     // Only the owner's signed mails command the robot; every signed mail leaves the mailbox.
     pop3.Deliver("owner@example.com", "weekly news");
     pop3.Deliver("Stranger <intruder@example.net>", "Dusty-7 command=START");
@@ -150,10 +173,9 @@ TEST_F(WebPop3, CommandMailsFromTheOwnerStartCleaningAndAreAnswered) {
     pop3.Deliver("intruder@example.net", "Dusty-7 command=START", "From: owner@example.com\r\n");
     pop3.Deliver("owner@example.com", "Dusty-7 hello");
     pop3.Deliver("Owner <owner@example.com>", "Re: Dusty-7 command=start,5");
-    EXPECT_NE(Recv(run, pop3.Port(), smtp->Port()).find("read mails : rc = 0  (successful)"),
-              std::string::npos);
+    EXPECT_NE(RobotForm("Recv").find("read mails : rc = 0  (successful)"), std::string::npos);
     EXPECT_EQ(pop3.Subjects(), std::vector<std::string>{"weekly news"});
-    std::vector<std::string> mails = smtp->Mails();
+    std::vector<std::string> mails = m_pSmtp->Mails();
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_NE(mails[0].find("Subject: Dustrell: START command response\r\n"), std::string::npos) << mails[0];
     EXPECT_NE(mails[0].find("cleaning initiated via email\r\nSubject: Re: Dusty-7 command=start,5\r\nFrom: "
@@ -165,12 +187,11 @@ TEST_F(WebPop3, CommandMailsFromTheOwnerStartCleaningAndAreAnswered) {
         EXPECT_NE(command, kCleanStart);
 
     pop3.Deliver("owner@example.com", "Dusty-7 command=START");
-    EXPECT_NE(Recv(run, pop3.Port(), smtp->Port()).find("read mails : rc = 0  (successful)"),
-              std::string::npos);
+    EXPECT_NE(RobotForm("Recv").find("read mails : rc = 0  (successful)"), std::string::npos);
     EXPECT_TRUE(robot.WaitCommand(kCleanStart));
     EXPECT_EQ(pop3.Subjects(), std::vector<std::string>{"weekly news"});
-    EXPECT_EQ(smtp->Mails().size(), 2u);
-    EXPECT_EQ(run.Output().find("secret"), std::string::npos);
+    EXPECT_EQ(m_pSmtp->Mails().size(), 2u);
+    EXPECT_EQ(m_pRun->Output().find("secret"), std::string::npos);
 }
 
 // A mail server that accepts and then says nothing holds neither the pages nor a second mail
@@ -204,25 +225,17 @@ TEST_F(WebPop3, ASilentServerLeavesThePagesServed) {
 
 // Polling switched on again with the period it had: the mailbox is read once that period is over.
 TEST_F(WebPop3, ThePollTimerReadsTheMailboxAfterItsPeriod) {
-    CPop3Peer pop3(Folder("pop3"), *s_pCertificates);
-    std::unique_ptr<CSmtpPeer> smtp(NewSmtpPeer("smtp"));
-    ASSERT_GT(smtp->Port(), 0);
-    CFakeRobot robot;
-    CWebhostdRun run;
-    run.WriteFile("/usr/data/htdocs/mail.cfg",
-                  Settings(pop3.Port(), smtp->Port(), "P3ENABLE=no\r\nP3CYCLE=1\r\nSENDLOG=yes\r\n"));
-    run.Start({"-fg"});
-    ASSERT_TRUE(run.WaitServing());
-    ASSERT_TRUE(PollFor([&] { return robot.CommandConnected(); }, 15000));
+    ASSERT_NO_FATAL_FAILURE(StartRobot("P3ENABLE=no\r\nP3CYCLE=1\r\nSENDLOG=yes\r\n", {"-fg"}));
+    CPop3Peer& pop3 = *m_pPop3;
     pop3.Deliver("owner@example.com", "Dusty-7 command=START");
-    Curl({run.Url("/sites/mailcfg.html?" + Form(pop3.Port(), smtp->Port(), "Save"))});
-    const std::string saved = run.ReadFile("/usr/data/htdocs/mail.cfg");
+    RobotForm("Save");
+    const std::string saved = m_pRun->ReadFile("/usr/data/htdocs/mail.cfg");
     EXPECT_NE(saved.find("P3PASS=secret\r\nP3SIGN=Dusty-7\r\nP3FROM=owner@example.com\r\nP3ENABLE=yes\r\n"
                          "P3CYCLE=1\r\n"),
               std::string::npos)
         << saved;
-    EXPECT_TRUE(robot.WaitCommand(kCleanStart, 120000));
-    EXPECT_TRUE(PollFor([&] { return pop3.Subjects().empty() && smtp->Mails().size() == 1; }, 20000));
+    EXPECT_TRUE(m_pRobot->WaitCommand(kCleanStart, 120000));
+    EXPECT_TRUE(PollFor([&] { return pop3.Subjects().empty() && m_pSmtp->Mails().size() == 1; }, 20000));
 }
 
 }  // namespace

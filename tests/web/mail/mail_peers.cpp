@@ -18,8 +18,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "mail/mail.h"
 #include "osal/host.h"
 #include "support/poll_for.h"
+#include "web/webhostd_run.h"
 
 namespace web_test {
 namespace {
@@ -208,6 +210,44 @@ std::vector<std::string> CPop3Peer::Subjects() const {
                                                    : text.substr(at + 9, text.find("\r\n", at) - at - 9));
     }
     return subjects;
+}
+
+CTestCertificates* MailServersTest::s_pCertificates = nullptr;
+
+void MailServersTest::SetUpTestSuite() {
+    // A mail server that hangs up on a write must not end the test process.
+    signal(SIGPIPE, SIG_IGN);
+    PrivateNetwork();
+}
+
+// A webhostd run empties the whole root when it ends: the certificates are made again after one.
+void MailServersTest::SetUp() {
+    if (s_pCertificates != nullptr && fs::exists(s_pCertificates->Path("ca.pem")))
+        return;
+    delete s_pCertificates;
+    s_pCertificates = new CTestCertificates(Folder("certificates"));
+    setenv("SSL_CERT_FILE", s_pCertificates->Path("ca.pem").c_str(), 1);
+}
+
+void MailServersTest::TearDownTestSuite() {
+    delete s_pCertificates;
+    s_pCertificates = nullptr;
+    fs::remove_all(Folder("certificates"));
+}
+
+void MailServersTest::TearDown() {
+    fs::remove_all(Folder("usr"));
+}
+
+std::string MailServersTest::Folder(const std::string& name) {
+    return std::string(HOST_GetRoot()) + "/" + name;
+}
+
+void MailServersTest::LoadSettings(const std::string& settings) {
+    const std::string file = Folder("usr/data/htdocs/mail.cfg");
+    fs::create_directories(fs::path(file).parent_path());
+    std::ofstream(file) << settings;
+    mail_load_config();
 }
 
 }  // namespace web_test

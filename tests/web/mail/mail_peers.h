@@ -5,6 +5,8 @@
 // and mailbox. Each server is stopped with its object.
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -65,6 +67,21 @@ private:
     pid_t m_iPid = -1;
     int m_iPort = 0;
     int m_iDelivered = 0;
+};
+
+// Certificates made once for a suite, trusted by the mail clients as the system's own; the robot
+// root's "/usr" is emptied after each test.
+class MailServersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+    static std::string Folder(const std::string& name);
+    // Writes "mail.cfg" into the root and has the mail settings read from it.
+    static void LoadSettings(const std::string& settings);
+
+    static CTestCertificates* s_pCertificates;
 };
 
 }  // namespace web_test
