@@ -192,6 +192,12 @@ TEST_F(WebPop3, CommandMailsFromTheOwnerStartCleaningAndAreAnswered) {
     EXPECT_EQ(pop3.Subjects(), std::vector<std::string>{"weekly news"});
     EXPECT_EQ(m_pSmtp->Mails().size(), 2u);
     EXPECT_EQ(m_pRun->Output().find("secret"), std::string::npos);
+    // Another server named in the form never gets the stored password.
+    std::string elsewhere = Form(pop3.Port(), m_pSmtp->Port(), "Recv");
+    elsewhere.replace(elsewhere.find("P3SERVER=localhost"), 18, "P3SERVER=127.0.0.1");
+    EXPECT_NE(Curl({m_pRun->Url("/sites/mailcfg.html?" + elsewhere)})
+                  .find("read mails : rc = -1  (err: invalid config)"),
+              std::string::npos);
 }
 
 // A mail server that accepts and then says nothing holds neither the pages nor a second mail
