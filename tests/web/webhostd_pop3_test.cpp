@@ -166,8 +166,9 @@ TEST_F(WebPop3, CommandMailsFromTheOwnerStartCleaningAndAreAnswered) {
     ASSERT_NO_FATAL_FAILURE(StartRobot("", {"-fg", "-debug=2"}));
     CPop3Peer& pop3 = *m_pPop3;
     CFakeRobot& robot = *m_pRobot;
-    // Only the owner's signed mails command the robot; every signed mail leaves the mailbox.
-    pop3.Deliver("owner@example.com", "weekly news");
+    // Only the owner's signed mails command the robot; every signed mail leaves the mailbox. A line
+    // longer than the client's buffer is cut, and the mail after it read all the same.
+    pop3.Deliver("owner@example.com", "weekly news", std::string(20000, 'x') + "\r\n");
     pop3.Deliver("Stranger <intruder@example.net>", "Dusty-7 command=START");
     pop3.Deliver("\"owner@example.com\" <intruder@example.net>", "Dusty-7 command=START");
     pop3.Deliver("intruder@example.net", "Dusty-7 command=START", "From: owner@example.com\r\n");

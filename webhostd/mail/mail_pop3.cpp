@@ -75,7 +75,19 @@ private:
             if (feed != std::string::npos) {
                 line = m_strPending.substr(0, std::min<size_t>(feed + 1, kLineCapacity - 1));
                 m_strPending.erase(0, feed + 1);
-                return true;
+                if (!m_bCutting)
+                    return true;
+                m_bCutting = false;  // the rest of a line that was cut
+                continue;
+            }
+            // A line longer than the buffer: its head is the line, the rest is dropped as it comes.
+            if (m_strPending.size() >= static_cast<size_t>(kLineCapacity)) {
+                const bool head = !m_bCutting;
+                line = m_strPending.substr(0, kLineCapacity - 1);
+                m_strPending.clear();
+                m_bCutting = true;
+                if (head)
+                    return true;
             }
             char acBlock[1024];
             const int got = mail_link_read(m_oLink, acBlock, sizeof(acBlock), kMailServerWaitMs);
@@ -209,6 +221,7 @@ private:
     const Pop3Settings& m_oSettings;
     Pop3State m_eState = eGREETING;
     std::string m_strPending;
+    bool m_bCutting = false;
     std::deque<int> m_dequeNumbers;
     bool m_bTooMany = false;
     bool m_bDeleted = false;
