@@ -17,6 +17,7 @@ packages=(
     espeak-ng sox python3-numpy
     libespeak-ng-dev
     wrk
+    dovecot-pop3d
 )
 
 missing=()
@@ -36,6 +37,13 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "deps: installing ${missing[*]}"
     apt_update
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # The mail tests start dovecot themselves on loopback; the system service that installing it
+    # sets up is stopped and never started at boot.
+    if [[ " ${missing[*]} " == *" dovecot-pop3d "* ]]; then
+        systemctl disable --now dovecot.service dovecot.socket >/dev/null 2>&1 || true
+        invoke-rc.d dovecot stop >/dev/null 2>&1 || true
+        update-rc.d dovecot disable >/dev/null 2>&1 || true
+    fi
 fi
 
 # kiss_fft with int16_t samples, built from Debian's source package.

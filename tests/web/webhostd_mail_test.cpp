@@ -17,6 +17,7 @@
 #include "mail/mail_client.h"
 #include "osal/host.h"
 #include "web/fake_robot.h"
+#include "web/mail/mail_peers.h"
 #include "web/webhostd_run.h"
 
 namespace web_test {
@@ -24,125 +25,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A certificate authority and server certificates made with openssl for the test's own use.
-class CTestCertificates {
-public:
-    explicit CTestCertificates(const std::string& folder) : m_strFolder(folder) {
-        fs::create_directories(folder);
-        MakeAuthority("ca");
-        MakeAuthority("stranger");
-        MakeServer("server", "ca", "localhost");
-        MakeServer("untrusted", "stranger", "localhost");
-    }
-    std::string Path(const std::string& name) const { return m_strFolder + "/" + name; }
-
-private:
-    void Run(const std::string& line) const {
-        ASSERT_EQ(system(("cd '" + m_strFolder + "' && " + line + " >/dev/null 2>&1").c_str()), 0) << line;
-    }
-    void MakeAuthority(const std::string& name) const {
-        Run("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + name + ".key -out " + name +
-            ".pem -days 2 -subj '/CN=" + name + " test authority'");
-    }
-    void MakeServer(const std::string& name, const std::string& authority, const std::string& host) const {
-        Run("openssl req -newkey rsa:2048 -nodes -keyout " + name + ".key -out " + name +
-            ".csr -subj '/CN=" + host + "' && printf 'subjectAltName=DNS:" + host + "\\n' > " + name +
-            ".ext && openssl x509 -req -in " + name + ".csr -CA " + authority + ".pem -CAkey " + authority +
-            ".key -CAcreateserial -out " + name + ".pem -days 2 -extfile " + name + ".ext");
-    }
-
-    std::string m_strFolder;
-};
-
-// Debian's aiosmtpd as the mail server (mail/smtp_peer.py); stopped with the test.
-class CSmtpPeer {
-public:
-    CSmtpPeer(const std::vector<std::string>& arguments, const std::string& folder) : m_strFolder(folder) {
-        fs::create_directories(folder);
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            return;
-        m_iPid = fork();
-        if (m_iPid == 0) {
-            dup2(pipeEnds[1], STDOUT_FILENO);
-            close(pipeEnds[0]);
-            std::vector<std::string> words = {"/usr/bin/python3",  SMTP_PEER,    "--folder", folder, "--user",
-                                              "robot@example.com", "--password", "secret"};
-            words.insert(words.end(), arguments.begin(), arguments.end());
-            std::vector<char*> argv;
-            for (std::string& word : words)
-                argv.push_back(&word[0]);
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(pipeEnds[1]);
-        FILE* out = fdopen(pipeEnds[0], "r");
-        char acLine[64] = "";
-        if (out != nullptr && fgets(acLine, sizeof(acLine), out) != nullptr)
-            sscanf(acLine, "READY %d", &m_iPort);
-        if (out != nullptr)
-            fclose(out);
-    }
-    ~CSmtpPeer() {
-        if (m_iPid > 0) {
-            kill(m_iPid, SIGTERM);
-            waitpid(m_iPid, nullptr, 0);
-        }
-    }
-    int Port() const { return m_iPort; }
-    std::vector<std::string> Mails() const {
-        std::vector<std::string> mails;
-        for (int i = 1; fs::exists(m_strFolder + "/mail" + std::to_string(i) + ".txt"); ++i)
-            mails.push_back(Contents(m_strFolder + "/mail" + std::to_string(i) + ".txt"));
-        return mails;
-    }
-
-private:
-    std::string m_strFolder;
-    pid_t m_iPid = -1;
-    int m_iPort = 0;
-};
-
-class WebMail : public ::testing::Test {
+class WebMail : public MailServersTest {
 protected:
-    static void SetUpTestSuite() {
-        PrivateNetwork();
-        s_pCertificates = new CTestCertificates(std::string(HOST_GetRoot()) + "/certificates");
-        // The system's trusted certificates, as the mail clients read them, are the test authority's.
-        setenv("SSL_CERT_FILE", s_pCertificates->Path("ca.pem").c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete s_pCertificates;
-        fs::remove_all(std::string(HOST_GetRoot()) + "/certificates");
-    }
-    void TearDown() override { fs::remove_all(std::string(HOST_GetRoot()) + "/usr"); }
-
     static std::vector<std::string> Tls(const std::string& server) {
         return {"--cert", s_pCertificates->Path(server + ".pem"), "--key",
                 s_pCertificates->Path(server + ".key")};
     }
     void Configure(const std::string& gateway, const std::string& user = "robot@example.com",
                    const std::string& password = "secret") {
-        const std::string file = std::string(HOST_GetRoot()) + "/usr/data/htdocs/mail.cfg";
-        fs::create_directories(fs::path(file).parent_path());
-        std::ofstream(file) << "RECEIVER=owner@example.com,second@example.com\r\nGATEWAY=" << gateway
-                            << "\r\nUSER=" << user << "\r\nPASS=" << password << "\r\n";
-        mail_load_config();
+        LoadSettings("RECEIVER=owner@example.com,second@example.com\r\nGATEWAY=" + gateway +
+                     "\r\nUSER=" + user + "\r\nPASS=" + password + "\r\n");
     }
-    std::string Folder(const char* name) { return std::string(HOST_GetRoot()) + "/mails-" + name; }
-
-    static CTestCertificates* s_pCertificates;
 };
-
-CTestCertificates* WebMail::s_pCertificates = nullptr;
 
 TEST_F(WebMail, MailsAreDeliveredOverImplicitTlsAndStartTls) {
     const struct {
@@ -165,7 +59,7 @@ TEST_F(WebMail, MailsAreDeliveredOverImplicitTlsAndStartTls) {
         std::vector<std::string> arguments = c.mode;
         for (const std::string& word : Tls("server"))
             arguments.push_back(word);
-        CSmtpPeer peer(arguments, Folder(c.name));
+        CSmtpPeer peer(arguments, Folder(std::string("mails-") + c.name));
         ASSERT_GT(peer.Port(), 0);
         Configure("localhost:" + std::to_string(peer.Port()) + c.gatewaySuffix, c.user);
         EXPECT_EQ(mail_send_all("webhostd control-center : Testmail", "successful\r\n.hidden dot\r\n"), 0);
@@ -212,7 +106,7 @@ TEST_F(WebMail, FailuresAreReportedWithTheirCodes) {
                 arguments.push_back(c.peer[i]);
             }
         }
-        CSmtpPeer peer(arguments, Folder(c.name));
+        CSmtpPeer peer(arguments, Folder(std::string("mails-") + c.name));
         ASSERT_GT(peer.Port(), 0);
         Configure(c.host + ":" + std::to_string(peer.Port()) + c.gatewaySuffix, "robot@example.com",
                   c.password);
@@ -230,7 +124,7 @@ TEST_F(WebMail, TheMailPageTestsAndSavesAndTheEndOfARunMailsTheLog) {
     std::vector<std::string> arguments = {"--mode", "starttls"};
     for (const std::string& word : Tls("server"))
         arguments.push_back(word);
-    CSmtpPeer peer(arguments, Folder("server"));
+    CSmtpPeer peer(arguments, Folder("mails-server"));
     ASSERT_GT(peer.Port(), 0);
     CFakeRobot robot;
     CWebhostdRun run;

@@ -118,7 +118,8 @@ std::string MailValue(const std::string& name) {
         const char* name;
         const char* value;
     } kTexts[] = {{"RECEIVER", c.receivers}, {"GATEWAY", c.gateway}, {"USER", c.user},
-                  {"P3SERVER", c.p3Server},  {"P3USER", c.p3User},   {"P3SIGN", c.p3Sign}};
+                  {"P3SERVER", c.p3Server},  {"P3USER", c.p3User},   {"P3SIGN", c.p3Sign},
+                  {"P3FROM", c.p3From}};
     for (const auto& entry : kTexts) {
         if (name == entry.name)
             return Text(entry.value);

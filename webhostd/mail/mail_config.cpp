@@ -21,6 +21,7 @@ const TextKey kTextKeys[] = {
     {"USER", &MailConfig::user},          {"PASS", &MailConfig::password},
     {"P3SERVER", &MailConfig::p3Server},  {"P3USER", &MailConfig::p3User},
     {"P3PASS", &MailConfig::p3Password},  {"P3SIGN", &MailConfig::p3Sign},
+    {"P3FROM", &MailConfig::p3From},
 };
 
 bool IsYes(const char* value) {
@@ -57,6 +58,7 @@ void mail_clear_config() {
 }
 
 void mail_load_config() {
+    const int previousCycle = g_oMailConfig.p3Cycle;
     mail_clear_config();
     http_read_key_file("/usr/data/htdocs/mail.cfg", [](const char* key, const char* value) {
         if (strcmp(key, "SENDLOG") == 0)
@@ -73,4 +75,5 @@ void mail_load_config() {
         }
     });
     mail_derive_ports();
+    mail_poll_reschedule(previousCycle);
 }

@@ -24,7 +24,8 @@ struct FormKey {
 const FormKey kTexts[] = {{"RECEIVER", &MailConfig::receivers}, {"GATEWAY", &MailConfig::gateway},
                           {"USER", &MailConfig::user},          {"PASS", &MailConfig::password},
                           {"P3SERVER", &MailConfig::p3Server},  {"P3USER", &MailConfig::p3User},
-                          {"P3PASS", &MailConfig::p3Password},  {"P3SIGN", &MailConfig::p3Sign}};
+                          {"P3PASS", &MailConfig::p3Password},  {"P3SIGN", &MailConfig::p3Sign},
+                          {"P3FROM", &MailConfig::p3From}};
 
 std::string Text(const char* value) {
     return value != nullptr ? value : "";
@@ -82,14 +83,32 @@ bool Save() {
     line("P3USER", c.p3User);
     line("P3PASS", c.p3Password);
     line("P3SIGN", c.p3Sign);
+    line("P3FROM", c.p3From);
     fprintf(file, "P3ENABLE=%s\r\nP3CYCLE=%d\r\n", c.p3Enable ? "yes" : "no", c.p3Cycle);
     return fclose(file) == 0;
+}
+
+// Test and receive run a dialogue whose waits serve the event loop: one started meanwhile (another
+// press of the button) is refused instead of interleaving with it.
+void RunAction(const char* name, int (*action)()) {
+    CMailTurn turn;
+    if (!turn.Taken()) {
+        mail_log(1, "%s : busy with another mail, try again", name);
+        return;
+    }
+    const int result = action();
+    mail_log(1, "%s : rc = %d  (%s)", name, result, mail_result_text(result));
+}
+
+int SendTest() {
+    return mail_send_all("webhostd control-center : Testmail", "successful\r\n");
 }
 
 }  // namespace
 
 void mail_form(const char* query) {
     MailConfig& c = g_oMailConfig;
+    const int previousCycle = c.p3Cycle;
     mail_clear_config();
     std::string action;
     const std::string text = Text(query);
@@ -116,17 +135,20 @@ void mail_form(const char* query) {
     }
     KeepSavedPassword(c.password, "PASS", "GATEWAY", c.gateway);
     KeepSavedPassword(c.p3Password, "P3PASS", "P3SERVER", c.p3Server);
-    if (c.p3Cycle == 0)
+    if (c.p3Cycle <= 0)
         c.p3Enable = false;
     mail_derive_ports();
     if (strcasecmp(action.c_str(), "SAVE") == 0) {
         mail_clear_response();
         if (!Save())
             mail_log(1, "save : mail.cfg could not be written");
-    } else if (strcasecmp(action.c_str(), "RECV") == 0) {
-        mail_log(1, "read mails : not built yet");
-    } else {
-        const int result = mail_send_all("webhostd control-center : Testmail", "successful\r\n");
-        mail_log(1, "send test : rc = %d  (%s)", result, mail_result_text(result));
+        mail_poll_reschedule(previousCycle);
+        return;
     }
+    // Only a saved poll period is in force.
+    c.p3Cycle = previousCycle;
+    if (strcasecmp(action.c_str(), "RECV") == 0)
+        RunAction("read mails", mail_pop3_check);
+    else
+        RunAction("send test", SendTest);
 }

@@ -48,8 +48,8 @@ void mail_log(int response, const char* format, ...) {
         g_strOperationLog += acLine;
 }
 
-void mail_clear_operation_log() {
-    g_strOperationLog.clear();
+void mail_drop_operation_log(size_t length) {
+    g_strOperationLog.erase(0, length);
 }
 
 void mail_clear_response() {

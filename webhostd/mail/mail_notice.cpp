@@ -32,20 +32,27 @@ int Code(const char* state) {
     return kUnlistedState;
 }
 
-// A log that could not be mailed stays for the next notice instead of being lost.
+// While another mail dialogue runs (its waits serve the event loop) the notice waits its turn.
+constexpr int kBusyRetryMs = 5000;
+
+void RestartSendTimer(int delayMs);
+
+// A log that could not be mailed stays for the next notice instead of being lost; lines added while
+// it was being mailed stay too.
 void SendLog(Timer*, int) {
     g_pSendTimer = nullptr;
     if (!g_oMailConfig.sendLog)
         return;
-    const char* nickname = json_status("NICKNAME");
-    const std::string subject =
-        std::string(nickname != nullptr && *nickname != '\0' ? nickname : "Dustrell") + ": operation log";
-    http_log(eLOG_MAIL, "sendMail: send a mail to %s, subject='%s'\r\n",
-             g_oMailConfig.receivers != nullptr ? g_oMailConfig.receivers : "?", subject.c_str());
-    const int result = mail_send_all(subject.c_str(), mail_operation_log());
+    CMailTurn turn;
+    if (!turn.Taken()) {
+        RestartSendTimer(kBusyRetryMs);
+        return;
+    }
+    const std::string log = mail_operation_log();
+    const int result = mail_send_notice("operation log", log.c_str());
     http_log(eLOG_MAIL, "sendMail: return code %d\r\n", result);
     if (result == 0)
-        mail_clear_operation_log();
+        mail_drop_operation_log(log.size());
 }
 
 void RestartSendTimer(int delayMs) {
@@ -56,6 +63,15 @@ void RestartSendTimer(int delayMs) {
 }
 
 }  // namespace
+
+int mail_send_notice(const char* topic, const char* body) {
+    const char* nickname = json_status("NICKNAME");
+    const std::string subject =
+        std::string(nickname != nullptr && *nickname != '\0' ? nickname : "Dustrell") + ": " + topic;
+    http_log(eLOG_MAIL, "sendMail: send a mail to %s, subject='%s'\r\n",
+             g_oMailConfig.receivers != nullptr ? g_oMailConfig.receivers : "?", subject.c_str());
+    return mail_send_all(subject.c_str(), body);
+}
 
 int mail_state_code() {
     return g_iStateCode;

@@ -14,9 +14,6 @@ namespace {
 
 constexpr int kAnswerLimit = 3070;
 constexpr int kB64Capacity = 512;
-// The server's first byte of an answer: a server that says nothing for this long has failed, so
-// that the single thread is never held for good.
-constexpr int kAnswerWaitMs = 30000;
 constexpr int kMoreWaitMs = 100;
 constexpr unsigned short kSmtpsPort = 465;
 
@@ -60,10 +57,12 @@ bool Begins(const std::string& text, const char* head) {
     return text.compare(0, strlen(head), head) == 0;
 }
 
+// What the dialogue needs of the settings, copied: the form may change them while it waits.
 struct Sender {
     std::string address;
     std::string login;
     std::string domain;
+    std::string password;
 };
 
 std::string Base64(const std::string& text) {
@@ -125,7 +124,7 @@ private:
     // 1 with a complete answer, else the result of the dialogue.
     int ReadAnswer(std::string& answer) {
         char acBlock[1024];
-        for (int wait = kAnswerWaitMs;; wait = kMoreWaitMs) {
+        for (int wait = kMailServerWaitMs;; wait = kMoreWaitMs) {
             const int got = mail_link_read(m_oLink, acBlock, m_oLink.tls ? sizeof(acBlock) : 1, wait);
             if (got == -2 && !answer.empty())
                 return 1;
@@ -156,7 +155,7 @@ private:
                     } else {
                         const std::string plain =
                             Base64(m_oSender.login + std::string(1, '\0') + m_oSender.login +
-                                   std::string(1, '\0') + g_oMailConfig.password);
+                                   std::string(1, '\0') + m_oSender.password);
                         if (plain.empty()) {
                             printf("err:6\n");
                             return -1;
@@ -231,7 +230,7 @@ private:
                     return -12;
                 Send(login + "\r\n");
             } else if (strncasecmp(prompt.c_str(), "Password", 8) == 0) {
-                const std::string password = Base64(g_oMailConfig.password);
+                const std::string password = Base64(m_oSender.password);
                 if (password.empty())
                     return -13;
                 Send(password + "\r\n");
@@ -269,6 +268,7 @@ bool ReadSender(Sender& sender) {
     if (at == std::string::npos)
         return false;
     sender.domain = sender.address.substr(at + 1);
+    sender.password = g_oMailConfig.password;
     return true;
 }
 
@@ -291,28 +291,31 @@ int sendMail(const char* subject, const char* body, const char* receiver) {
         return -1;
     http_log(eLOG_MAIL, "sendMail: create cts & ssl\r\n");
     MailLink link;
+    const bool startTls = c.startTls;
     int result = mail_link_open(link, c.gateway, c.smtpPort != 0 ? c.smtpPort : kSmtpsPort);
-    if (result == 0 && !c.startTls) {
+    if (result == 0 && !startTls) {
         http_log(eLOG_MAIL, "sendMail: setup ssl on connection\r\n");
         result = mail_link_start_tls(link);
     }
     if (result == 0) {
         http_log(eLOG_MAIL, "sendMail: connected\r\n");
-        result = CSmtpDialogue(link, sender, receiver).Run(subject, body, c.startTls);
+        result = CSmtpDialogue(link, sender, receiver).Run(subject, body, startTls);
     }
     mail_link_close(link);
     return result;
 }
 
 int mail_send_all(const char* subject, const char* body) {
+    // Copies: the texts may change while an earlier receiver's dialogue serves the event loop.
     const std::string receivers = g_oMailConfig.receivers != nullptr ? g_oMailConfig.receivers : "";
+    const std::string subjectText = subject, bodyText = body;
     if (receivers.find('@') == std::string::npos)
         return -1;
     int result = 0;
     for (size_t begin = 0; begin <= receivers.size() && result == 0;) {
         const size_t comma = receivers.find(',', begin);
         const std::string address = receivers.substr(begin, comma - begin);
-        result = sendMail(subject, body, address.c_str());
+        result = sendMail(subjectText.c_str(), bodyText.c_str(), address.c_str());
         begin = comma == std::string::npos ? receivers.size() + 1 : comma + 1;
     }
     return result;
