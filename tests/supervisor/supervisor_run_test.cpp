@@ -13,6 +13,7 @@
 #include "catalog/das_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "supervisor/cleanerd_run.h"
+#include "support/poll_for.h"
 
 namespace {
 
@@ -71,7 +72,10 @@ TEST(SupervisorRun, KilledServiceStopsTheRobotAndPowersOff) {
         ASSERT_TRUE(run.WaitForLogLine(service, "initialize")) << service;
     for (const auto& child : table) {
         if (child.first != "broker") {
-            EXPECT_EQ(child.first.substr(0, 15), CCleanerdRun::ProcessName(child.second));
+            // A child names itself after the fork, so under load the table can come first.
+            const std::string name = child.first.substr(0, 15);
+            test_support::PollFor([&] { return CCleanerdRun::ProcessName(child.second) == name; }, 10000);
+            EXPECT_EQ(name, CCleanerdRun::ProcessName(child.second));
         }
     }
 
