@@ -125,3 +125,35 @@ TEST(CeilingRenderer, ATableTopHidesTheCeilingAboveTheRobotUnderIt) {
 }
 
 }  // namespace
+
+// A beam runs below the ceiling, so no lamp or vent may lie where it passes: every point of every
+// fixture is checked against every beam, over many drawn scenes.
+TEST(CeilingScene, BeamsKeepClearOfLampsAndVents) {
+    int beams = 0;
+    for (const char* ceiling : {"ceiling tiles lamps=6 beams=2 vents=2", "ceiling boards lamps=4 beams=3"}) {
+        const CRoom room = Room(ceiling);
+        for (uint64_t seed = 1; seed <= 30; ++seed) {
+            CCeilingScene scene(room, seed);
+            beams += static_cast<int>(scene.Beams().size());
+            std::vector<CeilingRect_t> fixtures(scene.Vents());
+            for (const CeilingLamp_t& lamp : scene.Lamps()) {
+                fixtures.push_back(lamp.m_sRect);
+            }
+            for (const CeilingRect_t& beam : scene.Beams()) {
+                for (const CeilingRect_t& f : fixtures) {
+                    const double reach = std::hypot(f.m_dHalfX, f.m_dHalfY);
+                    int under = 0;
+                    for (double dx = -reach; dx <= reach; dx += 10.0) {
+                        for (double dy = -reach; dy <= reach; dy += 10.0) {
+                            double lx, ly;
+                            under += SIMCAM_InsideRect(f, f.m_dX + dx, f.m_dY + dy, &lx, &ly) &&
+                                     SIMCAM_InsideRect(beam, f.m_dX + dx, f.m_dY + dy, &lx, &ly);
+                        }
+                    }
+                    EXPECT_EQ(under, 0) << ceiling << " seed " << seed;
+                }
+            }
+        }
+    }
+    EXPECT_GE(beams, 2 * 30 * 2 / 2);  // most scenes still get their beams
+}

@@ -140,7 +140,16 @@ CCeilingScene::CCeilingScene(const CRoom& room, uint64_t seed)
     for (int i = 0; i < m_sCeiling.m_nBeams; ++i) {
         const bool alongX = random.Uniform() < 0.5;
         const double across = alongX ? h : w;
-        const double at = random.Uniform(std::min(800.0, across / 2), std::max(across - 800.0, across / 2));
+        // A beam runs below the ceiling: no lamp or vent can be fixed where it passes.
+        bool clear = false;
+        double at = 0.0;
+        for (int k = 0; k < kPlacementTries && !clear; ++k) {
+            at = random.Uniform(std::min(800.0, across / 2), std::max(across - 800.0, across / 2));
+            clear = BeamClearsFixtures(alongX, at);
+        }
+        if (!clear) {
+            break;
+        }
         const double y = ceilingHeight - kBeamDepth;
         m_asBeams.push_back(alongX ? CeilingRect_t{w / 2, at, w / 2, kBeamWidth / 2, 0.0, y}
                                    : CeilingRect_t{at, h / 2, kBeamWidth / 2, h / 2, 0.0, y});
@@ -173,6 +182,19 @@ float CCeilingScene::Noise(double x, double y, int octave) const {
     const float top = row[ix] + (row[ix1] - row[ix]) * sx;
     const float bottom = next[ix] + (next[ix1] - next[ix]) * sx;
     return top + (bottom - top) * sy;
+}
+
+bool CCeilingScene::BeamClearsFixtures(bool alongX, double at) const {
+    auto clears = [&](const CeilingRect_t& r) {
+        return std::fabs((alongX ? r.m_dY : r.m_dX) - at) >=
+               kBeamWidth / 2 + std::hypot(r.m_dHalfX, r.m_dHalfY);
+    };
+    for (const CeilingLamp_t& lamp : m_asLamps) {
+        if (!clears(lamp.m_sRect)) {
+            return false;
+        }
+    }
+    return std::all_of(m_asVents.begin(), m_asVents.end(), clears);
 }
 
 float CCeilingScene::Finish(double x, double y) const {

@@ -49,6 +49,8 @@ private:
     float Finish(double x, double y) const;
     // The point in the frame of the boards or tiles.
     void FinishFrame(double x, double y, double* rx, double* ry) const;
+    // Whether a beam across the room at this position keeps clear of every lamp and vent.
+    bool BeamClearsFixtures(bool alongX, double at) const;
 
     RoomCeiling_t m_sCeiling;
     uint64_t m_nSeed;
