@@ -55,6 +55,8 @@ TEST(DockBeams, ContactOnTheDockAndItsLoss) {
     CSimWorld world;
     LoadDockRoom(&world);
     world.SetBatteryPercent(99.99);
+    // Asked at power-on, before the first tick, the robot is already on its contacts.
+    EXPECT_EQ(SIM_CHARGING, world.CurrentState().m_nEventParam & (SIM_CHARGING | SIM_CHARGED_FULL));
     const SimTick_t& first = world.Step();
     EXPECT_EQ(1, CountEvents(first.m_asEvents, eDASEVENT_CHARGER, SIM_CHARGING));
     EXPECT_EQ(0x06300000u, world.CurrentState().m_nEventParam);

@@ -230,7 +230,8 @@ uint32_t CSimWorld::StateWord() const {
     s |= m_abWheelJammed[0] ? STATE_LEFT_STUCK : STATE_LEFT_FREE;
     s |= m_abWheelJammed[1] ? STATE_RIGHT_STUCK : STATE_RIGHT_FREE;
     s |= m_bMop ? STATE_MOP : 0;
-    if (m_bOnContacts) {
+    // Asked before the first tick (at power-on) the contacts are those of where the robot stands.
+    if (!m_bLifted && m_oDock.Contact(m_sPose)) {
         s |= m_oBattery.Full() ? SIM_CHARGED_FULL : SIM_CHARGING;
     }
     return s;

@@ -23,6 +23,8 @@ constexpr const char* kDockRoom =
 // Percent of a battery at the dock level (20 % to 35 %) and of a full one.
 constexpr int kDockLevelPercent = 30;
 constexpr int kFullPercent = 100;
+// The robot state the display shows while charging.
+constexpr int kDisplayCharging = 6;
 
 TEST(ApplicationDockRun, CleansFromTheDockHomesAtTheDockLevelChargesAndResumes) {
     CApplicationRun run(CleaningSetup("dock", kDockRoom));
@@ -31,6 +33,15 @@ TEST(ApplicationDockRun, CleansFromTheDockHomesAtTheDockLevelChargesAndResumes) 
     ASSERT_TRUE(run.Start(&error)) << error;
     ASSERT_TRUE(AwaitStateText(run, "CHARGING", 30000)) << ::testing::PrintToString(StateTexts(run));
     run.Collect(1000);
+    // Powered on on the dock: the answer to the state request already finds the contacts, and
+    // the display shows the charge from the start, not a robot at rest on the floor.
+    const std::vector<RecordedEvent_t> answers =
+        APPRUN_EventsOf(run.Collect(0), eROBOEVENT_RESPONSE_CURRENT_STATE);
+    ASSERT_FALSE(answers.empty());
+    EXPECT_NE(answers.front().stRecord.m_nChargerContact, 0);
+    const std::vector<int> states = DisplayStates(run);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), kDisplayCharging) << ::testing::PrintToString(states);
     ASSERT_TRUE(PressKeys(START_KEY));
     ASSERT_TRUE(AwaitStateText(run, "WORKING", 60000)) << ::testing::PrintToString(StateTexts(run));
     run.Collect(3000);
