@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "world/dock_area.h"
 #include "world/dock_probe.h"
 #include "world/world_test_support.h"
@@ -49,6 +51,26 @@ TEST(DockBeams, SideReceiverCrossingTheAxisSeesFarCentreFirstThenAllNearBeams) {
     ASSERT_GE(farCentre, 0);
     ASSERT_GE(allNear, 0);
     EXPECT_LT(farCentre, allNear);
+}
+
+// Someone before the dock: for the time asked no receiver sees a beam, then the beams are back.
+TEST(DockBeams, CutBeamsReachNoReceiverForTheirTime) {
+    CSimWorld world;
+    LoadDockRoom(&world);
+    ASSERT_TRUE(world.Teleport(world.Dock().FromDockFrame({700, 0, 180})));
+    const auto seen = [&world]() {
+        const SimTick_t& t = world.Step();
+        int bits = 0;
+        for (uint8_t r : t.m_sSensor.m_anDockingSignal)
+            bits |= r;
+        return bits != 0;
+    };
+    ASSERT_TRUE(seen());
+    world.CutDockBeams(1.0);
+    const int ticks = static_cast<int>(std::lround(1.0 / CSimWorld::TICK_SECONDS));
+    for (int i = 0; i < ticks; ++i)
+        ASSERT_FALSE(seen()) << "tick " << i;
+    EXPECT_TRUE(seen());
 }
 
 TEST(DockBeams, ContactOnTheDockAndItsLoss) {
