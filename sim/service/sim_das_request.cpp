@@ -39,6 +39,10 @@ int CSimDasRequest::SetBatteryPercent(int percent) {
     return Request(eSIMDAS_BATTERY, percent, nullptr, 0);
 }
 
+int CSimDasRequest::CutDockBeams(int seconds) {
+    return Request(eSIMDAS_DOCK_BEAMS, seconds, nullptr, 0);
+}
+
 int CSimDasRequest::SendRecord(int kind, const std::string& members) {
     if (members.size() > static_cast<size_t>(PAYLOAD_CAPACITY)) {
         return -1;

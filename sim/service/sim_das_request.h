@@ -19,6 +19,7 @@ enum eSimDasRequest_t {
     eSIMDAS_RECORD =
         0x3E8,            // parameter: eSimDasRecord_t; payload: JSON members (no braces) for the event log
     eSIMDAS_END = 0x3E9,  // payload: the reason the run ends ("plan complete"), up to 64 bytes
+    eSIMDAS_DOCK_BEAMS = 0x3EA,  // parameter: seconds the dock's beams reach no receiver
 };
 
 enum eSimDasRecord_t {
@@ -41,6 +42,7 @@ public:
     int Place(const float* pose);
     int ForceUltrasonicState(int left, int right);
     int SetBatteryPercent(int percent);
+    int CutDockBeams(int seconds);
     // -1 without sending when the members do not fit the payload.
     int Record(const std::string& members);
     int Note(const std::string& text);

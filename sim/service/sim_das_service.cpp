@@ -92,6 +92,8 @@ const char* CommandName(int id) {
             return "uss_state";
         case eSIMDAS_BATTERY:
             return "battery";
+        case eSIMDAS_DOCK_BEAMS:
+            return "dock_beams";
         default:
             return nullptr;
     }
@@ -307,7 +309,7 @@ int CSimDasService::OnMessage(AServiceMessage* message) {
         EndRun(reason.empty() ? "ended" : reason);
         return 0;
     }
-    if (id >= eSIMDAS_TOUCH && id <= eSIMDAS_BATTERY) {
+    if ((id >= eSIMDAS_TOUCH && id <= eSIMDAS_BATTERY) || id == eSIMDAS_DOCK_BEAMS) {
         HandleScenario(message, id);
         return 0;
     }
@@ -661,6 +663,10 @@ void CSimDasService::HandleScenario(AServiceMessage* message, int id) {
         case eSIMDAS_BATTERY:
             m_oWorld.SetBatteryPercent(param);
             members = Member("percent", static_cast<long long>(param));
+            break;
+        case eSIMDAS_DOCK_BEAMS:
+            m_oWorld.CutDockBeams(param);
+            members = Member("seconds", static_cast<long long>(param));
             break;
         default:
             break;

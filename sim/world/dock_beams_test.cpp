@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "world/dock_area.h"
 #include "world/dock_probe.h"
 #include "world/world_test_support.h"
@@ -51,10 +53,32 @@ TEST(DockBeams, SideReceiverCrossingTheAxisSeesFarCentreFirstThenAllNearBeams) {
     EXPECT_LT(farCentre, allNear);
 }
 
+// Someone before the dock: for the time asked no receiver sees a beam, then the beams are back.
+TEST(DockBeams, CutBeamsReachNoReceiverForTheirTime) {
+    CSimWorld world;
+    LoadDockRoom(&world);
+    ASSERT_TRUE(world.Teleport(world.Dock().FromDockFrame({700, 0, 180})));
+    const auto seen = [&world]() {
+        const SimTick_t& t = world.Step();
+        int bits = 0;
+        for (uint8_t r : t.m_sSensor.m_anDockingSignal)
+            bits |= r;
+        return bits != 0;
+    };
+    ASSERT_TRUE(seen());
+    world.CutDockBeams(1.0);
+    const int ticks = static_cast<int>(std::lround(1.0 / CSimWorld::TICK_SECONDS));
+    for (int i = 0; i < ticks; ++i)
+        ASSERT_FALSE(seen()) << "tick " << i;
+    EXPECT_TRUE(seen());
+}
+
 TEST(DockBeams, ContactOnTheDockAndItsLoss) {
     CSimWorld world;
     LoadDockRoom(&world);
     world.SetBatteryPercent(99.99);
+    // Asked at power-on, before the first tick, the robot is already on its contacts.
+    EXPECT_EQ(SIM_CHARGING, world.CurrentState().m_nEventParam & (SIM_CHARGING | SIM_CHARGED_FULL));
     const SimTick_t& first = world.Step();
     EXPECT_EQ(1, CountEvents(first.m_asEvents, eDASEVENT_CHARGER, SIM_CHARGING));
     EXPECT_EQ(0x06300000u, world.CurrentState().m_nEventParam);

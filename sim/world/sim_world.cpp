@@ -230,7 +230,8 @@ uint32_t CSimWorld::StateWord() const {
     s |= m_abWheelJammed[0] ? STATE_LEFT_STUCK : STATE_LEFT_FREE;
     s |= m_abWheelJammed[1] ? STATE_RIGHT_STUCK : STATE_RIGHT_FREE;
     s |= m_bMop ? STATE_MOP : 0;
-    if (m_bOnContacts) {
+    // Asked before the first tick (at power-on) the contacts are those of where the robot stands.
+    if (!m_bLifted && m_oDock.Contact(m_sPose)) {
         s |= m_oBattery.Full() ? SIM_CHARGED_FULL : SIM_CHARGING;
     }
     return s;
@@ -306,13 +307,21 @@ void CSimWorld::Inject(uint32_t code, uint32_t bits) {
     m_asQueued.push_back({code, bits});
 }
 
+uint32_t CSimWorld::TickAfter(double seconds) const {
+    return m_nTick + std::max(1u, static_cast<uint32_t>(std::lround(seconds / TICK_SECONDS)));
+}
+
+void CSimWorld::CutDockBeams(double seconds) {
+    m_nBeamsCutUntil = TickAfter(seconds);
+}
+
 void CSimWorld::PressTouchKeys(uint32_t bits, double seconds) {
     m_nTouchKeys = bits;
-    m_nTouchUntil = m_nTick + std::max(1u, static_cast<uint32_t>(std::lround(seconds / TICK_SECONDS)));
+    m_nTouchUntil = TickAfter(seconds);
 }
 
 void CSimWorld::SendRemoteCode(uint8_t code, int receiver, double seconds) {
-    const uint32_t until = m_nTick + std::max(1u, static_cast<uint32_t>(std::lround(seconds / TICK_SECONDS)));
+    const uint32_t until = TickAfter(seconds);
     for (int r = 0; r < 4; ++r) {
         if (receiver < 0 || receiver == r) {
             m_anRemote[r] = code;
@@ -651,7 +660,7 @@ const SimTick_t& CSimWorld::Step() {
     for (int r = 0; r < 4; ++r) {
         s.m_anRemoteCode[r] = m_nTick < m_anRemoteUntil[r] ? m_anRemote[r] : 0;
     }
-    if (!m_bLifted) {
+    if (!m_bLifted && m_nTick >= m_nBeamsCutUntil) {
         m_oDock.Receivers(m_sPose, s.m_anDockingSignal);
     }
     m_bOnCarpet = moving ? OnCarpet() : m_bOnCarpet;

@@ -91,6 +91,8 @@ public:
     void SendRemoteCode(uint8_t code, int receiver, double seconds);  // receiver -1: all four
     void ForceUltrasonicState(int left, int right);                   // -1, -1: measured again
     void SetBatteryPercent(double percent);
+    // The dock's beams reach no receiver for `seconds` (a person stands before the dock).
+    void CutDockBeams(double seconds);
 
     // One tick; the result stays valid until the next Step.
     const SimTick_t& Step();
@@ -132,6 +134,8 @@ private:
                        SensorRawDataForDiagnosis_t* ext);
     bool OnCarpet() const;
     uint32_t StateWord() const;
+    // The tick `seconds` from now, at least the next one.
+    uint32_t TickAfter(double seconds) const;
 
     CRoom m_oRoom;
     CRoomRaster m_oRaster;
@@ -180,6 +184,7 @@ private:
     int m_anUssState[2];  // -1: measured
     uint32_t m_nTouchKeys;
     uint32_t m_nTouchUntil;
+    uint32_t m_nBeamsCutUntil = 0;
     uint8_t m_anRemote[4];
     uint32_t m_anRemoteUntil[4];
     std::vector<DasEvent_t> m_asQueued;

@@ -66,6 +66,30 @@ std::vector<std::string> StateTexts(CApplicationRun& run) {
     return texts;
 }
 
+bool CleanFromTheDockAndHome(CApplicationRun& run, std::string* error) {
+    // Percent of a battery at the dock level (20 % to 35 %).
+    constexpr int kDockLevelPercent = 30;
+    if (!run.Start(error))
+        return false;
+    const char* missing = nullptr;
+    if (!AwaitStateText(run, "CHARGING", 30000)) {
+        missing = "CHARGING";
+    } else {
+        run.Collect(1000);
+        if (!PressKeys(START_KEY) || !AwaitStateText(run, "WORKING", 60000)) {
+            missing = "WORKING";
+        } else {
+            run.Collect(3000);
+            if (!SetBattery(kDockLevelPercent) || !AwaitStateText(run, "HOMING", 30000))
+                missing = "HOMING";
+        }
+    }
+    if (missing == nullptr)
+        return true;
+    *error = std::string("no ") + missing + " in " + ::testing::PrintToString(StateTexts(run));
+    return false;
+}
+
 bool AwaitText(CApplicationRun& run, std::vector<std::string> (*read)(CApplicationRun&),
                const std::string& text, int realMs, int count) {
     for (int waited = 0; waited <= realMs; waited += 100) {
@@ -130,6 +154,11 @@ bool PressKeys(unsigned int bits, int holdMs) {
 bool SetBattery(int percent) {
     CSimDasRequest request("/Probe");
     return request.SetBatteryPercent(percent) >= 0;
+}
+
+bool CutDockBeams(int seconds) {
+    CSimDasRequest request("/Probe");
+    return request.CutDockBeams(seconds) >= 0;
 }
 
 void RunMode(const ModeCase_t& c) {

@@ -13,6 +13,12 @@ namespace app_cleaning {
 
 // A room small enough for a whole run in a test: 1.6 x 1.2 m, the robot in its middle.
 constexpr const char* SMALL_ROOM = "size 1600 1200\nstart 800 600 0\n";
+// The starter room with the dock against its bottom wall; the robot starts on it.
+constexpr const char* DOCK_ROOM =
+    "size 5000 5000\n"
+    "dock 2500 120 90 centre=8,1000,3000 side=35,45,800,2500\n"
+    "box 200 3800 1400 4800\n"
+    "start dock\n";
 // The start key and the mode key of the touch panel.
 constexpr unsigned int START_KEY = 4;
 constexpr unsigned int MODE_KEY = 2;
@@ -36,6 +42,10 @@ inline bool AwaitStateText(CApplicationRun& run, const std::string& text, int re
 inline bool AwaitPrompt(CApplicationRun& run, const std::string& name, int realMs, int count = 1) {
     return AwaitText(run, Prompts, name, realMs, count);
 }
+// Starts the run of a robot powered on on its dock, waits for it to charge, presses the start
+// key, lets it work, drops its battery to the dock level and waits for it to head home; false
+// with the reason.
+bool CleanFromTheDockAndHome(CApplicationRun& run, std::string* error);
 // Texts of the black box's log records (0xE02), in order.
 std::vector<std::string> BlackBoxTexts(CApplicationRun& run);
 // Names of the statistics counted up (0xE05), in order.
@@ -50,6 +60,8 @@ double SimTime(const std::string& line);
 bool PressKeys(unsigned int bits, int holdMs = 100);
 // The battery of the simulated robot.
 bool SetBattery(int percent);
+// The dock's beams reach no receiver of the simulated robot for `seconds` of its clock.
+bool CutDockBeams(int seconds);
 // Whether `expected` occurs in `values` in its order, other values between.
 template <class T>
 bool InOrder(const std::vector<T>& values, const std::vector<T>& expected) {

@@ -4,6 +4,7 @@
 // charges; once the battery is full it goes on with the run it left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,29 +14,25 @@
 namespace app_cleaning {
 namespace {
 
-// The starter room with the dock against its bottom wall; the robot starts on it.
-constexpr const char* kDockRoom =
-    "size 5000 5000\n"
-    "dock 2500 120 90 centre=8,1000,3000 side=35,45,800,2500\n"
-    "box 200 3800 1400 4800\n"
-    "start dock\n";
-
-// Percent of a battery at the dock level (20 % to 35 %) and of a full one.
-constexpr int kDockLevelPercent = 30;
+// Percent of a full battery.
 constexpr int kFullPercent = 100;
+// The robot state the display shows while charging.
+constexpr int kDisplayCharging = 6;
 
 TEST(ApplicationDockRun, CleansFromTheDockHomesAtTheDockLevelChargesAndResumes) {
-    CApplicationRun run(CleaningSetup("dock", kDockRoom));
+    CApplicationRun run(CleaningSetup("dock", DOCK_ROOM));
     PrepareRoot(run);
     std::string error;
-    ASSERT_TRUE(run.Start(&error)) << error;
-    ASSERT_TRUE(AwaitStateText(run, "CHARGING", 30000)) << ::testing::PrintToString(StateTexts(run));
-    run.Collect(1000);
-    ASSERT_TRUE(PressKeys(START_KEY));
-    ASSERT_TRUE(AwaitStateText(run, "WORKING", 60000)) << ::testing::PrintToString(StateTexts(run));
-    run.Collect(3000);
-    ASSERT_TRUE(SetBattery(kDockLevelPercent));
-    ASSERT_TRUE(AwaitStateText(run, "HOMING", 30000)) << ::testing::PrintToString(StateTexts(run));
+    ASSERT_TRUE(CleanFromTheDockAndHome(run, &error)) << error;
+    // Powered on on the dock: the answer to the state request already finds the contacts, and
+    // the display showed the charge before the start, not a robot at rest on the floor.
+    const std::vector<RecordedEvent_t> answers =
+        APPRUN_EventsOf(run.Collect(0), eROBOEVENT_RESPONSE_CURRENT_STATE);
+    ASSERT_FALSE(answers.empty());
+    EXPECT_NE(answers.front().stRecord.m_nChargerContact, 0);
+    const std::vector<int> states = DisplayStates(run);
+    EXPECT_NE(std::find(states.begin(), states.end(), kDisplayCharging), states.end())
+        << ::testing::PrintToString(states);
     ASSERT_TRUE(AwaitStateText(run, "DOCKING", 300000)) << ::testing::PrintToString(StateTexts(run));
     ASSERT_TRUE(AwaitStateText(run, "CHARGING", 300000, 2)) << ::testing::PrintToString(StateTexts(run));
     run.Collect(1000);

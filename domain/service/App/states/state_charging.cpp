@@ -503,6 +503,30 @@ int CStateCharging::HandleSmartUpdateRequest() {
     return 0;
 }
 
+// A reservation made on the phone while the robot sits on its dock is stored at once: the
+// alarm list takes it (a new one or an edit of the one there), and the display shows its time.
+int CStateCharging::HandleSmartReservationComplete(EventSmartReservation_t* reservation) {
+    const EventSmartReservation_t& r = *reservation;
+    if (r.m_nCancel == 1 || r.m_nRequest == 1)
+        return AStateApp::HandleSmartReservationComplete(reservation);
+    // The phone's text is not trusted to end in a zero.
+    char acText[EVENT_RESERVATION_TEXT_SIZE + 1] = {};
+    memcpy(acText, r.m_acText, sizeof(r.m_acText));
+    CRobotDataManager* d = m_poRobotDataManager;
+    if (!d->GetReservationIsExist())
+        m_poEventServiceMessage->SendResponseSmartReservationAdd(r.m_nEnable, r.m_nDaily, r.m_nHour,
+                                                                 r.m_nMinute, r.m_nDayMask, acText);
+    else
+        m_poEventServiceMessage->SendResponseSmartReservationEdit(
+            r.m_nIndex, r.m_nEnable, r.m_nDaily, r.m_nHour, r.m_nMinute, r.m_nDayMask, acText);
+    d->SetReservationData(r.m_nEnable, r.m_nDaily, r.m_nHour, r.m_nMinute);
+    Play(r.m_nDaily == 0 ? SND_FUNCTION_RESERVATION_SET_END : SND_FUNCTION_RESERVATION_DAILY_SET_END);
+    ShowPacket(d->GetDashboardPacket(static_cast<signed char>(r.m_nHour),
+                                     static_cast<signed char>(r.m_nMinute), 1, 1));
+    ResponseReservationDataToSmartControl(acText);
+    return 0;
+}
+
 int CStateCharging::HandleCommandHidden(EventRobotState_t* payload) {
     const int nHidden = payload->m_nSubCode;
     printf("\n*** CStateCharging::HandleCommandHidden, hidden = %d ***\n", nHidden);

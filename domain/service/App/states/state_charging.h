@@ -14,6 +14,7 @@ public:
     int HandleCommandDiagnosis(EventRobotState_t* payload) override;
     int HandleCommandHidden(EventRobotState_t* payload) override;
     int HandleSmartUpdateRequest() override;
+    int HandleSmartReservationComplete(EventSmartReservation_t* reservation) override;
 
 protected:
     void OnEnter(int reason) override;

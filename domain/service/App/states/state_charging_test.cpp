@@ -177,4 +177,46 @@ TEST_F(ChargingTest, TheHiddenClockKeySpeaksTwelveDigits) {
     EXPECT_EQ(prompts[1], "SND_NUM_0.snd");
 }
 
+// A reservation from the phone on the dock: stored at once, as a new alarm or an edit of the one
+// there; a cancel still goes the common way.
+TEST_F(ChargingTest, APhoneReservationOnTheDockIsStored) {
+    struct Case {
+        const char* pcCase;
+        bool bExisting;
+        uint8_t nDaily;
+        uint8_t nCancel;
+        int nEventParam;
+        std::string strPrompt;
+        unsigned short nWord;
+    };
+    const std::vector<Case> cases = {
+        {"new, once", false, 0, 0, 1, "SND_FUNCTION_RESERVATION_SET_END.snd", 0x8000 | (7 << 8) | 30},
+        {"edit, daily", true, 1, 0, 2, "SND_FUNCTION_RESERVATION_DAILY_SET_END.snd", 0xC000 | (7 << 8) | 30},
+        {"cancel", true, 0, 1, 3, "SND_FUNCTION_RESERVATION_CANCEL.snd", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcCase);
+        EnterCharging();
+        CRobotDataManager* d = AStateApp::m_poRobotDataManager;
+        d->SetReservationData(c.bExisting ? 1 : 0, 0, 9, 0);
+        EventSmartReservation_t stRecord = {};
+        stRecord.m_nEnable = 1;
+        stRecord.m_nDaily = c.nDaily;
+        stRecord.m_nHour = 7;
+        stRecord.m_nMinute = 30;
+        stRecord.m_nCancel = c.nCancel;
+        // A text that fills its field without a terminating zero.
+        memset(stRecord.m_acText, 'Z', sizeof(stRecord.m_acText));
+        Deliver(eROBOEVENT_NOTICE_SMART_RESERVATION, &stRecord, sizeof(stRecord));
+        EXPECT_EQ(State(), "CHARGING");
+        const std::vector<ReceivedFrame_t> answers = Of(Take("/Event"), 0x10B);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].nParam, c.nEventParam);
+        EXPECT_EQ(Prompts(), std::vector<std::string>{c.strPrompt});
+        EXPECT_EQ(d->GetReservationData(), c.nWord);
+        d->SetReservationData(0, 0, 0, 0);
+        TearDown();
+    }
+}
+
 }  // namespace
