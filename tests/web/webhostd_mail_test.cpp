@@ -133,8 +133,9 @@ TEST_F(WebMail, TheMailPageTestsAndSavesAndTheEndOfARunMailsTheLog) {
                   "PASS=secret\r\nGATEWAY=localhost:" + std::to_string(peer.Port()) + "#STARTTLS\r\n");
     run.Start({"-fg", "-debug=2"});
     ASSERT_TRUE(run.WaitServing());
-    const auto form = [&](const std::string& query) {
-        return Curl({run.Url("/sites/mailcfg.html?" + query)});
+    // The page posts its fields as a urlencoded body, as curl's --data does.
+    const auto form = [&](const std::string& fields) {
+        return Curl({"--data", fields, run.Url("/sites/mailcfg.html")});
     };
     // Test with the stored password: the page shows the result.
     const std::string fields =
@@ -155,6 +156,18 @@ TEST_F(WebMail, TheMailPageTestsAndSavesAndTheEndOfARunMailsTheLog) {
     struct stat status;
     ASSERT_EQ(stat(run.OnHost("/usr/data/htdocs/mail.cfg").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
+    // A password in a query is refused and changes nothing, however its name is written.
+    for (const char* password : {"&PASS=leak", "&P3PASS=leak", "&P%41SS=leak", "&PASS="}) {
+        const std::string answer =
+            Curl({"-i", run.Url("/sites/mailcfg.html?" + fields + password + "&P3CYCLE=5&ACTION=Save")});
+        EXPECT_NE(answer.find("HTTP/1.1 405 Method Not Allowed\r\n"), std::string::npos) << password;
+        EXPECT_NE(answer.find("only in a POST body"), std::string::npos) << answer;
+        EXPECT_EQ(run.ReadFile("/usr/data/htdocs/mail.cfg"), saved) << password;
+    }
+    EXPECT_EQ(run.Output().find("leak"), std::string::npos);
+    // A query without passwords still works, keeping the stored one.
+    EXPECT_NE(Curl({run.Url("/sites/mailcfg.html?" + fields + "&ACTION=Recv")}).find("read mails : rc = -1"),
+              std::string::npos);
 
     // A run that ends on the dock mails the operation log; a log that could not be mailed goes with
     // the next one.

@@ -50,8 +50,8 @@ protected:
                action;
     }
     static std::string Recv(const CWebhostdRun& run, int pop3Port, int smtpPort) {
-        return Curl(
-            {"--max-time", "120", run.Url("/sites/mailcfg.html?" + Form(pop3Port, smtpPort, "Recv"))});
+        return Curl({"--max-time", "120", "--data", Form(pop3Port, smtpPort, "Recv"),
+                     run.Url("/sites/mailcfg.html")});
     }
 
     // dovecot, aiosmtpd, the robot and webhostd with the owner's settings.
@@ -68,8 +68,8 @@ protected:
         ASSERT_TRUE(PollFor([&] { return m_pRobot->CommandConnected(); }, 15000));
     }
     std::string RobotForm(const std::string& action) {
-        return Curl({"--max-time", "120",
-                     m_pRun->Url("/sites/mailcfg.html?" + Form(m_pPop3->Port(), m_pSmtp->Port(), action))});
+        return Curl({"--max-time", "120", "--data", Form(m_pPop3->Port(), m_pSmtp->Port(), action),
+                     m_pRun->Url("/sites/mailcfg.html")});
     }
 
     std::unique_ptr<CPop3Peer> m_pPop3;
@@ -196,7 +196,7 @@ TEST_F(WebPop3, CommandMailsFromTheOwnerStartCleaningAndAreAnswered) {
     // Another server named in the form never gets the stored password.
     std::string elsewhere = Form(pop3.Port(), m_pSmtp->Port(), "Recv");
     elsewhere.replace(elsewhere.find("P3SERVER=localhost"), 18, "P3SERVER=127.0.0.1");
-    EXPECT_NE(Curl({m_pRun->Url("/sites/mailcfg.html?" + elsewhere)})
+    EXPECT_NE(Curl({"--data", elsewhere, m_pRun->Url("/sites/mailcfg.html")})
                   .find("read mails : rc = -1  (err: invalid config)"),
               std::string::npos);
 }

@@ -65,11 +65,46 @@ void ScheduleForm(Connection* connection, const std::string& request) {
     rd2_close_when_sent(connection);
 }
 
-// The mail form's query, decoded except for "%26" (an "&" inside a value).
-void MailForm(Connection* connection, const std::string& request) {
-    const size_t question = request.find('?');
-    mail_form(http_decode(request.c_str() + question + 1, 510, true).c_str());
+// The mail form's fields, decoded except for "%26" (an "&" inside a value).
+std::string MailFields(const char* encoded) {
+    return http_decode(encoded, 510, true);
+}
+
+// The page shows the result of the form's action.
+void ApplyMailForm(Connection* connection, const std::string& fields) {
+    mail_form(fields.c_str());
     SendFile(connection, "sites/mailcfg.html ", "");
+    rd2_close_when_sent(connection);
+}
+
+// True when a decoded field is a password, found as the form reads them: split at "&".
+bool CarriesPassword(const std::string& query) {
+    size_t start = 0;
+    while (start <= query.size()) {
+        const size_t end = query.find('&', start);
+        const std::string field = query.substr(start, end == std::string::npos ? end : end - start);
+        if (StartsWith(field, "PASS=") || StartsWith(field, "P3PASS="))
+            return true;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Passwords in a query end up in addresses, histories and logs: they are taken only from a posted
+// body, and a query carrying one changes nothing.
+void MailFormQuery(Connection* connection, const std::string& request) {
+    const std::string fields = MailFields(request.c_str() + request.find('?') + 1);
+    if (!CarriesPassword(fields)) {
+        ApplyMailForm(connection, fields);
+        return;
+    }
+    http_log(eLOG_HTTP, "mail form refused: passwords in a query\r\n");
+    rd2_write_text(connection,
+                   "HTTP/1.1 405 Method Not Allowed\r\nServer: Dustrell internal V1.0 (Linux)\r\n"
+                   "Allow: POST\r\nContent-Type: text/plain\r\n\r\n"
+                   "mail passwords are accepted only in a POST body; nothing was changed\r\n");
     rd2_close_when_sent(connection);
 }
 
@@ -85,6 +120,10 @@ void AnyFile(Connection* connection, const std::string& request) {
 }
 
 }  // namespace
+
+void http_mail_form_posted(Connection* connection, const std::string& fields) {
+    ApplyMailForm(connection, MailFields(fields.c_str()));
+}
 
 Connection* http_listen(int port) {
     rd2_set_accept_handler(http_client_new);
@@ -130,7 +169,7 @@ void http_request(Connection* connection, const char* data, int length) {
     else if (StartsWith(request, "GET /sites/schedule.html?"))
         ScheduleForm(connection, request);
     else if (StartsWith(request, "GET /sites/mailcfg.html?"))
-        MailForm(connection, request);
+        MailFormQuery(connection, request);
     else if (StartsWith(request, "GET /images/snapshot.yuv"))
         http_camera_frame(connection);
     else if (StartsWith(request, "GET / HTTP")) {

@@ -9,6 +9,8 @@ struct Connection;
 Connection* http_listen(int port);
 void http_client_new(Connection* connection);
 void http_request(Connection* connection, const char* data, int length);
+// The mail page's posted body (application/x-www-form-urlencoded), once it is complete.
+void http_mail_form_posted(Connection* connection, const std::string& fields);
 
 // The routes with answers of their own (restart, reboot, robot commands, camera, archive).
 void http_restart(Connection* connection, const std::string& request);

@@ -9,6 +9,7 @@
 #include "console/log.h"
 #include "console/session.h"
 #include "console/settings.h"
+#include "http/http_server.h"
 #include "http/http_text.h"
 #include "http/upload.h"
 #include "http/upload_names.h"
@@ -20,8 +21,15 @@ namespace {
 constexpr int kHeadLimit = 65536;
 constexpr long kTailSearch = 256;
 
-// After the answer the connection only waits to be closed: what else arrives is dropped.
-enum UploadState { eUPLOAD_POST = 1, eUPLOAD_PART = 2, eUPLOAD_FILE_DATA = 3, eUPLOAD_ANSWERED = 4 };
+// After the answer the connection only waits to be closed: what else arrives is dropped. A posted
+// form (the mail page) gathers its body like a part header and is answered when it is complete.
+enum UploadState {
+    eUPLOAD_POST = 1,
+    eUPLOAD_PART = 2,
+    eUPLOAD_FILE_DATA = 3,
+    eUPLOAD_ANSWERED = 4,
+    eUPLOAD_FORM = 5
+};
 
 ClientSession* SessionOf(Connection* connection) {
     return static_cast<ClientSession*>(connection->user);
@@ -212,6 +220,25 @@ int BodyBytes(ClientSession* session, int length) {
     return count;
 }
 
+// The form's fields are answered only once the announced body is all there.
+void ReadFormBody(Connection* connection) {
+    ClientSession* session = SessionOf(connection);
+    if (session->bytesCounted < session->contentLength)
+        return;
+    const std::string fields(session->uploadHead, session->uploadHeadLength);
+    DropHead(session);
+    // Answering may release the connection and its session at once: nothing of them is used after it.
+    session->uploadState = eUPLOAD_ANSWERED;
+    http_mail_form_posted(connection, fields);
+}
+
+bool IsMailForm(const std::string& head) {
+    const char* target = "POST /sites/mailcfg.html";
+    const size_t length = strlen(target);
+    return head.compare(0, length, target) == 0 && head.size() > length &&
+           (head[length] == ' ' || head[length] == '?');
+}
+
 void ReadRequestHeaders(Connection* connection) {
     ClientSession* session = SessionOf(connection);
     const std::string head(session->uploadHead, session->uploadHeadLength);
@@ -227,9 +254,19 @@ void ReadRequestHeaders(Connection* connection) {
         return;
     }
     session->contentLength = static_cast<int>(contentLength);
+    session->bytesCounted = 0;
+    if (IsMailForm(headers)) {
+        session->uploadState = eUPLOAD_FORM;
+        const std::string body = head.substr(end + 4);
+        DropHead(session);
+        if (!AppendHead(session, body.data(), BodyBytes(session, static_cast<int>(body.size()))))
+            Fail(connection, "form too long");
+        else
+            ReadFormBody(connection);
+        return;
+    }
     SetText(session->uploadBoundary, Boundary(headers));
     session->boundaryLength = static_cast<int>(strlen(session->uploadBoundary));
-    session->bytesCounted = 0;
     session->uploadState = eUPLOAD_PART;
     const std::string body = head.substr(end + 4);
     DropHead(session);
@@ -253,8 +290,13 @@ void http_upload_receive(Connection* connection, const char* data, int length) {
                 ReadRequestHeaders(connection);
             break;
         case eUPLOAD_PART:
+        case eUPLOAD_FORM:
+            // Both gather their bytes before they are read: a part header, or the whole form.
             if (!AppendHead(session, data, BodyBytes(session, length)))
-                Fail(connection, "part header too long");
+                Fail(connection,
+                     session->uploadState == eUPLOAD_FORM ? "form too long" : "part header too long");
+            else if (session->uploadState == eUPLOAD_FORM)
+                ReadFormBody(connection);
             else
                 ReadPartHeader(connection);
             break;
