@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kGamma = 0.8;  // bandwidth expansion of the perceptual weighting
+constexpr double kGamma = 0.84;  // bandwidth expansion of the perceptual weighting
 constexpr double kBeta = 0.68;  // its de-emphasis
 constexpr double kMaxPitchGain = 1.2;
 const double kIntFrac[4] = {0.45, 0.8, 0.96, 1.0};

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kCandidates = 6;
+constexpr int kCandidates = 32;
 
 double Error(const double* target, const int16_t* entry, int dim) {
     double e = 0;

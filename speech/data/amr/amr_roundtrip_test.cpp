@@ -84,7 +84,7 @@ TEST_F(AmrRoundTrip, DecodedSpeechMatchesTheInputBelow5600Hz) {
     EXPECT_LE(q.delay, 40);
     EXPECT_GE(q.speechFrames, 500);
     EXPECT_GE(q.segmentalSnrDb, 6.0);
-    EXPECT_LE(q.medianLsdDb, 3.0);
+    EXPECT_LE(q.medianLsdDb, 2.6);
     EXPECT_LE(q.highBandShareDb, -40.0);
 }
 

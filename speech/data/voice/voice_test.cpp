@@ -210,6 +210,9 @@ std::vector<short> SpeakAtGain(const std::string& line, int gain) {
 TEST(GeneratedVoice, LoudUnitsClipInsteadOfWrapping) {
     ASSERT_EQ(TtsOpenDataSet(kDb.c_str()), 0) << TtsDataSetError();
     const std::string line = ReadScript()[1].phones;
+    // The decoder carries its past excitation from one call to the next: both runs start after
+    // the same line.
+    SpeakAtGain(line, 40);
     const std::vector<short> normal = SpeakAtGain(line, 40), loud = SpeakAtGain(line, 4000);
     ASSERT_EQ(normal.size(), loud.size());
     int clipped = 0;
