@@ -225,7 +225,7 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
 std::vector<int16_t> KoreanSpeech() {
     const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     const std::string raw = dir + "/fe_speech_raw.wav", wav = dir + "/fe_speech.wav";
-    const std::string command = "espeak-ng -v ko -w " + raw + " '더스트렐 청소해. 충전기로 돌아가.' && sox " +
+    const std::string command = "espeak-ng -v ko -w " + raw + " '더스트렐 청소해. 충전기로 돌아가.' && sox -D " +
                                 raw + " -r 16000 -c 1 -b 16 " + wav + " 2>/dev/null";
     std::vector<int16_t> samples;
     std::string error;

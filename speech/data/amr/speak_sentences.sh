@@ -9,5 +9,5 @@ command -v sox >/dev/null || { echo "speak_sentences.sh: sox is not installed" >
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 espeak-ng -v ko -p 85 -s 150 -f "$1" -w "$work/speech.wav"
-sox "$work/speech.wav" -r 16000 -b 16 -c 1 -e signed-integer -t raw "$work/speech.raw"
+sox -D "$work/speech.wav" -r 16000 -b 16 -c 1 -e signed-integer -t raw "$work/speech.raw"
 mv "$work/speech.raw" "$2"
