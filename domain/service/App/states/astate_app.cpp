@@ -359,6 +359,45 @@ int AStateApp::Dispatch(int event, EventRobotState_t* payload, AServiceMessage* 
     }
 }
 
+int AStateApp::ReportUnknownEvent(const char* className, int event) {
+    DEBG_Print(eDEBG_INFO, "%s : Unknown Event 0x%X\n", className, event);
+    return 0;
+}
+
+int AStateApp::DispatchRemaining(const char* className, int event, EventRobotState_t* payload,
+                                 AServiceMessage* message) {
+    switch (event) {
+        case eROBOEVENT_SET_BACKUPDATA:
+        case eROBOEVENT_COMMAND_UPDATE_REQUEST:
+        case eROBOEVENT_EMERGENCY_WHEEL_DROP:
+        case eROBOEVENT_NOTICE_MOP:
+        case eROBOEVENT_NOTICE_FLOOR:
+        case eROBOEVENT_NOTICE_RECOVERY_READY:
+        case eROBOEVENT_NOTICE_CONNECTION:
+        case eROBOEVENT_NOTICE_REGISTERMODE:
+        case eROBOEVENT_NOTICE_REQUEST_TOTAL_ROBOT_STATE:
+        case eROBOEVENT_NOTICE_SMART_RESERVATION:
+        case eROBOEVENT_NOTICE_CLEANING_TIME_REQUEST:
+        case eROBOEVENT_NOTICE_NICKNAME_CHANGED:
+        case eROBOEVENT_NOTICE_SMART_UPDATE_STOP:
+        case eROBOEVENT_NOTICE_SMART_JIG:
+        case eROBOEVENT_EXCEPTIONAL_CONDITION:
+        case eROBOEVENT_TIMER:
+            return AStateApp::Dispatch(event, payload, message);
+        case eROBOEVENT_COMMAND_SMARTVOICE:
+        case eROBOEVENT_COMMAND_SHUTDOWN:
+        case eROBOEVENT_RESPONSE_WORKING_TRAP_TIMEOUT:
+        case eROBOEVENT_RESPONSE_WORKING_STATUS:
+        case eROBOEVENT_RESPONSE_COMEHERE_COMPLETE:
+        case eROBOEVENT_NOTICE_SMART_UPDATE_START:
+            return ReportUnknownEvent(className, event);
+        default:
+            return event < eROBOEVENT_SET_BACKUPDATA || event > eROBOEVENT_TIMER
+                       ? ReportUnknownEvent(className, event)
+                       : 0;
+    }
+}
+
 int AStateApp::DispatchTimer(int timer) {
     switch (timer) {
         case eROBOTIMER_WHEEL_DROP:

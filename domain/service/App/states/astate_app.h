@@ -279,6 +279,14 @@ protected:
     virtual int Dispatch(int event, EventRobotState_t* payload, AServiceMessage* message);
     // The timers every state shares.
     int DispatchTimer(int timer);
+    // What a state that only records and waits does with the events it has no case for: the
+    // shared ones (backup data, the update request, the notices of the robot and the phone
+    // link, the jig, the exceptional condition, the timers) go to Dispatch, whose handlers may
+    // be the state's own; the requests it cannot serve and ids outside the application's are
+    // reported under `className`; the rest is ignored.
+    int DispatchRemaining(const char* className, int event, EventRobotState_t* payload,
+                          AServiceMessage* message);
+    static int ReportUnknownEvent(const char* className, int event);
     // What the states of a run share: a reservation alarm only uses up a one-time reservation,
     // the docking signal counts the statistics' time, the motion's reverse state is kept; with
     // `emergencyReason` not negative, the emergencies of a moving robot lead to EMERGENCY with
