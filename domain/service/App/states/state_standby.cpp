@@ -65,10 +65,8 @@ bool CStateStandby::FilterEvent(int event, EventRobotState_t* payload) {
         }
         return true;
     }
-    if (m_eTestModeFlag == FACTORY_TEST_MODE) {
-        HandleForTestMode(event);
-        return true;
-    }
+    if (m_eTestModeFlag == FACTORY_TEST_MODE)
+        return FilterForTestMode(event, payload);
     if (event >= eROBOEVENT_COMMAND_BEGIN && event <= eROBOEVENT_COMMAND_HIDDEN) {
         // Any command is input: the no-input power-off starts counting again.
         GeneralProcessSetNoInputTimer(0);

@@ -57,6 +57,9 @@ private:
     int HandleSetBackupData(AServiceMessage* message);
     void HandleForExceptionState();
     void HandleForTestMode(int event);
+    // The factory test mode drives the brushes (and wheels) by keys; the power-off gesture and
+    // lifting the robot still stop them. True: the event is dealt with.
+    bool FilterForTestMode(int event, EventRobotState_t* payload);
     void ConfirmBirthSetting();
     // An error stops the robot and leads to EMERGENCY; true when it did.
     bool LeaveOnError();

@@ -91,6 +91,37 @@ int CStateStandby::HandleCommandHidden(EventRobotState_t* payload) {
     }
 }
 
+bool CStateStandby::FilterForTestMode(int event, EventRobotState_t* payload) {
+    switch (event) {
+        case eROBOEVENT_COMMAND_BEGIN_OR_PAUSE_OR_RESUME:
+            // The power-off gesture stops the motors and announces the shutdown.
+            if (GeneralProcessCheckTouchPowerOff(payload) != 0)
+                return true;
+            break;
+        case eROBOEVENT_EMERGENCY_WHEEL_DROP:
+            m_poRobotDataManager->SetRobotLift(static_cast<signed char>(payload->m_nWheelDrop));
+            if (m_poRobotDataManager->GetRobotLift() != 0) {
+                // Lifted: the brushes and wheels stop and the test mode ends.
+                printf("\n*** CStateStandby::HandleForTestMode - Lifted, test mode off ***\n");
+                m_eTestModeFlag = 0;
+                m_poRobotDataManager->SetRobotState(2);
+                GeneralProcessStop(1, eSPEED_BY_TURBO_SETTING);
+            }
+            return true;
+        case eROBOEVENT_TIMER: {
+            int32_t nTimer = 0;
+            memcpy(&nTimer, payload, sizeof(nTimer));
+            if (nTimer == eROBOTIMER_SHUTDOWN)
+                HandleTimer(nTimer);
+            return true;
+        }
+        default:
+            break;
+    }
+    HandleForTestMode(event);
+    return true;
+}
+
 void CStateStandby::HandleForTestMode(int event) {
     const char* pcName = ROBOEVENT_GetName(event);
     printf("\n*** CStateStandby::HandleForTestMode [0x%x] = %s ***\n", event,
