@@ -18,6 +18,10 @@ namespace {
 
 using namespace app_reservation;
 
+// The robot states the display shows on the dock: charging, and charged (display off).
+constexpr int kDisplayCharging = 6;
+constexpr int kDisplayCharged = 13;
+
 // How far the machine's clock has moved against the steady clock since `wall`/`steady`, in s.
 double MachineClockMoved(std::chrono::system_clock::time_point wall,
                          std::chrono::steady_clock::time_point steady) {
@@ -38,6 +42,11 @@ TEST(ApplicationReservationClockRun, TheClockKeysSetTheRobotClockAndADailyReserv
     ASSERT_TRUE(run.Start(&error)) << error;
     ASSERT_TRUE(AwaitStateText(run, "CHARGING", 30000)) << ::testing::PrintToString(StateTexts(run));
     run.Collect(1000);
+    // Powered on on its dock, the robot shows the charge before anyone has pressed a key.
+    const std::vector<int> shown = DisplayStates(run);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back() == kDisplayCharging || shown.back() == kDisplayCharged)
+        << ::testing::PrintToString(shown);
     ASSERT_TRUE(SetRobotClock(run, 10, 20, 0));
 
     ASSERT_TRUE(PressRemote(REMOTE_SETDATE));
