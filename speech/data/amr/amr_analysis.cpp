@@ -14,8 +14,9 @@ struct Window {
     double w[kAnaWindow];
     double lag[kAnaOrder + 1];
     Window() {
-        // Rising over 320 samples, falling over the last 64: the weight sits on the frame's end.
-        constexpr int kRise = 320;
+        // Rising over 344 samples, falling over the last 40: the weight sits on the frame's end,
+        // where the last subframe takes the frame's filter whole and the next frame begins.
+        constexpr int kRise = 344;
         for (int i = 0; i < kRise; i++)
             w[i] = 0.54 - 0.46 * std::cos(kPi * i / (kRise - 1));
         for (int i = kRise; i < kAnaWindow; i++)
