@@ -1,5 +1,6 @@
 #include "amr_analysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,8 +14,9 @@ struct Window {
     double w[kAnaWindow];
     double lag[kAnaOrder + 1];
     Window() {
-        // Rising over 320 samples, falling over the last 64: the weight sits on the frame's end.
-        constexpr int kRise = 320;
+        // Rising over 344 samples, falling over the last 40: the weight sits on the frame's end,
+        // where the last subframe takes the frame's filter whole and the next frame begins.
+        constexpr int kRise = 344;
         for (int i = 0; i < kRise; i++)
             w[i] = 0.54 - 0.46 * std::cos(kPi * i / (kRise - 1));
         for (int i = kRise; i < kAnaWindow; i++)
@@ -195,4 +197,19 @@ LpCoefs AmrIsfToLp(const IsfVector& isf) {
     for (int i = 0; i <= kAnaOrder; i++)
         a[i] = 0.5 * ((1 + q) * f1[i] + (1 - q) * g[i]);
     return a;
+}
+
+IsfVector AmrIsfWeights(const IsfVector& isf) {
+    IsfVector w{};
+    constexpr double kMinGap = 64.0;
+    double sum = 0;
+    for (int i = 0; i < kAnaOrder - 1; i++) {
+        const double below = i == 0 ? isf[0] : isf[i] - isf[i - 1];
+        const double above = i == kAnaOrder - 2 ? 16384.0 - isf[i] : isf[i + 1] - isf[i];
+        w[i] = 1.0 / std::max(below, kMinGap) + 1.0 / std::max(above, kMinGap);
+        sum += w[i];
+    }
+    // The last ISF (the filter's last coefficient) weighs as an average one.
+    w[kAnaOrder - 1] = sum / (kAnaOrder - 1);
+    return w;
 }

@@ -39,3 +39,6 @@ double AmrLevinson(const double* r, LpCoefs& a);
 bool AmrLpToIsf(const LpCoefs& a, IsfVector& isf);
 // ISFs back to LP coefficients (the decoder's conversion in floating point).
 LpCoefs AmrIsfToLp(const IsfVector& isf);
+// Spectral weight of each ISF in a quantiser's error: close neighbours mark a formant, where a
+// shift costs the most.
+IsfVector AmrIsfWeights(const IsfVector& isf);

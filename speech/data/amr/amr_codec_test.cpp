@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "amr_analysis.h"
 #include "amr_code_search.h"
 #include "amr_encoder_core.h"
+#include "amr_isf_quant.h"
+#include "amr_vq.h"
 #include "hsyn_amr.h"
 #include "hsyn_amr_dec.h"
 #include "hsyn_amr_tables.h"
@@ -110,6 +113,54 @@ TEST(AmrCodec, CodeSearchFindsThePulsesOfItsTarget) {
         }
         EXPECT_EQ(AmrSearchCode(x, h, c.tilt, c.T0, 0), c.index) << c.index;
     }
+}
+
+TEST(AmrCodec, IsfSearchRecoversWhatTheDecoderBuilds) {
+    // Frames the decoder builds from known indices (no prediction, no reordering needed) come back
+    // as the same ISFs.
+    int checked = 0;
+    uint32_t seed = 11;
+    for (int n = 0; n < 200; n++) {
+        int16_t indices[5];
+        for (int i = 0; i < 5; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            indices[i] = static_cast<int16_t>((seed >> 8) & ((1u << mTenAW_Bits_size[i]) - 1));
+        }
+        int16_t past[kAmrOrder] = {}, isf16[kAmrOrder], buf[3 * kAmrOrder];
+        mTenAW_Dcod_ISF(indices, past, isf16, buf);
+        if (std::memcmp(buf, isf16, sizeof isf16) != 0)
+            continue;  // reordered: not a point of the codebooks
+        checked++;
+        IsfVector isf;
+        for (int i = 0; i < kAmrOrder; i++)
+            isf[i] = isf16[i];
+        const int16_t none[kAmrOrder] = {};
+        int16_t found[5], back[kAmrOrder];
+        AmrQuantiseIsf(isf, none, found);
+        int16_t past2[kAmrOrder] = {};
+        mTenAW_Dcod_ISF(found, past2, back, buf);
+        for (int i = 0; i < kAmrOrder; i++)
+            EXPECT_NEAR(back[i], isf16[i], 2) << indices[0] << " " << i;
+    }
+    EXPECT_GE(checked, 20);
+}
+
+TEST(AmrCodec, WeightedTrainingMovesCentresToTheWeightedMeans) {
+    // Two far clusters, each of a light and a heavy point: each centre lands at 3/4 of the way to
+    // its heavy point in the weighted dimension and midway in the unweighted one.
+    const std::vector<double> vectors = {0, 0, 4, 4, 100, 100, 104, 104};
+    const std::vector<double> weights = {1, 1, 3, 1, 1, 1, 3, 1};
+    std::vector<double> book = AmrTrainCodebook(vectors, 2, 2, weights);
+    ASSERT_EQ(book.size(), 4u);
+    if (book[0] > book[2])
+        std::swap_ranges(book.begin(), book.begin() + 2, book.begin() + 2);
+    const double expected[4] = {3, 2, 103, 102};
+    for (int i = 0; i < 4; i++)
+        EXPECT_NEAR(book[i], expected[i], 1e-9) << i;
+    // One entry: the weighted mean of all.
+    const std::vector<double> one = AmrTrainCodebook(vectors, 2, 1, weights);
+    EXPECT_NEAR(one[0], (0 + 12 + 100 + 312) / 8.0, 1e-9);
+    EXPECT_NEAR(one[1], 52.0, 1e-9);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // ISF quantisation with the decoder's codebooks: the MA-predicted residual through the two-stage
-// split quantiser, a few first-stage candidates kept into the second stage.
+// split quantiser, searched with spectral weights; the best few codings of each half are decoded
+// as the decoder does and judged together by the LP envelope they give.
 #include <cstdint>
 
 #include "amr_analysis.h"

@@ -1,6 +1,7 @@
 // Trains the decoder's ISF quantiser on speech: the mean ISF vector and the two-stage split
 // codebooks (9 + 7 dimensions of 256 entries, then 5, 4 and 7 dimensions of 128, 128 and 64),
-// on the residual left by the MA prediction (1/3 of the previous frame's quantised residual).
+// on the residual left by the MA prediction (1/3 of the previous frame's quantised residual),
+// every error weighted by the spectral weights the encoder's search uses.
 // Usage: amr_train_isf OUT.cpp IN.raw...   (16 kHz mono s16le)
 #include <cmath>
 #include <cstdio>
@@ -47,11 +48,10 @@ struct Books {
 };
 
 // Quantises one residual target with the current books; returns the quantised residual.
-IsfVector Quantise(const IsfVector& target, const Books& b) {
+IsfVector Quantise(const IsfVector& target, const IsfVector& w, const Books& b) {
     IsfVector q{};
-    const std::vector<double> none;
     for (int s = 0; s < 2; s++) {
-        const int k = AmrNearest(&target[kStage1[s].first], b.stage1[s], kStage1[s].dim, none);
+        const int k = AmrNearest(&target[kStage1[s].first], b.stage1[s], kStage1[s].dim, &w[kStage1[s].first]);
         for (int i = 0; i < kStage1[s].dim; i++)
             q[kStage1[s].first + i] = b.stage1[s][k * kStage1[s].dim + i];
     }
@@ -59,7 +59,7 @@ IsfVector Quantise(const IsfVector& target, const Books& b) {
     for (int i = 0; i < kAnaOrder; i++)
         rest[i] = target[i] - q[i];
     for (int s = 0; s < 3; s++) {
-        const int k = AmrNearest(&rest[kStage2[s].first], b.stage2[s], kStage2[s].dim, none);
+        const int k = AmrNearest(&rest[kStage2[s].first], b.stage2[s], kStage2[s].dim, &w[kStage2[s].first]);
         for (int i = 0; i < kStage2[s].dim; i++)
             q[kStage2[s].first + i] += b.stage2[s][k * kStage2[s].dim + i];
     }
@@ -67,51 +67,56 @@ IsfVector Quantise(const IsfVector& target, const Books& b) {
 }
 
 // Residual targets of every frame: ISF - mean - previous residual / 3, the previous residual
-// taken quantised when books exist, else as it is.
-std::vector<IsfVector> Targets(const std::vector<Sequence>& seqs, const Books& b, bool quantised) {
-    std::vector<IsfVector> t;
+// taken quantised when books exist, else as it is; each with the spectral weights of its ISFs.
+struct Targets {
+    std::vector<IsfVector> residual;
+    std::vector<IsfVector> weight;
+};
+
+Targets MakeTargets(const std::vector<Sequence>& seqs, const Books& b, bool quantised) {
+    Targets t;
     for (const Sequence& seq : seqs) {
         IsfVector past{};
         for (const IsfVector& isf : seq) {
             IsfVector r;
             for (int i = 0; i < kAnaOrder; i++)
                 r[i] = isf[i] - b.mean[i] - past[i] / 3.0;
-            t.push_back(r);
-            past = quantised ? Quantise(r, b) : r;
+            const IsfVector w = AmrIsfWeights(isf);
+            t.residual.push_back(r);
+            t.weight.push_back(w);
+            past = quantised ? Quantise(r, w, b) : r;
         }
     }
     return t;
 }
 
-void Train(const std::vector<IsfVector>& targets, Books& b) {
-    const std::vector<double> none;
-    std::vector<double> rest(targets.size() * kAnaOrder);
-    for (size_t n = 0; n < targets.size(); n++) {
-        for (int i = 0; i < kAnaOrder; i++)
-            rest[n * kAnaOrder + i] = targets[n][i];
+// The rows of one split: its dimensions of every frame's values.
+std::vector<double> Columns(const std::vector<IsfVector>& rows, int first, int dim) {
+    std::vector<double> v;
+    for (const IsfVector& r : rows) {
+        for (int i = 0; i < dim; i++)
+            v.push_back(r[first + i]);
     }
+    return v;
+}
+
+void Train(const Targets& t, Books& b) {
+    std::vector<IsfVector> rest = t.residual;
     for (int s = 0; s < 2; s++) {
         const Split& sp = kStage1[s];
-        std::vector<double> v;
-        for (size_t n = 0; n < targets.size(); n++) {
+        const std::vector<double> v = Columns(t.residual, sp.first, sp.dim);
+        const std::vector<double> w = Columns(t.weight, sp.first, sp.dim);
+        b.stage1[s] = AmrTrainCodebook(v, sp.dim, sp.size, w);
+        for (size_t n = 0; n < rest.size(); n++) {
+            const int k = AmrNearest(&v[n * sp.dim], b.stage1[s], sp.dim, &w[n * sp.dim]);
             for (int i = 0; i < sp.dim; i++)
-                v.push_back(targets[n][sp.first + i]);
-        }
-        b.stage1[s] = AmrTrainCodebook(v, sp.dim, sp.size, none);
-        for (size_t n = 0; n < targets.size(); n++) {
-            const int k = AmrNearest(&v[n * sp.dim], b.stage1[s], sp.dim, none);
-            for (int i = 0; i < sp.dim; i++)
-                rest[n * kAnaOrder + sp.first + i] -= b.stage1[s][k * sp.dim + i];
+                rest[n][sp.first + i] -= b.stage1[s][k * sp.dim + i];
         }
     }
     for (int s = 0; s < 3; s++) {
         const Split& sp = kStage2[s];
-        std::vector<double> v;
-        for (size_t n = 0; n < targets.size(); n++) {
-            for (int i = 0; i < sp.dim; i++)
-                v.push_back(rest[n * kAnaOrder + sp.first + i]);
-        }
-        b.stage2[s] = AmrTrainCodebook(v, sp.dim, sp.size, none);
+        b.stage2[s] = AmrTrainCodebook(Columns(rest, sp.first, sp.dim), sp.dim, sp.size,
+                                       Columns(t.weight, sp.first, sp.dim));
     }
 }
 
@@ -153,8 +158,8 @@ int main(int argc, char** argv) {
                 b.mean[i] += isf[i] / static_cast<double>(frames);
         }
     }
-    Train(Targets(seqs, b, false), b);
-    Train(Targets(seqs, b, true), b);
+    Train(MakeTargets(seqs, b, false), b);
+    Train(MakeTargets(seqs, b, true), b);
 
     FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr) {
