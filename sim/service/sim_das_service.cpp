@@ -436,10 +436,10 @@ void CSimDasService::EndRun(const std::string& reason) {
                                   m_oFiles.Path("run.png").c_str(), &error) != 0) {
             Note("run picture not written: " + error);
         }
-        const SimLossFigures_t loss = CLossMap::Figures(
-            m_oWorld.Raster(), m_oWorld.Truth(), CLossMap::Classify(m_oWorld.Raster(), m_oWorld.Truth()));
-        m_oFiles.WriteWhole("loss.json", CLossMap::Json(loss));
-        if (CLossMap::WritePng(m_oWorld.Raster(), m_oWorld.Truth(), m_oFiles.Path("loss.png").c_str(), &error) != 0) {
+        const std::vector<uint8_t> lossClasses = CLossMap::Classify(m_oWorld.Raster(), m_oWorld.Truth());
+        m_oFiles.WriteWhole("loss.json", CLossMap::Json(CLossMap::Figures(m_oWorld.Raster(), m_oWorld.Truth(), lossClasses)));
+        if (CLossMap::WritePng(m_oWorld.Raster(), m_oWorld.Truth(), lossClasses, m_oFiles.Path("loss.png").c_str(),
+                               &error) != 0) {
             Note("loss picture not written: " + error);
         }
     }

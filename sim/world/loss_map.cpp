@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <utility>
 
@@ -64,44 +65,33 @@ LossGrid_t MakeGrid(const CRoomRaster& raster, const CGroundTruth& truth) {
     return g;
 }
 
-// Cells from (c, r) to the first blocked cell in direction (dc, dr), at most `limit`; the cell
-// found in *hit. Outside the raster counts as wall.
-int Walk(const LossGrid_t& g, int c, int r, int dc, int dr, int limit, size_t* hit, bool* outside) {
-    for (int k = 1; k <= limit; ++k) {
-        const int nc = c + k * dc, nr = r + dr * k;
-        if (!g.Inside(nc, nr)) {
-            *outside = true;
-            return k;
-        }
-        if (g.m_anBlocked[g.Index(nc, nr)]) {
-            *hit = g.Index(nc, nr);
-            *outside = false;
-            return k;
-        }
-    }
-    return limit + 1;
-}
-
-// The boundary class of a missed cell near a blocked one, or eSIMLOSS_OPEN.
+// The boundary class of a missed cell by the nearest blocked cell within NEAR_MM (outside the
+// raster counts as wall): across x when it lies more along x than along y; else eSIMLOSS_OPEN.
 eSimLoss_t BoundaryClass(const LossGrid_t& g, int c, int r) {
     const int limit = static_cast<int>(CLossMap::NEAR_MM / CELL);
-    int best = limit + 1;
-    bool alongX = false;
+    int best = limit * limit + 1;
+    int bestDc = 0, bestDr = 0;
     bool wall = false;
-    const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    for (const auto& s : steps) {
-        size_t hit = 0;
-        bool outside = false;
-        const int k = Walk(g, c, r, s[0], s[1], limit, &hit, &outside);
-        if (k < best) {
-            best = k;
-            alongX = s[0] != 0;
-            wall = outside || g.m_anWall[hit];
+    for (int dr = -limit; dr <= limit; ++dr) {
+        for (int dc = -limit; dc <= limit; ++dc) {
+            const int d2 = dc * dc + dr * dr;
+            if (d2 >= best) {
+                continue;
+            }
+            const int nc = c + dc, nr = r + dr;
+            const bool outside = !g.Inside(nc, nr);
+            if (outside || g.m_anBlocked[g.Index(nc, nr)]) {
+                best = d2;
+                bestDc = dc;
+                bestDr = dr;
+                wall = outside || g.m_anWall[g.Index(nc, nr)];
+            }
         }
     }
-    if (best > limit) {
+    if (best > limit * limit) {
         return eSIMLOSS_OPEN;
     }
+    const bool alongX = std::abs(bestDc) > std::abs(bestDr);
     if (wall) {
         return alongX ? eSIMLOSS_WALL_ACROSS_X : eSIMLOSS_WALL_ACROSS_Y;
     }
@@ -211,13 +201,12 @@ std::string CLossMap::Json(const SimLossFigures_t& figures) {
     return text + "\n}\n";
 }
 
-int CLossMap::WritePng(const CRoomRaster& raster, const CGroundTruth& truth, const char* path,
-                       std::string* error) {
+int CLossMap::WritePng(const CRoomRaster& raster, const CGroundTruth& truth,
+                       const std::vector<uint8_t>& classes, const char* path, std::string* error) {
     static const uint8_t colours[eSIMLOSS_KINDS][3] = {
         {255, 255, 255}, {200, 0, 200}, {230, 40, 40}, {40, 80, 230},
         {250, 150, 0},   {0, 170, 200}, {240, 220, 0},
     };
-    const std::vector<uint8_t> classes = Classify(raster, truth);
     const int w = raster.Columns(), h = raster.Rows();
     std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3, 0);
     for (int r = 0; r < h; ++r) {

@@ -31,7 +31,7 @@ struct SimLossFigures_t {
 
 class CLossMap {
 public:
-    // A missed cell this close to a blocking cell (along an axis) belongs to that boundary.
+    // A missed cell this close to a blocking cell belongs to that boundary.
     static constexpr double NEAR_MM = 300.0;
     // A missed cell this far from every brushed one lies in a hole never entered.
     static constexpr double UNENTERED_MM = 150.0;
@@ -44,6 +44,6 @@ public:
     static std::string Json(const SimLossFigures_t& figures);
     static const char* Name(eSimLoss_t kind);
     // The room with the classes in colour; 0, or -1 with a reason.
-    static int WritePng(const CRoomRaster& raster, const CGroundTruth& truth, const char* path,
-                        std::string* error);
+    static int WritePng(const CRoomRaster& raster, const CGroundTruth& truth,
+                        const std::vector<uint8_t>& classes, const char* path, std::string* error);
 };
