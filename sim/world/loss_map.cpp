@@ -1,6 +1,7 @@
 #include "world/loss_map.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -66,8 +67,9 @@ LossGrid_t MakeGrid(const CRoomRaster& raster, const CGroundTruth& truth) {
 }
 
 // The boundary class of a missed cell by the nearest blocked cell within NEAR_MM (outside the
-// raster counts as wall): across x when it lies more along x than along y; else eSIMLOSS_OPEN.
-eSimLoss_t BoundaryClass(const LossGrid_t& g, int c, int r) {
+// raster counts as wall): a lane end when it lies more along the lanes (unit vector lane) than
+// across them; eSIMLOSS_OPEN when there is none.
+eSimLoss_t BoundaryClass(const LossGrid_t& g, int c, int r, SimPoint_t lane) {
     const int limit = static_cast<int>(CLossMap::NEAR_MM / CELL);
     int best = limit * limit + 1;
     int bestDc = 0, bestDr = 0;
@@ -91,16 +93,19 @@ eSimLoss_t BoundaryClass(const LossGrid_t& g, int c, int r) {
     if (best > limit * limit) {
         return eSIMLOSS_OPEN;
     }
-    const bool alongX = std::abs(bestDc) > std::abs(bestDr);
+    const bool laneEnd = std::fabs(bestDc * lane.m_dX + bestDr * lane.m_dY) >
+                         std::fabs(-bestDc * lane.m_dY + bestDr * lane.m_dX);
     if (wall) {
-        return alongX ? eSIMLOSS_WALL_ACROSS_X : eSIMLOSS_WALL_ACROSS_Y;
+        return laneEnd ? eSIMLOSS_WALL_LANE_END : eSIMLOSS_WALL_LANE_SIDE;
     }
-    return alongX ? eSIMLOSS_OBSTACLE_ACROSS_X : eSIMLOSS_OBSTACLE_ACROSS_Y;
+    return laneEnd ? eSIMLOSS_OBSTACLE_LANE_END : eSIMLOSS_OBSTACLE_LANE_SIDE;
 }
 
 }  // namespace
 
-std::vector<uint8_t> CLossMap::Classify(const CRoomRaster& raster, const CGroundTruth& truth) {
+std::vector<uint8_t> CLossMap::Classify(const CRoomRaster& raster, const CGroundTruth& truth,
+                                        double laneHeading) {
+    const SimPoint_t lane = {std::cos(laneHeading * SIM_DEG2RAD), std::sin(laneHeading * SIM_DEG2RAD)};
     const LossGrid_t g = MakeGrid(raster, truth);
     const size_t cells = g.m_anMissed.size();
     std::vector<uint8_t> classes(cells, eSIMLOSS_NONE);
@@ -122,7 +127,7 @@ std::vector<uint8_t> CLossMap::Classify(const CRoomRaster& raster, const CGround
         for (int c = 0; c < g.m_nWidth; ++c) {
             const size_t i = g.Index(c, r);
             if (g.m_anMissed[i]) {
-                classes[i] = toCore[i] <= far ? eSIMLOSS_UNENTERED : BoundaryClass(g, c, r);
+                classes[i] = toCore[i] <= far ? eSIMLOSS_UNENTERED : BoundaryClass(g, c, r, lane);
             }
         }
     }
@@ -172,7 +177,7 @@ SimLossFigures_t CLossMap::Figures(const CRoomRaster& raster, const CGroundTruth
 
 const char* CLossMap::Name(eSimLoss_t kind) {
     static const char* const names[eSIMLOSS_KINDS] = {
-        "missed", "unentered", "wall_across_x", "wall_across_y", "obstacle_across_x", "obstacle_across_y",
+        "missed", "unentered", "wall_lane_end", "wall_lane_side", "obstacle_lane_end", "obstacle_lane_side",
         "open",
     };
     return kind < eSIMLOSS_KINDS ? names[kind] : "?";

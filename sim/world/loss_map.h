@@ -1,7 +1,8 @@
 #pragma once
 // Where a run lost floor: every reachable cell that was never under the brush, put into one
 // class by where it lies (a hole the robot never came near, a band along a wall or around
-// furniture facing across or along x, open floor between lanes), with the share of the
+// furniture where lanes end on it or where they pass beside it, open floor between lanes;
+// lanes run along the robot's start heading, as the zigzag planner lays them), with the share of the
 // reachable floor per class and a histogram of the missed cells' distance to the nearest
 // body-blocking cell. Written beside the run picture as loss.json and loss.png.
 #include <cstdint>
@@ -11,12 +12,12 @@
 #include "world/ground_truth.h"
 
 enum eSimLoss_t : uint8_t {
-    eSIMLOSS_NONE = 0,       // cleaned, or not reachable
-    eSIMLOSS_UNENTERED,      // a hole: far from every brushed cell, or its rim
-    eSIMLOSS_WALL_ACROSS_X,  // near a room wall met along x (the ends of lanes along x)
-    eSIMLOSS_WALL_ACROSS_Y,  // near a room wall met along y (beside lanes along x)
-    eSIMLOSS_OBSTACLE_ACROSS_X,
-    eSIMLOSS_OBSTACLE_ACROSS_Y,
+    eSIMLOSS_NONE = 0,        // cleaned, or not reachable
+    eSIMLOSS_UNENTERED,       // a hole: far from every brushed cell, or its rim
+    eSIMLOSS_WALL_LANE_END,   // near a room wall met along the lanes: where they end
+    eSIMLOSS_WALL_LANE_SIDE,  // near a room wall met across the lanes: beside the outer ones
+    eSIMLOSS_OBSTACLE_LANE_END,
+    eSIMLOSS_OBSTACLE_LANE_SIDE,
     eSIMLOSS_OPEN,  // open floor: gaps between lanes
     eSIMLOSS_KINDS
 };
@@ -37,8 +38,9 @@ public:
     static constexpr double UNENTERED_MM = 150.0;
     static constexpr double BAND_MM = 25.0;
 
-    // One class per raster cell.
-    static std::vector<uint8_t> Classify(const CRoomRaster& raster, const CGroundTruth& truth);
+    // One class per raster cell; lanes run along laneHeading (degrees) and its opposite.
+    static std::vector<uint8_t> Classify(const CRoomRaster& raster, const CGroundTruth& truth,
+                                         double laneHeading);
     static SimLossFigures_t Figures(const CRoomRaster& raster, const CGroundTruth& truth,
                                     const std::vector<uint8_t>& classes);
     static std::string Json(const SimLossFigures_t& figures);

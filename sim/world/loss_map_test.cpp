@@ -24,7 +24,7 @@ protected:
                 m_oTruth.Sweep({y == 1100 ? 850.0 : 150.0, double(y), 0.0}, {1700.0, double(y), 0.0});
             }
         }
-        m_anClasses = CLossMap::Classify(m_oWorld.Raster(), m_oTruth);
+        m_anClasses = CLossMap::Classify(m_oWorld.Raster(), m_oTruth, 0.0);
     }
 
     eSimLoss_t At(double x, double y) const {
@@ -46,10 +46,10 @@ TEST_F(LossMapTest, PutsEachMissedCellWhereItWasLost) {
     };
     const Case cases[] = {
         {500, 1100, eSIMLOSS_OPEN, "the skipped lane: 150 mm between two brushed strips"},
-        {100, 900, eSIMLOSS_WALL_ACROSS_X, "the left wall ends the lanes"},
-        {1000, 100, eSIMLOSS_WALL_ACROSS_Y, "the bottom wall runs beside the first lane"},
-        {930, 1400, eSIMLOSS_OBSTACLE_ACROSS_X, "left of the box"},
-        {1100, 1520, eSIMLOSS_OBSTACLE_ACROSS_Y, "above the box"},
+        {100, 900, eSIMLOSS_WALL_LANE_END, "the left wall ends the lanes"},
+        {1000, 100, eSIMLOSS_WALL_LANE_SIDE, "the bottom wall runs beside the first lane"},
+        {930, 1400, eSIMLOSS_OBSTACLE_LANE_END, "left of the box"},
+        {1100, 1520, eSIMLOSS_OBSTACLE_LANE_SIDE, "above the box"},
         {2500, 1000, eSIMLOSS_UNENTERED, "the right part was never driven"},
         {1800, 1100, eSIMLOSS_UNENTERED, "the edge of that hole"},
         {1000, 900, eSIMLOSS_NONE, "brushed"},
@@ -58,6 +58,18 @@ TEST_F(LossMapTest, PutsEachMissedCellWhereItWasLost) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(int(c.m_eKind), int(At(c.m_dX, c.m_dY))) << c.m_pcWhy << " at " << c.m_dX << ", " << c.m_dY;
+    }
+}
+
+// Ends and sides follow the lanes: a robot that started facing +y or -y lays them along y.
+TEST_F(LossMapTest, LaneEndsFollowTheStartHeading) {
+    for (const double heading : {90.0, -90.0}) {
+        const std::vector<uint8_t> classes = CLossMap::Classify(m_oWorld.Raster(), m_oTruth, heading);
+        int c = 0, r = 0;
+        ASSERT_TRUE(m_oWorld.Raster().CellOf(100, 900, &c, &r));
+        EXPECT_EQ(eSIMLOSS_WALL_LANE_SIDE, classes[static_cast<size_t>(r) * m_oWorld.Raster().Columns() + c]);
+        ASSERT_TRUE(m_oWorld.Raster().CellOf(1000, 100, &c, &r));
+        EXPECT_EQ(eSIMLOSS_WALL_LANE_END, classes[static_cast<size_t>(r) * m_oWorld.Raster().Columns() + c]);
     }
 }
 
@@ -92,12 +104,12 @@ TEST(LossMap, TheOutlineOfAnEmptyRoomIsItsWall) {
         truth.Sweep({200.0, double(y), 0.0}, {800.0, double(y), 0.0});
     }
     const SimLossFigures_t f =
-        CLossMap::Figures(world.Raster(), truth, CLossMap::Classify(world.Raster(), truth));
+        CLossMap::Figures(world.Raster(), truth, CLossMap::Classify(world.Raster(), truth, 0.0));
     // Bands of 45 to 195 mm at the lanes' ends and of 45 to 75 mm beside them, all within
     // 200 mm of the outline.
     EXPECT_GT(f.m_adShare[eSIMLOSS_NONE], 0.3);
     EXPECT_NEAR(f.m_adShare[eSIMLOSS_NONE],
-                f.m_adShare[eSIMLOSS_WALL_ACROSS_X] + f.m_adShare[eSIMLOSS_WALL_ACROSS_Y], 1e-9);
+                f.m_adShare[eSIMLOSS_WALL_LANE_END] + f.m_adShare[eSIMLOSS_WALL_LANE_SIDE], 1e-9);
     double near = 0.0;
     for (size_t b = 0; b < 8; ++b) {
         near += f.m_adBandShare[b];
