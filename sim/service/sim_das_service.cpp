@@ -436,10 +436,12 @@ void CSimDasService::EndRun(const std::string& reason) {
                                   m_oFiles.Path("run.png").c_str(), &error) != 0) {
             Note("run picture not written: " + error);
         }
-        const std::vector<uint8_t> lossClasses = CLossMap::Classify(m_oWorld.Raster(), m_oWorld.Truth(), m_oWorld.StartPose().m_dTheta);
-        m_oFiles.WriteWhole("loss.json", CLossMap::Json(CLossMap::Figures(m_oWorld.Raster(), m_oWorld.Truth(), lossClasses)));
-        if (CLossMap::WritePng(m_oWorld.Raster(), m_oWorld.Truth(), lossClasses, m_oFiles.Path("loss.png").c_str(),
-                               &error) != 0) {
+        const CRoomRaster& raster = m_oWorld.Raster();
+        const CGroundTruth& truth = m_oWorld.Truth();
+        const std::vector<uint8_t> lossClasses =
+            CLossMap::Classify(raster, truth, m_oWorld.StartPose().m_dTheta);
+        m_oFiles.WriteWhole("loss.json", CLossMap::Json(CLossMap::Figures(raster, truth, lossClasses)));
+        if (CLossMap::WritePng(raster, truth, lossClasses, m_oFiles.Path("loss.png").c_str(), &error) != 0) {
             Note("loss picture not written: " + error);
         }
     }
