@@ -20,6 +20,7 @@
 #include "service/sim_json.h"
 #include "service/sim_parameters.h"
 #include "worker/worker.h"
+#include "world/loss_map.h"
 #include "world/run_picture.h"
 
 REGISTER_CLASS_FOR_NAME(IService, CSimDasService);
@@ -434,6 +435,14 @@ void CSimDasService::EndRun(const std::string& reason) {
         if (CRunPicture::WritePng(m_oWorld, SIM_PictureCaption(m_sFacts, m_oWorld),
                                   m_oFiles.Path("run.png").c_str(), &error) != 0) {
             Note("run picture not written: " + error);
+        }
+        const CRoomRaster& raster = m_oWorld.Raster();
+        const CGroundTruth& truth = m_oWorld.Truth();
+        const std::vector<uint8_t> lossClasses =
+            CLossMap::Classify(raster, truth, m_oWorld.StartPose().m_dTheta);
+        m_oFiles.WriteWhole("loss.json", CLossMap::Json(CLossMap::Figures(raster, truth, lossClasses)));
+        if (CLossMap::WritePng(raster, truth, lossClasses, m_oFiles.Path("loss.png").c_str(), &error) != 0) {
+            Note("loss picture not written: " + error);
         }
     }
     m_oFiles.AddEvent(EventHead("end") + Member("reason", SIMJSON_String(reason)) + "}");
