@@ -43,6 +43,11 @@ int CSimDasRequest::CutDockBeams(int seconds) {
     return Request(eSIMDAS_DOCK_BEAMS, seconds, nullptr, 0);
 }
 
+int CSimDasRequest::CommandDoor(int door, bool shut) {
+    const int32_t value = shut ? 1 : 0;
+    return Request(eSIMDAS_DOOR, door, &value, sizeof(value));
+}
+
 int CSimDasRequest::SendRecord(int kind, const std::string& members) {
     if (members.size() > static_cast<size_t>(PAYLOAD_CAPACITY)) {
         return -1;

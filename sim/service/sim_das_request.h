@@ -20,6 +20,7 @@ enum eSimDasRequest_t {
         0x3E8,            // parameter: eSimDasRecord_t; payload: JSON members (no braces) for the event log
     eSIMDAS_END = 0x3E9,  // payload: the reason the run ends ("plan complete"), up to 64 bytes
     eSIMDAS_DOCK_BEAMS = 0x3EA,  // parameter: seconds the dock's beams reach no receiver
+    eSIMDAS_DOOR = 0x3EB,  // parameter: the room's door, from 1 in file order; payload i32 1 shut, 0 open
 };
 
 enum eSimDasRecord_t {
@@ -43,6 +44,7 @@ public:
     int ForceUltrasonicState(int left, int right);
     int SetBatteryPercent(int percent);
     int CutDockBeams(int seconds);
+    int CommandDoor(int door, bool shut);
     // -1 without sending when the members do not fit the payload.
     int Record(const std::string& members);
     int Note(const std::string& text);

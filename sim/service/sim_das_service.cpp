@@ -95,6 +95,8 @@ const char* CommandName(int id) {
             return "battery";
         case eSIMDAS_DOCK_BEAMS:
             return "dock_beams";
+        case eSIMDAS_DOOR:
+            return "door";
         default:
             return nullptr;
     }
@@ -310,7 +312,7 @@ int CSimDasService::OnMessage(AServiceMessage* message) {
         EndRun(reason.empty() ? "ended" : reason);
         return 0;
     }
-    if ((id >= eSIMDAS_TOUCH && id <= eSIMDAS_BATTERY) || id == eSIMDAS_DOCK_BEAMS) {
+    if ((id >= eSIMDAS_TOUCH && id <= eSIMDAS_BATTERY) || id == eSIMDAS_DOCK_BEAMS || id == eSIMDAS_DOOR) {
         HandleScenario(message, id);
         return 0;
     }
@@ -677,6 +679,14 @@ void CSimDasService::HandleScenario(AServiceMessage* message, int id) {
             m_oWorld.CutDockBeams(param);
             members = Member("seconds", static_cast<long long>(param));
             break;
+        case eSIMDAS_DOOR: {
+            int32_t shut = 1;
+            ReadValues(message, &shut, 1);
+            members = Member("door", static_cast<long long>(param)) + Member("shut", shut != 0 ? 1 : 0);
+            if (!m_oWorld.CommandDoor(param, shut != 0))
+                members += Member("refused", SIMJSON_String("the room has no such door"));
+            break;
+        }
         default:
             break;
     }

@@ -74,6 +74,13 @@ int CSimTesterService::OnInitialize() {
         Subscribe("CameraGrabImage");
         Note("ceiling frames from /Camera every " + std::to_string(everyMm) + " mm, their intensity sent back");
     }
+    const std::string doors = SIMPARAM_Text(this, "DOOR_STEPS", "");
+    if (!m_oDoors.SetSteps(doors)) {
+        Note("DOOR_STEPS \"" + doors + "\" is not a list of seconds:shut|open:door: no door steps");
+    } else if (!m_oDoors.Empty()) {
+        Note("door steps: " + doors);
+        Subscribe("Sensor");
+    }
     std::stringstream topics(SIMPARAM_Text(this, "RECORD_TOPICS", kDefaultTopics));
     for (std::string topic; std::getline(topics, topic, ',');) {
         if (!topic.empty()) {
@@ -115,6 +122,9 @@ int CSimTesterService::OnMessage(AServiceMessage* message) {
     if (m_poCamera != nullptr && topic == m_nSensorTopic &&
         ReceivedPayloadLength(message) >= static_cast<int>(sizeof(SensorData_t))) {
         m_poCamera->OnTravel(CDataAccessServiceMessage(message).DasGetSensorData()->m_nDistancemm);
+    }
+    if (topic == m_nSensorTopic && !m_oDoors.Empty()) {
+        StepDoors();
     }
     if (topic == m_nSensorTopic && m_eDrive == eDRIVE_PLANNER) {
         StartCleaning();
@@ -206,6 +216,14 @@ void CSimTesterService::Drive(const SensorData_t& sensor) {
         m_poMotion->MoveByVelocity(command.m_nV, command.m_nW, command.m_bForward ? 0 : 1);
         m_sLastMotion = command;
         m_bMotionSent = true;
+    }
+}
+
+void CSimTesterService::StepDoors() {
+    for (const SimDoorStep_t& step : m_oDoors.Step()) {
+        const std::string what =
+            std::string(step.m_bShut ? "shut" : "open") + " door " + std::to_string(step.m_nDoor);
+        Note(m_poDas->CommandDoor(step.m_nDoor, step.m_bShut) < 0 ? "could not " + what : what);
     }
 }
 

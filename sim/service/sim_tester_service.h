@@ -22,6 +22,8 @@
 //   "RECORD_TOPICS"  topics recorded, comma-separated; those the port map lacks are skipped
 //                    ("Sensor" and "DasEvent" never: the trace and "/DAS" itself keep them)
 //                    default "MotionState,WheeldropMotionFail,Event,UserInput,PlanState,BackupData"
+//   "DOOR_STEPS"     doors shut or opened at times of the run, "40:shut:1 300:open:1"
+//                    (simulated seconds, the room's door from 1; sim_tester_doors.h)    ""
 //   "CAMERA_EVERY_MM" grabs a ceiling frame from "/Camera" every this many mm travelled and
 //                    returns its mean intensity, as "/SLAM" will (sim_tester_camera.h); 0: off  0
 // Notes go to "/usr/data/log/Tester.log" and the event log; a plan complete on "PlanState" is
@@ -38,6 +40,7 @@
 #include "service/aservice.h"
 #include "service/sim_das_request.h"
 #include "service/sim_tester_camera.h"
+#include "service/sim_tester_doors.h"
 #include "service/sim_tester_drive.h"
 #include "service/sim_tester_joystick.h"
 
@@ -59,6 +62,7 @@ private:
     void Drive(const SensorData_t& sensor);
     void StartCleaning();
     void DriveJoystick(const SensorData_t& sensor);
+    void StepDoors();
     void Record(AServiceMessage* message, const char* topic);
     void Note(const std::string& text);
 
@@ -66,6 +70,7 @@ private:
     eDrive_t m_eDrive = eDRIVE_NONE;
     std::unique_ptr<CSimTesterDrive> m_poDrive;
     CSimTesterJoystick m_oJoystick;
+    CSimTesterDoors m_oDoors;
     std::unique_ptr<CSimDasRequest> m_poDas;
     std::unique_ptr<CDataAccessServiceMessage> m_poWheels;
     std::unique_ptr<CMotionServiceMessage> m_poMotion;

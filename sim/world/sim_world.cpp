@@ -315,6 +315,34 @@ void CSimWorld::CutDockBeams(double seconds) {
     m_nBeamsCutUntil = TickAfter(seconds);
 }
 
+bool CSimWorld::CommandDoor(int door, bool shut) {
+    // A shut door stays a wall with its shut time, which no other wall has.
+    int index = 0;
+    for (RoomShape_t& shape : m_oRoom.m_asShapes) {
+        const bool isDoor =
+            shape.m_eKind == eROOMSHAPE_DOOR || (shape.m_eKind == eROOMSHAPE_WALL && shape.m_dShutAt >= 0.0);
+        if (!isDoor || ++index != door) {
+            continue;
+        }
+        if (shut) {
+            shape.m_dShutAt = shape.m_eKind == eROOMSHAPE_DOOR ? m_nTick * TICK_SECONDS : shape.m_dShutAt;
+            return true;
+        }
+        const bool wasShut = shape.m_eKind == eROOMSHAPE_WALL;
+        shape.m_eKind = eROOMSHAPE_DOOR;
+        shape.m_dShutAt = -1.0;
+        std::string error;
+        if (wasShut) {
+            Log("door of line " + std::to_string(shape.m_nLine) + " open");
+            if (m_oRaster.Compile(m_oRoom, &error) != 0) {
+                Log("door: " + error);
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
 void CSimWorld::PressTouchKeys(uint32_t bits, double seconds) {
     m_nTouchKeys = bits;
     m_nTouchUntil = TickAfter(seconds);

@@ -93,6 +93,9 @@ public:
     void SetBatteryPercent(double percent);
     // The dock's beams reach no receiver for `seconds` (a person stands before the dock).
     void CutDockBeams(double seconds);
+    // The room's `door`th door (from 1, in file order) shuts as soon as the robot is clear of it
+    // on the side its line names, or opens at once; false when the room has no such door.
+    bool CommandDoor(int door, bool shut);
 
     // One tick; the result stays valid until the next Step.
     const SimTick_t& Step();

@@ -2,6 +2,7 @@
 // soon as the robot is clear of it on the side the room names, never onto the robot's body.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,33 @@ TEST(SimWorldDoor, ShutsAtItsTimeOnceTheRobotIsClearAndOnItsSide) {
         }
         EXPECT_EQ(c.bShut ? 1 : 0, nShutNotes);
     }
+}
+
+// A driver shuts a door at any time (still never onto the body) and opens it again; the
+// door's own time is not needed.
+TEST(SimWorldDoor, ShutsAndOpensOnCommand) {
+    CSimWorld world;
+    std::vector<std::string> notes;
+    world.SetLogSink([&notes](const std::string& note) { notes.push_back(note); });
+    LoadRoom(&world, "door.room", TwoRooms(2000, "door 2000 700 2000 1300 side=right"));
+    const auto shut = [&world] { return (world.Raster().Obstacle(2000, 1000) & eSIMCELL_SOLID) != 0; };
+    EXPECT_FALSE(world.CommandDoor(2, true)) << "the room has one door";
+    EXPECT_TRUE(world.CommandDoor(1, true));
+    Drive(&world, 0, 0, 50);
+    EXPECT_FALSE(shut()) << "the robot stands in the doorway";
+    Drive(&world, 200, 0, 100);
+    EXPECT_TRUE(shut()) << "the robot is through, on the door's right";
+    EXPECT_TRUE(world.CommandDoor(1, true)) << "shut again: stays shut";
+    EXPECT_TRUE(world.CommandDoor(1, false));
+    EXPECT_FALSE(shut());
+    Drive(&world, -200, 0, 150);
+    EXPECT_LT(world.TruePose().m_dX, 2000.0) << "back through the open doorway";
+    EXPECT_FALSE(shut()) << "an opened door stays open";
+    EXPECT_EQ(0, world.Truth().Penetrations());
+    EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
+                            [](const std::string& n) { return n.find("door of line 4") == 0; }),
+              2)
+        << "one note as it shut, one as it opened";
 }
 
 }  // namespace

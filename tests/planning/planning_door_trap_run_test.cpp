@@ -1,7 +1,8 @@
-// Shut in: the zigzag planner's first lane runs through a doorway into an alcove, and the door
-// shuts behind the robot with most of the room left outside. The planner finds floor it cannot
-// reach, starts the trap escape and, after the trap monitor's checks of a small region have
-// run out (180 s in checks of 5 s), ends the plan with the trap time-out condition.
+// Shut in: the zigzag planner's first lane runs through a doorway into an alcove, and the
+// scenario driver shuts the door behind the robot with most of the room left outside. The
+// planner finds floor it cannot reach, starts the trap escape and, after the trap monitor's
+// checks of a small region have run out (180 s in checks of 5 s), ends the plan with the trap
+// time-out condition.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -20,6 +21,10 @@ constexpr int kTimeOutChecks = 36;
 // The lane into the alcove, its few lanes there and 180 s of trap escape: some seven minutes
 // of robot time.
 constexpr int kPacketLimit = 30000;
+// The scenario closes the room's door while the robot is on its way to the doorway; the door
+// waits until the robot is wholly inside the alcove.
+constexpr const char* kDoorSteps = "2:shut:1";
+constexpr double kDoorwayXmm = 4025.0;
 
 // The trap escape's periodic responses among what "/Navi" published.
 int PeriodicTrapResponses(CMotionRun& run) {
@@ -42,11 +47,20 @@ int PeriodicTrapResponses(CMotionRun& run) {
 
 TEST(PlanningDoorTrapRun, AnAlcoveShutBehindTheRobotEndsWithTheTrapTimeOut) {
     int nPeriodic = 0;
+    bool bShutByTheScenario = false;
     const PlanningRun_t run =
         PLANNINGRUN_Clean("door_trap", PLANNING_ROOMS_DIR "/door_alcove.room", kPlannerZigzag, kPacketLimit,
-                          [&](CMotionRun& r) { nPeriodic = PeriodicTrapResponses(r); });
+                          [&](CMotionRun& r) {
+                              nPeriodic = PeriodicTrapResponses(r);
+                              bShutByTheScenario = HasLine(r.Cleanerd().ServiceLog("Tester"), "shut door 1");
+                          },
+                          {{"DOOR_STEPS", kDoorSteps}});
     ASSERT_TRUE(run.stRun.bOk) << run.stRun.strError;
+    EXPECT_TRUE(bShutByTheScenario) << "the scenario driver did not shut the door";
     EXPECT_EQ(run.nCondition, ePLANNINGSERVICE_ZZPLANENDING_TIMEOUT);
+    // Shut in: the robot ends beyond the doorway, in the alcove.
+    ASSERT_FALSE(run.stRun.oRecord.Trace().empty());
+    EXPECT_GT(run.stRun.oRecord.Trace().back().dX, kDoorwayXmm);
     // The first check only learns the region; the time-out comes with the last of the count.
     EXPECT_GE(nPeriodic, kTimeOutChecks);
     EXPECT_LE(nPeriodic, kTimeOutChecks + 2);

@@ -11,10 +11,12 @@ constexpr int kCommandStart = 0;
 }  // namespace
 
 PlanningRun_t PLANNINGRUN_Clean(const std::string& caseName, const std::string& room, int planner,
-                                int packetLimit, const std::function<void(CMotionRun&)>& atComplete) {
+                                int packetLimit, const std::function<void(CMotionRun&)>& atComplete,
+                                const std::vector<std::pair<std::string, std::string>>& tester) {
     PlanningRun_t out;
     MotionRunSetup_t setup{caseName, room, "none", 0.0, true, true};
     setup.bPlanning = true;
+    setup.vecTester = tester;
     out.stRun = MOTIONRUN_Script(setup, [&](CMotionRun& run, std::string* error) {
         if (run.Navigation().RequestCommandTransfer(planner, kCommandStart) < 0) {
             *error = "the cleaning command did not go out";

@@ -5,6 +5,8 @@
 // complete, or `packetLimit` packets.
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "motion/motion_run.h"
 
@@ -13,9 +15,11 @@ struct PlanningRun_t {
     int nCondition = -1;  // of the plan complete
 };
 
-// `atComplete`, when given, looks at the run once the plan complete has come.
+// `atComplete`, when given, looks at the run once the plan complete has come; `tester` adds
+// parameters of the scenario driver "/Tester" (its door steps).
 PlanningRun_t PLANNINGRUN_Clean(const std::string& caseName, const std::string& room, int planner,
-                                int packetLimit, const std::function<void(CMotionRun&)>& atComplete = {});
+                                int packetLimit, const std::function<void(CMotionRun&)>& atComplete = {},
+                                const std::vector<std::pair<std::string, std::string>>& tester = {});
 
 // The checks every cleaning run shares: the run went, it ended with plan complete of
 // `condition`, at least `least` of the floor lies under `coverage` (a summary key of the

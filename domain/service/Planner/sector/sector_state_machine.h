@@ -199,8 +199,11 @@ public:
 
     // Choices of one sub-sector in a row, each without fewer uncleaned cells than the last, after
     // which its uncleaned cells are left as covered: floor that only the bumper meets (a low bed)
-    // looks uncleaned to the planning aids, and the zigzag ends at its edge every time.
+    // looks uncleaned to the planning aids, and the zigzag ends at its edge every time. A zigzag
+    // that takes only a cell or two off such floor (a nook it bumps into) makes no progress
+    // either: progress is at least this share of the cells left, and one cell.
     static constexpr int SUBSECT_STALLS = 2;
+    static constexpr int SUBSECT_PROGRESS_DIVISOR = 10;
 
     AStateSector* PlanningSubSector(const XYThetaInt32_t* pose, const Rectangular_t* sector);
     // A run starts: no sub-sector has been chosen yet.
@@ -222,7 +225,7 @@ private:
     AStateSector* EventSspTrapEscaped();
 
     // True when `subsect` is the sub-sector chosen the last times too and its uncleaned cells
-    // have not grown fewer since, SUBSECT_STALLS times in a row.
+    // have not grown markedly fewer since, SUBSECT_STALLS times in a row.
     bool SubsectStalled(const Rectangular_t& subsect);
 
     static CStateSubSectorPlanning* m_poState;

@@ -1,5 +1,7 @@
 // Sub-sector planning: inside the current sector, the next uncleaned part for the outer zigzag
 // and the drive to where that zigzag starts; and where to go on after a trap escape.
+#include <algorithm>
+
 #include "catalog/behavior_numbers.h"
 #include "library/navi_map_cells.h"
 #include "library/navi_print.h"
@@ -189,9 +191,10 @@ void CStateSubSectorPlanning::ForgetSubsect() {
 bool CStateSubSectorPlanning::SubsectStalled(const Rectangular_t& subsect) {
     const int nUncleaned = m_poAide->CountRectUncleaned(&subsect);
     const Rectangular_t& l = m_stLastSubsect;
-    const bool bSame = subsect.nLeftXmm == l.nLeftXmm && subsect.nRightXmm == l.nRightXmm &&
-                       subsect.nBottomYmm == l.nBottomYmm && subsect.nTopYmm == l.nTopYmm &&
-                       nUncleaned >= m_nLastUncleaned;
+    const bool bSame =
+        subsect.nLeftXmm == l.nLeftXmm && subsect.nRightXmm == l.nRightXmm &&
+        subsect.nBottomYmm == l.nBottomYmm && subsect.nTopYmm == l.nTopYmm &&
+        nUncleaned > m_nLastUncleaned - std::max(1, m_nLastUncleaned / SUBSECT_PROGRESS_DIVISOR);
     m_nStalls = bSame ? m_nStalls + 1 : 0;
     m_stLastSubsect = subsect;
     m_nLastUncleaned = nUncleaned;

@@ -2,20 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <algorithm>
+
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "catalog/behavior_numbers.h"
-#include "library/navi_map_cells.h"
-#include "library/path_planner.h"
 #include "Planner/planner_test_support.h"
 #include "Planner/trap/trap_detector.h"
 #include "Planner/trap/trap_monitor.h"
+#include "catalog/behavior_numbers.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
+#include "library/navi_map_cells.h"
+#include "library/path_planner.h"
 
 using namespace planner_test;
 
@@ -168,47 +172,77 @@ TEST_F(SectorStateMachineTest, MainRoadFromWallFollowingToTheSubSectorZigzag) {
 }
 
 // A sub-sector whose zigzags clean nothing (its floor lies under a bed that only the bumper
-// meets) is chosen again after each; the third choice without progress leaves its uncleaned
-// cells covered, on the planning map and the navigation map, and plans on from there.
+// meets), or only a cell a time (a nook the robot bumps into), is chosen again after each; the
+// third choice without marked progress leaves its uncleaned cells covered, on the planning map
+// and the navigation map, and plans on from there. A zigzag that cleans a fair share is no stall.
 TEST_F(SectorStateMachineTest, ASubSectorChosenAgainWithoutProgressIsLeftCovered) {
-    AStateSector* poState = Start(Room(15, '?'), XYThetaInt32_t{1550, 1050, 0});
-    TakeAll("/Navi");
-    poState = Respond(poState, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_COMPLETE);
-    ASSERT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
-    TakeAll("/Navi");
-    const Rectangular_t stStuck = Planner().stSubsect.stRect;
+    struct Case {
+        const char* pcName;
+        // Cells the test's map marks covered after each zigzag: this many, or with a divisor
+        // that share of the cells left.
+        int nCleanedPerZigzag;
+        int nShareDivisor;
+        bool bGivenUp;
+    };
+    const Case kCases[] = {
+        {"nothing cleaned", 0, 0, true},
+        {"a cell a zigzag", 1, 0, true},
+        {"a fifth a zigzag", 0, 5, false},
+    };
     auto Same = [](const Rectangular_t& a, const Rectangular_t& b) {
         return a.nLeftXmm == b.nLeftXmm && a.nRightXmm == b.nRightXmm && a.nBottomYmm == b.nBottomYmm &&
                a.nTopYmm == b.nTopYmm;
     };
-    auto Uncleaned = [this](const Rectangular_t& r) {
-        int n = 0;
+    // The uncleaned cells of a rectangle, nearest its centre first.
+    auto UncleanedCells = [this](const Rectangular_t& r) {
+        std::vector<XYInt32_t> cells;
         for (int y = r.nBottomYmm; y < r.nTopYmm; y += 100)
             for (int x = r.nLeftXmm; x < r.nRightXmm; x += 100)
-                n += (Planner().pstSBPlanData->poGridMap->GetCellValue(XYInt32_t{x, y}) & 0xFF) < 2 ? 1 : 0;
-        return n;
+                if ((Planner().pstSBPlanData->poGridMap->GetCellValue(XYInt32_t{x, y}) & 0xFF) < 2)
+                    cells.push_back(XYInt32_t{x, y});
+        const int cx = (r.nLeftXmm + r.nRightXmm) / 2, cy = (r.nBottomYmm + r.nTopYmm) / 2;
+        std::stable_sort(cells.begin(), cells.end(), [cx, cy](const XYInt32_t& a, const XYInt32_t& b) {
+            return std::abs(a.nXmm - cx) + std::abs(a.nYmm - cy) <
+                   std::abs(b.nXmm - cx) + std::abs(b.nYmm - cy);
+        });
+        return cells;
     };
-    ASSERT_GT(Uncleaned(stStuck), 0);
-    for (int nZigzag = 1; nZigzag <= CStateSubSectorPlanning::SUBSECT_STALLS; ++nZigzag) {
-        SCOPED_TRACE(nZigzag);
-        poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
-        ASSERT_EQ(poState->GetResult(), eSECTOR_END_ZIGZAG);
-        // The zigzag ends at once; the outer state runs the machine again.
-        poState = Respond(poState, eNAVIGATION_BEHAVIOR_SZZ, eBEHAVIOR_STATUS_COMPLETE);
-        const std::vector<ReceivedFrame_t> vecNavi = TakeAll("/Navi");
-        if (nZigzag < CStateSubSectorPlanning::SUBSECT_STALLS) {
-            EXPECT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
-            EXPECT_TRUE(Same(Planner().stSubsect.stRect, stStuck)) << "chosen again";
-            EXPECT_EQ(Behaviours(vecNavi), std::vector<int>{eNAVIGATION_BEHAVIOR_PATHFOLLOWING});
-            continue;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pcName);
+        AStateSector* poState = Start(Room(15, '?'), XYThetaInt32_t{1550, 1050, 0});
+        TakeAll("/Navi");
+        poState = Respond(poState, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_COMPLETE);
+        ASSERT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
+        TakeAll("/Navi");
+        const Rectangular_t stStuck = Planner().stSubsect.stRect;
+        ASSERT_GT(UncleanedCells(stStuck).size(), 0u);
+        for (int nZigzag = 1; nZigzag <= CStateSubSectorPlanning::SUBSECT_STALLS; ++nZigzag) {
+            SCOPED_TRACE(nZigzag);
+            poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
+            ASSERT_EQ(poState->GetResult(), eSECTOR_END_ZIGZAG);
+            const std::vector<XYInt32_t> vecLeft = UncleanedCells(stStuck);
+            const int nCleaned = c.nShareDivisor > 0 ? static_cast<int>(vecLeft.size()) / c.nShareDivisor
+                                                     : c.nCleanedPerZigzag;
+            for (int i = 0; i < nCleaned && i < static_cast<int>(vecLeft.size()); ++i)
+                m_poMap->SetCellValue(vecLeft[static_cast<size_t>(i)], 0x03);
+            // The zigzag ends; the outer state runs the machine again.
+            poState = Respond(poState, eNAVIGATION_BEHAVIOR_SZZ, eBEHAVIOR_STATUS_COMPLETE);
+            const std::vector<ReceivedFrame_t> vecNavi = TakeAll("/Navi");
+            if (nZigzag < CStateSubSectorPlanning::SUBSECT_STALLS || !c.bGivenUp) {
+                EXPECT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
+                EXPECT_TRUE(Same(Planner().stSubsect.stRect, stStuck)) << "chosen again";
+                EXPECT_GT(UncleanedCells(stStuck).size(), 0u);
+                EXPECT_EQ(Behaviours(vecNavi), std::vector<int>{eNAVIGATION_BEHAVIOR_PATHFOLLOWING});
+                continue;
+            }
+            // Given up: the cells went out as covered, and the next choice lies elsewhere.
+            EXPECT_FALSE(Same(Planner().stSubsect.stRect, stStuck));
+            EXPECT_EQ(UncleanedCells(stStuck).size(), 0u);
+            int nCovered = 0;
+            for (const ReceivedFrame_t& f : vecNavi)
+                nCovered += f.nId != eNAVIGATIONSERVICE_REQUEST_BEHAVIOR ? 1 : 0;
+            EXPECT_GE(nCovered, 1) << "the navigation map learns the covered cells";
         }
-        // Given up: the cells went out as covered, and the next choice lies elsewhere.
-        EXPECT_FALSE(Same(Planner().stSubsect.stRect, stStuck));
-        EXPECT_EQ(Uncleaned(stStuck), 0);
-        int nCovered = 0;
-        for (const ReceivedFrame_t& f : vecNavi)
-            nCovered += f.nId != eNAVIGATIONSERVICE_REQUEST_BEHAVIOR ? 1 : 0;
-        EXPECT_GE(nCovered, 1) << "the navigation map learns the covered cells";
     }
 }
 
