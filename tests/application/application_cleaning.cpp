@@ -202,6 +202,7 @@ void RunMode(const ModeCase_t& c) {
     std::string error;
     ASSERT_TRUE(run.Start(&error)) << error;
     ASSERT_TRUE(AwaitPrompt(run, "SND_SYSTEM_POWER_ON.snd", 30000));
+    ASSERT_TRUE(AwaitInputReady(run));
     for (int i = 0; i < c.nModeKeys; ++i) {
         run.Collect(1000);
         ASSERT_TRUE(PressKeys(MODE_KEY));
