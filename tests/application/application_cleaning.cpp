@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,40 @@ double SimTime(const std::string& line) {
     return at == std::string::npos ? -1.0 : strtod(line.c_str() + at + 4, nullptr);
 }
 
+bool AwaitInputReady(CApplicationRun& run, int realMs) {
+    // 150 packets of 20 ms, and a margin.
+    constexpr double kReadySeconds = 4.0;
+    for (int waited = 0; waited <= realMs; waited += 100) {
+        std::ifstream in(run.HostRoot() + "/usr/data/sim/progress.json");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = text.find("\"t\":");
+        if (at != std::string::npos && strtod(text.c_str() + at + 4, nullptr) >= kReadySeconds)
+            return true;
+        run.Collect(100);
+    }
+    return false;
+}
+
+bool BeginWork(CApplicationRun& run, std::string* error) {
+    if (!AwaitPrompt(run, "SND_SYSTEM_POWER_ON.snd", 30000) || !AwaitInputReady(run)) {
+        *error = "no power-on prompt or input: " + ::testing::PrintToString(Prompts(run));
+        return false;
+    }
+    if (!PressKeys(START_KEY) || !AwaitStateText(run, "WORKING", 60000)) {
+        *error = "no WORKING in " + ::testing::PrintToString(StateTexts(run));
+        return false;
+    }
+    return true;
+}
+
+bool PauseWork(CApplicationRun& run, std::string* error) {
+    if (!PressKeys(START_KEY) || !AwaitStateText(run, "PAUSE", 30000)) {
+        *error = "no PAUSE in " + ::testing::PrintToString(StateTexts(run));
+        return false;
+    }
+    return true;
+}
+
 bool PressKeys(unsigned int bits, int holdMs) {
     CSimDasRequest request("/Probe");
     return request.PressTouchKeys(bits, holdMs) >= 0;
@@ -167,6 +202,7 @@ void RunMode(const ModeCase_t& c) {
     std::string error;
     ASSERT_TRUE(run.Start(&error)) << error;
     ASSERT_TRUE(AwaitPrompt(run, "SND_SYSTEM_POWER_ON.snd", 30000));
+    ASSERT_TRUE(AwaitInputReady(run));
     for (int i = 0; i < c.nModeKeys; ++i) {
         run.Collect(1000);
         ASSERT_TRUE(PressKeys(MODE_KEY));

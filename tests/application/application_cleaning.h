@@ -56,6 +56,15 @@ std::vector<int> DisplayStates(CApplicationRun& run);
 std::vector<std::string> SimEvents(CApplicationRun& run, const std::vector<std::string>& parts);
 // The simulated robot time of an event-log line.
 double SimTime(const std::string& line);
+// Collects until the simulated robot's clock has passed the input manager's start-up, whose
+// keys it ignores (its first 150 packets); under load that takes longer than the power-on
+// prompt. True when it did within `realMs`.
+bool AwaitInputReady(CApplicationRun& run, int realMs = 60000);
+// From the power-on prompt of a started run, the start key and the run's work begins; false
+// with the reason.
+bool BeginWork(CApplicationRun& run, std::string* error);
+// The start key pauses the work; false with the reason.
+bool PauseWork(CApplicationRun& run, std::string* error);
 // A person presses touch keys for `holdMs`.
 bool PressKeys(unsigned int bits, int holdMs = 100);
 // The battery of the simulated robot.

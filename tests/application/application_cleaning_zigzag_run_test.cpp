@@ -27,7 +27,7 @@ TEST(ApplicationCleaningZigzagRun, StartKeyCleansPausesResumesAndHomesAtTheEnd) 
     std::string error;
     ASSERT_TRUE(run.Start(&error)) << error;
     ASSERT_TRUE(AwaitPrompt(run, "SND_SYSTEM_POWER_ON.snd", 30000));
-    run.Collect(1000);
+    ASSERT_TRUE(AwaitInputReady(run));
     ASSERT_TRUE(PressKeys(START_KEY));
     ASSERT_TRUE(AwaitStateText(run, "WORKING", 60000)) << ::testing::PrintToString(StateTexts(run));
     run.Collect(2000);

@@ -92,6 +92,9 @@ void CApplicationRun::WriteConfiguration() {
     m_oCleanerd.WriteFile(
         std::string(kParameterFolder) + "/Tester.xml",
         ParameterFile({{"DRIVE", "none"}, {"RECORD_TOPICS", "Event,UserInput,BackupData"}}));
+    if (!m_stSetup.vecGeneralParameters.empty())
+        m_oCleanerd.WriteFile(std::string(kParameterFolder) + "/general.xml",
+                              ParameterFile(m_stSetup.vecGeneralParameters));
     if (!m_stSetup.strWatchdogKept.empty())
         m_oCleanerd.WriteFile(std::string(kParameterFolder) + "/Watchdog.xml",
                               ParameterFile({{"BACKUP_DATA", m_stSetup.strWatchdogKept}}));

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/event_records.h"
@@ -28,6 +29,8 @@ struct ApplicationRunSetup_t {
     // Services of the port map that do not run: the probe empties their mailboxes and records
     // what reached them, as a stand-in would.
     std::vector<std::string> vecRecorded;
+    // Parameters written to "general.xml", which overrides every service's own files.
+    std::vector<std::pair<std::string, std::string>> vecGeneralParameters;
 };
 
 struct RecordedEvent_t {

@@ -215,6 +215,30 @@ public:
     static void GeneralProcessRecovery();
     static void GeneralProcessJoyPress(EventRobotState_t* payload, bool beep);
     static void GeneralProcessJoyRelease(int show);
+    // A joystick press refused for the battery (levels 1 and 2, and 3 on the way to a macro
+    // area): the low-battery prompt and a line naming `state`; true when it was refused.
+    static bool JoyPressRefusedForBattery(const char* state);
+    // A start refused for a battery too low to move: the prompt, the robot ready, nothing to
+    // resume.
+    static void MovelessStop();
+    // The same without the prompt.
+    static void MovelessRest();
+    // The docking signal's call for docking, in a state that rests: the statistics' time, then,
+    // unless the battery cannot move the robot (a line naming `state`, the robot ready) or
+    // `hold`, the docking. 1 when it docks, -1 for an error that stops it, else 0.
+    static int GeneralProcessAutoDockingCall(EventRobotState_t* payload, const char* state, bool hold);
+    // The hidden key of the virtual battery's test modes: true when it ended one (with its beep).
+    static bool EndVirtualBattery();
+    // The hidden key of the shop's voice mode, pressed (click or long press): voice commands on.
+    static void StartShopVoice(EventRobotState_t* payload);
+    // Responses to work that a resting state does not run; the working state's own outcomes
+    // excepted, which are reported as unknown.
+    static bool IsResponseOfOtherWork(int event);
+    // A come-here run towards the payload's angle (sub-code 9: away from the wall first).
+    static void GeneralProcessComeHere(EventRobotState_t* payload);
+    // A macro run: its prompt, then the services are initialised before the robot heads for the
+    // area.
+    static void GeneralProcessMacro();
     // The application event a voice code stands for; 0 for none.
     static int GeneralProcessCommandFromSound(EventRobotState_t* payload, int quiet);
     static int TranslateCommandFromSound(int event, int resendVoice, const char* text);

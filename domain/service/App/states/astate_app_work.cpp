@@ -426,6 +426,88 @@ void AStateApp::GeneralProcessJoyRelease(int show) {
         Show();
 }
 
+bool AStateApp::JoyPressRefusedForBattery(const char* state) {
+    CRobotDataManager* d = m_poRobotDataManager;
+    const int nLevel = d->GetBatteryLevel();
+    if (nLevel < 1 || nLevel > 3 || (nLevel == 3 && d->GetModeCleaning() != eMODE_PLANNING_MACRO_SECTOR))
+        return false;
+    printf("%s::HandleCommandJoyPress - Low Battery(%d), Don't work\n", state, nLevel);
+    Play(SND_BATTERY_LOW);
+    return true;
+}
+
+void AStateApp::MovelessStop() {
+    Play(SND_BATTERY_LOW);
+    MovelessRest();
+}
+
+void AStateApp::MovelessRest() {
+    CRobotDataManager* d = m_poRobotDataManager;
+    d->SetRobotState(2);
+    d->SetModeCleaning(0);
+    Show();
+}
+
+int AStateApp::GeneralProcessAutoDockingCall(EventRobotState_t* payload, const char* state, bool hold) {
+    CRobotDataManager* d = m_poRobotDataManager;
+    BlackboxUpdateStatisticData(0);
+    const int nLevel = d->GetBatteryLevel();
+    if (nLevel == 1 || nLevel == 2) {
+        printf("%s::HandleResponseAutoDocking - Moveless(%d), Don't work\n", state, nLevel);
+        MovelessRest();
+        return 0;
+    }
+    return hold ? 0 : GeneralProcessResponseAutoDocking(payload);
+}
+
+bool AStateApp::EndVirtualBattery() {
+    if (m_eTestModeFlag != 2 && m_eTestModeFlag != 3)
+        return false;
+    printf("\n\n**** VIRTUAL BATTERY MODE DISABLE ***\n\n");
+    m_eTestModeFlag = 0;
+    Play(SND_SYSTEM_DDING);
+    return true;
+}
+
+void AStateApp::StartShopVoice(EventRobotState_t* payload) {
+    if (payload->m_nInputType != eROBOINPUT_CLICK && payload->m_nInputType != eROBOINPUT_LONG_BEGIN)
+        return;
+    m_poRobotDataManager->SetVoiceRecognitionShopMode();
+    GeneralProcessToggleVoiceRecognition(true);
+}
+
+bool AStateApp::IsResponseOfOtherWork(int event) {
+    return event >= eROBOEVENT_RESPONSE_BACKMOVE_COMPLETE && event <= eROBOEVENT_RESPONSE_CURRENT_STATE &&
+           event != eROBOEVENT_RESPONSE_WORKING_EXCEPTION &&
+           event != eROBOEVENT_RESPONSE_WORKING_TRAP_TIMEOUT && event != eROBOEVENT_RESPONSE_WORKING_STATUS;
+}
+
+void AStateApp::GeneralProcessComeHere(EventRobotState_t* payload) {
+    CRobotDataManager* d = m_poRobotDataManager;
+    d->SetRobotState(3);
+    d->SetModePlanning(eMODE_PLANNING_COMEHERE);
+    d->SetAngleComeHere(static_cast<short>(payload->m_nAngle));
+    Show();
+    if (payload->m_nSubCode == 9) {
+        Play(SND_VOICE_AVOID_WALL);
+        GeneralProcessCommandWorking(0, 0, 1);
+        return;
+    }
+    PlayVariant(SND_VOICE_MOVE_SOUND_SOURCE);
+    GeneralProcessCommandWorking(0, 0, 0);
+}
+
+void AStateApp::GeneralProcessMacro() {
+    CRobotDataManager* d = m_poRobotDataManager;
+    d->SetRobotState(2);
+    d->SetModeCleaning(eMODE_PLANNING_MACRO_SECTOR);
+    d->SetModePlanning(eMODE_PLANNING_MACRO_SECTOR);
+    CheckVoiceRecognitionEnable(0);
+    Show();
+    Play(SND_CLEANING_MACRO_SECTOR);
+    GeneralProcessInitialize(2);
+}
+
 int AStateApp::GeneralProcessCommandFromSound(EventRobotState_t* payload, int quiet) {
     if (payload->m_nInputType != eROBOINPUT_VOICE && payload->m_nInputType != eROBOINPUT_PHONE)
         return 0;

@@ -1,7 +1,9 @@
 #pragma once
-// The application state "JOY": the robot paused, or driven by hand. So far the start key and
-// the resume and pause commands: resume the interrupted work, or start afresh; the rest is
-// what every state shares.
+// The application state "JOY": the robot paused, or driven by hand with the joystick of the
+// remote control or the phone. From here the user resumes or restarts the interrupted work,
+// sends the robot home, starts a come-here, patrol, macro or clean-here run, or sets the clock.
+// A robot lifted while paused keeps what it needs to find its place again (RECOVERY) or drops
+// the run. While it is driven, the starts wait for the joystick's release.
 #include "App/states/tstate_app.h"
 
 class CStateJoy : public TStateApp<CStateJoy, eAPPSTATE_JOY> {
@@ -9,6 +11,11 @@ public:
     static constexpr const char* CLASS_NAME = "CStateJoy";
 
     const char* GetStateNameForResponseToSmartControl() override;
+    int HandleTimer(int timer) override;
+    int HandleCommandHoming() override;
+    int HandleCommandHidden(EventRobotState_t* payload) override;
+    int HandleEmergencyWheelDrop(EventRobotState_t* payload) override;
+    int HandleCleaningTimeRequest() override;
 
 protected:
     void OnEnter(int reason) override;
@@ -21,10 +28,33 @@ private:
     int HandleCommandBeginOrResume();
     int HandleCommandBeginOrPauseOrResume(EventRobotState_t* payload);
     int HandleCommandPause(eSoundList_t sound);
-    // A refusal for the battery: true when the robot went homing or stopped.
+    int ProcessHoming(eSoundList_t sound);
+    int HandleCommandJoyPress(EventRobotState_t* payload);
+    int HandleCommandJoyRelease();
+    int HandleCommandComeHere(EventRobotState_t* payload);
+    int HandleCommandCleanHere();
+    int HandleCommandPatrol();
+    int HandleCommandMacro();
+    int HandleCommandSetBirth(EventRobotState_t* payload);
+    int HandleCommandSetDate(EventRobotState_t* payload);
+    int HandleCommandFromSound(EventRobotState_t* payload);
+    int HandleCommandSmartVoice(EventRobotState_t* payload);
+    int HandleResponseAutoDocking(EventRobotState_t* payload);
+    int HandleEmergencyDustBin(EventRobotState_t* payload);
+    int HandleNoticeChargerContact(EventRobotState_t* payload);
+    int HandleNoticeBatteryLevel(EventRobotState_t* payload);
+    int HandleTimerResumeFromWait();
+    // Speaks the digits of a hidden key's answer.
+    static void SpeakDigits(const char* text);
+    // A refusal for the battery: true when the robot went homing (or to RECOVERY) or stopped.
     bool RefuseLowBattery(const char* what);
     bool LeaveOnError();
+    // A run that starts with the back-moving manoeuvre where the robot stands.
+    void StartFromHere(unsigned char robotState, signed char planning);
+    bool IsDriving() const { return m_nSubMode == DRIVING; }
+    static bool IsMoveless(int level) { return level == 1 || level == 2; }
 
-    // 1 paused, 2 driving by joystick.
-    int m_nSubMode = 1;
+    static constexpr int PAUSED = 1;
+    static constexpr int DRIVING = 2;
+    int m_nSubMode = PAUSED;
 };

@@ -171,10 +171,7 @@ bool CStateStandby::RefuseLowBattery(const char* what) {
         EnterState(eAPPSTATE_HOMING, 0);
         return true;
     }
-    Play(SND_BATTERY_LOW);
-    d->SetRobotState(2);
-    d->SetModeCleaning(0);
-    Show();
+    MovelessStop();
     return true;
 }
 
@@ -253,10 +250,7 @@ int CStateStandby::HandleCommandHoming() {
     const int nLevel = d->GetBatteryLevel();
     if (IsMoveless(nLevel)) {
         printf("CStateStandby::HandleCommandHoming - Moveless(%d), Don't work\n", nLevel);
-        Play(SND_BATTERY_LOW);
-        d->SetRobotState(2);
-        d->SetModeCleaning(0);
-        Show();
+        MovelessStop();
         return 0;
     }
     if (d->GetModeCleaning() == 0) {
@@ -280,15 +274,8 @@ int CStateStandby::HandleCommandHoming() {
 }
 
 int CStateStandby::HandleCommandJoyPress(EventRobotState_t* payload) {
-    CRobotDataManager* d = m_poRobotDataManager;
-    if (LeaveOnError())
+    if (LeaveOnError() || JoyPressRefusedForBattery(CLASS_NAME))
         return 0;
-    const int nLevel = d->GetBatteryLevel();
-    if (nLevel >= 1 && nLevel <= 3 && (d->GetModeCleaning() == eMODE_PLANNING_MACRO_SECTOR || nLevel < 3)) {
-        printf("CStateStandby::HandleCommandJoyPress - Low Battery(%d), Don't work\n", nLevel);
-        Play(SND_BATTERY_LOW);
-        return 0;
-    }
     GeneralProcessJoyPress(payload, true);
     EnterState(eAPPSTATE_JOY, 0);
     Acknowledge();
@@ -296,20 +283,9 @@ int CStateStandby::HandleCommandJoyPress(EventRobotState_t* payload) {
 }
 
 int CStateStandby::HandleCommandComeHere(EventRobotState_t* payload) {
-    CRobotDataManager* d = m_poRobotDataManager;
     if (LeaveOnError())
         return 0;
-    d->SetRobotState(3);
-    d->SetModePlanning(eMODE_PLANNING_COMEHERE);
-    d->SetAngleComeHere(static_cast<short>(payload->m_nAngle));
-    Show();
-    if (payload->m_nSubCode == 9) {
-        Play(SND_VOICE_AVOID_WALL);
-        GeneralProcessCommandWorking(0, 0, 1);
-    } else {
-        CSoundListManager::GetInstance()->PlaySound(SND_VOICE_MOVE_SOUND_SOURCE, eSOUND_PLAY_EXTRA, 0);
-        GeneralProcessCommandWorking(0, 0, 0);
-    }
+    GeneralProcessComeHere(payload);
     EnterState(eAPPSTATE_WORKING, 0);
     Acknowledge();
     return 0;
@@ -334,13 +310,7 @@ int CStateStandby::HandleCommandMacro() {
         Play(SND_BATTERY_LOW);
         return 0;
     }
-    d->SetRobotState(2);
-    d->SetModeCleaning(eMODE_PLANNING_MACRO_SECTOR);
-    d->SetModePlanning(eMODE_PLANNING_MACRO_SECTOR);
-    CheckVoiceRecognitionEnable(0);
-    Show();
-    Play(SND_CLEANING_MACRO_SECTOR);
-    GeneralProcessInitialize(2);
+    GeneralProcessMacro();
     EnterState(eAPPSTATE_INITIALIZING, 1);
     Acknowledge();
     return 0;
@@ -394,10 +364,7 @@ int CStateStandby::HandleCommandFromSound(EventRobotState_t* payload) {
 int CStateStandby::HandleCommandSmartVoice(EventRobotState_t* payload) {
     CRobotDataManager* d = m_poRobotDataManager;
     if (IsMoveless(d->GetBatteryLevel())) {
-        Play(SND_BATTERY_LOW);
-        d->SetRobotState(2);
-        d->SetModeCleaning(0);
-        Show();
+        MovelessStop();
         return 0;
     }
     if (LeaveOnError())
@@ -491,16 +458,7 @@ int CStateStandby::HandleResponseCurrentState(EventRobotState_t* payload) {
 }
 
 int CStateStandby::HandleResponseAutoDocking(EventRobotState_t* payload) {
-    CRobotDataManager* d = m_poRobotDataManager;
-    BlackboxUpdateStatisticData(0);
-    if (IsMoveless(d->GetBatteryLevel())) {
-        printf("CStateStandby::HandleResponseAutoDocking - Moveless(%d), Don't work\n", d->GetBatteryLevel());
-        d->SetRobotState(2);
-        d->SetModeCleaning(0);
-        Show();
-        return 0;
-    }
-    const int nResult = GeneralProcessResponseAutoDocking(payload);
+    const int nResult = GeneralProcessAutoDockingCall(payload, CLASS_NAME, false);
     if (nResult == -1)
         EnterState(eAPPSTATE_EMERGENCY, 1);
     else if (nResult != 0)

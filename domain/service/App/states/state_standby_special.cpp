@@ -70,21 +70,13 @@ int CStateStandby::HandleCommandHidden(EventRobotState_t* payload) {
             Show();
             return 0;
         case 4:
-            if (payload->m_nInputType == eROBOINPUT_CLICK || payload->m_nInputType == eROBOINPUT_LONG_BEGIN) {
-                d->SetVoiceRecognitionShopMode();
-                GeneralProcessToggleVoiceRecognition(true);
-            }
+            StartShopVoice(payload);
             return 0;
         case 9:
             d->SetTestModeInfiniteRepeat(1);
             return HandleCommandBegin(nullptr);
         case 11:
-            if (m_eTestModeFlag != 2 && m_eTestModeFlag != 3)
-                return 0;
-            printf("\n\n**** VIRTUAL BATTERY MODE DISABLE ***\n\n");
-            m_eTestModeFlag = 0;
-            Play(SND_SYSTEM_DDING);
-            return HandleNoticeBatteryLevel(payload);
+            return EndVirtualBattery() ? HandleNoticeBatteryLevel(payload) : 0;
         default:
             GeneralProcessTouchHiddenInput(payload);
             return 0;
