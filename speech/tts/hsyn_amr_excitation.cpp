@@ -44,8 +44,12 @@ void mTenAW_Pred_lt4(int16_t* exc, int16_t T0, int16_t frac, int16_t L) {
         phase = 4 - frac;
     }
     const int16_t* h = &mTenAW_inter4[phase * 32];
-    for (int j = 0; j < L; j++) {
-        exc[j] = round16(L_dot(&exc[base + j - 15], h, 32));
+    if (L_dot_fits(h, 32)) {
+        for (int j = 0; j < L; j++)
+            exc[j] = round16(L_dot_fit(&exc[base + j - 15], h, 32));
+    } else {
+        for (int j = 0; j < L; j++)
+            exc[j] = round16(L_dot(&exc[base + j - 15], h, 32));
     }
 }
 
