@@ -104,7 +104,7 @@ void mTenAW_SynFilt(const int16_t* a, const int16_t* x, int16_t* y, int16_t L, i
     constexpr int32_t kTop = int32_t{kMax16} * 4096 + 4095;
     constexpr int32_t kBottom = int32_t{kMin16} * 4096;
     for (int n = 0; n < L; n++) {
-        int64_t S = int64_t{x[n]} << 24;
+        int64_t S = int64_t{x[n]} * (int64_t{1} << 24);
         for (int k = 1; k <= kAmrOrder; k++)
             S -= int64_t{coef[k]} * out[n - k];
         const int32_t L_acc = sat32(-((-S) >> 12));
