@@ -120,10 +120,15 @@ void mTenAW_SynFilt(const int16_t* a, const int16_t* x, int16_t* y, int16_t L, i
 }
 
 void mTenAW_Deemph(int16_t* x, int16_t L, int16_t* mem) {
+    // round16(L_mac(L_deposit_h(x), mem, 22282)) with one saturation: a sum beyond 32 bits
+    // lands on the same end of the 16-bit range either way.
+    int16_t m = *mem;
     for (int i = 0; i < L; i++) {
-        x[i] = round16(L_mac(L_deposit_h(x[i]), *mem, 22282));
-        *mem = x[i];
+        const int64_t v = int64_t{x[i]} * 65536 + int64_t{m} * (2 * 22282);
+        m = sat16(static_cast<int32_t>((v + 0x8000) >> 16));
+        x[i] = m;
     }
+    *mem = m;
 }
 
 void mTenAW_HighPass(int16_t* x, int16_t L, int16_t* mem) {
@@ -133,10 +138,11 @@ void mTenAW_HighPass(int16_t* x, int16_t L, int16_t* mem) {
     int16_t x1 = mem[4];
     int16_t x2 = mem[5];
     for (int i = 0; i < L; i++) {
+        // The input term and the y[n-2] term (|A2| < 1 in Q14) cannot saturate; the y[n-1] term can.
         const int32_t d = int32_t{x[i]} - 2 * int32_t{x1} + x2;
-        int32_t L_y = L_shl(Mpy_32_16(L_shl(d, 12), kHpB0), 1);
+        int32_t L_y = static_cast<int32_t>(((int64_t{d} * 4096 * kHpB0) >> 15) * 2);
         L_y = L_add(L_y, L_shl(Mpy_32_16(y1, kHpA1), 1));
-        L_y = L_add(L_y, L_shl(Mpy_32_16(y2, kHpA2), 1));
+        L_y = L_add(L_y, static_cast<int32_t>(((int64_t{y2} * kHpA2) >> 15) * 2));
         y2 = y1;
         y1 = L_y;
         x2 = x1;

@@ -1,5 +1,5 @@
-// The decoder's fast forms against their plain fixed-point definitions, on loud and extreme
-// inputs where the saturations and the rounding of the low parts decide the result.
+// The decoder's fast forms of its synthesis filters against their plain fixed-point
+// definitions, on loud and extreme inputs where the saturations and roundings decide the result.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -68,6 +68,68 @@ TEST(AmrSynthesisFilter, MatchesTheSplitHighLowFilter) {
             for (int i = 0; i < kAmrOrder; i++) {
                 ASSERT_EQ(mem_hi[i], ref_hi[i]) << c.name << " subframe " << subframe;
                 ASSERT_EQ(mem_lo[i], ref_lo[i]) << c.name << " subframe " << subframe;
+            }
+        }
+    }
+}
+
+// De-emphasis and the 50 Hz high-pass as defined, one basic operation a step.
+void PlainDeemph(int16_t* x, int16_t L, int16_t* mem) {
+    for (int i = 0; i < L; i++) {
+        x[i] = round16(L_mac(L_deposit_h(x[i]), *mem, 22282));
+        *mem = x[i];
+    }
+}
+
+void PlainHighPass(int16_t* x, int16_t L, int16_t* mem) {
+    int32_t y2 = L_add(L_deposit_h(mem[0]) >> 1, mem[1]);
+    int32_t y1 = L_add(L_deposit_h(mem[2]) >> 1, mem[3]);
+    int16_t x1 = mem[4], x2 = mem[5];
+    for (int i = 0; i < L; i++) {
+        const int32_t d = int32_t{x[i]} - 2 * int32_t{x1} + x2;
+        int32_t L_y = L_shl(Mpy_32_16(L_shl(d, 12), 16102), 1);
+        L_y = L_add(L_y, L_shl(Mpy_32_16(y1, 32199), 1));
+        L_y = L_add(L_y, L_shl(Mpy_32_16(y2, -15825), 1));
+        y2 = y1;
+        y1 = L_y;
+        x2 = x1;
+        x1 = x[i];
+        x[i] = sat16(L_shr_r(L_y, 12));
+    }
+    const int32_t kept[2] = {y2, y1};
+    for (int k = 0; k < 2; k++) {
+        mem[2 * k] = static_cast<int16_t>(kept[k] >> 15);
+        mem[2 * k + 1] = static_cast<int16_t>(kept[k] & 0x7fff);
+    }
+    mem[4] = x1;
+    mem[5] = x2;
+}
+
+TEST(AmrSynthesisFilter, DeemphasisAndHighPassMatchTheirDefinitions) {
+    using Filter = void (*)(int16_t*, int16_t, int16_t*);
+    struct Case {
+        const char* name;
+        Filter fast, plain;
+        int memory;
+    };
+    const Case cases[] = {
+        {"de-emphasis", mTenAW_Deemph, PlainDeemph, 1},
+        {"high-pass", mTenAW_HighPass, PlainHighPass, 6},
+    };
+    std::mt19937 random(5);
+    for (const Case& c : cases) {
+        for (int16_t limit : {int16_t{2000}, kMax16}) {
+            std::vector<int16_t> mem(c.memory, 0), ref(c.memory, 0);
+            for (int subframe = 0; subframe < 300; subframe++) {
+                std::vector<int16_t> x = Loud(random, kAmrSubfr, limit);
+                if (subframe % 3 == 0)  // full-scale square waves drive both filters into saturation
+                    for (int n = 0; n < kAmrSubfr; n++)
+                        x[n] = (n / (1 + subframe % 7)) % 2 ? kMin16 : kMax16;
+                std::vector<int16_t> y = x;
+                c.fast(y.data(), kAmrSubfr, mem.data());
+                c.plain(x.data(), kAmrSubfr, ref.data());
+                ASSERT_EQ(y, x) << c.name << " limit " << limit << " subframe " << subframe;
+                ASSERT_EQ(mem, ref) << c.name << " limit " << limit << " subframe " << subframe;
             }
         }
     }

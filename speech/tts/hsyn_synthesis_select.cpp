@@ -519,20 +519,24 @@ void UnitSelection_WeightedViterbi(int nUnitCount) {
         for (int c = 0; c < nc; ++c) {
             const int uc = t.pnUnit[c];
             const JoinTerms::Side current = joinFree ? JoinTerms::Side{} : terms.Current(pUData[uc]);
+            // Every predecessor's path without a join cost, as the ones visited after the stop
+            // keep it; then, in order of accumulated cost up to the stop, the paths with it.
+            const int chainable = mayChain ? uc - 1 : -1;
+            for (int p = 0; p < np; ++p) {
+                const int path = pDelta[prev][p] + (before.pnUnit[p] == chainable ? 0 : 3) + pDistT[c];
+                pDist[p] = static_cast<int16_t>(path > 30000 ? 30000 : path);
+            }
             int best = 10000;
-            bool stop = false;
-            for (int k = 0; k < np; ++k) {
+            bool stop = joinFree;
+            for (int k = 0; k < np && !stop; ++k) {
                 const int p = sidxpDelta[k];
-                const int up = before.pnUnit[p];
                 const int a = pDelta[prev][p];
-                const int j = (joinFree || stop) ? 0 : terms.Cost(previous[p], current);
-                const int j3 = (mayChain && uc == up + 1) ? j : j + 3;
-                if (!stop) {
-                    best = a + j3 - a0 < best ? a + j3 - a0 : best;
-                    if (k + 1 < np) {
-                        const int next = pDelta[prev][sidxpDelta[k + 1]];
-                        stop = next - a0 > best && next > a;
-                    }
+                const int j = terms.Cost(previous[p], current);
+                const int j3 = before.pnUnit[p] == chainable ? j : j + 3;
+                best = a + j3 - a0 < best ? a + j3 - a0 : best;
+                if (k + 1 < np) {
+                    const int next = pDelta[prev][sidxpDelta[k + 1]];
+                    stop = next - a0 > best && next > a;
                 }
                 const int path = a + j3 + pDistT[c];
                 pDist[p] = static_cast<int16_t>(path > 30000 ? 30000 : path);
