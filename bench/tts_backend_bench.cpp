@@ -1,6 +1,6 @@
 // The speech back end: selection and waveform generation of one piece of about 80 targets, on
-// the generated voice and on a synthetic database with 80 candidates for every diphone of the
-// piece; tempo change of one second of voiced speech.
+// the generated voice, on the larger benchmark voice and on a synthetic database with 80
+// candidates for every diphone of the piece; tempo change of one second of voiced speech.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hsyn_dur_ctrl.h"
+#include "hsyn_synthesis_db.h"
 #include "hsyn_synthesis_engine.h"
 #include "hsyn_synthesis_phones.h"
 #include "voice_dataset_writer.h"
@@ -21,7 +22,8 @@ namespace {
 const std::string kPiece =
     "##cvQsorfLmacVTSfMnida##cuQjvNderodoragaMnida##baTvrigabujoKaMnida##cuQjvNhejuseO##";
 
-// `waveform` false times the targets and the selection alone.
+// `waveform` false times the targets and the selection alone. The counters give the piece's
+// targets and how many of them have 64 or more recorded units to choose from.
 void SpeakPiece(benchmark::State& state, const std::string& db, bool waveform = true) {
     if (TtsOpenDataSet(db.c_str()) != 0) {
         state.SkipWithError(TtsDataSetError());
@@ -33,7 +35,14 @@ void SpeakPiece(benchmark::State& state, const std::string& db, bool waveform = 
         targets = waveform ? TtsSpeakPhones(kPiece.c_str(), 40, 28) : TtsSelectPhones(kPiece.c_str(), 40, 28);
         benchmark::DoNotOptimize(TOTAL_PLAY_LEN);
     }
+    int wellStocked = 0;
+    for (int n = 0; n < targets; ++n) {
+        int32_t first = 0, count = 0;
+        LookupDiphone(MC[n].cph[0], MC[n].cph[1], MC[n].lcrbnd[1], &first, &count);
+        wellStocked += count >= TTS_MAX_CANDIDATES;
+    }
     state.counters["targets"] = targets;
+    state.counters["with_64_units"] = wellStocked;
     TtsCloseDataSet();
 }
 
@@ -41,6 +50,12 @@ void BM_PieceGeneratedVoice(benchmark::State& state) {
     SpeakPiece(state, VOICE_DB_DIR "/", state.range(0) != 0);
 }
 BENCHMARK(BM_PieceGeneratedVoice)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The larger voice of the target tts_voice_bench (scripts/bench.sh builds it).
+void BM_PieceBenchVoice(benchmark::State& state) {
+    SpeakPiece(state, VOICE_BENCH_DB_DIR "/", state.range(0) != 0);
+}
+BENCHMARK(BM_PieceBenchVoice)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PieceSyntheticDb(benchmark::State& state) {
     const std::string dir =

@@ -127,6 +127,21 @@ inline int32_t L_dot(const int16_t* x, const int16_t* h, int n) {
     return sat32(2 * sum);
 }
 
+// Whether no sum of n products with the coefficients h can leave 32 bits, whatever the 16-bit
+// inputs: then L_dot_fit gives L_dot's result with a 32-bit sum, which vectorises.
+inline bool L_dot_fits(const int16_t* h, int n) {
+    int64_t bound = 0;
+    for (int i = 0; i < n; i++)
+        bound += h[i] < 0 ? -int32_t{h[i]} : h[i];
+    return bound * 32768 <= kMax32;
+}
+inline int32_t L_dot_fit(const int16_t* x, const int16_t* h, int n) {
+    int32_t sum = 0;
+    for (int i = 0; i < n; i++)
+        sum += int32_t{x[i]} * h[i];
+    return sat32(2 * int64_t{sum});
+}
+
 // Left shifts that normalise a value: its leading sign bits less one (0 for 0).
 inline int16_t mTenAW_norm_s(int16_t a) {
     if (a == 0)

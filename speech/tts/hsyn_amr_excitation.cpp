@@ -44,8 +44,12 @@ void mTenAW_Pred_lt4(int16_t* exc, int16_t T0, int16_t frac, int16_t L) {
         phase = 4 - frac;
     }
     const int16_t* h = &mTenAW_inter4[phase * 32];
-    for (int j = 0; j < L; j++) {
-        exc[j] = round16(L_dot(&exc[base + j - 15], h, 32));
+    if (L_dot_fits(h, 32)) {
+        for (int j = 0; j < L; j++)
+            exc[j] = round16(L_dot_fit(&exc[base + j - 15], h, 32));
+    } else {
+        for (int j = 0; j < L; j++)
+            exc[j] = round16(L_dot(&exc[base + j - 15], h, 32));
     }
 }
 
@@ -129,9 +133,11 @@ void mTenAW_D_gain2(int16_t index, const int16_t* code, int16_t* gain_pit, int32
 
 void mTenAW_Cal_SynSig(const int16_t* v, int16_t gain_pit, const int16_t* code, int32_t L_gain_code,
                        int16_t* exc) {
+    // L_shl(L_mult(v, g), 1) and L_shl(Mpy_32_16(L, c), 6) with one saturation each: the inner
+    // saturation of either can only pick the side the outer one picks anyway.
     for (int i = 0; i < kAmrSubfr; i++) {
-        const int32_t L_v = L_shl(L_mult(v[i], gain_pit), 1);           // Q16
-        const int32_t L_c = L_shl(Mpy_32_16(L_gain_code, code[i]), 6);  // Q16 * Q9 / 2^15 = Q10
+        const int32_t L_v = sat32(int64_t{v[i]} * gain_pit * 4);                     // Q16
+        const int32_t L_c = sat32(((int64_t{L_gain_code} * code[i]) >> 15) * 64);  // Q16 * Q9 / 2^15 = Q10
         exc[i] = round16(L_add(L_v, L_c));
     }
 }

@@ -4,46 +4,46 @@
 
 namespace {
 
-// Work vectors of the synthesis: filter history and one subframe, high and low parts.
-int16_t s_syn_hi[kAmrOrder + kAmrSubfr];
-int16_t s_syn_lo[kAmrOrder + kAmrSubfr];
+// Work vector of the synthesis: the up-sampler's input.
 int16_t s_up_buf[2 * kAmrUpFilterHalf + kAmrSubfr];
-int16_t s_conv[2 * kAmrSubfr];
 
 // 50 Hz second-order Butterworth high-pass at 12.8 kHz, Q14.
 constexpr int16_t kHpB0 = 16102;
 constexpr int16_t kHpA1 = 32199;
 constexpr int16_t kHpA2 = -15825;
 
-int16_t mTenAW_Interpol(const int16_t* x, const int16_t* fir) {
-    return round16(L_dot(x - (kAmrUpFilterHalf - 1), fir, 2 * kAmrUpFilterHalf));
+int16_t mTenAW_Interpol(const int16_t* x, const int16_t* fir, bool fits) {
+    const int16_t* from = x - (kAmrUpFilterHalf - 1);
+    return round16(fits ? L_dot_fit(from, fir, 2 * kAmrUpFilterHalf) : L_dot(from, fir, 2 * kAmrUpFilterHalf));
 }
 
 void mTenAW_Up_samp(const int16_t* sig, int16_t* out) {
     static const int16_t* const kPhases[5] = {nullptr, mTenAW_FirUp_1, mTenAW_FirUp_2, mTenAW_FirUp_3,
                                               mTenAW_FirUp_4};
+    bool fits[5] = {};
+    for (int p = 1; p < 5; p++)
+        fits[p] = L_dot_fits(kPhases[p], 2 * kAmrUpFilterHalf);
     for (int j = 0; j < kAmrSubfr16k; j++) {
         const int pos = (j * 4) / 5;
         const int frac = (j * 4) % 5;
-        out[j] = frac == 0 ? sig[pos] : mTenAW_Interpol(&sig[pos], kPhases[frac]);
+        out[j] = frac == 0 ? sig[pos] : mTenAW_Interpol(&sig[pos], kPhases[frac], fits[frac]);
     }
 }
 
 // Adds amp times the circular response h starting at pos into the 128-sample work vector.
-void mTenAW_Cal_Con1(int16_t amp, int pos, const int16_t* h, int16_t* out) {
+void mTenAW_Cal_Con1(int16_t amp, int pos, const int16_t* __restrict h, int16_t* __restrict out) {
     for (int j = 0; j < kAmrSubfr; j++)
         out[pos + j] = add(out[pos + j], mult(amp, h[j]));
 }
 
 void mTenAW_Cal_Convol(int16_t* code, const int16_t* h) {
-    for (int i = 0; i < 2 * kAmrSubfr; i++)
-        s_conv[i] = 0;
+    int16_t conv[2 * kAmrSubfr] = {};
     for (int i = 0; i < kAmrSubfr; i++) {
         if (code[i] != 0)
-            mTenAW_Cal_Con1(code[i], i, h, s_conv);
+            mTenAW_Cal_Con1(code[i], i, h, conv);
     }
     for (int i = 0; i < kAmrSubfr; i++)
-        code[i] = add(s_conv[i], s_conv[i + kAmrSubfr]);
+        code[i] = add(conv[i], conv[i + kAmrSubfr]);
 }
 
 }  // namespace
@@ -90,42 +90,45 @@ void mTenAW_agc2(const int16_t* sig_in, int16_t* sig_out, int16_t L) {
 
 void mTenAW_SynFilt(const int16_t* a, const int16_t* x, int16_t* y, int16_t L, int16_t* mem_hi,
                     int16_t* mem_lo) {
-    // The output is kept with 12 fractional bits: hi holds the integer part, lo the fraction.
-    int16_t* yhi = s_syn_hi + kAmrOrder;
-    int16_t* ylo = s_syn_lo + kAmrOrder;
-    for (int i = 0; i < kAmrOrder; i++) {
-        s_syn_hi[i] = mem_hi[i];
-        s_syn_lo[i] = mem_lo[i];
-    }
+    // The output is kept with 12 fractional bits, in the memory as its integer part (hi) and its
+    // fraction (lo). Filtering hi * 4096 + lo as one value makes one product per tap: with
+    // S = 4096 acc - lo, where acc sums the hi products and lo the lo products, acc - (lo >> 12)
+    // equals the ceiling of S / 4096.
+    int32_t coef[kAmrOrder + 1];
+    for (int k = 0; k <= kAmrOrder; k++)
+        coef[k] = a[k];
+    int32_t past[kAmrOrder + kAmrSubfr];
+    for (int i = 0; i < kAmrOrder; i++)
+        past[i] = int32_t{mem_hi[i]} * 4096 + mem_lo[i];
+    int32_t* out = past + kAmrOrder;
+    constexpr int32_t kTop = int32_t{kMax16} * 4096 + 4095;
+    constexpr int32_t kBottom = int32_t{kMin16} * 4096;
     for (int n = 0; n < L; n++) {
-        int64_t acc = int64_t{x[n]} * 4096;
-        int64_t lo = 0;
-        for (int k = 1; k <= kAmrOrder; k++) {
-            acc -= int32_t{a[k]} * yhi[n - k];
-            lo += int32_t{a[k]} * ylo[n - k];
-        }
-        const int32_t L_acc = sat32(acc - (lo >> 12));
-        const int32_t whole = L_shr(L_acc, 12);
-        if (whole > kMax16 || whole < kMin16) {
-            yhi[n] = sat16(whole);
-            ylo[n] = 0;
-        } else {
-            yhi[n] = static_cast<int16_t>(whole);
-            ylo[n] = static_cast<int16_t>(L_acc & 0xfff);
-        }
+        int64_t S = int64_t{x[n]} * (int64_t{1} << 24);
+        for (int k = 1; k <= kAmrOrder; k++)
+            S -= int64_t{coef[k]} * out[n - k];
+        const int32_t L_acc = sat32(-((-S) >> 12));
+        // An integer part beyond 16 bits is kept saturated, without its fraction.
+        out[n] = L_acc > kTop ? int32_t{kMax16} * 4096 : (L_acc < kBottom ? kBottom : L_acc);
         y[n] = sat16(L_shr_r(L_acc, 12));
     }
     for (int i = 0; i < kAmrOrder; i++) {
-        mem_hi[i] = yhi[L - kAmrOrder + i];
-        mem_lo[i] = ylo[L - kAmrOrder + i];
+        const int32_t v = out[L - kAmrOrder + i];
+        mem_hi[i] = static_cast<int16_t>(v >> 12);
+        mem_lo[i] = static_cast<int16_t>(v & 0xfff);
     }
 }
 
 void mTenAW_Deemph(int16_t* x, int16_t L, int16_t* mem) {
+    // round16(L_mac(L_deposit_h(x), mem, 22282)) with one saturation: a sum beyond 32 bits
+    // lands on the same end of the 16-bit range either way.
+    int16_t m = *mem;
     for (int i = 0; i < L; i++) {
-        x[i] = round16(L_mac(L_deposit_h(x[i]), *mem, 22282));
-        *mem = x[i];
+        const int64_t v = int64_t{x[i]} * 65536 + int64_t{m} * (2 * 22282);
+        m = sat16(static_cast<int32_t>((v + 0x8000) >> 16));
+        x[i] = m;
     }
+    *mem = m;
 }
 
 void mTenAW_HighPass(int16_t* x, int16_t L, int16_t* mem) {
@@ -135,10 +138,11 @@ void mTenAW_HighPass(int16_t* x, int16_t L, int16_t* mem) {
     int16_t x1 = mem[4];
     int16_t x2 = mem[5];
     for (int i = 0; i < L; i++) {
+        // The input term and the y[n-2] term (|A2| < 1 in Q14) cannot saturate; the y[n-1] term can.
         const int32_t d = int32_t{x[i]} - 2 * int32_t{x1} + x2;
-        int32_t L_y = L_shl(Mpy_32_16(L_shl(d, 12), kHpB0), 1);
+        int32_t L_y = static_cast<int32_t>(((int64_t{d} * 4096 * kHpB0) >> 15) * 2);
         L_y = L_add(L_y, L_shl(Mpy_32_16(y1, kHpA1), 1));
-        L_y = L_add(L_y, L_shl(Mpy_32_16(y2, kHpA2), 1));
+        L_y = L_add(L_y, static_cast<int32_t>(((int64_t{y2} * kHpA2) >> 15) * 2));
         y2 = y1;
         y1 = L_y;
         x2 = x1;

@@ -260,41 +260,92 @@ int SentenceTerm(const Mul_Cand& t, int stype, int type, int prob) {
     }
 }
 
-int ContextPitch(int x, int y) {
-    if (!InJoinRange(x) || !InJoinRange(y))
-        return 200;
-    return TriDistance(pit_tbl, (8 * x) / 11, Scaled(y));
-}
-
 bool InContextRange(int x) {
     return x >= 15 && x <= 127;
 }
 
-int JoinCost(const Mul_Cand& t, const Mul_Cand& before, const Unit_Data& up, const Unit_Data& uc) {
-    const int d = TriDistance(cep_tbl, up.ccep[1], uc.ccep[0]);
-    int j;
-    if (t.cuv[0] == 1) {
-        j = 3 * d;
-        if (InJoinRange(up.cpit[1]) && InJoinRange(uc.cpit[0]))
-            j += 20 * std::abs(2205 / up.cpit[1] - 2205 / uc.cpit[0]);
-        else
-            j += 300;
-    } else {
-        j = 2 * d;
+// A triangular distance table as a full 128 x 128 square: one load per distance in the join
+// costs' inner loop.
+void Square(const uint8_t* tri, uint8_t* square) {
+    for (int a = 0; a < 128; ++a) {
+        square[a * 128 + a] = 0;
+        for (int b = 0; b < a; ++b)
+            square[a * 128 + b] = square[b * 128 + a] = tri[(a - 1) * a / 2 + b];
     }
-    if (InContextRange(t.tpit2[0]))
-        j += ContextPitch(up.cpit2[1], uc.cpit2[0]);
-    if (t.bIsBndSyllable == 1) {
-        if (InContextRange(t.tpit2[1]))
-            j += ContextPitch(up.cpit2[3], uc.cpit2[1]);
-    } else if (InContextRange(t.tpit2[3])) {
-        j += ContextPitch(up.cpit2[3], uc.cpit2[3]);
-    }
-    if (InContextRange(t.tpit2[2]))
-        j += before.bIsBndSyllable == 1 ? ContextPitch(up.cpit2[0], uc.cpit2[2])
-                                        : ContextPitch(up.cpit2[2], uc.cpit2[2]);
-    return j;
 }
+
+uint8_t g_cepSquare[128 * 128];
+uint8_t g_pitSquare[128 * 128];
+
+// The join cost of one target, its terms chosen once per target and the values each term reads
+// of a unit taken once per candidate. A pitch value out of the join range is -1.
+struct JoinTerms {
+    static constexpr int kMaxPitchTerms = 3;
+    bool voiced = false;
+    int pitchTerms = 0;
+    int prevField[kMaxPitchTerms] = {};  // `cpit2` entry of the predecessor's unit
+    int curField[kMaxPitchTerms] = {};   // `cpit2` entry of the current unit
+
+    struct Side {
+        int cep;
+        int inverse;  // 2205 / `cpit` on the join's side
+        int pitch[kMaxPitchTerms];
+    };
+
+    JoinTerms(const Mul_Cand& t, const Mul_Cand& before) {
+        voiced = t.cuv[0] == 1;
+        auto add = [&](int prev, int cur) {
+            prevField[pitchTerms] = prev;
+            curField[pitchTerms++] = cur;
+        };
+        if (InContextRange(t.tpit2[0]))
+            add(1, 0);
+        if (t.bIsBndSyllable == 1) {
+            if (InContextRange(t.tpit2[1]))
+                add(3, 1);
+        } else if (InContextRange(t.tpit2[3])) {
+            add(3, 3);
+        }
+        if (InContextRange(t.tpit2[2]))
+            before.bIsBndSyllable == 1 ? add(0, 2) : add(2, 2);
+    }
+
+    static int Clamped(int code) {
+        return code > 127 ? 127 : code;
+    }
+
+    Side Previous(const Unit_Data& u) const {
+        Side s{Clamped(u.ccep[1]), InJoinRange(u.cpit[1]) ? 2205 / u.cpit[1] : -1, {}};
+        for (int k = 0; k < pitchTerms; ++k) {
+            const int x = u.cpit2[prevField[k]];
+            s.pitch[k] = InJoinRange(x) ? (8 * x) / 11 : -1;
+        }
+        return s;
+    }
+
+    Side Current(const Unit_Data& u) const {
+        Side s{Clamped(u.ccep[0]), InJoinRange(u.cpit[0]) ? 2205 / u.cpit[0] : -1, {}};
+        for (int k = 0; k < pitchTerms; ++k) {
+            const int y = u.cpit2[curField[k]];
+            s.pitch[k] = InJoinRange(y) ? Scaled(y) : -1;
+        }
+        return s;
+    }
+
+    int Cost(const Side& p, const Side& c) const {
+        const int d = g_cepSquare[p.cep * 128 + c.cep];
+        int j;
+        if (voiced) {
+            j = 3 * d;
+            j += (p.inverse >= 0 && c.inverse >= 0) ? 20 * std::abs(p.inverse - c.inverse) : 300;
+        } else {
+            j = 2 * d;
+        }
+        for (int k = 0; k < pitchTerms; ++k)
+            j += (p.pitch[k] < 0 || c.pitch[k] < 0) ? 200 : g_pitSquare[p.pitch[k] * 128 + c.pitch[k]];
+        return j;
+    }
+};
 
 bool IsPenalised(int unit) {
     for (int k = 0; k < penalised_count; ++k)
@@ -442,6 +493,8 @@ void PruningCandidate_TargetCost(short ph_cnt) {
 void UnitSelection_WeightedViterbi(int nUnitCount) {
     if (nUnitCount <= 0 || MC == nullptr)
         return;
+    Square(cep_tbl, g_cepSquare);
+    Square(pit_tbl, g_pitSquare);
     int cur = 0;
     PruningCandidate_TargetCost(0);
     for (int c = 0; c < MC[0].nCandidate; ++c) {
@@ -457,24 +510,33 @@ void UnitSelection_WeightedViterbi(int nUnitCount) {
         const int np = before.nCandidate, nc = t.nCandidate;
         const bool joinFree = np == 1 || nc == 1;
         const int a0 = pDelta[prev][sidxpDelta[0]];
+        const bool mayChain = t.cph[1] == '#' && PhoneDigit(CON_CH, t.cph[0], 0) == 3;
+        const JoinTerms terms(t, before);
+        JoinTerms::Side previous[TTS_MAX_CANDIDATES];
+        if (!joinFree)
+            for (int p = 0; p < np; ++p)
+                previous[p] = terms.Previous(pUData[before.pnUnit[p]]);
         for (int c = 0; c < nc; ++c) {
             const int uc = t.pnUnit[c];
+            const JoinTerms::Side current = joinFree ? JoinTerms::Side{} : terms.Current(pUData[uc]);
+            // Every predecessor's path without a join cost, as the ones visited after the stop
+            // keep it; then, in order of accumulated cost up to the stop, the paths with it.
+            const int chainable = mayChain ? uc - 1 : -1;
+            for (int p = 0; p < np; ++p) {
+                const int path = pDelta[prev][p] + (before.pnUnit[p] == chainable ? 0 : 3) + pDistT[c];
+                pDist[p] = static_cast<int16_t>(path > 30000 ? 30000 : path);
+            }
             int best = 10000;
-            bool stop = false;
-            for (int k = 0; k < np; ++k) {
+            bool stop = joinFree;
+            for (int k = 0; k < np && !stop; ++k) {
                 const int p = sidxpDelta[k];
-                const int up = before.pnUnit[p];
                 const int a = pDelta[prev][p];
-                const int j = (joinFree || stop) ? 0 : JoinCost(t, before, pUData[up], pUData[uc]);
-                const bool consecutive =
-                    t.cph[1] == '#' && uc == up + 1 && PhoneDigit(CON_CH, t.cph[0], 0) == 3;
-                const int j3 = consecutive ? j : j + 3;
-                if (!stop) {
-                    best = a + j3 - a0 < best ? a + j3 - a0 : best;
-                    if (k + 1 < np) {
-                        const int next = pDelta[prev][sidxpDelta[k + 1]];
-                        stop = next - a0 > best && next > a;
-                    }
+                const int j = terms.Cost(previous[p], current);
+                const int j3 = before.pnUnit[p] == chainable ? j : j + 3;
+                best = a + j3 - a0 < best ? a + j3 - a0 : best;
+                if (k + 1 < np) {
+                    const int next = pDelta[prev][sidxpDelta[k + 1]];
+                    stop = next - a0 > best && next > a;
                 }
                 const int path = a + j3 + pDistT[c];
                 pDist[p] = static_cast<int16_t>(path > 30000 ? 30000 : path);

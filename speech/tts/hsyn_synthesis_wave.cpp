@@ -1,5 +1,8 @@
 #include "hsyn_synthesis_wave.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -47,6 +50,29 @@ int ReadDataFile(const char* name, long offset, uint8_t* into, int bytes) {
         got = std::fread(into, 1, bytes, f);
     std::fclose(f);
     return static_cast<int>(got);
+}
+
+// "dbs.am" stays open for the piece: one open per piece and one read per unit.
+int g_unitFile = -1;
+
+void CloseUnitFile() {
+    if (g_unitFile >= 0)
+        close(g_unitFile);
+    g_unitFile = -1;
+}
+
+void OpenUnitFile() {
+    CloseUnitFile();
+    char path[sizeof ttspath + 16];
+    std::snprintf(path, sizeof path, "%sdbs.am", ttspath);
+    g_unitFile = open(path, O_RDONLY | O_CLOEXEC);
+}
+
+// Reads the frames of a unit; what the file lacks reads as zero bytes.
+void ReadUnitFrames(long offset, uint8_t* into, int bytes) {
+    std::memset(into, 0, bytes);
+    if (g_unitFile >= 0 && pread(g_unitFile, into, bytes, offset) < 0)
+        std::memset(into, 0, bytes);
 }
 
 void DecodeFrame(const uint8_t* frame, int16_t* out) {
@@ -107,7 +133,7 @@ int PlayUnit(int i, int n, int w) {
     int skipSize = 320;
     const int dipSize = unit.cdur[0] + unit.cdur[1] + 320;
     const int dipFrNum = dipSize / 320 + 1;
-    ReadDataFile("dbs.am", 17L * unit.spos, str_pack, kAmrFrameBytes * dipFrNum);
+    ReadUnitFrames(17L * unit.spos, str_pack, kAmrFrameBytes * dipFrNum);
     for (int f = 0; f < dipFrNum && f * kAmrFrameSamples < kMaxDecodedSamples; ++f)
         DecodeFrame(str_pack + f * kAmrFrameBytes, DipBuff + f * kAmrFrameSamples);
     psola_flag = (rad != 0 && lad_pst != 0) ? 1 : 0;
@@ -177,6 +203,7 @@ void SynthesizePhrase_handle(int nUnitCount) {
     std::memset(PreBuff, 0, sizeof(int16_t) * kFadeSamples);
     g_nUnitCount = n;
     g_ph_cnt = 0;
+    OpenUnitFile();
 
     int estimate = lead;
     for (int i = 0; i < n;) {
@@ -196,6 +223,7 @@ void SynthesizePhrase_continue(int nUnitCount) {
     (void)nUnitCount;
     if (tts_play_buffer == nullptr) {
         DECODEDONE = 1;
+        CloseUnitFile();
         return;
     }
     int i = g_ph_cnt, w = g_cnt;
@@ -225,6 +253,7 @@ void SynthesizePhrase_continue(int nUnitCount) {
         if (w < TOTAL_PLAY_LEN_EST)
             w = TOTAL_PLAY_LEN_EST;
         DECODEDONE = 1;
+        CloseUnitFile();
     } else {
         DECODEDONE = 0;
     }
