@@ -6,7 +6,8 @@
 #
 # --quick runs only a short subset of the whole cleaning runs (the small room and the room with
 # the dock, two seeds); the options after it go to each Google benchmark program.
-# BENCH_ROOMS, BENCH_SEEDS, BENCH_LIMIT and BENCH_JOBS narrow or widen the cleaning runs.
+# BENCH_ROOMS, BENCH_SEEDS (seeds and ranges, "1-10" by default: the runs docked out of ten per
+# room), BENCH_LIMIT and BENCH_JOBS narrow or widen the cleaning runs.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,16 +28,17 @@ else
     cmake --build "$build" -j "$(nproc)" --target tts_voice_bench
 fi
 
-# Whole cleaning runs by the simulator's ground truth, in lockstep: every room of sim/rooms, the
-# zigzag and the sector-based planner, several seeds; each run is the main job (the start key on
-# the dock, cleaning, homing, docking and charging), so per room and planner: cleaned share of
-# the reachable floor under the brush, time / T_lb, bumps, time to dock, runs docked, falls,
-# penetrations, sensor-to-wheel-command latency p99 and the speed-up over the wall clock.
+# Whole cleaning runs by the simulator's ground truth, in lockstep: every room of sim/rooms (one
+# without a dock gets one for these runs), the zigzag and the sector-based planner, ten seeds;
+# each run is the main job (the start key on the dock, cleaning, homing, docking and charging),
+# so per room and planner: cleaned share of the reachable floor under the brush, time / T_lb,
+# bumps, time to dock, runs docked, falls, penetrations, sensor-to-wheel-command latency p99 and
+# the speed-up over the wall clock.
 runs=(--whole --limit "${BENCH_LIMIT:-auto}" --jobs "${BENCH_JOBS:-4}")
 if [ "$quick" = 1 ]; then
     runs+=(--rooms "${BENCH_ROOMS:-r9 r3}" --seeds "${BENCH_SEEDS:-1 2}")
 else
-    runs+=(--seeds "${BENCH_SEEDS:-1 2 3 4 5}")
+    runs+=(--seeds "${BENCH_SEEDS:-1-10}")
     [ -z "${BENCH_ROOMS:-}" ] || runs+=(--rooms "$BENCH_ROOMS")
 fi
 echo "== whole cleaning runs from the dock, zigzag and sector, lockstep: ${runs[*]}"

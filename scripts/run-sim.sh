@@ -224,13 +224,18 @@ results="$root/usr/data/sim"
 # The services to start: every one of the port map whose class cleanerd_sim registers, but
 # "/App" unless --app: without the start key it would initialise the services under the
 # scenario driver.
+# The program is read once for every class name (a read per class took minutes on a busy machine).
+port_services=$(grep -o '<service name="[^"]*" class="[^"]*"' "$config/portmap.xml" |
+    sed 's/.*name="\([^"]*\)" class="\([^"]*\)"/\1 \2/')
+class_pattern=$(awk '$2 ~ /^[A-Za-z_][A-Za-z0-9_]*$/ { printf "%s%s", (n++ ? "|" : ""), $2 }' <<<"$port_services")
+built_classes=" $( (grep -a -o -P "(?<=\\x00)(${class_pattern:-none})(?=\\x00)" "$cleanerd" || true) | sort -u | tr '\n' ' ')"
 services=()
 while read -r name class; do
     [ "$name" = /App ] && [ "$app" = 0 ] && continue
-    if grep -q -a -P "\\x00${class}\\x00" "$cleanerd"; then
+    if [[ $built_classes == *" $class "* ]]; then
         services+=("$name")
     fi
-done < <(grep -o '<service name="[^"]*" class="[^"]*"' "$config/portmap.xml" | sed 's/.*name="\([^"]*\)" class="\([^"]*\)"/\1 \2/')
+done <<<"$port_services"
 has() {
     local s
     for s in "${services[@]}"; do [ "$s" = "$1" ] && return 0; done
@@ -378,8 +383,13 @@ stop_web() {
 stop_cleanerd() {
     if running; then
         "$cleanerd" /Sim /usr/rcfg/sim/portmap.xml -final -all >>"$out/cleanerd.log" 2>&1 || true
-        for _ in $(seq 150); do
+        for i in $(seq 150); do
             running || break
+            # A finalize frame waits 5 ms for room in a mailbox and is lost to a full one: the
+            # simulator is asked again until it has written the run's files.
+            if [ $((i % 10)) = 0 ] && [ ! -f "$results/done" ]; then
+                "$cleanerd" /Sim /usr/rcfg/sim/portmap.xml -final /DAS >>"$out/cleanerd.log" 2>&1 || true
+            fi
             sleep 0.2
         done
         if running; then

@@ -294,15 +294,18 @@ int CUartConnect::Send(const void* data, int length, int mode) {
 
 bool CUartConnect::DeliverPacket(const uint8_t* packet, int length, uint16_t sequence, uint16_t following,
                                  bool waitAck) {
+    // The packet stays expected across its repeats and the re-opening of the line: on a busy
+    // machine the acknowledgement of an earlier copy often arrives between two repeats, and
+    // dropping it there let the frame be given up while every copy was being acknowledged.
+    if (waitAck) {
+        std::lock_guard<std::mutex> lock(m_oAckLock);
+        m_nExpectSequence = sequence;
+        m_nExpectFollowing = following;
+        m_nAcked = 0;
+        m_nWaitingAck = 1;
+    }
     // The repeats count across all packets of a frame.
     while (m_nRetryCount < m_nRetryLimit) {
-        if (waitAck) {
-            std::lock_guard<std::mutex> lock(m_oAckLock);
-            m_nExpectSequence = sequence;
-            m_nExpectFollowing = following;
-            m_nAcked = 0;
-            m_nWaitingAck = 1;
-        }
         const int nWritten = WritePacket(packet, length);
         if (!waitAck)
             return nWritten == length;

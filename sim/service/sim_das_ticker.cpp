@@ -77,10 +77,18 @@ void CSimDasTicker::SleepUntilDue(int64_t sequence, bool previousHandled, int64_
 }
 
 bool CSimDasTicker::WaitForStart() {
-    const int64_t startNs = MonotonicNs();
-    while (HOST_LockstepStartedServices() < m_nServices) {
-        if (Stopped() || MonotonicNs() - startNs > SETTLE_GIVE_UP_MS * 1000000LL) {
+    // A busy machine starts the services slowly: only a wait in which none of them started
+    // gives up, however long they take all together.
+    int64_t progressNs = MonotonicNs();
+    int started = HOST_LockstepStartedServices();
+    while (started < m_nServices) {
+        if (Stopped() || MonotonicNs() - progressNs > SETTLE_GIVE_UP_MS * 1000000LL) {
             return false;
+        }
+        const int now = HOST_LockstepStartedServices();
+        if (now != started) {
+            started = now;
+            progressNs = MonotonicNs();
         }
         const struct timespec pause = {0, 1000000};
         nanosleep(&pause, nullptr);
