@@ -197,6 +197,8 @@ public:
     static int BlackboxLoggingString(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static int BlackboxLoggingStringSimple(const char* text);
     static void BlackboxUpdateStatisticData(int restart);
+    // One more of the black box's statistic counter `name`.
+    static void CountStatistic(const char* name);
     static void GeneralProcessSetNoInputTimer(int paused);
 
     // Starting, pausing and resuming work.

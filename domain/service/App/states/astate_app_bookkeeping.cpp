@@ -301,7 +301,7 @@ int AStateApp::ProcessExceptionFromBackupData(BackupDataFromWatchdogService_t* r
     }
     const int nMode = record->m_nSecond & 0xFF;
     printf("AStateApp::HandleSetBackupData - Exception (%d)\n", nMode);
-    m_poBlackboxServiceMessage->WriteStatisticIncrementCount("RESET_COUNT", 1);
+    CountStatistic("RESET_COUNT");
     return nMode == 1 || nMode == 2 || nMode == 6 || nMode == 7 ? nMode : -1;
 }
 
@@ -379,6 +379,10 @@ int AStateApp::BlackboxLoggingStringSimple(const char* text) {
     if (!m_bBlackboxLoggingState)
         return -1;
     return m_poBlackboxServiceMessage->LogSimpleString(m_szBlackboxLoggingTag, text);
+}
+
+void AStateApp::CountStatistic(const char* name) {
+    m_poBlackboxServiceMessage->WriteStatisticIncrementCount(name, 1);
 }
 
 void AStateApp::BlackboxUpdateStatisticData(int restart) {

@@ -38,7 +38,7 @@ void StopOnError(const ErrorStop_t& error, eStopOrder_t order = eORDER_STATE_FIR
     if (order != eORDER_LOG_FIRST)
         AStateApp::BlackboxLoggingWithPose(error.pcLog);
     AStateApp::GeneralProcessStop(1, eSPEED_BY_TURBO_SETTING);
-    AStateApp::m_poBlackboxServiceMessage->WriteStatisticIncrementCount(error.pcCount, 1);
+    AStateApp::CountStatistic(error.pcCount);
 }
 
 }  // namespace
@@ -137,14 +137,14 @@ int AStateApp::GeneralProcessEmergencyWheelEncoderError(EventRobotState_t* paylo
         return 0;
     const char* pcText = "Error Encoder Right";
     if (nCode == 1) {
-        m_poBlackboxServiceMessage->WriteStatisticIncrementCount("ERR_ENCODER_L", 1);
+        CountStatistic("ERR_ENCODER_L");
         pcText = "Error Encoder Left";
         PlayEmergency(SND_ERROR_WHEEL_ENCODER_LEFT);
     } else if (nCode == 2) {
-        m_poBlackboxServiceMessage->WriteStatisticIncrementCount("ERR_ENCODER_R", 1);
+        CountStatistic("ERR_ENCODER_R");
         PlayEmergency(SND_ERROR_WHEEL_ENCODER_RIGHT);
     } else if (nCode == 5) {
-        m_poBlackboxServiceMessage->WriteStatisticIncrementCount("ERR_MOTOR_RCV", 1);
+        CountStatistic("ERR_MOTOR_RCV");
         pcText = "Error Motor";
         PlayEmergency(SND_ERROR_WHEEL_MOTOR);
     }

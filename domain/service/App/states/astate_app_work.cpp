@@ -66,10 +66,6 @@ void ReinitialiseSensorsAfterMop() {
     AStateApp::m_nMopStateChanged = 0;
 }
 
-void Count(const char* name) {
-    AStateApp::m_poBlackboxServiceMessage->WriteStatisticIncrementCount(name, 1);
-}
-
 }  // namespace
 
 int AStateApp::GeneralProcessInitialize(int param) {
@@ -96,7 +92,7 @@ int AStateApp::GeneralProcessSoundBeginWorking(int reservation, int checkReclean
     d->SetMajorCleanComplete(false);
     if (reservation != 0) {
         printf("\n*** AStateApp::GeneralProcessSoundBeginWorking, Reservation Clean ***\n");
-        Count("START_RESERV");
+        CountStatistic("START_RESERV");
         m_nBlackboxLoggingExtraData = 1;
         Play(SND_CLEANING_RESERVATION);
         return 0;
@@ -188,22 +184,22 @@ void AStateApp::GeneralProcessCommandWorking(int kind, int keepActuators, int ex
     switch (nPlanning) {
         case eMODE_PLANNING_SB:
             m_poNavigationServiceMessage->RequestCommandTransfer(kCommandSector, kind);
-            Count("START_SB");
+            CountStatistic("START_SB");
             printf("\n*** StartSBPlanning ***\n");
             break;
         case eMODE_PLANNING_ZZ:
             m_poNavigationServiceMessage->RequestCommandTransfer(kCommandZigzag, kind);
-            Count("START_ZZ");
+            CountStatistic("START_ZZ");
             printf("\n*** StartZigzagPlanning ***\n");
             break;
         case eMODE_PLANNING_SPOT:
             SendSpot();
-            Count("START_SPOT");
+            CountStatistic("START_SPOT");
             printf("\n*** StartSpotBehavior***\n");
             break;
         case eMODE_PLANNING_MACRO_SECTOR:
             m_poNavigationServiceMessage->RequestCommandTransfer(kCommandMacro, kind);
-            Count("START_MACRO");
+            CountStatistic("START_MACRO");
             printf("\n*** StartMacroPlanning ***\n");
             break;
         case eMODE_PLANNING_HOMING:
@@ -357,7 +353,7 @@ void AStateApp::GeneralProcessRecovery() {
     GeneralProcessControlAgitatorSuction(1, eSPEED_BY_TURBO_SETTING);
     ReinitialiseSensorsAfterMop();
     Show();
-    Count("KIDNAP_COUNT");
+    CountStatistic("KIDNAP_COUNT");
     BlackboxLoggingWithPose("Doing Kidnap Recovery");
     if (!m_bBlackboxLoggingState)
         BlackboxLoggingStart(eBLACKBOX_LOG_RECOVERY, static_cast<ModePlanning>(d->GetModeCleaning()));

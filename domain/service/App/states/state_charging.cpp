@@ -40,10 +40,6 @@ constexpr int kDockOff = 0;
 constexpr int kDockPowerSwitchOff = 2;
 constexpr int kDockFull = 3;
 
-void Count(const char* name) {
-    AStateApp::m_poBlackboxServiceMessage->WriteStatisticIncrementCount(name, 1);
-}
-
 // An angle brought into [-180, 180] by steps of 360.
 int Normalise(int angle) {
     while (angle > 180)
@@ -385,11 +381,11 @@ int CStateCharging::HandleCommandFromSound(EventRobotState_t* payload) {
     switch (nCommand) {
         case eROBOEVENT_COMMAND_BEGIN_OR_RESUME:
             nResult = HandleCommandBegin(payload);
-            Count("VOICE_START");
+            CountStatistic("VOICE_START");
             break;
         case eROBOEVENT_COMMAND_SMARTVOICE:
             nResult = HandleCommandSmartVoice(payload);
-            Count("SMARTVOICE");
+            CountStatistic("SMARTVOICE");
             break;
         case eROBOEVENT_COMMAND_PAUSE:
         case eROBOEVENT_COMMAND_HOMING:

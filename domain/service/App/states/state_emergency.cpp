@@ -23,10 +23,6 @@ constexpr int kRecoveryReason = 0;
 constexpr int kRobotStateError = 11;
 constexpr int kRobotStatePaused = 5;
 
-void Count(const char* name) {
-    AStateApp::m_poBlackboxServiceMessage->WriteStatisticIncrementCount(name, 1);
-}
-
 }  // namespace
 
 void CStateEmergency::OnEnter(int reason) {
@@ -369,18 +365,18 @@ int CStateEmergency::HandleCommandFromSound(EventRobotState_t* payload) {
             break;
         case eROBOEVENT_COMMAND_BEGIN_OR_RESUME:
             nResult = HandleCommandBeginOrResume();
-            Count("VOICE_START");
+            CountStatistic("VOICE_START");
             break;
         case eROBOEVENT_COMMAND_HOMING:
             nResult = HandleCommandHoming();
-            Count("VOICE_HOMING");
+            CountStatistic("VOICE_HOMING");
             break;
         case eROBOEVENT_COMMAND_SMARTVOICE:
             if (CheckEmergencyFlagIsClear() != 0) {
                 EnterState(eAPPSTATE_JOY, kJoySmartVoice);
                 nResult = 1;
             }
-            Count("SMARTVOICE");
+            CountStatistic("SMARTVOICE");
             break;
         default:
             break;

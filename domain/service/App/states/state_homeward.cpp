@@ -125,7 +125,7 @@ int AStateHomeward::HandleCommandFromSound(EventRobotState_t* payload) {
         m_poEventServiceMessage->SendVoiceRecognitionEnable(m_poRobotDataManager->GetVoiceRecognition());
     }
     if (pcCount != nullptr)
-        m_poBlackboxServiceMessage->WriteStatisticIncrementCount(pcCount, 1);
+        CountStatistic(pcCount);
     poSounds->SetExtraSoundPlay(0);
     return nResult;
 }

@@ -23,10 +23,6 @@ constexpr int kStartCellValue = 0x41;
 XYInt32_t g_astStartCells[] = {{0, 0},     {100, 0},  {200, 0},    {0, 100},   {100, 100},
                                {200, 100}, {0, -100}, {100, -100}, {200, -100}};
 
-void Count(const char* name) {
-    AStateApp::m_poBlackboxServiceMessage->WriteStatisticIncrementCount(name, 1);
-}
-
 // An error recorded while the services restart: the robot stops, the run waits for completion.
 void RecordError(const char* text, const char* count, bool withPose = true) {
     AStateApp::m_poRobotDataManager->SetRobotState(11);
@@ -35,7 +31,7 @@ void RecordError(const char* text, const char* count, bool withPose = true) {
     else
         AStateApp::BlackboxLoggingStringSimple(text);
     AStateApp::GeneralProcessStop(1, eSPEED_BY_TURBO_SETTING);
-    Count(count);
+    AStateApp::CountStatistic(count);
 }
 
 }  // namespace

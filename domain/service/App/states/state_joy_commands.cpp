@@ -30,10 +30,6 @@ constexpr int kSpeakBufferSize = 56;
 constexpr int kSpeakLength = 18;
 constexpr int kComeHereTestTurn = 30;
 
-void Count(const char* name) {
-    AStateApp::m_poBlackboxServiceMessage->WriteStatisticIncrementCount(name, 1);
-}
-
 }  // namespace
 
 int CStateJoy::HandleCommandComeHere(EventRobotState_t* payload) {
@@ -141,7 +137,7 @@ int CStateJoy::HandleCommandFromSound(EventRobotState_t* payload) {
             return 0;
     }
     if (pcCount != nullptr)
-        Count(pcCount);
+        CountStatistic(pcCount);
     poSounds->SetExtraSoundPlay(0);
     CancelWaitAMoment();
     return nResult;

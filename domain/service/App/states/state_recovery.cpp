@@ -25,10 +25,6 @@ constexpr int kEmergencyReason = 8;
 constexpr int kRecovered = 1;
 constexpr int kPositionLost = 3;
 
-void Count(const char* name) {
-    AStateApp::m_poBlackboxServiceMessage->WriteStatisticIncrementCount(name, 1);
-}
-
 bool IsCleaning(int cleaning) {
     return cleaning == eMODE_PLANNING_SB || cleaning == eMODE_PLANNING_ZZ || cleaning == eMODE_PLANNING_MACRO;
 }
@@ -121,7 +117,7 @@ int CStateRecovery::HandleCommandHoming() {
 int CStateRecovery::HandleResponseRecoverySuccess() {
     CRobotDataManager* d = m_poRobotDataManager;
     d->SetRecoveryRequired(kRecovered);
-    Count("RECOVERY_OK");
+    CountStatistic("RECOVERY_OK");
     BlackboxLoggingWithPose("Kidnap Recovery Success");
     const int nLevel = d->GetBatteryLevel();
     const int nCleaning = d->GetModeCleaning();
@@ -164,7 +160,7 @@ int CStateRecovery::HandleResponseRecoveryFailure() {
     d->SetRecoveryRequired(kPositionLost);
     d->SetAutoRecleaning(0);
     m_poNavigationServiceMessage->ResetHomingPoint();
-    Count("RECOVERY_FAIL");
+    CountStatistic("RECOVERY_FAIL");
     BlackboxLoggingWithPose("Kidnap Recovery Fail");
     EnterState(eAPPSTATE_STANDBY, kStandbyFailure);
     // STANDBY starts the run afresh.

@@ -356,7 +356,7 @@ int CStateStandby::HandleCommandFromSound(EventRobotState_t* payload) {
             break;
     }
     if (pcCount != nullptr)
-        m_poBlackboxServiceMessage->WriteStatisticIncrementCount(pcCount, 1);
+        CountStatistic(pcCount);
     poSounds->SetExtraSoundPlay(0);
     return nResult;
 }

@@ -185,7 +185,7 @@ int CStateWorking::HandleCommandFromSound(EventRobotState_t* payload) {
             break;
     }
     if (pcCount != nullptr)
-        m_poBlackboxServiceMessage->WriteStatisticIncrementCount(pcCount, 1);
+        CountStatistic(pcCount);
     poSounds->SetExtraSoundPlay(0);
     return nResult;
 }
@@ -206,7 +206,7 @@ int CStateWorking::HandleResponseWorkingComplete() {
         }
     }
     if (nPlanning >= eMODE_PLANNING_SB && nPlanning <= eMODE_PLANNING_MACRO)
-        m_poBlackboxServiceMessage->WriteStatisticIncrementCount(kFinishCount[nPlanning], 1);
+        CountStatistic(kFinishCount[nPlanning]);
     if (RepeatIsDue())
         return HandOverForRepeat("complete and repeat");
     if (nPlanning != eMODE_PLANNING_SPOT && nPlanning != eMODE_PLANNING_MACRO) {
