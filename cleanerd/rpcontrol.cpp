@@ -1,7 +1,9 @@
 #include "cleanerd/rpcontrol.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "cleanerd/port_map_loader.h"
 #include "config/port_map.h"
@@ -31,6 +33,27 @@ const Command_t kCommands[] = {
     {"debg_erro", eCOMMAND_DEBUG_LEVEL, eDEBG_ERROR},
     {"debg_none", eCOMMAND_DEBUG_LEVEL, eDEBG_NONE},
 };
+
+// A lifecycle frame gives up after 5 ms in a full mailbox; a lost finalize frame leaves its
+// service running for ever, so that one is tried again until the mailbox has room, this long.
+constexpr int kFinalizeWaitMs = 5000;
+constexpr int kFinalizeRetryPauseMs = 1;
+
+int Finalize(AServiceMessage* message, const char* service) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFinalizeWaitMs);
+    for (;;) {
+        const int result = message->Finalize(0);
+        // Without a port there is no mailbox to wait for.
+        if (result >= 0 || message->GetDestinationPort() == nullptr)
+            return result;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            DEBG_PrintError(eDEBG_ERROR, "rpcontrol : (%s) mailbox stayed full for %d ms: final not delivered.\n",
+                            service, kFinalizeWaitMs);
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFinalizeRetryPauseMs));
+    }
+}
 
 const Command_t* FindCommand(const char* command) {
     for (const Command_t& stCommand : kCommands) {
@@ -84,7 +107,7 @@ int rpcontrol_sendmessage(const char* command, const char* service) {
         case eCOMMAND_RESET:
             return oMessage.Reset(0);
         case eCOMMAND_FINAL:
-            return oMessage.Finalize(0);
+            return Finalize(&oMessage, service);
         case eCOMMAND_DEBUG_LEVEL:
             return oMessage.SendDebugLevel(static_cast<unsigned int>(pstCommand->nLevel));
     }

@@ -5,7 +5,8 @@
 class CPortMap;
 
 // Sends one command to one service, as a message from the service to itself: the send result,
-// or -1 for an unknown command or a null argument (nothing sent).
+// or -1 for an unknown command or a null argument (nothing sent). "final" waits, within a bound,
+// for room in a full mailbox.
 int rpcontrol_sendmessage(const char* command, const char* service);
 
 // Sends the command to each named service: "-all" as the first name stands for every service of

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/port_map.h"
 #include "message/framework_message.h"
+#include "message/service_message.h"
+#include "port/port.h"
 #include "cleanerd/supervisor_test_support.h"
 
 namespace {
@@ -84,6 +88,47 @@ TEST_F(RpControl, SendsToEveryNamedServiceAndReportsTheUnknown) {
         EXPECT_EQ(eMSGTYPE_FRAME_STOP, stFrame.nType);
     }
     EXPECT_EQ(0, rpcontrol("start", 2, apcNames + 1, CPortMap::GetInstance()));
+}
+
+// A full mailbox, of frames as large as a lifecycle frame, sent without waiting; how many.
+int FillMailbox(const char* service) {
+    constexpr int kPayload = FRAME_MIN_BODY_SIZE - FRAME_BODY_HEAD_SIZE;
+    AServiceMessage oFiller("/App", service, kPayload);
+    int sent = 0;
+    while (oFiller.SendMessage(1, 0, kPayload, IPort::IPORT_NONBLOCK_TIMEOUT) >= 0)
+        ++sent;
+    return sent;
+}
+
+// A finalize frame lost to a full mailbox would leave its service running for ever: it waits
+// for room, and gives up with a report only when none comes within its bound.
+TEST_F(RpControl, FinalWaitsForRoomInAFullMailbox) {
+    const int filled = FillMailbox("/logger_pc");
+    ASSERT_GT(filled, 0);
+    // The service takes a frame only long after the 5 ms that any other lifecycle frame waits.
+    std::thread oReader([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Frame_t stFrame;
+        Receive("/logger_pc", &stFrame);
+    });
+    EXPECT_EQ(0, rpcontrol_sendmessage("final", "/logger_pc"));
+    oReader.join();
+    Frame_t stFrame;
+    for (int i = 1; i < filled; ++i) {
+        ASSERT_TRUE(Receive("/logger_pc", &stFrame, 0));
+        EXPECT_EQ(eMSGTYPE_FRAME_USER, stFrame.nType);
+    }
+    ASSERT_TRUE(Receive("/logger_pc", &stFrame, 0));
+    EXPECT_EQ(eMSGTYPE_FRAME_FINALIZE, stFrame.nType);
+    EXPECT_TRUE(NothingAt("/logger_pc"));
+
+    FillMailbox("/logger_pc");
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, rpcontrol_sendmessage("final", "/logger_pc"));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find(
+                                     "rpcontrol : (/logger_pc) mailbox stayed full for 5000 ms: final not delivered."));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 // "broker" is every broker instance of the node's direct links; a relay has none.

@@ -383,13 +383,8 @@ stop_web() {
 stop_cleanerd() {
     if running; then
         "$cleanerd" /Sim /usr/rcfg/sim/portmap.xml -final -all >>"$out/cleanerd.log" 2>&1 || true
-        for i in $(seq 150); do
+        for _ in $(seq 150); do
             running || break
-            # A finalize frame waits 5 ms for room in a mailbox and is lost to a full one: the
-            # simulator is asked again until it has written the run's files.
-            if [ $((i % 10)) = 0 ] && [ ! -f "$results/done" ]; then
-                "$cleanerd" /Sim /usr/rcfg/sim/portmap.xml -final /DAS >>"$out/cleanerd.log" 2>&1 || true
-            fi
             sleep 0.2
         done
         if running; then
