@@ -16,7 +16,8 @@
 # BUILD_DIR as for scripts/run-sim.sh. Every room of sim/rooms by default; the limit is
 # run-sim.sh's "auto" (ten times the room's lower bound) unless given. Up to --jobs runs (default
 # 4) go at once: a lockstep run gives the same figures whatever the load, only its speed-up
-# changes. The runs' folders go to a temporary folder, removed at the end unless --keep names one.
+# changes. The runs' folders (ROOM-PLANNER-SEED) go to a temporary folder, removed at the end
+# unless --keep names one; bench/summarise_runs.sh prints their table again.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -87,7 +88,7 @@ done
 
 one_run() {
     local room=$1 planner=$2 seed=$3
-    local out="$runs/$room-$planner-$seed"
+    local out="$runs/${room_label[$room]}-$planner-$seed"
     rm -rf "$out"
     "$repo/scripts/run-sim.sh" --out "$out" --room "${room_file[$room]}" --seed "$seed" --limit "$limit" \
         --lockstep --mode "$planner" "$drive" >"$out.log" 2>&1 || true
@@ -104,44 +105,12 @@ for room in $rooms; do
 done
 wait
 
-row() {
-    printf '%-10s %-7s %-15s %-14s %-11s %-14s %-7s %-6s %-6s %-13s %-24s %s\n' "$@"
-}
-row room planner "brush med/worst" "T/T_lb m/w" "bumps m/w" "dock s m/w" docked falls pen "p99 ms m/w" ended "speed-up m/w"
+run_dirs=()
 for room in $rooms; do
     for planner in $planners; do
         for seed in $seeds; do
-            out="$runs/$room-$planner-$seed"
-            # The planner's own end, when the planner alone ran.
-            ended=""
-            if [ "$drive" = --no-app ]; then
-                ended=$(grep -o 'plan complete, condition [0-9-]*' "$out/root/usr/data/log/Tester.log" 2>/dev/null |
-                    head -n 1 | sed 's/plan complete, condition /plan complete /') || true
-            fi
-            if [ -f "$out/summary.json" ]; then
-                jq -c --arg ended "$ended" '{brush: .coverage_brush, ratio: .time_ratio, bumps: .bumps,
-                    dock: .docked_seconds, docked: .docked, falls: .falls, pen: .penetrations, p99: .latency_p99_ms,
-                    ended: (if $ended != "" then $ended else .end_reason end),
-                    speedup: (if .wall_seconds > 0 then .sim_seconds / .wall_seconds else null end)}' \
-                    "$out/summary.json"
-            else
-                echo '{"ended": "no run"}'
-            fi
-        done >"$runs/$room-$planner.jsonl"
-        # Worst: the lowest share and speed-up, the highest time, bumps, latency, falls and penetrations.
-        jq -rs --arg room "${room_label[$room]}" --arg planner "$planner" '
-            def med(f): [.[] | f | select(. != null)] | sort | if length == 0 then null else .[(length - 1) / 2 | floor] end;
-            def pct: if . == null then "-" else (. * 1000 | round) / 10 | tostring end;
-            def num: if . == null then "-" else (. * 100 | round) / 100 | tostring end;
-            def whole: if . == null then "-" else round | tostring end;
-            def lo(f): [.[] | f | select(. != null)] | min;
-            def hi(f): [.[] | f | select(. != null)] | max;
-            [$room, $planner, "\(med(.brush) | pct)/\(lo(.brush) | pct) %", "\(med(.ratio) | num)/\(hi(.ratio) | num)",
-             "\(med(.bumps) | whole)/\(hi(.bumps) | whole)", "\(med(.dock) | whole)/\(hi(.dock) | whole)",
-             "\([.[] | select(.docked == true)] | length)/\(length)", (hi(.falls) | whole), (hi(.pen) | whole),
-             "\(med(.p99) | num)/\(hi(.p99) | num)",
-             ([.[].ended] | group_by(.) | map("\(length)x \(.[0])") | join(", ")),
-             "\(med(.speedup) | num)/\(lo(.speedup) | num)"] | @tsv
-        ' "$runs/$room-$planner.jsonl" | while IFS=$'\t' read -r -a cells; do row "${cells[@]}"; done
+            run_dirs+=("$runs/${room_label[$room]}-$planner-$seed")
+        done
     done
 done
+"$repo/bench/summarise_runs.sh" "${run_dirs[@]}"
