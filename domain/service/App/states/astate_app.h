@@ -160,6 +160,29 @@ public:
     static int GeneralProcessEmergencyRobotStuck();
     static int GeneralProcessTimerWheelDrop();
     static int GeneralProcessCheckError();
+    // The errors that stop the robot, each with its prompt, log line and statistic.
+    enum eAppError_t {
+        eAPPERROR_WHEEL_DROP,
+        eAPPERROR_STUCK_LEFT,
+        eAPPERROR_STUCK_RIGHT,
+        eAPPERROR_AGITATOR,
+        eAPPERROR_SUCTION,
+        eAPPERROR_DUSTBIN,
+        eAPPERROR_ROBOT_STUCK,
+        eAPPERROR_ROBOT_LIFT,
+    };
+    // How an error stops the robot: by default the error state, the prompt, the log line with
+    // the pose; the prompt or the log line may come before the error state; while the services
+    // restart there is no prompt, and the wheels' own errors log without the pose.
+    enum eErrorStop_t {
+        eERRSTOP_STATE_FIRST,
+        eERRSTOP_SOUND_FIRST,
+        eERRSTOP_LOG_FIRST,
+        eERRSTOP_SILENT,
+        eERRSTOP_SILENT_NO_POSE,
+    };
+    // The robot stops on an error: error state, prompt, log line, the stop, then its count.
+    static void StopOnError(eAppError_t error, eErrorStop_t how = eERRSTOP_STATE_FIRST);
     // The prompt of an error code of the robot data (CheckErrorState); -1 for none.
     static int ErrorPrompt(int error);
     static void GeneralProcessNoticeMotionReverseState(EventNoticeMotionReverseStateInfo_t* info);
@@ -305,6 +328,19 @@ protected:
     virtual int Dispatch(int event, EventRobotState_t* payload, AServiceMessage* message);
     // The timers every state shares.
     int DispatchTimer(int timer);
+    // What a state did with a voice command: its handler's result and the statistic the command
+    // counts (null for none).
+    struct VoiceOutcome_t {
+        int nResult;
+        const char* pcCount;
+    };
+    // The frame of the states' voice commands: the command the payload stands for goes to
+    // ActOnVoice with the extra prompts on, then its statistic is counted.
+    int HandleCommandFromSound(EventRobotState_t* payload);
+    // A state's own voice commands; none by default.
+    virtual VoiceOutcome_t ActOnVoice(int /*command*/, EventRobotState_t* /*payload*/) { return {0, nullptr}; }
+    // Voice recognition back as the user set it, for a command the state lets pass.
+    static void ListenAgain();
     // What a state that only records and waits does with the events it has no case for: the
     // shared ones (backup data, the update request, the notices of the robot and the phone
     // link, the jig, the exceptional condition, the timers) go to Dispatch, whose handlers may

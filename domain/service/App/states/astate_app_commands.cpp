@@ -398,3 +398,18 @@ int AStateApp::HandleCommandHidden(EventRobotState_t* payload) {
     printf("\n*** AStateApp::HandleCommandHidden, hidden = %d ***\n", payload->m_nSubCode);
     return 0;
 }
+
+int AStateApp::HandleCommandFromSound(EventRobotState_t* payload) {
+    const int nCommand = GeneralProcessCommandFromSound(payload, 0);
+    CSoundListManager* poSounds = CSoundListManager::GetInstance();
+    poSounds->SetExtraSoundPlay(1);
+    const VoiceOutcome_t stOutcome = ActOnVoice(nCommand, payload);
+    if (stOutcome.pcCount != nullptr)
+        CountStatistic(stOutcome.pcCount);
+    poSounds->SetExtraSoundPlay(0);
+    return stOutcome.nResult;
+}
+
+void AStateApp::ListenAgain() {
+    m_poEventServiceMessage->SendVoiceRecognitionEnable(m_poRobotDataManager->GetVoiceRecognition());
+}

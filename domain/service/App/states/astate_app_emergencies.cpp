@@ -14,34 +14,37 @@ struct ErrorStop_t {
     const char* pcCount;
 };
 
-const ErrorStop_t kWheelDrop = {SND_ERROR_WHEEL_DROP, "Wheeldrop Motion Fail", "ERR_WHEELDROP"};
-const ErrorStop_t kStuckLeft = {SND_ERROR_WHEEL_STUCK_LEFT, "Left Wheel Stuck", "ERR_LWHEELSTUCK"};
-const ErrorStop_t kStuckRight = {SND_ERROR_WHEEL_STUCK_RIGHT, "Right Wheel Stuck", "ERR_RWHEELSTUCK"};
-const ErrorStop_t kAgitator = {SND_ERROR_AGITATOR, "Agitator Error", "ERR_AGITATOR"};
-const ErrorStop_t kSuction = {SND_ERROR_SUCTION, "Suction Error", "ERR_SUCTION"};
-const ErrorStop_t kDustBin = {SND_ERROR_DUSTBIN, "Dustbin Off", "ERR_DUSTBIN"};
-const ErrorStop_t kRobotStuck = {SND_ERROR_STUCK, "Robot Stuck", "ERR_ROBOTSTUCK"};
-const ErrorStop_t kRobotLift = {SND_ERROR_WHEEL_DROP, "Robot Lifted", "ERR_ROBOTLIFT"};
-
-enum eStopOrder_t { eORDER_STATE_FIRST, eORDER_SOUND_FIRST, eORDER_LOG_FIRST };
-
-// The robot stops on an error: error state, the prompt, a line with the pose, the stop, a count.
-void StopOnError(const ErrorStop_t& error, eStopOrder_t order = eORDER_STATE_FIRST) {
-    CRobotDataManager* d = AStateApp::m_poRobotDataManager;
-    if (order == eORDER_LOG_FIRST)
-        AStateApp::BlackboxLoggingWithPose(error.pcLog);
-    if (order == eORDER_SOUND_FIRST)
-        AStateApp::PlayEmergency(error.eSound);
-    d->SetRobotState(11);
-    if (order != eORDER_SOUND_FIRST)
-        AStateApp::PlayEmergency(error.eSound);
-    if (order != eORDER_LOG_FIRST)
-        AStateApp::BlackboxLoggingWithPose(error.pcLog);
-    AStateApp::GeneralProcessStop(1, eSPEED_BY_TURBO_SETTING);
-    AStateApp::CountStatistic(error.pcCount);
-}
+// By AStateApp::eAppError_t.
+const ErrorStop_t kErrors[] = {
+    {SND_ERROR_WHEEL_DROP, "Wheeldrop Motion Fail", "ERR_WHEELDROP"},
+    {SND_ERROR_WHEEL_STUCK_LEFT, "Left Wheel Stuck", "ERR_LWHEELSTUCK"},
+    {SND_ERROR_WHEEL_STUCK_RIGHT, "Right Wheel Stuck", "ERR_RWHEELSTUCK"},
+    {SND_ERROR_AGITATOR, "Agitator Error", "ERR_AGITATOR"},
+    {SND_ERROR_SUCTION, "Suction Error", "ERR_SUCTION"},
+    {SND_ERROR_DUSTBIN, "Dustbin Off", "ERR_DUSTBIN"},
+    {SND_ERROR_STUCK, "Robot Stuck", "ERR_ROBOTSTUCK"},
+    {SND_ERROR_WHEEL_DROP, "Robot Lifted", "ERR_ROBOTLIFT"},
+};
 
 }  // namespace
+
+void AStateApp::StopOnError(eAppError_t error, eErrorStop_t how) {
+    const ErrorStop_t& stError = kErrors[error];
+    const bool bSilent = how == eERRSTOP_SILENT || how == eERRSTOP_SILENT_NO_POSE;
+    if (how == eERRSTOP_LOG_FIRST)
+        BlackboxLoggingWithPose(stError.pcLog);
+    if (how == eERRSTOP_SOUND_FIRST)
+        PlayEmergency(stError.eSound);
+    m_poRobotDataManager->SetRobotState(11);
+    if (!bSilent && how != eERRSTOP_SOUND_FIRST)
+        PlayEmergency(stError.eSound);
+    if (how == eERRSTOP_SILENT_NO_POSE)
+        BlackboxLoggingStringSimple(stError.pcLog);
+    else if (how != eERRSTOP_LOG_FIRST)
+        BlackboxLoggingWithPose(stError.pcLog);
+    GeneralProcessStop(1, eSPEED_BY_TURBO_SETTING);
+    CountStatistic(stError.pcCount);
+}
 
 void AStateApp::GeneralProcessStop(int show, eSetAgitatorAndSuctionSpeedOption_t option) {
     GeneralProcessControlAgitatorSuction(0, option);
@@ -76,7 +79,7 @@ int AStateApp::GeneralProcessEmergencyWheelDrop(EventRobotState_t* payload) {
     d->SetRobotLift(static_cast<signed char>(payload->m_nWheelDrop & 0x0F));
     printf("\n*** AStateApp::WheelDrop = 0x%X***\n", payload->m_nWheelDrop);
     if ((payload->m_nWheelDrop & 0x10) != 0)
-        StopOnError(kWheelDrop);
+        StopOnError(eAPPERROR_WHEEL_DROP);
     if (d->GetRobotLift() == 1 && nPrevious != 1)
         RequestTimer(
             eROBOTIMER_WHEEL_DROP,
@@ -87,14 +90,14 @@ int AStateApp::GeneralProcessEmergencyWheelDrop(EventRobotState_t* payload) {
 
 int AStateApp::GeneralProcessEmergencyWheelStuckLeft(EventRobotState_t*) {
     printf("\n*** AStateApp::EmergencyWheelStuck Left ***\n");
-    StopOnError(kStuckLeft);
+    StopOnError(eAPPERROR_STUCK_LEFT);
     m_poRobotDataManager->SetWheelStuckLeft(1);
     return 1;
 }
 
 int AStateApp::GeneralProcessEmergencyWheelStuckRight(EventRobotState_t*) {
     printf("\n*** AStateApp::WheelStuck Right ***\n");
-    StopOnError(kStuckRight);
+    StopOnError(eAPPERROR_STUCK_RIGHT);
     m_poRobotDataManager->SetWheelStuckRight(1);
     return 1;
 }
@@ -103,7 +106,7 @@ int AStateApp::GeneralProcessEmergencyAgitator(EventRobotState_t* payload) {
     m_poRobotDataManager->SetAgitator(static_cast<signed char>(payload->m_nAgitator));
     printf("\n*** AStateApp::Agitator = %d***\n", payload->m_nAgitator);
     if (payload->m_nAgitator == 2)
-        StopOnError(kAgitator);
+        StopOnError(eAPPERROR_AGITATOR);
     return payload->m_nAgitator;
 }
 
@@ -111,7 +114,7 @@ int AStateApp::GeneralProcessEmergencySuction(EventRobotState_t* payload) {
     m_poRobotDataManager->SetSuction(static_cast<signed char>(payload->m_nSuction));
     printf("\n*** AStateApp::Suction = %d***\n", payload->m_nSuction);
     if (payload->m_nSuction == 2)
-        StopOnError(kSuction);
+        StopOnError(eAPPERROR_SUCTION);
     return payload->m_nSuction;
 }
 
@@ -121,7 +124,7 @@ int AStateApp::GeneralProcessEmergencyDustBin(EventRobotState_t* payload) {
     d->SetRobotState(2);
     printf("\n--- AStateApp::GeneralProcessEmergencyDustBin, nDustBin = %d\n", payload->m_nDustBin);
     if (payload->m_nDustBin == 0) {
-        StopOnError(kDustBin, eORDER_SOUND_FIRST);
+        StopOnError(eAPPERROR_DUSTBIN, eERRSTOP_SOUND_FIRST);
     } else if (payload->m_nDustBin == 2) {
         PlayEmergency(SND_NOTICE_CLEAR_DUSTBIN);
         d->SetRobotState(11);
@@ -158,7 +161,7 @@ int AStateApp::GeneralProcessEmergencyWheelEncoderError(EventRobotState_t* paylo
 int AStateApp::GeneralProcessEmergencyRobotStuck() {
     MarkPositionLost();
     m_poRobotDataManager->SetRobotStuck(1);
-    StopOnError(kRobotStuck);
+    StopOnError(eAPPERROR_ROBOT_STUCK);
     return 0;
 }
 
@@ -168,7 +171,7 @@ int AStateApp::GeneralProcessTimerWheelDrop() {
     if (nLift != 1)
         return nLift;
     MarkPositionLost();
-    StopOnError(kRobotLift, eORDER_LOG_FIRST);
+    StopOnError(eAPPERROR_ROBOT_LIFT, eERRSTOP_LOG_FIRST);
     return nLift;
 }
 

@@ -373,30 +373,27 @@ int CStateCharging::HandleCommandSmartVoice(EventRobotState_t* payload) {
     return 0;
 }
 
-int CStateCharging::HandleCommandFromSound(EventRobotState_t* payload) {
-    const int nCommand = GeneralProcessCommandFromSound(payload, 0);
-    CSoundListManager* poSounds = CSoundListManager::GetInstance();
-    poSounds->SetExtraSoundPlay(1);
+AStateApp::VoiceOutcome_t CStateCharging::ActOnVoice(int nCommand, EventRobotState_t* payload) {
     int nResult = 0;
+    const char* pcCount = nullptr;
     switch (nCommand) {
         case eROBOEVENT_COMMAND_BEGIN_OR_RESUME:
             nResult = HandleCommandBegin(payload);
-            CountStatistic("VOICE_START");
+            pcCount = "VOICE_START";
             break;
         case eROBOEVENT_COMMAND_SMARTVOICE:
             nResult = HandleCommandSmartVoice(payload);
-            CountStatistic("SMARTVOICE");
+            pcCount = "SMARTVOICE";
             break;
         case eROBOEVENT_COMMAND_PAUSE:
         case eROBOEVENT_COMMAND_HOMING:
         case eROBOEVENT_COMMAND_COMEHERE:
-            m_poEventServiceMessage->SendVoiceRecognitionEnable(m_poRobotDataManager->GetVoiceRecognition());
+            ListenAgain();
             break;
         default:
             break;
     }
-    poSounds->SetExtraSoundPlay(0);
-    return nResult;
+    return {nResult, pcCount};
 }
 
 int CStateCharging::HandleCommandReservation(EventRobotState_t* payload) {

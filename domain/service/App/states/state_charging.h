@@ -30,7 +30,7 @@ private:
     int HandleCommandPatrol();
     int HandleCommandJoyPress(EventRobotState_t* payload);
     int HandleCommandSetDate(EventRobotState_t* payload);
-    int HandleCommandFromSound(EventRobotState_t* payload);
+    VoiceOutcome_t ActOnVoice(int command, EventRobotState_t* payload) override;
     int HandleCommandSmartVoice(EventRobotState_t* payload);
     int HandleSmartCommandShutDown();
     int HandleNoticeChargerContact(EventRobotState_t* payload);

@@ -352,37 +352,34 @@ int CStateEmergency::HandleNoticeBatteryLevel(EventRobotState_t* payload) {
     return 0;
 }
 
-int CStateEmergency::HandleCommandFromSound(EventRobotState_t* payload) {
-    const int nCommand = GeneralProcessCommandFromSound(payload, 0);
-    CSoundListManager* poSounds = CSoundListManager::GetInstance();
-    poSounds->SetExtraSoundPlay(1);
+AStateApp::VoiceOutcome_t CStateEmergency::ActOnVoice(int nCommand, EventRobotState_t*) {
     int nResult = 0;
+    const char* pcCount = nullptr;
     switch (nCommand) {
         case eROBOEVENT_COMMAND_COMEHERE:
         case eROBOEVENT_COMMAND_PAUSE:
         case eROBOEVENT_COMMAND_WAIT_A_MOMENT:
-            m_poEventServiceMessage->SendVoiceRecognitionEnable(m_poRobotDataManager->GetVoiceRecognition());
+            ListenAgain();
             break;
         case eROBOEVENT_COMMAND_BEGIN_OR_RESUME:
             nResult = HandleCommandBeginOrResume();
-            CountStatistic("VOICE_START");
+            pcCount = "VOICE_START";
             break;
         case eROBOEVENT_COMMAND_HOMING:
             nResult = HandleCommandHoming();
-            CountStatistic("VOICE_HOMING");
+            pcCount = "VOICE_HOMING";
             break;
         case eROBOEVENT_COMMAND_SMARTVOICE:
             if (CheckEmergencyFlagIsClear() != 0) {
                 EnterState(eAPPSTATE_JOY, kJoySmartVoice);
                 nResult = 1;
             }
-            CountStatistic("SMARTVOICE");
+            pcCount = "SMARTVOICE";
             break;
         default:
             break;
     }
-    poSounds->SetExtraSoundPlay(0);
-    return nResult;
+    return {nResult, pcCount};
 }
 
 int CStateEmergency::HandleTimer(int timer) {

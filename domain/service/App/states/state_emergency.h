@@ -24,7 +24,7 @@ private:
     int HandleCommandPause();
     int HandleCommandBeginOrResume();
     int HandleCommandJoyPress();
-    int HandleCommandFromSound(EventRobotState_t* payload);
+    VoiceOutcome_t ActOnVoice(int command, EventRobotState_t* payload) override;
     int HandleEmergencyDustBin(EventRobotState_t* payload);
     int HandleNoticeChargerContact(EventRobotState_t* payload);
     int HandleNoticeBatteryLevel(EventRobotState_t* payload);

@@ -108,10 +108,7 @@ int AStateHomeward::HandleCommandWaitAMoment() {
     return 0;
 }
 
-int AStateHomeward::HandleCommandFromSound(EventRobotState_t* payload) {
-    const int nCommand = GeneralProcessCommandFromSound(payload, 0);
-    CSoundListManager* poSounds = CSoundListManager::GetInstance();
-    poSounds->SetExtraSoundPlay(1);
+AStateApp::VoiceOutcome_t AStateHomeward::ActOnVoice(int nCommand, EventRobotState_t*) {
     int nResult = 0;
     const char* pcCount = nullptr;
     if (nCommand == eROBOEVENT_COMMAND_WAIT_A_MOMENT) {
@@ -122,12 +119,9 @@ int AStateHomeward::HandleCommandFromSound(EventRobotState_t* payload) {
         pcCount = "VOICE_PAUSE";
     } else if (nCommand != 0) {
         // The robot goes on home and listens again.
-        m_poEventServiceMessage->SendVoiceRecognitionEnable(m_poRobotDataManager->GetVoiceRecognition());
+        ListenAgain();
     }
-    if (pcCount != nullptr)
-        CountStatistic(pcCount);
-    poSounds->SetExtraSoundPlay(0);
-    return nResult;
+    return {nResult, pcCount};
 }
 
 int AStateHomeward::HandleNoticeChargerContact(EventRobotState_t* payload) {

@@ -31,7 +31,7 @@ protected:
 
 private:
     int HandleCommandJoyPress(EventRobotState_t* payload);
-    int HandleCommandFromSound(EventRobotState_t* payload);
+    VoiceOutcome_t ActOnVoice(int command, EventRobotState_t* payload) override;
     int HandleNoticeChargerContact(EventRobotState_t* payload);
     int HandleNoticeBatteryLevel(EventRobotState_t* payload);
     // Commands and the other states' responses that change nothing while the robot heads home.

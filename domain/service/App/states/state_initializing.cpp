@@ -23,17 +23,6 @@ constexpr int kStartCellValue = 0x41;
 XYInt32_t g_astStartCells[] = {{0, 0},     {100, 0},  {200, 0},    {0, 100},   {100, 100},
                                {200, 100}, {0, -100}, {100, -100}, {200, -100}};
 
-// An error recorded while the services restart: the robot stops, the run waits for completion.
-void RecordError(const char* text, const char* count, bool withPose = true) {
-    AStateApp::m_poRobotDataManager->SetRobotState(11);
-    if (withPose)
-        AStateApp::BlackboxLoggingWithPose(text);
-    else
-        AStateApp::BlackboxLoggingStringSimple(text);
-    AStateApp::GeneralProcessStop(1, eSPEED_BY_TURBO_SETTING);
-    AStateApp::CountStatistic(count);
-}
-
 }  // namespace
 
 void CStateInitializing::OnEnter(int) {
@@ -87,7 +76,7 @@ int CStateInitializing::HandleEmergencyWheelDrop(EventRobotState_t* payload) {
     printf("\n*** CStateInitializing::WheelDrop = 0x%X***\n", payload->m_nWheelDrop);
     if ((payload->m_nWheelDrop & 0x10) == 0)
         return 0;
-    RecordError("Wheeldrop Motion Fail", "ERR_WHEELDROP");
+    StopOnError(eAPPERROR_WHEEL_DROP, eERRSTOP_SILENT);
     MarkPositionLost();
     m_nWheelDropFailed = 1;
     return 0;
@@ -95,14 +84,14 @@ int CStateInitializing::HandleEmergencyWheelDrop(EventRobotState_t* payload) {
 
 int CStateInitializing::HandleEmergencyWheelStuckLeft(EventRobotState_t*) {
     printf("\n*** CStateInitializing::EmergencyWheelStuck Left ***\n");
-    RecordError("Left Wheel Stuck", "ERR_LWHEELSTUCK", false);
+    StopOnError(eAPPERROR_STUCK_LEFT, eERRSTOP_SILENT_NO_POSE);
     m_poRobotDataManager->SetWheelStuckLeft(1);
     return 0;
 }
 
 int CStateInitializing::HandleEmergencyWheelStuckRight(EventRobotState_t*) {
     printf("\n*** CStateInitializing::WheelStuck Right ***\n");
-    RecordError("Right Wheel Stuck", "ERR_RWHEELSTUCK", false);
+    StopOnError(eAPPERROR_STUCK_RIGHT, eERRSTOP_SILENT_NO_POSE);
     m_poRobotDataManager->SetWheelStuckRight(1);
     return 0;
 }
@@ -111,7 +100,7 @@ int CStateInitializing::HandleEmergencyAgitator(EventRobotState_t* payload) {
     m_poRobotDataManager->SetAgitator(static_cast<signed char>(payload->m_nAgitator));
     printf("\n*** CStateInitializing::Agitator = %d***\n", payload->m_nAgitator);
     if (payload->m_nAgitator == kFaultState)
-        RecordError("Agitator Error", "ERR_AGITATOR");
+        StopOnError(eAPPERROR_AGITATOR, eERRSTOP_SILENT);
     return 0;
 }
 
@@ -119,14 +108,14 @@ int CStateInitializing::HandleEmergencySuction(EventRobotState_t* payload) {
     m_poRobotDataManager->SetSuction(static_cast<signed char>(payload->m_nSuction));
     printf("\n*** CStateInitializing::Suction = %d***\n", payload->m_nSuction);
     if (payload->m_nSuction == kFaultState)
-        RecordError("Suction Error", "ERR_SUCTION");
+        StopOnError(eAPPERROR_SUCTION, eERRSTOP_SILENT);
     return 0;
 }
 
 int CStateInitializing::HandleEmergencyRobotStuck() {
     MarkPositionLost();
     m_poRobotDataManager->SetRobotStuck(1);
-    RecordError("Robot Stuck", "ERR_ROBOTSTUCK");
+    StopOnError(eAPPERROR_ROBOT_STUCK, eERRSTOP_SILENT);
     return 0;
 }
 

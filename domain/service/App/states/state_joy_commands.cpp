@@ -96,10 +96,7 @@ int CStateJoy::HandleCommandSetDate(EventRobotState_t*) {
     return 0;
 }
 
-int CStateJoy::HandleCommandFromSound(EventRobotState_t* payload) {
-    const int nCommand = GeneralProcessCommandFromSound(payload, 0);
-    CSoundListManager* poSounds = CSoundListManager::GetInstance();
-    poSounds->SetExtraSoundPlay(1);
+AStateApp::VoiceOutcome_t CStateJoy::ActOnVoice(int nCommand, EventRobotState_t* payload) {
     int nResult = 0;
     const char* pcCount = nullptr;
     switch (nCommand) {
@@ -113,8 +110,7 @@ int CStateJoy::HandleCommandFromSound(EventRobotState_t* payload) {
                 nResult = HandleCommandPause(SND_VOICE_STOP);
                 pcCount = "VOICE_PAUSE";
             } else {
-                m_poEventServiceMessage->SendVoiceRecognitionEnable(
-                    m_poRobotDataManager->GetVoiceRecognition());
+                ListenAgain();
             }
             break;
         case eROBOEVENT_COMMAND_BEGIN_OR_RESUME:
@@ -126,21 +122,18 @@ int CStateJoy::HandleCommandFromSound(EventRobotState_t* payload) {
             pcCount = "VOICE_HOMING";
             break;
         case eROBOEVENT_COMMAND_WAIT_A_MOMENT:
-            m_poEventServiceMessage->SendVoiceRecognitionEnable(m_poRobotDataManager->GetVoiceRecognition());
+            ListenAgain();
             break;
         case eROBOEVENT_COMMAND_SMARTVOICE:
             nResult = HandleCommandSmartVoice(payload);
             pcCount = "SMARTVOICE";
             break;
         default:
-            poSounds->SetExtraSoundPlay(0);
-            return 0;
+            return {0, nullptr};
     }
-    if (pcCount != nullptr)
-        CountStatistic(pcCount);
-    poSounds->SetExtraSoundPlay(0);
+    // A voice command the state acts on ends the wait of a wait-a-moment.
     CancelWaitAMoment();
-    return nResult;
+    return {nResult, pcCount};
 }
 
 int CStateJoy::HandleCommandSmartVoice(EventRobotState_t* payload) {

@@ -326,10 +326,7 @@ int CStateStandby::HandleCommandSetDate(EventRobotState_t* payload) {
     return 0;
 }
 
-int CStateStandby::HandleCommandFromSound(EventRobotState_t* payload) {
-    const int nCommand = GeneralProcessCommandFromSound(payload, 0);
-    CSoundListManager* poSounds = CSoundListManager::GetInstance();
-    poSounds->SetExtraSoundPlay(1);
+AStateApp::VoiceOutcome_t CStateStandby::ActOnVoice(int nCommand, EventRobotState_t* payload) {
     int nResult = 0;
     const char* pcCount = nullptr;
     switch (nCommand) {
@@ -346,7 +343,7 @@ int CStateStandby::HandleCommandFromSound(EventRobotState_t* payload) {
             pcCount = "SMARTVOICE";
             break;
         case eROBOEVENT_COMMAND_PAUSE:
-            m_poEventServiceMessage->SendVoiceRecognitionEnable(m_poRobotDataManager->GetVoiceRecognition());
+            ListenAgain();
             break;
         case eROBOEVENT_COMMAND_BEGIN_OR_RESUME:
             nResult = HandleCommandBegin(nullptr);
@@ -355,10 +352,7 @@ int CStateStandby::HandleCommandFromSound(EventRobotState_t* payload) {
         default:
             break;
     }
-    if (pcCount != nullptr)
-        CountStatistic(pcCount);
-    poSounds->SetExtraSoundPlay(0);
-    return nResult;
+    return {nResult, pcCount};
 }
 
 int CStateStandby::HandleCommandSmartVoice(EventRobotState_t* payload) {

@@ -45,7 +45,7 @@ private:
     int HandleCommandMacro();
     int HandleCommandSetBirth(EventRobotState_t* payload);
     int HandleCommandSetDate(EventRobotState_t* payload);
-    int HandleCommandFromSound(EventRobotState_t* payload);
+    VoiceOutcome_t ActOnVoice(int command, EventRobotState_t* payload) override;
     int HandleCommandSmartVoice(EventRobotState_t* payload);
     int HandleResponseWorkingComplete();
     int HandleResponseRecoveryFailure();

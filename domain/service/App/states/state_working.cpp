@@ -149,10 +149,7 @@ int CStateWorking::HandleCommandWaitAMoment() {
     return 0;
 }
 
-int CStateWorking::HandleCommandFromSound(EventRobotState_t* payload) {
-    const int nCommand = GeneralProcessCommandFromSound(payload, 0);
-    CSoundListManager* poSounds = CSoundListManager::GetInstance();
-    poSounds->SetExtraSoundPlay(1);
+AStateApp::VoiceOutcome_t CStateWorking::ActOnVoice(int nCommand, EventRobotState_t*) {
     int nResult = 0;
     const char* pcText = nullptr;
     const char* pcCount = nullptr;
@@ -179,15 +176,12 @@ int CStateWorking::HandleCommandFromSound(EventRobotState_t* payload) {
         case eROBOEVENT_COMMAND_COMEHERE:
         case eROBOEVENT_COMMAND_CLEAN_HERE:
             // The robot keeps working and listens again.
-            m_poEventServiceMessage->SendVoiceRecognitionEnable(m_poRobotDataManager->GetVoiceRecognition());
+            ListenAgain();
             break;
         default:
             break;
     }
-    if (pcCount != nullptr)
-        CountStatistic(pcCount);
-    poSounds->SetExtraSoundPlay(0);
-    return nResult;
+    return {nResult, pcCount};
 }
 
 int CStateWorking::HandleResponseWorkingComplete() {

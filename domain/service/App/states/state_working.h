@@ -22,7 +22,7 @@ private:
     int HandleCommandPause();
     int HandleCommandBeginOrPauseOrResume(EventRobotState_t* payload);
     int HandleCommandJoyPress(EventRobotState_t* payload);
-    int HandleCommandFromSound(EventRobotState_t* payload);
+    VoiceOutcome_t ActOnVoice(int command, EventRobotState_t* payload) override;
     int HandleCommandWaitAMoment();
     int HandleResponseWorkingComplete();
     int HandleResponseWorkingException();
