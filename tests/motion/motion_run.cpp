@@ -33,6 +33,7 @@ constexpr const char* kConfigRobotFolder = "/usr/rcfg/sim";
 constexpr const char* kParameterRobotFolder = "/usr/rcfg/sim/params";
 constexpr const char* kProbe = "/Probe";
 constexpr const char* kProbeSensor = "/ProbeSensor";
+constexpr const char* kDas = "/DAS";
 
 // "/Motion" and "/Navi" before "/DAS", so that they have most likely subscribed before the
 // first packet.
@@ -278,14 +279,27 @@ test_support::ReceivedFrame_t* CMotionRun::AwaitNavigation(int id, int limit, si
 bool CMotionRun::Finish(CSimRunRecord* record, std::string* error) {
     const std::string done = std::string(OUTPUT_FOLDER) + "/done";
     const std::vector<std::string> control = {kNode, PORT_MAP, "-final"};
-    if (m_stSetup.dTimeLimitSeconds <= 0.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMs);
+    if (m_stSetup.dTimeLimitSeconds <= 0.0 && m_bJoined) {
+        // The simulator waits for room in the probe's mailbox, holding the lockstep turn, while
+        // its ticker goes on queueing ticks: the probe sends the finalize frame itself, at once,
+        // and keeps reading, so that no packet goes out that "/Motion" had no turn to answer.
+        AServiceMessage toDas(kDas, kDas, 0);
+        while (toDas.Finalize(0) < 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                *error = "the simulator's mailbox stayed full";
+                return false;
+            }
+            TakeReports();
+            test_support::ReceiveFrame(kProbeSensor, 0);
+        }
+    } else if (m_stSetup.dTimeLimitSeconds <= 0.0) {
         std::vector<std::string> arguments = control;
-        arguments.push_back("/DAS");
+        arguments.push_back(kDas);
         m_oCleanerd.Run(kCleanerdSim, arguments);
     }
     // Until the simulator has taken its finalize frame it may be waiting for room in the
     // probe's mailbox.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMs);
     while (!m_oCleanerd.Exists(done)) {
         if (std::chrono::steady_clock::now() > deadline) {
             *error = "the simulator did not end the run";

@@ -9,10 +9,9 @@
 #include "world/room_raster.h"
 
 // Every packet that reached "/Motion" is answered by exactly one wheel command before the next
-// packet goes out (the lockstep pace waits for the settled program). Only the last packets, sent
-// while the run was being ended from outside (its finalize frame comes at any time), may go
-// without: at most MOTIONCHECK_END_PACKETS of them, after the last answered one.
-constexpr int MOTIONCHECK_END_PACKETS = 3;
+// packet goes out (the lockstep pace waits for the settled program). Only the last packet may go
+// without: the run's finalize frame, which comes at any time, can overtake its answer.
+constexpr int MOTIONCHECK_END_PACKETS = 1;
 void MOTIONCHECK_OneCommandPerPacket(const CSimRunRecord& record);
 
 // The values after `from` on the way to `to` in steps of `step` (its sign is taken from the
