@@ -1,7 +1,8 @@
 // Cleaning a room tiled dark all over, with table legs in the lanes: the centre floor sensor reads
 // the dark floor as a deep drop, which counts as a cliff while the robot backs off a bump. The
-// cliff motions that follow must give up after a few restarts, so that the robot leaves the leg
-// and the zigzag planner still reaches plan complete instead of circling beside the leg.
+// cliff motion that follows must run to its end without the dark floor restarting it, so that the
+// robot leaves the leg and the zigzag planner still reaches plan complete instead of circling
+// beside the leg.
 #include <gtest/gtest.h>
 
 #include "planning_run.h"

@@ -144,9 +144,9 @@ void CMotionCliff::PrintState() const {
 
 int CMotionCliff::Step(const SensorData_t& s, const RobotStateData_t* robotState, int* v, int* w) {
     const int16_t nCentre = m_anCliffWord[eFLOOR_CENTRE];
-    // The centre's deep indication counts with or without its cliff bit: dark floor gives the
-    // indication alone, restarts the motion on every step and would otherwise never end it.
-    if (m_nNewCommand && (nCentre & eFLOOR_BIT_DEEP_CLIFF)) {
+    // Only a drop under the centre (its cliff bit with the deep indication) counts towards the
+    // failure; the indication alone, which dark floor gives, never does.
+    if (m_nNewCommand && (nCentre & eFLOOR_BIT_CLIFF) && (nCentre & eFLOOR_BIT_DEEP_CLIFF)) {
         s_nDeepCliffDecay = kDeepCliffDecaySteps;
         if (++m_nDeepCliffCount > kDeepCliffFailures) {
             m_nDeepCliffCount = 0;

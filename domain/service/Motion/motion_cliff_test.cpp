@@ -252,9 +252,9 @@ TEST(MotionCliff, KnownCliffBehindOnTheFirstBackingStep) {
     }
 }
 
-// More than five deep cliffs (centre bit 2, with bit 0 at an edge or alone over dark floor) in
-// quick succession fail the motion; the count drops by one on the sixth step without one. A
-// centre cliff without the deep bit never counts.
+// More than five deep cliffs (centre bits 0 and 2) in quick succession fail the motion; the count
+// drops by one on the sixth step without one. The deep bit alone (dark floor) and a centre cliff
+// without it never count.
 TEST(MotionCliff, RepeatedDeepCliffsFail) {
     const struct {
         short nCentre;
@@ -263,8 +263,7 @@ TEST(MotionCliff, RepeatedDeepCliffsFail) {
     } cases[] = {{5, 0, eMOTION_STATE_EMERGENCYMOTION_FAIL},
                  {5, 5, eMOTION_STATE_EMERGENCYMOTION_FAIL},
                  {5, 6, eMOTION_STATE_RUNNING},
-                 {4, 0, eMOTION_STATE_EMERGENCYMOTION_FAIL},
-                 {4, 6, eMOTION_STATE_RUNNING},
+                 {4, 0, eMOTION_STATE_RUNNING},
                  {1, 0, eMOTION_STATE_RUNNING}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "centre " << c.nCentre << ", gap " << c.nStepsBeforeLast);

@@ -90,8 +90,10 @@ void CMotionSafetyChecks::CheckCliff(const SensorData_t& data) {
     if (nCurrent == eMOTION_STOP || nCurrent == eMOTION_MOVE_BY_VELOCITY || nCurrent == eMOTION_WHEEL_DROP)
         return;
     bool bCliff = MOTION_AnyCliff(data);
-    const bool bDeepCounts = nCurrent == eMOTION_BUMPING || nCurrent == eMOTION_CLIFF ||
-                             nCurrent == eMOTION_JOY_DRIVE ||
+    // The centre's deep indication alone does not restart a running cliff motion: over dark
+    // floor it stands on every step, and each restart would begin the manoeuvre again without
+    // ever letting it end.
+    const bool bDeepCounts = nCurrent == eMOTION_BUMPING || nCurrent == eMOTION_JOY_DRIVE ||
                              (nCurrent == eMOTION_DOORSILL && c.m_nMopAttached);
     if (bDeepCounts && (data.m_anFloor[eFLOOR_CENTRE] & eFLOOR_BIT_DEEP_CLIFF) != 0)
         bCliff = true;

@@ -71,12 +71,19 @@ TEST(MotionSafetyChecksTest, CliffCheckLeavesStopVelocityAndWheelDropAloneAndKno
         {eMOTION_STOP, 1, false},       {eMOTION_MOVE_BY_VELOCITY, 1, false},
         {eMOTION_WHEEL_DROP, 1, false}, {eMOTION_JOY_DRIVE, 1, true},
         {eMOTION_JOY_DRIVE, 4, true},   {eMOTION_WALL_FOLLOWING, 4, false},
+        {eMOTION_BUMPING, 4, true},     {eMOTION_BUMPING, 1, true},
+        // A running cliff motion: a cliff restarts it, the deep bit alone (dark floor) does not.
+        {eMOTION_CLIFF, 5, true},       {eMOTION_CLIFF, 1, true},
+        {eMOTION_CLIFF, 4, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.nMotion << " " << c.nCentre);
         CFakeMotionOverride oOrdinary(eMOTION_WALL_FOLLOWING);
         CFakeMotionOverride oWheelDrop(eMOTION_WHEEL_DROP);
-        CFakeMotion::Script(eMOTION_WHEEL_DROP).nEmergency = 1;
+        CFakeMotionOverride oBumping(eMOTION_BUMPING);
+        CFakeMotionOverride oCliff(eMOTION_CLIFF);
+        for (int nEmergency : {eMOTION_WHEEL_DROP, eMOTION_BUMPING, eMOTION_CLIFF})
+            CFakeMotion::Script(nEmergency).nEmergency = 1;
         CMotionServiceBench bench;
         bench.AnswerState();
         bench.Navi().FollowWall(100, 200, 2, 0, 0, false, 1);
