@@ -39,8 +39,8 @@ const MotionRunResult_t& Outcome() {
             // A lane of the zigzag behaviour with the next lane on its left: margins 100 right
             // and 170 left, obstacles passed keeping them on the right, the side chosen by the
             // follower.
-            run.Motion().FollowLine(x, y, x + kLaneMm, y, 100, 170, 300, eAVOIDANCEMODE_KEEP_RIGHT, 1, 0,
-                                    140, true, 1, false);
+            run.Motion().FollowLine(x, y, x + kLaneMm, y, 100, 170, 300, eAVOIDANCEMODE_KEEP_RIGHT, 1, 0, 140,
+                                    true, 1, false);
             for (int read = 0; read < kPackets; ++read) {
                 if (LaneEnded(run, seen))
                     return run.Packets(kStill);
@@ -50,8 +50,9 @@ const MotionRunResult_t& Outcome() {
                 }
             }
             const SensorData_t& last = run.LastPacket();
-            *error = "the lane did not end within a minute; the robot's pose (" + std::to_string(last.m_nPoseXmm) +
-                     ", " + std::to_string(last.m_nPoseYmm) + ", " + std::to_string(last.m_nPoseTheta) + ")";
+            *error = "the lane did not end within a minute; the robot's pose (" +
+                     std::to_string(last.m_nPoseXmm) + ", " + std::to_string(last.m_nPoseYmm) + ", " +
+                     std::to_string(last.m_nPoseTheta) + ")";
             return false;
         });
     return result;
