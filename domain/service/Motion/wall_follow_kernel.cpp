@@ -255,7 +255,11 @@ int CWallFollowing::DoWallFollowing(const SensorData_t* s, int* v, int* w) {
         return s_stShared.nLastSideResult;
 
     if (m_bSideChoice) {
-        if (m_nLeftEvidence < kEvidenceLimit && m_nRightEvidence < kEvidenceLimit)
+        // A turn on the spot keeps the side it began on: the side's law gives the turn's sense,
+        // and choosing anew while turning reverses it each time the obstacle passes in and out
+        // of one distance sensor's beam, so that the robot rocks in place for ever.
+        if (m_nState != eWF_TURN_AWAY && m_nLeftEvidence < kEvidenceLimit &&
+            m_nRightEvidence < kEvidenceLimit)
             ChooseSide(s, nThreshold);
     } else if (m_nMode == eAVOIDANCEMODE_KEEP_LEFT) {
         m_nSide = eWF_SIDE_LEFT;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Motion/motion_sensor.h"
 #include "Motion/motion_test_robot_test_support.h"
 #include "Motion/velocity_profile.h"
 #include "osal/debug.h"
@@ -464,6 +465,44 @@ TEST(WallFollowKernel, SearchStopsAtAWallOnTheFarSide) {
         robot.AddWall(x0, y0, x1, y1);
         loop.Run(2000);
         EXPECT_GT(robot.SmallestClearance(), 0.0);
+    }
+}
+
+// With side choice the follower picks its wall side anew on every step. A turn on the spot away
+// from an obstacle ahead must keep its sense while another obstacle beside the robot passes in
+// and out of the other side's distance sensor: switching sides reverses the turn, and the robot
+// rocked in place between two table legs until the run's time limit.
+TEST(WallFollowKernel, ATurnAwayKeepsItsSenseWhileTheOtherSideSeesAnObstacle) {
+    for (int nMode : {2, 3}) {
+        SCOPED_TRACE(nMode);
+        const bool bRight = nMode == 2;
+        const int nAwaySign = bRight ? 1 : -1;
+        CWallFollowing kernel;
+        InitializeDefaults(kernel);
+        kernel.SetWallFollowingParameter(nMode, 100, 300, 60, true, 0, true, 0);
+        int nHeading = 0;  // hundredths of a degree, turned by the commands
+        int nTurningSteps = 0;
+        int nReversedSteps = 0;
+        for (int i = 0; i < 400; ++i) {
+            SensorData_t s = ClearPacket(0, 0, nHeading);
+            // Ahead on the wall side, 90 mm from that side's ultrasonic sensor.
+            s.m_anUltrasonic[bRight ? ULTRASONIC_RIGHT : ULTRASONIC_LEFT] = 90;
+            s.m_anUltrasonic[bRight ? ULTRASONIC_STATE_RIGHT : ULTRASONIC_STATE_LEFT] = 1;
+            // Beside the robot on the other side, in the beam for 20 steps out of 40.
+            if ((i / 20) % 2 == 1)
+                s.m_anPSDRangemm[bRight ? 0 : 1] = 45;
+            int v = 0;
+            int w = 0;
+            kernel.FollowWall(&s, &v, &w);
+            nHeading += 2 * w;
+            if (kernel.GetState() != CWallFollowing::eWF_TURN_AWAY)
+                continue;
+            ++nTurningSteps;
+            if (w * nAwaySign < 0)
+                ++nReversedSteps;
+        }
+        EXPECT_GT(nTurningSteps, 300);
+        EXPECT_EQ(0, nReversedSteps);
     }
 }
 
