@@ -197,13 +197,14 @@ public:
     void SetEvent(int event) override;
     AStateSector* Run(AServiceMessage* message) override;
 
-    // Choices of one sub-sector in a row, each without fewer uncleaned cells than the last, after
-    // which its uncleaned cells are left as covered: floor that only the bumper meets (a low bed)
-    // looks uncleaned to the planning aids, and the zigzag ends at its edge every time. A zigzag
-    // that takes only a cell or two off such floor (a nook it bumps into) makes no progress
-    // either: progress is at least this share of the cells left, and one cell.
+    // Choices of one sub-sector in a row without progress, after which its uncleaned cells are
+    // left as covered: floor that only the bumper meets (a low bed) looks uncleaned to the
+    // planning aids, and the zigzag ends at its edge every time. A zigzag that takes only a cell
+    // or two off such floor (a nook it bumps into) makes no progress either: progress is at
+    // least this many cells cleaned, a short stretch of one lane. A large sub-sector that each
+    // zigzag cleans a few lanes of is progress however small the share, and is not given up.
     static constexpr int SUBSECT_STALLS = 2;
-    static constexpr int SUBSECT_PROGRESS_DIVISOR = 10;
+    static constexpr int SUBSECT_PROGRESS_CELLS = 6;
 
     AStateSector* PlanningSubSector(const XYThetaInt32_t* pose, const Rectangular_t* sector);
     // A run starts: no sub-sector has been chosen yet.

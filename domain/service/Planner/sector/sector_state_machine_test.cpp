@@ -174,7 +174,8 @@ TEST_F(SectorStateMachineTest, MainRoadFromWallFollowingToTheSubSectorZigzag) {
 // A sub-sector whose zigzags clean nothing (its floor lies under a bed that only the bumper
 // meets), or only a cell a time (a nook the robot bumps into), is chosen again after each; the
 // third choice without marked progress leaves its uncleaned cells covered, on the planning map
-// and the navigation map, and plans on from there. A zigzag that cleans a fair share is no stall.
+// and the navigation map, and plans on from there. A zigzag that cleans a fair share is no stall,
+// and neither is one that cleans a few lanes' cells of a large sub-sector, a small share of it.
 TEST_F(SectorStateMachineTest, ASubSectorChosenAgainWithoutProgressIsLeftCovered) {
     struct Case {
         const char* pcName;
@@ -188,6 +189,7 @@ TEST_F(SectorStateMachineTest, ASubSectorChosenAgainWithoutProgressIsLeftCovered
         {"nothing cleaned", 0, 0, true},
         {"a cell a zigzag", 1, 0, true},
         {"a fifth a zigzag", 0, 5, false},
+        {"a few lanes' cells a zigzag", CStateSubSectorPlanning::SUBSECT_PROGRESS_CELLS, 0, false},
     };
     auto Same = [](const Rectangular_t& a, const Rectangular_t& b) {
         return a.nLeftXmm == b.nLeftXmm && a.nRightXmm == b.nRightXmm && a.nBottomYmm == b.nBottomYmm &&
@@ -215,7 +217,8 @@ TEST_F(SectorStateMachineTest, ASubSectorChosenAgainWithoutProgressIsLeftCovered
         ASSERT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
         TakeAll("/Navi");
         const Rectangular_t stStuck = Planner().stSubsect.stRect;
-        ASSERT_GT(UncleanedCells(stStuck).size(), 0u);
+        // Large enough that the few lanes' cells are well under a tenth of it.
+        ASSERT_GT(UncleanedCells(stStuck).size(), 20u * CStateSubSectorPlanning::SUBSECT_PROGRESS_CELLS);
         for (int nZigzag = 1; nZigzag <= CStateSubSectorPlanning::SUBSECT_STALLS; ++nZigzag) {
             SCOPED_TRACE(nZigzag);
             poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
