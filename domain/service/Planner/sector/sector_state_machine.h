@@ -291,6 +291,16 @@ public:
     AStateSector* DriveTrapEscape(int level);
     // The region class last sent with a trap escape; -1 before any.
     static int GetPreviousTrapLevel() { return m_nPreviousTrapLevel; }
+    // The robot reached a sector (or a run starts): the escapes since then start counting anew.
+    static void ForgetEscapes() { m_nEscapesUnreached = 0; }
+
+    // Escapes in a row after which the robot never reached the sector that the escape found,
+    // after which the next trap ends the run as one round of a large region does. The monitor
+    // calls the robot escaped as soon as any reachable floor borders uncleaned floor, also when
+    // that floor lies where the robot cannot go (under a low bed): the approach fails, the
+    // selection finds no sector, the detector finds the trap again, and the monitor again the
+    // same border, round after round until the time limit.
+    static constexpr int ESCAPES_UNREACHED_MAX = 3;
 
     static const char* const m_pcNameState;
     static const char* const m_pcNameEvent[eESCAPING_MAX + 1];
@@ -309,4 +319,5 @@ private:
 
     static CStateSectorEscaping* m_poState;
     static int32_t m_nPreviousTrapLevel;
+    static int32_t m_nEscapesUnreached;
 };

@@ -67,6 +67,7 @@ protected:
         CStateSectorWallFollowing::DestroyInstance();
         CStateSubSectorPlanning::DestroyInstance();
         CStateSectorEscaping::DestroyInstance();
+        CStateSectorEscaping::ForgetEscapes();
         CTrapMonitor::DestroyInstance();
         CTrapDetector::DestroyInstance();
         DrainAll();
@@ -374,6 +375,49 @@ TEST_F(SectorStateMachineTest, EscapeStartLogsAndRestartsOnException) {
     EXPECT_EQ(poState->GetResult(), eSECTOR_END_ONE_ROUND);
     for (const ReceivedFrame_t& f : TakeAll("/BlackBox"))
         EXPECT_FALSE(PayloadHolds(f, "TrapStateStarts")) << "a restart is no new escape";
+}
+
+// The monitor calls the robot escaped whenever reachable floor borders uncleaned floor, also
+// floor the robot cannot get to; when escape after escape never reaches the sector it found, the
+// next trap ends the run as one round. Reaching a sector in between starts the count anew.
+TEST_F(SectorStateMachineTest, EscapesThatNeverReachTheirSectorEndTheRunAsOneRound) {
+    DrawCells(m_poMap.get(), Room(kSide, '.'));
+    m_stPose = XYThetaInt32_t{1550, 1050, 0};
+    struct Case {
+        const char* pcName;
+        bool bArrivesBetween;
+        bool bEnds;
+    };
+    for (const Case& c : {Case{"never reached", false, true}, Case{"a sector reached between", true, false}}) {
+        SCOPED_TRACE(c.pcName);
+        CStateSectorEscaping::ForgetEscapes();
+        for (int nEscape = 1; nEscape <= CStateSectorEscaping::ESCAPES_UNREACHED_MAX; ++nEscape) {
+            AStateSector* poState =
+                CStateSectorEscaping::CreateInstance(CStateSectorEscaping::eESCAPING_TRAPOCCURRED);
+            poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION);
+            ASSERT_EQ(poState->GetEvent(), CStateSectorEscaping::eESCAPING_ESCAPETRAP) << nEscape;
+            poState = CStateSectorEscaping::GetInstance()->DriveTrapEscape(eTRAP_MONITOR_ESCAPED_CLEANING);
+            EXPECT_EQ(poState, CStateSubSectorPlanning::GetInstance());
+            if (c.bArrivesBetween && nEscape == 2) {
+                poState = Respond(CStateSectorPlanning::CreateInstance(CStateSectorPlanning::eMOVETOSECTOR_WAIT),
+                                  eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
+                ASSERT_EQ(poState, CStateSectorWallFollowing::GetInstance());
+            }
+        }
+        TakeAll("/Navi");
+        TakeAll("/BlackBox");
+
+        AStateSector* poState = Respond(CStateSectorEscaping::CreateInstance(CStateSectorEscaping::eESCAPING_TRAPOCCURRED),
+                                        eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION);
+        EXPECT_EQ(poState, CStateSectorEscaping::GetInstance());
+        EXPECT_EQ(poState->GetResult(), c.bEnds ? eSECTOR_END_ONE_ROUND : eSECTOR_END_WAIT);
+        EXPECT_EQ(Behaviours(TakeAll("/Navi", eNAVIGATIONSERVICE_REQUEST_BEHAVIOR)),
+                  std::vector<int>{c.bEnds ? eNAVIGATION_BEHAVIOR_STOP : eNAVIGATION_BEHAVIOR_TRAP});
+        bool bOneRound = false;
+        for (const ReceivedFrame_t& f : TakeAll("/BlackBox"))
+            bOneRound = bOneRound || (PayloadHolds(f, "TrapStateEnds") && PayloadHolds(f, "(oneround)"));
+        EXPECT_EQ(bOneRound, c.bEnds);
+    }
 }
 
 TEST_F(SectorStateMachineTest, InvalidEventsAreStoredAndLeaveTheStateUnchanged) {
