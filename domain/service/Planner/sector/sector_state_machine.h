@@ -197,13 +197,14 @@ public:
     void SetEvent(int event) override;
     AStateSector* Run(AServiceMessage* message) override;
 
-    // Choices of one sub-sector in a row, each without fewer uncleaned cells than the last, after
-    // which its uncleaned cells are left as covered: floor that only the bumper meets (a low bed)
-    // looks uncleaned to the planning aids, and the zigzag ends at its edge every time. A zigzag
-    // that takes only a cell or two off such floor (a nook it bumps into) makes no progress
-    // either: progress is at least this share of the cells left, and one cell.
+    // Choices of one sub-sector in a row without progress, after which its uncleaned cells are
+    // left as covered: floor that only the bumper meets (a low bed) looks uncleaned to the
+    // planning aids, and the zigzag ends at its edge every time. A zigzag that takes only a cell
+    // or two off such floor (a nook it bumps into) makes no progress either: progress is at
+    // least this many cells cleaned, a short stretch of one lane. A large sub-sector that each
+    // zigzag cleans a few lanes of is progress however small the share, and is not given up.
     static constexpr int SUBSECT_STALLS = 2;
-    static constexpr int SUBSECT_PROGRESS_DIVISOR = 10;
+    static constexpr int SUBSECT_PROGRESS_CELLS = 6;
 
     AStateSector* PlanningSubSector(const XYThetaInt32_t* pose, const Rectangular_t* sector);
     // A run starts: no sub-sector has been chosen yet.
@@ -290,6 +291,16 @@ public:
     AStateSector* DriveTrapEscape(int level);
     // The region class last sent with a trap escape; -1 before any.
     static int GetPreviousTrapLevel() { return m_nPreviousTrapLevel; }
+    // The robot reached a sector (or a run starts): the escapes since then start counting anew.
+    static void ForgetEscapes() { m_nEscapesUnreached = 0; }
+
+    // Escapes in a row after which the robot never reached the sector that the escape found,
+    // after which the next trap ends the run as one round of a large region does. The monitor
+    // calls the robot escaped as soon as any reachable floor borders uncleaned floor, also when
+    // that floor lies where the robot cannot go (under a low bed): the approach fails, the
+    // selection finds no sector, the detector finds the trap again, and the monitor again the
+    // same border, round after round until the time limit.
+    static constexpr int ESCAPES_UNREACHED_MAX = 3;
 
     static const char* const m_pcNameState;
     static const char* const m_pcNameEvent[eESCAPING_MAX + 1];
@@ -308,4 +319,5 @@ private:
 
     static CStateSectorEscaping* m_poState;
     static int32_t m_nPreviousTrapLevel;
+    static int32_t m_nEscapesUnreached;
 };

@@ -11,6 +11,7 @@
 
 CStateSectorEscaping* CStateSectorEscaping::m_poState = nullptr;
 int32_t CStateSectorEscaping::m_nPreviousTrapLevel = -1;
+int32_t CStateSectorEscaping::m_nEscapesUnreached = 0;
 const char* const CStateSectorEscaping::m_pcNameState = "Escaping";
 const char* const CStateSectorEscaping::m_pcNameEvent[eESCAPING_MAX + 1] = {
     "ESCAPING_TRAPOCCURRED", "ESCAPING_ESCAPETRAP", "ESCAPING_MAX"};
@@ -45,6 +46,13 @@ AStateSector* CStateSectorEscaping::Run(AServiceMessage* message) {
 }
 
 AStateSector* CStateSectorEscaping::EventTrapOccurred() {
+    if (m_nEscapesUnreached >= ESCAPES_UNREACHED_MAX) {
+        NAVI_PrintAt(eDEBG_ERROR,
+                     "[CStateSectorEscaping::EventTrapOccurred] %d escapes never reached their sector: one "
+                     "round\n",
+                     m_nEscapesUnreached);
+        return EventTrapOneRound();
+    }
     CTrapMonitor::CreateInstance(Data().poGridMap)->Initialize();
     const XYThetaInt32_t stRobot = Data().stRobotPose;
     CPlanAideForCommonSector().DrawCircle(stRobot, eSECTOR_DRAW_ID_TRAP_START);
@@ -100,6 +108,7 @@ AStateSector* CStateSectorEscaping::DriveTrapEscape(int level) {
 }
 
 AStateSector* CStateSectorEscaping::EventEscapedTrap() {
+    ++m_nEscapesUnreached;
     m_poNavigationServiceMessage->StopBehavior(1);
     LogTrapEnds(-1);
     return SetState(CStateSubSectorPlanning::CreateInstance(CStateSubSectorPlanning::eSSP_TRAPESCAPED), 1,

@@ -121,6 +121,7 @@ int CStateSectorPlanning::PlanningSector(bool replan, bool doorsill) {
 
 AStateSector* CStateSectorPlanning::EventUserInput() {
     Planner().stOssManager.nNumOfSector = 0;
+    CStateSectorEscaping::ForgetEscapes();
     CStateSubSectorPlanning::CreateInstance(CStateSubSectorPlanning::eSSP_READY)->ForgetSubsect();
     NAVI_Print("[CStateSectorPlanning::EventUserInput] Sector initialized !!!!\n");
     return SetState(CreateInstance(eMOVETOSECTOR_END), 1, eSECTOR_END_WAIT);
@@ -131,6 +132,7 @@ AStateSector* CStateSectorPlanning::EventResume() {
     CStateSubSectorPlanning* poSubsect =
         CStateSubSectorPlanning::CreateInstance(CStateSubSectorPlanning::eSSP_READY);
     poSubsect->ForgetSubsect();
+    CStateSectorEscaping::ForgetEscapes();
     return SetState(poSubsect, 1, eSECTOR_END_WAIT);
 }
 
@@ -229,6 +231,7 @@ AStateSector* CStateSectorPlanning::EventMoveToSectorWait() {
 }
 
 AStateSector* CStateSectorPlanning::EventMoveToSectorEnd() {
+    CStateSectorEscaping::ForgetEscapes();
     PrepareSWF();
     SectorPlanner_t& stPlanner = Planner();
     const OssMeta_t& stMeta = stPlanner.stOssManager.stOssMeta;

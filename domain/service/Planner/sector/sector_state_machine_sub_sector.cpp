@@ -1,6 +1,5 @@
 // Sub-sector planning: inside the current sector, the next uncleaned part for the outer zigzag
 // and the drive to where that zigzag starts; and where to go on after a trap escape.
-#include <algorithm>
 
 #include "catalog/behavior_numbers.h"
 #include "library/navi_map_cells.h"
@@ -165,9 +164,9 @@ AStateSector* CStateSubSectorPlanning::PlanningSubSector(const XYThetaInt32_t* p
     if (SubsectStalled(stSubsect.stRect)) {
         NAVI_PrintAt(eDEBG_ERROR,
                      "[CStateSubSectorPlanning::PlanningSubSector] (%d, %d, %d, %d) chosen again without "
-                     "progress: left as covered\n",
+                     "progress: %d uncleaned cells left as covered\n",
                      stSubsect.stRect.nLeftXmm, stSubsect.stRect.nRightXmm, stSubsect.stRect.nBottomYmm,
-                     stSubsect.stRect.nTopYmm);
+                     stSubsect.stRect.nTopYmm, m_nLastUncleaned);
         m_poAide->SetRectCoveredPropertyForcibly(&stSubsect.stRect);
         return SetState(CreateInstance(eSSP_READY), 1, eSECTOR_END_WAIT);
     }
@@ -194,7 +193,7 @@ bool CStateSubSectorPlanning::SubsectStalled(const Rectangular_t& subsect) {
     const bool bSame =
         subsect.nLeftXmm == l.nLeftXmm && subsect.nRightXmm == l.nRightXmm &&
         subsect.nBottomYmm == l.nBottomYmm && subsect.nTopYmm == l.nTopYmm &&
-        nUncleaned > m_nLastUncleaned - std::max(1, m_nLastUncleaned / SUBSECT_PROGRESS_DIVISOR);
+        nUncleaned > m_nLastUncleaned - SUBSECT_PROGRESS_CELLS;
     m_nStalls = bSame ? m_nStalls + 1 : 0;
     m_stLastSubsect = subsect;
     m_nLastUncleaned = nUncleaned;

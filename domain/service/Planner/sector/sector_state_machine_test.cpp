@@ -67,6 +67,7 @@ protected:
         CStateSectorWallFollowing::DestroyInstance();
         CStateSubSectorPlanning::DestroyInstance();
         CStateSectorEscaping::DestroyInstance();
+        CStateSectorEscaping::ForgetEscapes();
         CTrapMonitor::DestroyInstance();
         CTrapDetector::DestroyInstance();
         DrainAll();
@@ -174,7 +175,8 @@ TEST_F(SectorStateMachineTest, MainRoadFromWallFollowingToTheSubSectorZigzag) {
 // A sub-sector whose zigzags clean nothing (its floor lies under a bed that only the bumper
 // meets), or only a cell a time (a nook the robot bumps into), is chosen again after each; the
 // third choice without marked progress leaves its uncleaned cells covered, on the planning map
-// and the navigation map, and plans on from there. A zigzag that cleans a fair share is no stall.
+// and the navigation map, and plans on from there. A zigzag that cleans a fair share is no stall,
+// and neither is one that cleans a few lanes' cells of a large sub-sector, a small share of it.
 TEST_F(SectorStateMachineTest, ASubSectorChosenAgainWithoutProgressIsLeftCovered) {
     struct Case {
         const char* pcName;
@@ -188,6 +190,7 @@ TEST_F(SectorStateMachineTest, ASubSectorChosenAgainWithoutProgressIsLeftCovered
         {"nothing cleaned", 0, 0, true},
         {"a cell a zigzag", 1, 0, true},
         {"a fifth a zigzag", 0, 5, false},
+        {"a few lanes' cells a zigzag", CStateSubSectorPlanning::SUBSECT_PROGRESS_CELLS, 0, false},
     };
     auto Same = [](const Rectangular_t& a, const Rectangular_t& b) {
         return a.nLeftXmm == b.nLeftXmm && a.nRightXmm == b.nRightXmm && a.nBottomYmm == b.nBottomYmm &&
@@ -215,7 +218,8 @@ TEST_F(SectorStateMachineTest, ASubSectorChosenAgainWithoutProgressIsLeftCovered
         ASSERT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
         TakeAll("/Navi");
         const Rectangular_t stStuck = Planner().stSubsect.stRect;
-        ASSERT_GT(UncleanedCells(stStuck).size(), 0u);
+        // Large enough that the few lanes' cells are well under a tenth of it.
+        ASSERT_GT(UncleanedCells(stStuck).size(), 20u * CStateSubSectorPlanning::SUBSECT_PROGRESS_CELLS);
         for (int nZigzag = 1; nZigzag <= CStateSubSectorPlanning::SUBSECT_STALLS; ++nZigzag) {
             SCOPED_TRACE(nZigzag);
             poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
@@ -371,6 +375,49 @@ TEST_F(SectorStateMachineTest, EscapeStartLogsAndRestartsOnException) {
     EXPECT_EQ(poState->GetResult(), eSECTOR_END_ONE_ROUND);
     for (const ReceivedFrame_t& f : TakeAll("/BlackBox"))
         EXPECT_FALSE(PayloadHolds(f, "TrapStateStarts")) << "a restart is no new escape";
+}
+
+// The monitor calls the robot escaped whenever reachable floor borders uncleaned floor, also
+// floor the robot cannot get to; when escape after escape never reaches the sector it found, the
+// next trap ends the run as one round. Reaching a sector in between starts the count anew.
+TEST_F(SectorStateMachineTest, EscapesThatNeverReachTheirSectorEndTheRunAsOneRound) {
+    DrawCells(m_poMap.get(), Room(kSide, '.'));
+    m_stPose = XYThetaInt32_t{1550, 1050, 0};
+    struct Case {
+        const char* pcName;
+        bool bArrivesBetween;
+        bool bEnds;
+    };
+    for (const Case& c : {Case{"never reached", false, true}, Case{"a sector reached between", true, false}}) {
+        SCOPED_TRACE(c.pcName);
+        CStateSectorEscaping::ForgetEscapes();
+        for (int nEscape = 1; nEscape <= CStateSectorEscaping::ESCAPES_UNREACHED_MAX; ++nEscape) {
+            AStateSector* poState =
+                CStateSectorEscaping::CreateInstance(CStateSectorEscaping::eESCAPING_TRAPOCCURRED);
+            poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION);
+            ASSERT_EQ(poState->GetEvent(), CStateSectorEscaping::eESCAPING_ESCAPETRAP) << nEscape;
+            poState = CStateSectorEscaping::GetInstance()->DriveTrapEscape(eTRAP_MONITOR_ESCAPED_CLEANING);
+            EXPECT_EQ(poState, CStateSubSectorPlanning::GetInstance());
+            if (c.bArrivesBetween && nEscape == 2) {
+                poState = Respond(CStateSectorPlanning::CreateInstance(CStateSectorPlanning::eMOVETOSECTOR_WAIT),
+                                  eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
+                ASSERT_EQ(poState, CStateSectorWallFollowing::GetInstance());
+            }
+        }
+        TakeAll("/Navi");
+        TakeAll("/BlackBox");
+
+        AStateSector* poState = Respond(CStateSectorEscaping::CreateInstance(CStateSectorEscaping::eESCAPING_TRAPOCCURRED),
+                                        eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION);
+        EXPECT_EQ(poState, CStateSectorEscaping::GetInstance());
+        EXPECT_EQ(poState->GetResult(), c.bEnds ? eSECTOR_END_ONE_ROUND : eSECTOR_END_WAIT);
+        EXPECT_EQ(Behaviours(TakeAll("/Navi", eNAVIGATIONSERVICE_REQUEST_BEHAVIOR)),
+                  std::vector<int>{c.bEnds ? eNAVIGATION_BEHAVIOR_STOP : eNAVIGATION_BEHAVIOR_TRAP});
+        bool bOneRound = false;
+        for (const ReceivedFrame_t& f : TakeAll("/BlackBox"))
+            bOneRound = bOneRound || (PayloadHolds(f, "TrapStateEnds") && PayloadHolds(f, "(oneround)"));
+        EXPECT_EQ(bOneRound, c.bEnds);
+    }
 }
 
 TEST_F(SectorStateMachineTest, InvalidEventsAreStoredAndLeaveTheStateUnchanged) {
