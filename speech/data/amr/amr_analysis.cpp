@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -96,7 +97,7 @@ void Roots(const LpCoefs& a, double (*f)(const LpCoefs&, double), std::vector<do
 
 }  // namespace
 
-CAmrAnalysis::CAmrAnalysis() {
+CAmrAnalysis::CAmrAnalysis() : m_eq(kAmrAnalysisEqualiser) {
     Reset();
 }
 
@@ -139,15 +140,27 @@ void CAmrAnalysis::Analyse(const int16_t pcm[kAnaFrame16k]) {
     double xw[kAnaWindow];
     for (int i = 0; i < kAnaWindow; i++)
         xw[i] = m_speech[i] * kWindow.w[i];
-    double r[kAnaOrder + 1];
-    for (int k = 0; k <= kAnaOrder; k++) {
+    constexpr int kLags = kAnaOrder + kAnaEqTaps;
+    double raw[kLags];
+    for (int k = 0; k < kLags; k++) {
         double s = 0;
         for (int i = k; i < kAnaWindow; i++)
             s += xw[i] * xw[i - k];
+        raw[k] = s;
+    }
+    // The equalised spectrum's autocorrelations: the raw ones convolved with the gain's series.
+    double r[kAnaOrder + 1], plain[kAnaOrder + 1];
+    for (int k = 0; k <= kAnaOrder; k++) {
+        double s = 0;
+        for (int j = 1 - kAnaEqTaps; j < kAnaEqTaps; j++)
+            s += m_eq[std::abs(j)] * raw[std::abs(k - j)];
         r[k] = s * kWindow.lag[k];
+        plain[k] = raw[k] * kWindow.lag[k];
     }
     r[0] = r[0] * 1.0001 + 1.0;
+    plain[0] = plain[0] * 1.0001 + 1.0;
     AmrLevinson(r, m_lp);
+    AmrLevinson(plain, m_lpPlain);
 }
 
 bool AmrLpToIsf(const LpCoefs& a, IsfVector& isf) {

@@ -70,6 +70,62 @@ TEST(AmrCodec, FixedPointLpConversionMatchesFloatingPoint) {
     EXPECT_GE(checked, 48);
 }
 
+// Power response of an LP synthesis filter 1 / A at w, in dB.
+double SynthesisDb(const LpCoefs& a, double w) {
+    double re = 0, im = 0;
+    for (int k = 0; k <= kAnaOrder; k++) {
+        re += a[k] * std::cos(k * w);
+        im -= a[k] * std::sin(k * w);
+    }
+    return -10 * std::log10(re * re + im * im);
+}
+
+double EqualiserDb(const AnaEqualiser& eq, double w) {
+    double g = eq[0];
+    for (int j = 1; j < kAnaEqTaps; j++)
+        g += 2 * eq[j] * std::cos(j * w);
+    return 10 * std::log10(g);
+}
+
+TEST(AmrCodec, AnalysisEqualiserRaisesTheLpEnvelopeByItsGain) {
+    // The same noise analysed flat and through a tilt and a bump: the mean envelope moves by the
+    // equaliser's gain at every frequency, and the plain filter does not move at all.
+    AnaEqualiser flat{}, shaped{};
+    flat[0] = shaped[0] = 1;
+    shaped[1] = 0.25;   // +3 dB at the bottom, -6 dB at the top
+    shaped[8] = -0.15;  // and a ripple of eight periods across the band
+    CAmrAnalysis a, b;
+    a.SetEqualiser(flat);
+    b.SetEqualiser(shaped);
+    constexpr int kPoints = 32;
+    double moved[kPoints] = {};
+    uint32_t seed = 3;
+    constexpr int kFrames = 60;
+    for (int f = 0; f < kFrames; f++) {
+        int16_t pcm[kAnaFrame16k];
+        for (int16_t& x : pcm) {
+            seed = seed * 1664525u + 1013904223u;
+            x = static_cast<int16_t>(static_cast<int>(seed >> 20) - 2048);
+        }
+        a.Analyse(pcm);
+        b.Analyse(pcm);
+        ASSERT_EQ(a.Lp(), a.LpPlain());
+        ASSERT_EQ(b.LpPlain(), a.LpPlain());
+        for (int i = 0; i < kPoints; i++) {
+            const double w = 3.14159265358979 * (i + 0.5) / kPoints;
+            moved[i] += (SynthesisDb(b.Lp(), w) - SynthesisDb(a.Lp(), w)) / kFrames;
+        }
+    }
+    // Up to 6 kHz: the decimator leaves nothing for the filter to follow above.
+    for (int i = 0; i < kPoints * 15 / 16; i++) {
+        const double w = 3.14159265358979 * (i + 0.5) / kPoints;
+        EXPECT_NEAR(moved[i], EqualiserDb(shaped, w), 1.0) << i;
+    }
+    // The trained equaliser is a gain: positive over the whole band.
+    for (int i = 0; i < 256; i++)
+        EXPECT_GT(EqualiserDb(kAmrAnalysisEqualiser, 3.14159265358979 * (i + 0.5) / 256), -10.0) << i;
+}
+
 TEST(AmrCodec, PackingIsTheInverseOfUnpacking) {
     uint32_t seed = 5;
     for (int n = 0; n < 50; n++) {

@@ -75,6 +75,7 @@ void CAmrEncoder::Reset() {
     m_exc.fill(0);
     for (int i = 0; i < kAnaOrder; i++)
         m_isfPrev[i] = m_dec.isfold[i];
+    m_isfPrevW = m_isfPrev;
     m_wsp.fill(0);
     m_wspMemIn.fill(0);
     m_wspMemOut = 0;
@@ -115,18 +116,23 @@ void CAmrEncoder::EncodeFrame(const int16_t pcm[kAnaFrame16k], int16_t prm[17]) 
     int16_t Aq[4][kAmrOrder + 1];
     mTenAW_Dec_Lpc(m_dec, prm, Aq);
 
-    // Weighting filters from the unquantised ISFs, interpolated as the decoder does.
+    // Weighting filters from the ISFs of the speech as it is, not equalised: the error is weighed
+    // by the input's own formants. Interpolated as the decoder does.
+    IsfVector isfW;
+    if (!AmrLpToIsf(m_analysis.LpPlain(), isfW))
+        isfW = m_isfPrevW;
     LpCoefs aw[4];
     for (int k = 0; k < 4; k++) {
         IsfVector mid;
         for (int i = 0; i < kAnaOrder; i++)
-            mid[i] = (1 - kIntFrac[k]) * m_isfPrev[i] + kIntFrac[k] * isf[i];
+            mid[i] = (1 - kIntFrac[k]) * m_isfPrevW[i] + kIntFrac[k] * isfW[i];
         aw[k] = AmrIsfToLp(mid);
         double g = 1;
         for (int i = 0; i <= kAnaOrder; i++, g *= kGamma)
             aw[k][i] *= g;
     }
     m_isfPrev = isf;
+    m_isfPrevW = isfW;
 
     const double* speech = m_analysis.Frame();
     for (int i = 0; i < kAmrPitMax; i++)

@@ -24,6 +24,7 @@ public:
     CAmrEncoder();
     void Reset();
     void EncodeFrame(const int16_t pcm[kAnaFrame16k], int16_t prm[17]);
+    void SetAnalysisEqualiser(const AnaEqualiser& eq) { m_analysis.SetEqualiser(eq); }
     // Called for every subframe with its gain correlations (table training).
     std::function<void(const AmrGainStats&)> m_gainObserver;
 
@@ -38,6 +39,7 @@ private:
     mTenAW_Dec_Stat m_dec;  // the local decoder
     std::array<int16_t, kAmrPastExc + kAmrFrame12k8 + 1> m_exc;
     IsfVector m_isfPrev;
+    IsfVector m_isfPrevW;
     // Weighted speech history for the open-loop pitch search.
     std::array<double, kAmrPitMax + kAmrFrame12k8> m_wsp;
     std::array<double, kAnaOrder> m_wspMemIn;

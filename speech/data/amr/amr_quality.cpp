@@ -91,34 +91,53 @@ int BestDelay(const std::vector<int16_t>& in, const std::vector<int16_t>& out) {
 
 }  // namespace
 
+namespace {
+
+// Calls f(start, d) for every speech frame of the input at sample start, d holding the per-bin
+// dB distances of the input's LP envelope over the decoded one's below 5.6 kHz, bin k at
+// k x 31.25 Hz from bin 1; the decoded speech is taken at the given delay.
+template <typename F>
+int ForEachSpeechFrame(const std::vector<int16_t>& input, const std::vector<int16_t>& decoded, int delay, F f) {
+    const size_t n = std::min(input.size(), decoded.size() - std::min<size_t>(decoded.size(), delay));
+    std::vector<double> d;
+    int frames = 0;
+    for (size_t s = 0; s + kFft <= n; s += kFrame) {
+        double sig = 0;
+        for (int i = 0; i < kFrame; i++)
+            sig += static_cast<double>(input[s + i]) * input[s + i];
+        if (std::sqrt(sig / kFrame) < kSpeechRms)
+            continue;
+        const std::vector<double> pi = Envelope(&input[s]);
+        const std::vector<double> po = Envelope(&decoded[s + delay]);
+        d.clear();
+        for (int k = 1; k * 16000.0 / kFft < 5600.0; k++)
+            d.push_back(10 * std::log10(pi[k] / po[k]));
+        f(s, d);
+        frames++;
+    }
+    return frames;
+}
+
+}  // namespace
+
 AmrQuality AmrCompare(const std::vector<int16_t>& input, const std::vector<int16_t>& decoded) {
     AmrQuality q{};
     q.delay = BestDelay(input, decoded);
-    const size_t n = std::min(input.size(), decoded.size() - std::min<size_t>(decoded.size(), q.delay));
     std::vector<double> lsd;
     double snrSum = 0;
-    for (size_t s = 0; s + kFft <= n; s += kFrame) {
+    q.speechFrames = ForEachSpeechFrame(input, decoded, q.delay, [&](size_t s, const std::vector<double>& d) {
         double sig = 0, err = 0;
         for (int i = 0; i < kFrame; i++) {
             const double x = input[s + i], y = decoded[s + i + q.delay];
             sig += x * x;
             err += (x - y) * (x - y);
         }
-        if (std::sqrt(sig / kFrame) < kSpeechRms)
-            continue;
-        const double snr = 10 * std::log10(sig / (err + 1e-9));
-        snrSum += std::clamp(snr, -10.0, 35.0);
-        const std::vector<double> pi = Envelope(&input[s]);
-        const std::vector<double> po = Envelope(&decoded[s + q.delay]);
+        snrSum += std::clamp(10 * std::log10(sig / (err + 1e-9)), -10.0, 35.0);
         double d2 = 0;
-        int bins = 0;
-        for (int k = 1; k * 16000.0 / kFft < 5600.0; k++, bins++) {
-            const double d = 10 * std::log10(pi[k] / po[k]);
-            d2 += d * d;
-        }
-        lsd.push_back(std::sqrt(d2 / bins));
-        q.speechFrames++;
-    }
+        for (double v : d)
+            d2 += v * v;
+        lsd.push_back(std::sqrt(d2 / static_cast<double>(d.size())));
+    });
     if (q.speechFrames > 0) {
         q.segmentalSnrDb = snrSum / q.speechFrames;
         std::nth_element(lsd.begin(), lsd.begin() + lsd.size() / 2, lsd.end());
@@ -136,4 +155,17 @@ AmrQuality AmrCompare(const std::vector<int16_t>& input, const std::vector<int16
     }
     q.highBandShareDb = 10 * std::log10(band / total + 1e-12);
     return q;
+}
+
+std::vector<double> AmrEnvelopeBias(const std::vector<int16_t>& input, const std::vector<int16_t>& decoded) {
+    std::vector<double> sum;
+    const int frames =
+        ForEachSpeechFrame(input, decoded, BestDelay(input, decoded), [&sum](size_t, const std::vector<double>& d) {
+            sum.resize(d.size(), 0.0);
+            for (size_t k = 0; k < d.size(); k++)
+                sum[k] += d[k];
+        });
+    for (double& v : sum)
+        v /= frames;
+    return sum;
 }

@@ -13,3 +13,6 @@ struct AmrQuality {
 };
 
 AmrQuality AmrCompare(const std::vector<int16_t>& input, const std::vector<int16_t>& decoded);
+// Mean over speech frames of the input's LP envelope over the decoded one's, in dB, per bin of
+// 31.25 Hz from bin 1 (31.25 Hz) up to 5.6 kHz: the codec's fixed spectral error.
+std::vector<double> AmrEnvelopeBias(const std::vector<int16_t>& input, const std::vector<int16_t>& decoded);

@@ -84,8 +84,7 @@ TEST_F(AmrRoundTrip, DecodedSpeechMatchesTheInputBelow5600Hz) {
     EXPECT_LE(q.delay, 40);
     EXPECT_GE(q.speechFrames, 500);
     EXPECT_GE(q.segmentalSnrDb, 6.0);
-    // 2.56 dB today against the 2.5 dB aim: the bound guards against falling back.
-    EXPECT_LE(q.medianLsdDb, 2.7);
+    EXPECT_LE(q.medianLsdDb, 2.5);
     EXPECT_LE(q.highBandShareDb, -40.0);
 }
 
