@@ -467,12 +467,17 @@ void PruningCandidate_TargetCost(short ph_cnt) {
     const int floor = hi + mid + lo > 63 ? 1 : 0;
     const int top = theta > floor ? theta : floor;
     int kept = 0;
+    uint8_t keptClass[TTS_SELECT_LIST];
+    auto keep = [&](int k) {
+        keptClass[kept] = class_Temp_pnUnit[k];
+        Temp_pnUnit[kept++] = dip_tbl[first + k];
+    };
     for (int k = 0; k < count && kept < TTS_SELECT_LIST; ++k)
         if (class_Temp_pnUnit[k] >= top)
-            Temp_pnUnit[kept++] = dip_tbl[first + k];
+            keep(k);
     for (int k = 0; k < count && kept < TTS_SELECT_LIST; ++k)
         if (class_Temp_pnUnit[k] >= floor && class_Temp_pnUnit[k] < theta)
-            Temp_pnUnit[kept++] = dip_tbl[first + k];
+            keep(k);
 
     int type = mTextType, prob = mTextProb;
     if (g_INIT_MODE == 1 || g_INIT_MODE == 2) {
@@ -484,10 +489,8 @@ void PruningCandidate_TargetCost(short ph_cnt) {
             prob = mTextProb = mTextProb_Msg;
         }
     }
-    for (int k = 0; k < kept; ++k) {
-        const int unit = Temp_pnUnit[k];
-        pDistT[k] = static_cast<int16_t>(TargetCost(t, unit, ContextClass(t, pUData[unit]), type, prob));
-    }
+    for (int k = 0; k < kept; ++k)
+        pDistT[k] = static_cast<int16_t>(TargetCost(t, Temp_pnUnit[k], keptClass[k], type, prob));
     hpsort(kept);
     t.nCandidate = kept < TTS_MAX_CANDIDATES ? kept : TTS_MAX_CANDIDATES;
     for (int k = 0; k < t.nCandidate; ++k)
