@@ -91,5 +91,7 @@ void mTenAW_SynFilt(const int16_t* a, const int16_t* x, int16_t* y, int16_t L, i
                     int16_t* mem_lo);
 void mTenAW_Deemph(int16_t* x, int16_t L, int16_t* mem);
 void mTenAW_HighPass(int16_t* x, int16_t L, int16_t* mem);
+// The three in one pass over a subframe, on the state's memories.
+void mTenAW_SynSig(const int16_t* a, const int16_t* exc, int16_t* synth, mTenAW_Dec_Stat& st);
 // 64 samples at 12.8 kHz to 80 at 16 kHz.
 void mTenAW_16kOversamp(const int16_t* sig12k8, int16_t* sig16k, int16_t* mem);

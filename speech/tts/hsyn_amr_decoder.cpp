@@ -131,9 +131,7 @@ void mTenAW_decoder(const int16_t prms[kAmrPrmCount], int16_t synth16k[kAmrFrame
         mTenAW_Cal_SynSig(s_sub.v, s_sub.gain_pit, s_code_disp, L_gain_enh, s_exc2);
         mTenAW_Pitch_Sharp(s_exc2, s_sub.v, s_sub.gain_pit);
 
-        mTenAW_SynFilt(mTenAW_Aq[k], s_exc2, s_synth, kAmrSubfr, st.mem_syn_hi, st.mem_syn_lo);
-        mTenAW_Deemph(s_synth, kAmrSubfr, &st.mem_deemph);
-        mTenAW_HighPass(s_synth, kAmrSubfr, st.mem_sig_out);
+        mTenAW_SynSig(mTenAW_Aq[k], s_exc2, s_synth, st);
         mTenAW_16kOversamp(s_synth, &synth16k[k * kAmrSubfr16k], st.mem_oversamp);
     }
     for (int i = 0; i < kAmrPastExc; i++)

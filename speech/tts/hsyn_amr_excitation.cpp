@@ -133,12 +133,26 @@ void mTenAW_D_gain2(int16_t index, const int16_t* code, int16_t* gain_pit, int32
 
 void mTenAW_Cal_SynSig(const int16_t* v, int16_t gain_pit, const int16_t* code, int32_t L_gain_code,
                        int16_t* exc) {
-    // L_shl(L_mult(v, g), 1) and L_shl(Mpy_32_16(L, c), 6) with one saturation each: the inner
-    // saturation of either can only pick the side the outer one picks anyway.
+    // round16(L_add(L_v, L_c)) with L_v = L_shl(L_mult(v, g), 1) and L_c = L_shl(Mpy_32_16(L, c), 6),
+    // saturating once each: the inner saturation of either can only pick the side the outer one
+    // picks anyway, and a sum beyond 32 bits rounds to the same end of the 16-bit range.
+    if (gain_pit > -16384 && gain_pit <= 16384 && L_gain_code > -(1 << 25) && L_gain_code < (1 << 25)) {
+        // Neither term can saturate (|4 v g| <= 2^31 on the negative side only, |L c / 2^15| <=
+        // 2^25), so the sum is exact in 32 bits scaled down by 4: with L = 2^15 hi + lo
+        // (0 <= lo < 2^15), floor(L c / 2^15) = hi c + floor(lo c / 2^15), |v g| + |16 (...)| <=
+        // 2^29 + 2^29, and (4 X + 2^15) >> 16 = (X + 2^13) >> 14. All in 32 bits, which vectorises.
+        const int32_t hi = L_gain_code >> 15;
+        const int32_t lo = L_gain_code & 0x7fff;
+        for (int i = 0; i < kAmrSubfr; i++) {
+            const int32_t c = hi * code[i] + ((lo * code[i]) >> 15);
+            exc[i] = sat16((int32_t{v[i]} * gain_pit + 16 * c + 0x2000) >> 14);
+        }
+        return;
+    }
     for (int i = 0; i < kAmrSubfr; i++) {
-        const int32_t L_v = sat32(int64_t{v[i]} * gain_pit * 4);                     // Q16
+        const int32_t L_v = sat32(int64_t{v[i]} * gain_pit * 4);                   // Q16
         const int32_t L_c = sat32(((int64_t{L_gain_code} * code[i]) >> 15) * 64);  // Q16 * Q9 / 2^15 = Q10
-        exc[i] = round16(L_add(L_v, L_c));
+        exc[i] = sat16((int64_t{L_v} + L_c + 0x8000) >> 16);
     }
 }
 

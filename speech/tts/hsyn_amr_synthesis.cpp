@@ -14,19 +14,22 @@ constexpr int16_t kHpA2 = -15825;
 
 int16_t mTenAW_Interpol(const int16_t* x, const int16_t* fir, bool fits) {
     const int16_t* from = x - (kAmrUpFilterHalf - 1);
-    return round16(fits ? L_dot_fit(from, fir, 2 * kAmrUpFilterHalf) : L_dot(from, fir, 2 * kAmrUpFilterHalf));
+    return round16(fits ? L_dot_fit(from, fir, 2 * kAmrUpFilterHalf)
+                        : L_dot(from, fir, 2 * kAmrUpFilterHalf));
 }
 
 void mTenAW_Up_samp(const int16_t* sig, int16_t* out) {
-    static const int16_t* const kPhases[5] = {nullptr, mTenAW_FirUp_1, mTenAW_FirUp_2, mTenAW_FirUp_3,
-                                              mTenAW_FirUp_4};
-    bool fits[5] = {};
-    for (int p = 1; p < 5; p++)
-        fits[p] = L_dot_fits(kPhases[p], 2 * kAmrUpFilterHalf);
-    for (int j = 0; j < kAmrSubfr16k; j++) {
-        const int pos = (j * 4) / 5;
-        const int frac = (j * 4) % 5;
-        out[j] = frac == 0 ? sig[pos] : mTenAW_Interpol(&sig[pos], kPhases[frac], fits[frac]);
+    // Output 5m + r lies 4r / 5 input samples after input 4m: r = 0 is that input itself, r = 1 to
+    // 4 are the phases 4/5, 3/5 (one input on), 2/5 (two on) and 1/5 (three on).
+    static const int16_t* const kPhases[4] = {mTenAW_FirUp_4, mTenAW_FirUp_3, mTenAW_FirUp_2, mTenAW_FirUp_1};
+    static const bool kFits[4] = {
+        L_dot_fits(kPhases[0], 2 * kAmrUpFilterHalf), L_dot_fits(kPhases[1], 2 * kAmrUpFilterHalf),
+        L_dot_fits(kPhases[2], 2 * kAmrUpFilterHalf), L_dot_fits(kPhases[3], 2 * kAmrUpFilterHalf)};
+    for (int m = 0; m < kAmrSubfr16k / 5; m++) {
+        const int16_t* in = sig + 4 * m;
+        out[5 * m] = in[0];
+        for (int r = 1; r < 5; r++)
+            out[5 * m + r] = mTenAW_Interpol(in + (r - 1), kPhases[r - 1], kFits[r - 1]);
     }
 }
 
@@ -88,73 +91,132 @@ void mTenAW_agc2(const int16_t* sig_in, int16_t* sig_out, int16_t L) {
         sig_out[i] = sat16(L_shr_r(Mpy_32_16(frac, sig_out[i]), 16 - exp));
 }
 
-void mTenAW_SynFilt(const int16_t* a, const int16_t* x, int16_t* y, int16_t L, int16_t* mem_hi,
-                    int16_t* mem_lo) {
-    // The output is kept with 12 fractional bits, in the memory as its integer part (hi) and its
-    // fraction (lo). Filtering hi * 4096 + lo as one value makes one product per tap: with
-    // S = 4096 acc - lo, where acc sums the hi products and lo the lo products, acc - (lo >> 12)
-    // equals the ceiling of S / 4096.
-    int32_t coef[kAmrOrder + 1];
-    for (int k = 0; k <= kAmrOrder; k++)
-        coef[k] = a[k];
-    int32_t past[kAmrOrder + kAmrSubfr];
-    for (int i = 0; i < kAmrOrder; i++)
-        past[i] = int32_t{mem_hi[i]} * 4096 + mem_lo[i];
-    int32_t* out = past + kAmrOrder;
-    constexpr int32_t kTop = int32_t{kMax16} * 4096 + 4095;
-    constexpr int32_t kBottom = int32_t{kMin16} * 4096;
-    for (int n = 0; n < L; n++) {
-        int64_t S = int64_t{x[n]} * (int64_t{1} << 24);
-        for (int k = 1; k <= kAmrOrder; k++)
-            S -= int64_t{coef[k]} * out[n - k];
+namespace {
+
+// The three recursions of the synthesis, one sample a step, so that the subframe routines and the
+// fused synthesis share them.
+
+// LP synthesis. The output is kept with 12 fractional bits, in the memory as its integer part (hi)
+// and its fraction (lo). Filtering hi * 4096 + lo as one value makes one product per tap: with
+// S = 4096 acc - lo, where acc sums the hi products and lo the lo products, acc - (lo >> 12)
+// equals the ceiling of S / 4096.
+struct SynthesisFilter {
+    int64_t coef[kAmrOrder + 1];
+    int32_t past[kAmrOrder + kAmrSubfr];  // the outputs of the subframe behind their memory
+    int32_t* out = past + kAmrOrder;      // the next output's slot
+    int32_t last;                         // out[-1], kept in a register for the next step
+
+    SynthesisFilter(const int16_t* a, const int16_t* mem_hi, const int16_t* mem_lo) {
+        for (int k = 0; k <= kAmrOrder; k++)
+            coef[k] = a[k];
+        for (int i = 0; i < kAmrOrder; i++)
+            past[i] = int32_t{mem_hi[i]} * 4096 + mem_lo[i];
+        last = past[kAmrOrder - 1];
+    }
+
+    int16_t Step(int16_t x) {
+        // The taps on older outputs first: only the last product waits for the previous step.
+        int64_t older = 0;
+        for (int k = kAmrOrder; k >= 2; k--)
+            older += coef[k] * out[-k];
+        const int64_t S = int64_t{x} * (int64_t{1} << 24) - older - coef[1] * last;
         const int32_t L_acc = sat32(-((-S) >> 12));
         // An integer part beyond 16 bits is kept saturated, without its fraction.
-        out[n] = L_acc > kTop ? int32_t{kMax16} * 4096 : (L_acc < kBottom ? kBottom : L_acc);
-        y[n] = sat16(L_shr_r(L_acc, 12));
+        constexpr int32_t kTop = int32_t{kMax16} * 4096 + 4095;
+        constexpr int32_t kBottom = int32_t{kMin16} * 4096;
+        last = L_acc > kTop ? int32_t{kMax16} * 4096 : (L_acc < kBottom ? kBottom : L_acc);
+        *out++ = last;
+        return sat16(L_shr_r(L_acc, 12));
     }
-    for (int i = 0; i < kAmrOrder; i++) {
-        const int32_t v = out[L - kAmrOrder + i];
-        mem_hi[i] = static_cast<int16_t>(v >> 12);
-        mem_lo[i] = static_cast<int16_t>(v & 0xfff);
+
+    void Save(int16_t* mem_hi, int16_t* mem_lo) const {
+        for (int i = 0; i < kAmrOrder; i++) {
+            const int32_t v = out[i - kAmrOrder];
+            mem_hi[i] = static_cast<int16_t>(v >> 12);
+            mem_lo[i] = static_cast<int16_t>(v & 0xfff);
+        }
     }
+};
+
+// round16(L_mac(L_deposit_h(x), mem, 22282)) with one saturation: a sum beyond 32 bits lands on
+// the same end of the 16-bit range either way.
+inline int16_t DeemphStep(int16_t x, int16_t* mem) {
+    const int64_t v = int64_t{x} * 65536 + int64_t{*mem} * (2 * 22282);
+    *mem = sat16(static_cast<int32_t>((v + 0x8000) >> 16));
+    return *mem;
+}
+
+// 50 Hz second-order Butterworth high-pass at 12.8 kHz, Q14; y carries 12 fractional bits.
+// None of its saturations can act, whatever the 16-bit input: from x to y the filter's impulse
+// response sums to 2.41 in magnitude, so |y| <= 2.41 * 2^15 * 2^12 = 2^28.27, plus the truncations
+// (at most 6 units a step through the recursion, whose response sums to 1802 in magnitude: < 2^14).
+// The y[n-1] product then stays below 1.97 * 2^28.3 = 2^29.3, under the 2^30 where its doubling
+// would saturate, and the sum below 2^29.3 + 2^29 (the input term: 0.983 * 4 * 2^15 * 2^12) < 2^31.
+// The test holds the bound to the filter's constants.
+struct HighPassFilter {
+    int32_t y1, y2;
+    int16_t x1, x2;
+
+    // mem: y[n-2] high and low, y[n-1] high and low, x[n-1], x[n-2].
+    explicit HighPassFilter(const int16_t* mem)
+        : y1(int32_t{mem[2]} * 32768 + mem[3]),
+          y2(int32_t{mem[0]} * 32768 + mem[1]),
+          x1(mem[4]),
+          x2(mem[5]) {}
+
+    int16_t Step(int16_t x) {
+        const int64_t d = int32_t{x} - 2 * int32_t{x1} + x2;
+        const int64_t L_y = ((d * 4096 * kHpB0) >> 15) * 2 + ((int64_t{y1} * kHpA1) >> 15) * 2 +
+                            ((int64_t{y2} * kHpA2) >> 15) * 2;
+        y2 = y1;
+        y1 = static_cast<int32_t>(L_y);
+        x2 = x1;
+        x1 = x;
+        return sat16(L_shr_r(y1, 12));
+    }
+
+    void Save(int16_t* mem) const {
+        mem[0] = static_cast<int16_t>(y2 >> 15);
+        mem[1] = static_cast<int16_t>(y2 & 0x7fff);
+        mem[2] = static_cast<int16_t>(y1 >> 15);
+        mem[3] = static_cast<int16_t>(y1 & 0x7fff);
+        mem[4] = x1;
+        mem[5] = x2;
+    }
+};
+
+}  // namespace
+
+void mTenAW_SynFilt(const int16_t* a, const int16_t* x, int16_t* y, int16_t L, int16_t* mem_hi,
+                    int16_t* mem_lo) {
+    SynthesisFilter f(a, mem_hi, mem_lo);
+    for (int n = 0; n < L; n++)
+        y[n] = f.Step(x[n]);
+    f.Save(mem_hi, mem_lo);
 }
 
 void mTenAW_Deemph(int16_t* x, int16_t L, int16_t* mem) {
-    // round16(L_mac(L_deposit_h(x), mem, 22282)) with one saturation: a sum beyond 32 bits
-    // lands on the same end of the 16-bit range either way.
-    int16_t m = *mem;
-    for (int i = 0; i < L; i++) {
-        const int64_t v = int64_t{x[i]} * 65536 + int64_t{m} * (2 * 22282);
-        m = sat16(static_cast<int32_t>((v + 0x8000) >> 16));
-        x[i] = m;
-    }
-    *mem = m;
+    for (int i = 0; i < L; i++)
+        x[i] = DeemphStep(x[i], mem);
 }
 
 void mTenAW_HighPass(int16_t* x, int16_t L, int16_t* mem) {
-    // mem: y[n-2] high and low, y[n-1] high and low, x[n-1], x[n-2]; y carries 12 fractional bits.
-    int32_t y2 = L_add(L_deposit_h(mem[0]) >> 1, mem[1]);
-    int32_t y1 = L_add(L_deposit_h(mem[2]) >> 1, mem[3]);
-    int16_t x1 = mem[4];
-    int16_t x2 = mem[5];
-    for (int i = 0; i < L; i++) {
-        // The input term and the y[n-2] term (|A2| < 1 in Q14) cannot saturate; the y[n-1] term can.
-        const int32_t d = int32_t{x[i]} - 2 * int32_t{x1} + x2;
-        int32_t L_y = static_cast<int32_t>(((int64_t{d} * 4096 * kHpB0) >> 15) * 2);
-        L_y = L_add(L_y, L_shl(Mpy_32_16(y1, kHpA1), 1));
-        L_y = L_add(L_y, static_cast<int32_t>(((int64_t{y2} * kHpA2) >> 15) * 2));
-        y2 = y1;
-        y1 = L_y;
-        x2 = x1;
-        x1 = x[i];
-        x[i] = sat16(L_shr_r(L_y, 12));
-    }
-    mem[0] = static_cast<int16_t>(y2 >> 15);
-    mem[1] = static_cast<int16_t>(y2 & 0x7fff);
-    mem[2] = static_cast<int16_t>(y1 >> 15);
-    mem[3] = static_cast<int16_t>(y1 & 0x7fff);
-    mem[4] = x1;
-    mem[5] = x2;
+    HighPassFilter f(mem);
+    for (int i = 0; i < L; i++)
+        x[i] = f.Step(x[i]);
+    f.Save(mem);
+}
+
+void mTenAW_SynSig(const int16_t* a, const int16_t* exc, int16_t* synth, mTenAW_Dec_Stat& st) {
+    // One loop over the three: each recursion's chain runs while the others wait on theirs.
+    SynthesisFilter lp(a, st.mem_syn_hi, st.mem_syn_lo);
+    HighPassFilter hp(st.mem_sig_out);
+    int16_t deemph = st.mem_deemph;
+    for (int n = 0; n < kAmrSubfr; n++)
+        synth[n] = hp.Step(DeemphStep(lp.Step(exc[n]), &deemph));
+    lp.Save(st.mem_syn_hi, st.mem_syn_lo);
+    hp.Save(st.mem_sig_out);
+    st.mem_deemph = deemph;
 }
 
 void mTenAW_16kOversamp(const int16_t* sig12k8, int16_t* sig16k, int16_t* mem) {

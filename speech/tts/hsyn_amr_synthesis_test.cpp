@@ -2,6 +2,8 @@
 // definitions, on loud and extreme inputs where the saturations and roundings decide the result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -130,6 +132,102 @@ TEST(AmrSynthesisFilter, DeemphasisAndHighPassMatchTheirDefinitions) {
                 c.plain(x.data(), kAmrSubfr, ref.data());
                 ASSERT_EQ(y, x) << c.name << " limit " << limit << " subframe " << subframe;
                 ASSERT_EQ(mem, ref) << c.name << " limit " << limit << " subframe " << subframe;
+            }
+        }
+    }
+}
+
+// The synthesis in one pass equals the three filters one after the other, memories included.
+TEST(AmrSynthesisFilter, OnePassSynthesisEqualsTheThreeFilters) {
+    std::mt19937 random(17);
+    mTenAW_Dec_Stat st{};
+    int16_t hi[kAmrOrder] = {}, lo[kAmrOrder] = {}, deemph = 0, hp[6] = {};
+    for (int subframe = 0; subframe < 300; subframe++) {
+        std::vector<int16_t> a = Loud(random, kAmrOrder + 1, subframe % 2 ? 32767 : 4096);
+        a[0] = 4096;
+        const std::vector<int16_t> x = Loud(random, kAmrSubfr, subframe % 3 ? 32767 : 3000);
+        int16_t y[kAmrSubfr], ref[kAmrSubfr];
+        mTenAW_SynSig(a.data(), x.data(), y, st);
+        PlainSynFilt(a.data(), x.data(), ref, kAmrSubfr, hi, lo);
+        PlainDeemph(ref, kAmrSubfr, &deemph);
+        PlainHighPass(ref, kAmrSubfr, hp);
+        ASSERT_EQ(std::vector<int16_t>(y, y + kAmrSubfr), std::vector<int16_t>(ref, ref + kAmrSubfr))
+            << "subframe " << subframe;
+        ASSERT_EQ(std::vector<int16_t>(st.mem_syn_hi, st.mem_syn_hi + kAmrOrder),
+                  std::vector<int16_t>(hi, hi + kAmrOrder));
+        ASSERT_EQ(std::vector<int16_t>(st.mem_syn_lo, st.mem_syn_lo + kAmrOrder),
+                  std::vector<int16_t>(lo, lo + kAmrOrder));
+        ASSERT_EQ(st.mem_deemph, deemph);
+        ASSERT_EQ(std::vector<int16_t>(st.mem_sig_out, st.mem_sig_out + 6), std::vector<int16_t>(hp, hp + 6));
+    }
+}
+
+// The high-pass keeps no saturation: its largest output, reached by the full-scale input that
+// follows the signs of its impulse response backwards, stays below 2^29.3 (where the doubled
+// y[n-1] product would still fit in 32 bits with the input term beside it).
+TEST(AmrSynthesisFilter, HighPassCannotSaturate) {
+    constexpr int kLength = 4096;  // the response has decayed below one unit long before
+    std::vector<double> h(kLength);
+    double y1 = 0, y2 = 0;
+    for (int n = 0; n < kLength; n++) {
+        const double x = (n == 0) - 2.0 * (n == 1) + (n == 2);
+        h[n] = x * 16102 / 16384 + y1 * 32199 / 16384 + y2 * -15825 / 16384;
+        y2 = y1;
+        y1 = h[n];
+    }
+    for (int sign : {1, -1}) {
+        std::vector<int16_t> x(kLength);
+        for (int n = 0; n < kLength; n++)
+            x[n] = sign * h[kLength - 1 - n] >= 0 ? kMax16 : kMin16;
+        std::vector<int16_t> ref = x;
+        int16_t mem[6] = {}, refMem[6] = {};
+        int32_t peak = 0;
+        for (int at = 0; at < kLength; at += kAmrSubfr) {
+            mTenAW_HighPass(&x[at], kAmrSubfr, mem);
+            PlainHighPass(&ref[at], kAmrSubfr, refMem);
+            const int32_t y = int32_t{mem[2]} * 32768 + mem[3];
+            peak = std::max(peak, y < 0 ? -y : y);
+        }
+        EXPECT_EQ(x, ref);
+        EXPECT_GT(peak, int32_t{1} << 28) << "the input drives the filter to its largest output";
+        EXPECT_LT(peak, static_cast<int32_t>(std::pow(2.0, 29.3)));
+    }
+}
+
+// The total excitation as defined, one basic operation a step.
+void PlainCalSynSig(const int16_t* v, int16_t gain_pit, const int16_t* code, int32_t L_gain_code,
+                    int16_t* exc) {
+    for (int i = 0; i < kAmrSubfr; i++) {
+        const int32_t L_v = L_shl(L_mult(v[i], gain_pit), 1);
+        const int32_t L_c = L_shl(Mpy_32_16(L_gain_code, code[i]), 6);
+        exc[i] = round16(L_add(L_v, L_c));
+    }
+}
+
+TEST(AmrSynthesisFilter, TotalExcitationMatchesItsDefinitionOnBothSidesOfTheFastRange) {
+    struct Case {
+        int16_t gain_pit;
+        int32_t L_gain_code;
+    };
+    const Case cases[] = {
+        {16384, (1 << 25) - 1}, {-16383, -(1 << 25) + 1}, {16385, 1000},    {-16384, 1000}, {9000, 1 << 25},
+        {9000, -(1 << 25)},     {32767, kMax32},          {kMin16, kMin32}, {12000, 70000}, {0, 0},
+        {-32768, 1 << 24},      {20000, -(1 << 26)},
+    };
+    std::mt19937 random(23);
+    for (const Case& c : cases) {
+        for (int16_t limit : {int16_t{3000}, kMax16}) {
+            for (int round = 0; round < 20; round++) {
+                const std::vector<int16_t> v = Loud(random, kAmrSubfr, limit);
+                std::vector<int16_t> code = Loud(random, kAmrSubfr, limit);
+                if (round == 0)
+                    code.assign(kAmrSubfr, kMin16);
+                int16_t exc[kAmrSubfr], ref[kAmrSubfr];
+                mTenAW_Cal_SynSig(v.data(), c.gain_pit, code.data(), c.L_gain_code, exc);
+                PlainCalSynSig(v.data(), c.gain_pit, code.data(), c.L_gain_code, ref);
+                ASSERT_EQ(std::vector<int16_t>(exc, exc + kAmrSubfr),
+                          std::vector<int16_t>(ref, ref + kAmrSubfr))
+                    << "gain_pit " << c.gain_pit << " L_gain_code " << c.L_gain_code << " limit " << limit;
             }
         }
     }

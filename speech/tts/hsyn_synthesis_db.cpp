@@ -224,15 +224,6 @@ int PhoneDigit(const char* classes, uint8_t letter, int none) {
     return classes[ptbl[letter]] - '0';
 }
 
-int TriDistance(const uint8_t* table, int a, int b) {
-    a = a > 127 ? 127 : (a < 0 ? 0 : a);
-    b = b > 127 ? 127 : (b < 0 ? 0 : b);
-    if (a == b)
-        return 0;
-    const int big = a > b ? a : b, small = a > b ? b : a;
-    return table[(big - 1) * big / 2 + small];
-}
-
 int Load_tts_table(char* error, int errorSize) {
     Unload_tts_table();
     Loader ld{error, errorSize};

@@ -72,8 +72,16 @@ inline bool IsPhone(uint8_t letter) {
     return letter < 128 && ptbl[letter] != TTS_NO_PHONE;
 }
 
-// Distance of two 7-bit values in a triangular table; larger values count as 127.
-int TriDistance(const uint8_t* table, int a, int b);
+// Distance of two 7-bit values in a triangular table; larger values count as 127. Inline: the
+// target costs read it a few times for every candidate.
+inline int TriDistance(const uint8_t* table, int a, int b) {
+    a = a > 127 ? 127 : (a < 0 ? 0 : a);
+    b = b > 127 ? 127 : (b < 0 ? 0 : b);
+    if (a == b)
+        return 0;
+    const int big = a > b ? a : b, small = a > b ? b : a;
+    return table[(big - 1) * big / 2 + small];
+}
 
 // Reads the unit tables of the data folder in `ttspath`; 0, or -1 with a message in `error`.
 int Load_tts_table(char* error, int errorSize);

@@ -264,21 +264,27 @@ bool InContextRange(int x) {
     return x >= 15 && x <= 127;
 }
 
-// A triangular distance table as a full 128 x 128 square: one load per distance in the join
-// costs' inner loop.
-void Square(const uint8_t* tri, uint8_t* square) {
-    for (int a = 0; a < 128; ++a) {
-        square[a * 128 + a] = 0;
-        for (int b = 0; b < a; ++b)
-            square[a * 128 + b] = square[b * 128 + a] = tri[(a - 1) * a / 2 + b];
+// A triangular distance table as a full square of `side` >= 128 columns: one load per distance in
+// the join costs' inner loop. Columns and rows from 128 on hold `outside`.
+template <int side>
+void Square(const uint8_t* tri, uint8_t* square, uint8_t outside = 0) {
+    for (int a = 0; a < side; ++a) {
+        for (int b = 0; b <= a; ++b) {
+            const uint8_t d = a >= 128 ? outside : (a == b ? 0 : tri[(a - 1) * a / 2 + b]);
+            square[a * side + b] = square[b * side + a] = d;
+        }
     }
 }
 
 uint8_t g_cepSquare[128 * 128];
-uint8_t g_pitSquare[128 * 128];
+// The context-pitch term: a pitch out of the join range (index 128) costs the fixed 200.
+constexpr int kPitchSide = 129;
+constexpr int kPitchOutside = 200;
+uint8_t g_pitSquare[kPitchSide * kPitchSide];
 
 // The join cost of one target, its terms chosen once per target and the values each term reads
-// of a unit taken once per candidate. A pitch value out of the join range is -1.
+// of a unit taken once per candidate. An inverse pitch out of the join range is -1; a context pitch
+// out of it takes the last row or column of the pitch square.
 struct JoinTerms {
     static constexpr int kMaxPitchTerms = 3;
     bool voiced = false;
@@ -288,8 +294,8 @@ struct JoinTerms {
 
     struct Side {
         int cep;
-        int inverse;  // 2205 / `cpit` on the join's side
-        int pitch[kMaxPitchTerms];
+        int inverse;                // 2205 / `cpit` on the join's side
+        int pitch[kMaxPitchTerms];  // where the predecessor's row starts, or the current unit's column
     };
 
     JoinTerms(const Mul_Cand& t, const Mul_Cand& before) {
@@ -310,15 +316,13 @@ struct JoinTerms {
             before.bIsBndSyllable == 1 ? add(0, 2) : add(2, 2);
     }
 
-    static int Clamped(int code) {
-        return code > 127 ? 127 : code;
-    }
+    static int Clamped(int code) { return code > 127 ? 127 : code; }
 
     Side Previous(const Unit_Data& u) const {
         Side s{Clamped(u.ccep[1]), InJoinRange(u.cpit[1]) ? 2205 / u.cpit[1] : -1, {}};
         for (int k = 0; k < pitchTerms; ++k) {
             const int x = u.cpit2[prevField[k]];
-            s.pitch[k] = InJoinRange(x) ? (8 * x) / 11 : -1;
+            s.pitch[k] = (InJoinRange(x) ? (8 * x) / 11 : 128) * kPitchSide;
         }
         return s;
     }
@@ -327,7 +331,7 @@ struct JoinTerms {
         Side s{Clamped(u.ccep[0]), InJoinRange(u.cpit[0]) ? 2205 / u.cpit[0] : -1, {}};
         for (int k = 0; k < pitchTerms; ++k) {
             const int y = u.cpit2[curField[k]];
-            s.pitch[k] = InJoinRange(y) ? Scaled(y) : -1;
+            s.pitch[k] = InJoinRange(y) ? Scaled(y) : 128;
         }
         return s;
     }
@@ -342,7 +346,7 @@ struct JoinTerms {
             j = 2 * d;
         }
         for (int k = 0; k < pitchTerms; ++k)
-            j += (p.pitch[k] < 0 || c.pitch[k] < 0) ? 200 : g_pitSquare[p.pitch[k] * 128 + c.pitch[k]];
+            j += g_pitSquare[p.pitch[k] + c.pitch[k]];
         return j;
     }
 };
@@ -463,12 +467,17 @@ void PruningCandidate_TargetCost(short ph_cnt) {
     const int floor = hi + mid + lo > 63 ? 1 : 0;
     const int top = theta > floor ? theta : floor;
     int kept = 0;
+    uint8_t keptClass[TTS_SELECT_LIST];
+    auto keep = [&](int k) {
+        keptClass[kept] = class_Temp_pnUnit[k];
+        Temp_pnUnit[kept++] = dip_tbl[first + k];
+    };
     for (int k = 0; k < count && kept < TTS_SELECT_LIST; ++k)
         if (class_Temp_pnUnit[k] >= top)
-            Temp_pnUnit[kept++] = dip_tbl[first + k];
+            keep(k);
     for (int k = 0; k < count && kept < TTS_SELECT_LIST; ++k)
         if (class_Temp_pnUnit[k] >= floor && class_Temp_pnUnit[k] < theta)
-            Temp_pnUnit[kept++] = dip_tbl[first + k];
+            keep(k);
 
     int type = mTextType, prob = mTextProb;
     if (g_INIT_MODE == 1 || g_INIT_MODE == 2) {
@@ -480,10 +489,8 @@ void PruningCandidate_TargetCost(short ph_cnt) {
             prob = mTextProb = mTextProb_Msg;
         }
     }
-    for (int k = 0; k < kept; ++k) {
-        const int unit = Temp_pnUnit[k];
-        pDistT[k] = static_cast<int16_t>(TargetCost(t, unit, ContextClass(t, pUData[unit]), type, prob));
-    }
+    for (int k = 0; k < kept; ++k)
+        pDistT[k] = static_cast<int16_t>(TargetCost(t, Temp_pnUnit[k], keptClass[k], type, prob));
     hpsort(kept);
     t.nCandidate = kept < TTS_MAX_CANDIDATES ? kept : TTS_MAX_CANDIDATES;
     for (int k = 0; k < t.nCandidate; ++k)
@@ -493,8 +500,8 @@ void PruningCandidate_TargetCost(short ph_cnt) {
 void UnitSelection_WeightedViterbi(int nUnitCount) {
     if (nUnitCount <= 0 || MC == nullptr)
         return;
-    Square(cep_tbl, g_cepSquare);
-    Square(pit_tbl, g_pitSquare);
+    Square<128>(cep_tbl, g_cepSquare);
+    Square<kPitchSide>(pit_tbl, g_pitSquare, kPitchOutside);
     int cur = 0;
     PruningCandidate_TargetCost(0);
     for (int c = 0; c < MC[0].nCandidate; ++c) {
