@@ -11,7 +11,7 @@
 namespace {
 
 // Drives home before the tomb, and drives to the tomb, of one homing command.
-constexpr int kHomeDrives = 3;
+constexpr int kHomeDrives = 8;
 constexpr int kTombDrives = 3;
 constexpr double kDoorwayXmm = 4025.0;
 

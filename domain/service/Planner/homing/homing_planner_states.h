@@ -103,7 +103,7 @@ public:
     // Drives to the tomb position in all, the first one included.
     static constexpr int TOMB_DRIVES = 3;
     // Drives home of one homing command that may fail before the tomb is driven to instead.
-    static constexpr int HOME_DRIVES = 3;
+    static constexpr int HOME_DRIVES = 8;
 
     static CStateHomingPlanning* CreateInstance(int event);
     static void DestroyInstance();
