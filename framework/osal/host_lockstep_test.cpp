@@ -161,4 +161,38 @@ TEST(HostLockstepChild, DISABLED_HandedOn) {
     EXPECT_EQ(0, HOST_LockstepPending());
 }
 
+// The line a give-up writes says where the run stands: the turn's holder, and each service
+// with frames pending, lending its turn or not yet started.
+TEST_F(HostLockstep, DescriptionNamesTheHolderAndTheServicesWithFramesPending) {
+    EXPECT_TRUE(ChildPassed(RunTestInChild("HostLockstepChild.DISABLED_Description", {})));
+}
+
+const char* TestName(int service) {
+    static const char* const names[] = {"/zero", "/one", "/two", "/three", "/four", "/five"};
+    return service >= 0 && service < 6 ? names[service] : nullptr;
+}
+
+TEST(HostLockstepChild, DISABLED_Description) {
+    ASSERT_EQ(0, HOST_LockstepPending()) << "the object is missing";
+    for (int service : {2, 3}) {
+        HOST_LockstepServing(service, true);
+        HOST_LockstepStarted(service);
+    }
+    HOST_LockstepServing(4, true);
+    HOST_LockstepSending(2);
+    HOST_LockstepSending(3);
+    HOST_LockstepSending(3);
+    ASSERT_TRUE(HOST_LockstepTakeTurn(2));
+    char acLine[512];
+    HOST_LockstepDescribe(acLine, sizeof(acLine), TestName);
+    EXPECT_STREQ("turn held by /two (2); due 2; /two (2) pending 1; /three (3) pending 2; /four (4) pending 0 not started",
+                 acLine);
+    HOST_LockstepHandled(2);
+    HOST_LockstepDescribe(acLine, sizeof(acLine), nullptr);
+    EXPECT_STREQ("turn free; due 3; ? (3) pending 2; ? (4) pending 0 not started", acLine);
+    // A short buffer holds the start of the line.
+    HOST_LockstepDescribe(acLine, 10, TestName);
+    EXPECT_STREQ("turn free", acLine);
+}
+
 }  // namespace
