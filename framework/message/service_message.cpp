@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config/port_map.h"
+#include "message/lockstep_report.h"
 #include "osal/debug.h"
 #include "osal/host_lockstep.h"
 #include "port/port.h"
@@ -263,7 +264,11 @@ int AServiceMessage::Send(int type, int bodyLength, int timeout) {
     // The called service needs the turn to answer (osal/host_lockstep.h).
     HOST_LockstepLendTurn(GetMessageSender());
     const int nAnswer = poOwnPort->WaitSyncCall(timeout);
-    HOST_LockstepTakeTurnBack(GetMessageSender());
+    if (!HOST_LockstepTakeTurnBack(GetMessageSender())) {
+        LOCKSTEP_Report("service %d waited %d ms to take its turn back after a call to service %d, "
+                        "the turns end",
+                        GetMessageSender(), HOST_LOCKSTEP_GIVE_UP_MS, GetMessageReceiver());
+    }
     return nAnswer;
 }
 
@@ -375,7 +380,9 @@ int AServiceMessage::SendCounted(int length, int timeout) {
     const int nReceiver = PortOwner(GetMessageReceiver(), m_poPort);
     HOST_LockstepSending(nReceiver);
     const int nResult = m_poPort->Send(m_pcFrame, length, timeout);
-    if (nResult < 0)
-        HOST_LockstepUnsent(nReceiver);
+    if (nResult < 0 && HOST_LockstepUnsent(nReceiver)) {
+        LOCKSTEP_Report("a frame of %d bytes from service %d to service %d (type 0x%X) was not sent", length,
+                        GetMessageSender(), nReceiver, GetMessageType());
+    }
     return nResult;
 }

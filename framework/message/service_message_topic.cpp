@@ -4,6 +4,7 @@
 #include "config/port_map.h"
 #include "message/service_message.h"
 #include "osal/debug.h"
+#include "osal/host_lockstep.h"
 #include "port/port.h"
 
 namespace {
@@ -112,6 +113,7 @@ int AServiceMessage::Ack(int result) {
         IPort* poCallerPort = poMap->GetServicePort(GetMessageSender());
         if (poCallerPort == nullptr)
             return -1;
+        HOST_LockstepAnswered(GetMessageSender());
         poCallerPort->SignalSyncCall(result);
         return 0;
     }

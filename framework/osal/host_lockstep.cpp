@@ -3,13 +3,17 @@
 #if !CLEANER_TARGET_BUILD
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 
 #include "osal/host.h"
 
@@ -17,6 +21,10 @@ namespace {
 
 constexpr const char* kObjectName = "lockstep";
 constexpr int64_t kNobody = -1;
+constexpr int64_t kLent = 1;
+constexpr int64_t kAnswered = 2;
+// Holds the turn while the pace reads the counts; no service has this id.
+constexpr int64_t kObserver = HOST_LOCKSTEP_SERVICES;
 constexpr int64_t kStarted = 2;
 // Its loop ended after it had started (a service finalized on purpose, say one whose function the
 // installation leaves off): it has started, as the start wait counts, but holds nobody back.
@@ -26,7 +34,8 @@ struct Slot {
     std::atomic<int64_t> nPending;
     // 0 never served, 1 serving, kStarted started and serving, kEnded ended after starting
     std::atomic<int64_t> nServing;
-    std::atomic<int64_t> nLending;  // waiting for a call's answer: not due meanwhile
+    // kLent waiting for a call's answer (not due meanwhile), kAnswered answered and due first
+    std::atomic<int64_t> nLending;
 };
 
 // The object: zero bytes at the start mean nobody holds the turn ("holder" counts from 1) and
@@ -34,7 +43,9 @@ struct Slot {
 struct Shared {
     std::atomic<int64_t> nHolderPlusOne;
     std::atomic<int64_t> nBroken;
-    char acReserved[48];
+    std::atomic<int64_t> nHandled;  // frames handled by all services: the program's progress
+    std::atomic<int64_t> nHolderPid;  // the process of the service holding the turn
+    char acReserved[32];
     Slot asSlot[HOST_LOCKSTEP_SERVICES];
 };
 static_assert(sizeof(Shared) == HOST_LOCKSTEP_BYTES, "the object's layout");
@@ -74,8 +85,14 @@ void AddPending(int service, int64_t amount) {
     }
 }
 
-// The serving service with the lowest id that has a frame pending, or kNobody.
+// A lender whose call has been answered goes on first (as the call's return would), then the
+// serving service with the lowest id that has a frame pending; kNobody when none is due.
 int64_t Due(const Shared& shared) {
+    for (int i = 0; i < HOST_LOCKSTEP_SERVICES; ++i) {
+        if (shared.asSlot[i].nLending.load() == kAnswered) {
+            return i;
+        }
+    }
     for (int i = 0; i < HOST_LOCKSTEP_SERVICES; ++i) {
         const Slot& slot = shared.asSlot[i];
         if (slot.nServing.load() > 0 && slot.nLending.load() == 0 && slot.nPending.load() > 0) {
@@ -91,39 +108,91 @@ int64_t MonotonicMs() {
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+bool Grab(Shared* shared, int64_t holder) {
+    int64_t free = 0;
+    if (!shared->nHolderPlusOne.compare_exchange_strong(free, holder + 1)) {
+        return false;
+    }
+    shared->nHolderPid.store(getpid());
+    return true;
+}
+
+// A service holds the turn and its process lives: it is handling a frame, however long that
+// takes on a busy machine.
+bool HolderWorks(const Shared& shared) {
+    const int64_t holder = shared.nHolderPlusOne.load() - 1;
+    const pid_t pid = static_cast<pid_t>(shared.nHolderPid.load());
+    return Valid(static_cast<int>(holder)) && pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+void LetGo(Shared* shared, int64_t holder) {
+    int64_t held = holder + 1;
+    shared->nHolderPlusOne.compare_exchange_strong(held, 0);
+}
+
 // Takes the turn for `service` once nobody holds it and `service` is due; with `anyway` it
-// need not be due (it holds a frame of a call it made, which the rule would not see).
-void Take(int service, bool anyway) {
+// need not be due (it holds a frame of a call it made, which the rule would not see). Only a
+// wait in which no frame at all was handled gives up (a service died holding the turn): a
+// slow machine never does. False when this wait gave up and ended the turns.
+bool Take(int service, bool anyway) {
     Shared* shared = Object();
     if (shared == nullptr || !Valid(service)) {
-        return;
+        return true;
     }
-    const int64_t startMs = MonotonicMs();
+    int64_t progressMs = MonotonicMs();
+    int64_t handled = shared->nHandled.load();
     for (int spins = 0; shared->nBroken.load() == 0; ++spins) {
-        int64_t free = 0;
-        if (shared->nHolderPlusOne.load() == 0 && (anyway || Due(*shared) == service) &&
-            shared->nHolderPlusOne.compare_exchange_strong(free, service + 1)) {
-            return;
+        if (shared->nHolderPlusOne.load() == 0 && (anyway || Due(*shared) == service) && Grab(shared, service)) {
+            // The rule read before the turn was held may have read the slots while another
+            // service's turn ended: a frame that service handed to a lower id was then missed.
+            // Held, the counts only grow by frames from outside the turns, so it is read again.
+            if (anyway || Due(*shared) == service) {
+                return true;
+            }
+            LetGo(shared, service);
         }
         if (spins < 200) {
             sched_yield();
             continue;
         }
-        if (MonotonicMs() - startMs > HOST_LOCKSTEP_GIVE_UP_MS) {
-            shared->nBroken.store(1);
-            return;
+        const int64_t nowMs = MonotonicMs();
+        if (shared->nHandled.load() != handled) {
+            handled = shared->nHandled.load();
+            progressMs = nowMs;
+        } else if (nowMs - progressMs > HOST_LOCKSTEP_GIVE_UP_MS && !HolderWorks(*shared)) {
+            int64_t whole = 0;
+            return !shared->nBroken.compare_exchange_strong(whole, 1);
         }
         const struct timespec pause = {0, 20000};
         nanosleep(&pause, nullptr);
     }
+    return true;
 }
 
 void Release(int service) {
     Shared* shared = Object();
     if (shared != nullptr && Valid(service)) {
-        int64_t holder = service + 1;
-        shared->nHolderPlusOne.compare_exchange_strong(holder, 0);
+        LetGo(shared, service);
     }
+}
+
+// A line written piece by piece into a caller's buffer, cut at its end.
+struct Line {
+    char* pcText;
+    size_t nSize;
+    size_t nUsed;
+};
+
+void Add(Line* line, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Add(Line* line, const char* format, ...) {
+    if (line->nUsed >= line->nSize) {
+        return;
+    }
+    va_list values;
+    va_start(values, format);
+    const int n = vsnprintf(line->pcText + line->nUsed, line->nSize - line->nUsed, format, values);
+    va_end(values);
+    line->nUsed += n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 }  // namespace
@@ -132,8 +201,10 @@ void HOST_LockstepSending(int receiver) {
     AddPending(receiver, 1);
 }
 
-void HOST_LockstepUnsent(int receiver) {
+bool HOST_LockstepUnsent(int receiver) {
     AddPending(receiver, -1);
+    Shared* shared = Object();
+    return shared != nullptr && Valid(receiver) && shared->asSlot[receiver].nServing.load() > 0;
 }
 
 void HOST_LockstepServing(int service, bool serving) {
@@ -169,12 +240,16 @@ int HOST_LockstepStartedServices() {
     return started;
 }
 
-void HOST_LockstepTakeTurn(int service) {
-    Take(service, false);
+bool HOST_LockstepTakeTurn(int service) {
+    return Take(service, false);
 }
 
 void HOST_LockstepHandled(int service) {
     AddPending(service, -1);
+    Shared* shared = Object();
+    if (shared != nullptr) {
+        shared->nHandled.fetch_add(1);
+    }
     Release(service);
 }
 
@@ -182,17 +257,39 @@ void HOST_LockstepLendTurn(int service) {
     Shared* shared = Object();
     // Only a loop that holds the turn lends it (a call from another thread holds none).
     if (shared != nullptr && Valid(service) && shared->nHolderPlusOne.load() == service + 1) {
-        shared->asSlot[service].nLending.store(1);
+        shared->asSlot[service].nLending.store(kLent);
         Release(service);
     }
 }
 
-void HOST_LockstepTakeTurnBack(int service) {
+void HOST_LockstepAnswered(int caller) {
     Shared* shared = Object();
+    if (shared != nullptr && Valid(caller)) {
+        int64_t lent = kLent;
+        shared->asSlot[caller].nLending.compare_exchange_strong(lent, kAnswered);
+    }
+}
+
+bool HOST_LockstepTakeTurnBack(int service) {
+    Shared* shared = Object();
+    bool granted = true;
     if (shared != nullptr && Valid(service) && shared->asSlot[service].nLending.load() != 0) {
-        Take(service, true);
+        // Answered, it is due before anyone; a call that ran out of time takes the turn when it
+        // is free (when that is depends on the machine, as the time-out did).
+        granted = Take(service, shared->asSlot[service].nLending.load() != kAnswered);
         shared->asSlot[service].nLending.store(0);
     }
+    return granted;
+}
+
+long long HOST_LockstepHandledFrames() {
+    Shared* shared = Object();
+    return shared != nullptr ? shared->nHandled.load() : 0;
+}
+
+bool HOST_LockstepHolderWorks() {
+    Shared* shared = Object();
+    return shared != nullptr && HolderWorks(*shared);
 }
 
 long long HOST_LockstepPending() {
@@ -200,30 +297,94 @@ long long HOST_LockstepPending() {
     if (shared == nullptr || shared->nBroken.load() != 0) {
         return -1;
     }
+    // Frames are handled and handed on only under the turn: read slot by slot while a turn ends,
+    // a frame passed from a higher id to a lower one would be missed in both and the program
+    // taken for settled. Under the turn the sum holds still; a turn held by a service means a
+    // frame in hand.
+    const bool held = Grab(shared, kObserver);
     long long pending = 0;
     for (const Slot& slot : shared->asSlot) {
         if (slot.nServing.load() > 0) {
             pending += slot.nPending.load();
         }
     }
+    if (!held) {
+        return pending > 0 ? pending : 1;
+    }
+    LetGo(shared, kObserver);
     return pending;
+}
+
+void HOST_LockstepDescribe(char* text, int size, const char* (*name)(int service)) {
+    if (text == nullptr || size <= 0) {
+        return;
+    }
+    text[0] = '\0';
+    Shared* shared = Object();
+    if (shared == nullptr) {
+        snprintf(text, static_cast<size_t>(size), "this run does not count");
+        return;
+    }
+    Line line = {text, static_cast<size_t>(size), 0};
+    const auto label = [&](int64_t id) {
+        const char* known = name != nullptr ? name(static_cast<int>(id)) : nullptr;
+        return known != nullptr ? known : "?";
+    };
+    const int64_t holder = shared->nHolderPlusOne.load() - 1;
+    if (holder == kNobody) {
+        Add(&line, "turn free");
+    } else if (holder == kObserver) {
+        Add(&line, "turn held by the pace");
+    } else {
+        Add(&line, "turn held by %s (%lld)", label(holder), static_cast<long long>(holder));
+    }
+    Add(&line, "%s; due %lld", shared->nBroken.load() != 0 ? ", turns ended" : "",
+        static_cast<long long>(Due(*shared)));
+    for (int i = 0; i < HOST_LOCKSTEP_SERVICES; ++i) {
+        const Slot& slot = shared->asSlot[i];
+        const int64_t serving = slot.nServing.load();
+        const int64_t pending = slot.nPending.load();
+        const int64_t lending = slot.nLending.load();
+        if (serving > 0 && (pending != 0 || lending != 0 || serving != kStarted)) {
+            Add(&line, "; %s (%d) pending %lld%s%s", label(i), i, static_cast<long long>(pending),
+                lending != 0 ? " lending" : "", serving != kStarted ? " not started" : "");
+        }
+    }
 }
 
 #else
 
 void HOST_LockstepSending(int) {}
-void HOST_LockstepUnsent(int) {}
+bool HOST_LockstepUnsent(int) {
+    return false;
+}
 void HOST_LockstepServing(int, bool) {}
 void HOST_LockstepStarted(int) {}
 int HOST_LockstepStartedServices() {
     return 0;
 }
-void HOST_LockstepTakeTurn(int) {}
+bool HOST_LockstepTakeTurn(int) {
+    return true;
+}
 void HOST_LockstepHandled(int) {}
 void HOST_LockstepLendTurn(int) {}
-void HOST_LockstepTakeTurnBack(int) {}
+void HOST_LockstepAnswered(int) {}
+bool HOST_LockstepTakeTurnBack(int) {
+    return true;
+}
 long long HOST_LockstepPending() {
     return -1;
+}
+long long HOST_LockstepHandledFrames() {
+    return 0;
+}
+bool HOST_LockstepHolderWorks() {
+    return false;
+}
+void HOST_LockstepDescribe(char* text, int size, const char* (*)(int)) {
+    if (text != nullptr && size > 0) {
+        text[0] = '\0';
+    }
 }
 
 #endif

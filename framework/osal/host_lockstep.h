@@ -9,8 +9,9 @@
 // counts in it, per receiving service, the frames sent and handled, and each service's loop
 // marks itself as serving and takes its turn for each frame. Frames to a service that does not
 // serve (one of the port map that is not started, or whose loop has ended) hold nobody back.
-// Without the object nothing is counted and nobody waits. A turn not granted within
-// HOST_LOCKSTEP_GIVE_UP_MS (a service died holding it) ends the turns for the rest of the run.
+// Without the object nothing is counted and nobody waits. A turn not granted while no frame at
+// all was handled for HOST_LOCKSTEP_GIVE_UP_MS, and no living process holds the turn (a service
+// died holding it), ends the turns for the rest of the run; a slow handler never does.
 // The target build never counts.
 
 constexpr int HOST_LOCKSTEP_SERVICES = 256;  // port-map ids 0 to 255 take part
@@ -19,8 +20,9 @@ constexpr int HOST_LOCKSTEP_GIVE_UP_MS = 30000;
 
 // Before a frame goes to the port of service `receiver` (-1: a port of no service).
 void HOST_LockstepSending(int receiver);
-// The frame did not go after all.
-void HOST_LockstepUnsent(int receiver);
+// The frame did not go after all; true when it was to a serving service of a counting run (a
+// frame lost there makes the run depend on how fast its receiver emptied its mailbox).
+bool HOST_LockstepUnsent(int receiver);
 // The loop of `service` starts (true) or ends (false) taking frames.
 void HOST_LockstepServing(int service, bool serving);
 // The service has started (initialized, subscribed) and takes its frames.
@@ -28,13 +30,27 @@ void HOST_LockstepStarted(int service);
 // Services that have started, still serving or ended since (finalized on purpose: a service the
 // event service turns off at start-up ends at once, and waiting for it would never settle).
 int HOST_LockstepStartedServices();
-// The loop of `service` waits for its turn to handle a frame it received.
-void HOST_LockstepTakeTurn(int service);
+// The loop of `service` waits for its turn to handle a frame it received; false when this wait
+// gave up and ended the turns (the caller says so with HOST_LockstepDescribe).
+bool HOST_LockstepTakeTurn(int service);
 // It has handled a frame (whatever it sent meanwhile is already counted) and passes the turn on.
 void HOST_LockstepHandled(int service);
-// A service waiting for the answer of another (a synchronous call) lends its turn meanwhile.
+// A service waiting for the answer of another (a synchronous call) lends its turn meanwhile;
+// once the call is answered the caller is due before anyone, so that what runs between the
+// answer and the caller's going on never depends on which thread wakes first. False when the
+// wait to take the turn back gave up and ended the turns.
 void HOST_LockstepLendTurn(int service);
-void HOST_LockstepTakeTurnBack(int service);
+void HOST_LockstepAnswered(int caller);
+bool HOST_LockstepTakeTurnBack(int service);
 // Frames sent to serving services and not yet handled; -1 when this run does not count, or no
 // longer does.
 long long HOST_LockstepPending();
+// Frames handled so far by all services of the run: the program's progress, which a wait that
+// gives up when the program is stuck rather than slow watches.
+long long HOST_LockstepHandledFrames();
+// A service holds the turn and its process lives (it is handling a frame, however slowly).
+bool HOST_LockstepHolderWorks();
+// One line for a diagnostic when a wait on the turns gives up: who holds the turn, whether the
+// turns ended, and every serving service with frames pending or lending its turn, each with its
+// count; `name` gives a service's name (null: its id alone). Writes at most `size` bytes.
+void HOST_LockstepDescribe(char* text, int size, const char* (*name)(int service));

@@ -5,7 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "osal/host.h"
 #include "osal/osal_test_util.h"
@@ -71,6 +74,125 @@ TEST(HostLockstepChild, DISABLED_EndedService) {
     HOST_LockstepServing(3, true);
     HOST_LockstepStarted(3);
     EXPECT_EQ(2, HOST_LockstepStartedServices());
+}
+
+// A caller lends its turn during a synchronous call; once answered it must go on before a
+// service with a lower id that the answering service sent a frame meanwhile, whichever thread
+// wakes first.
+TEST_F(HostLockstep, AnsweredCallerGoesOnBeforeALowerIdSentToMeanwhile) {
+    EXPECT_TRUE(ChildPassed(RunTestInChild("HostLockstepChild.DISABLED_AnsweredCaller", {})));
+}
+
+TEST(HostLockstepChild, DISABLED_AnsweredCaller) {
+    ASSERT_EQ(0, HOST_LockstepPending()) << "the object is missing";
+    for (int service : {3, 5, 7}) {
+        HOST_LockstepServing(service, true);
+        HOST_LockstepStarted(service);
+    }
+    // 5 handles a frame and calls 7, lending its turn.
+    HOST_LockstepSending(5);
+    ASSERT_TRUE(HOST_LockstepTakeTurn(5));
+    HOST_LockstepSending(7);
+    HOST_LockstepLendTurn(5);
+    // 7 answers, having sent 3 a frame on the way.
+    ASSERT_TRUE(HOST_LockstepTakeTurn(7));
+    HOST_LockstepSending(3);
+    HOST_LockstepAnswered(5);
+    HOST_LockstepHandled(7);
+
+    std::atomic<bool> handled3{false};
+    std::thread lower([&] {
+        HOST_LockstepTakeTurn(3);
+        handled3 = true;
+        HOST_LockstepHandled(3);
+    });
+    // Time enough for 3 to take a turn that is not its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(handled3.load()) << "3 went before the answered caller";
+    EXPECT_TRUE(HOST_LockstepTakeTurnBack(5));
+    EXPECT_FALSE(handled3.load()) << "3 went while the caller held its turn";
+    HOST_LockstepHandled(5);
+    lower.join();
+    EXPECT_TRUE(handled3.load());
+    EXPECT_EQ(0, HOST_LockstepPending());
+}
+
+// The pace reads the counts while frames are handed from service to service. A frame passed
+// from a high id to a low one while the slots were read one by one was missed in both, and the
+// program taken for settled with a frame still on its way.
+TEST_F(HostLockstep, ReadingTheCountsNeverMissesAFrameHandedOn) {
+    EXPECT_TRUE(ChildPassed(RunTestInChild("HostLockstepChild.DISABLED_HandedOn", {})));
+}
+
+TEST(HostLockstepChild, DISABLED_HandedOn) {
+    ASSERT_EQ(0, HOST_LockstepPending()) << "the object is missing";
+    constexpr int kLow = 1;
+    constexpr int kHigh = HOST_LOCKSTEP_SERVICES - 1;
+    constexpr int kHandOns = 2000;
+    for (int service : {kLow, kHigh}) {
+        HOST_LockstepServing(service, true);
+        HOST_LockstepStarted(service);
+    }
+    // Each of the two handles a frame by sending the other one; the last is handled alone.
+    std::atomic<int> handled{0};
+    const auto play = [&](int self, int other, int first) {
+        for (int i = first; i < kHandOns; i += 2) {
+            HOST_LockstepTakeTurn(self);
+            if (i + 1 < kHandOns)
+                HOST_LockstepSending(other);
+            ++handled;
+            HOST_LockstepHandled(self);
+        }
+    };
+    HOST_LockstepSending(kHigh);
+    std::thread high([&] { play(kHigh, kLow, 0); });
+    std::thread low([&] { play(kLow, kHigh, 1); });
+    long long zeros = 0;
+    for (bool last = false; !last;) {
+        const bool settled = HOST_LockstepPending() == 0;
+        // Counted before each hand-over: read after the counts, it tells whether the last
+        // frame had been handled when they were read.
+        last = handled.load() == kHandOns;
+        zeros += settled && !last ? 1 : 0;
+    }
+    high.join();
+    low.join();
+    EXPECT_EQ(0, zeros) << "the program looked settled while a frame was on its way";
+    EXPECT_EQ(0, HOST_LockstepPending());
+}
+
+// The line a give-up writes says where the run stands: the turn's holder, and each service
+// with frames pending, lending its turn or not yet started.
+TEST_F(HostLockstep, DescriptionNamesTheHolderAndTheServicesWithFramesPending) {
+    EXPECT_TRUE(ChildPassed(RunTestInChild("HostLockstepChild.DISABLED_Description", {})));
+}
+
+const char* TestName(int service) {
+    static const char* const names[] = {"/zero", "/one", "/two", "/three", "/four", "/five"};
+    return service >= 0 && service < 6 ? names[service] : nullptr;
+}
+
+TEST(HostLockstepChild, DISABLED_Description) {
+    ASSERT_EQ(0, HOST_LockstepPending()) << "the object is missing";
+    for (int service : {2, 3}) {
+        HOST_LockstepServing(service, true);
+        HOST_LockstepStarted(service);
+    }
+    HOST_LockstepServing(4, true);
+    HOST_LockstepSending(2);
+    HOST_LockstepSending(3);
+    HOST_LockstepSending(3);
+    ASSERT_TRUE(HOST_LockstepTakeTurn(2));
+    char acLine[512];
+    HOST_LockstepDescribe(acLine, sizeof(acLine), TestName);
+    EXPECT_STREQ("turn held by /two (2); due 2; /two (2) pending 1; /three (3) pending 2; /four (4) pending 0 not started",
+                 acLine);
+    HOST_LockstepHandled(2);
+    HOST_LockstepDescribe(acLine, sizeof(acLine), nullptr);
+    EXPECT_STREQ("turn free; due 3; ? (3) pending 2; ? (4) pending 0 not started", acLine);
+    // A short buffer holds the start of the line.
+    HOST_LockstepDescribe(acLine, 10, TestName);
+    EXPECT_STREQ("turn free", acLine);
 }
 
 }  // namespace

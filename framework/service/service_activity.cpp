@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "message/lockstep_report.h"
 #include "message/service_message.h"
 #include "osal/debug.h"
 #include "osal/host_lockstep.h"
@@ -93,7 +94,10 @@ int CServiceActivity::Run(void*) {
         }
         // The message knows only the bytes that arrived, so a frame that claims more is refused.
         AServiceMessage message(buffer.get(), received);
-        HOST_LockstepTakeTurn(nOwnId);
+        if (!HOST_LockstepTakeTurn(nOwnId)) {
+            LOCKSTEP_Report("%s waited %d ms for its turn, the turns end", m_strName.c_str(),
+                            HOST_LOCKSTEP_GIVE_UP_MS);
+        }
         if (m_poService->OnReceive(&message) == -1) {
             m_nEnd = 1;
         }

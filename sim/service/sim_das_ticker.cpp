@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "message/lockstep_report.h"
 #include "message/service_message.h"
 #include "osal/host.h"
 #include "osal/host_lockstep.h"
@@ -36,16 +37,19 @@ void CSimDasTicker::DoProcess(const char*, int) {
     int64_t startNs = MonotonicNs();
     for (int64_t sequence = 0;; ++sequence) {
         bool handled = true;
-        if (sequence > 0) {
+        if (sequence > 0 && m_bSettlePaced) {
+            // The tick is a counted frame like any other: once the program has settled it has
+            // been handled too, however long a busy machine took to get to it. (A time-out here
+            // would send the next tick while this one's wheel command is still on its way.)
+            if (!WaitUntilSettled(0) && !Stopped()) {
+                m_bSettlePaced = false;
+                ++m_nMisses;
+            }
+        } else if (sequence > 0) {
             const int64_t previous = sequence - 1;
             handled = WaitFor([&] { return m_nHandled >= previous; }, HANDLED_WAIT_MS * 1000LL);
-            if (m_bSettlePaced && handled) {
-                if (!WaitUntilSettled(0) && !Stopped()) {
-                    m_bSettlePaced = false;
-                    ++m_nMisses;
-                }
-            } else if (IsLockstep() && handled &&
-                       !WaitFor([&] { return m_nCommanded >= previous; }, lockstepUs) && !Stopped()) {
+            if (IsLockstep() && handled &&
+                !WaitFor([&] { return m_nCommanded >= previous; }, lockstepUs) && !Stopped()) {
                 ++m_nMisses;
             }
         }
@@ -82,7 +86,13 @@ bool CSimDasTicker::WaitForStart() {
     int64_t progressNs = MonotonicNs();
     int started = HOST_LockstepStartedServices();
     while (started < m_nServices) {
-        if (Stopped() || MonotonicNs() - progressNs > SETTLE_GIVE_UP_MS * 1000000LL) {
+        if (Stopped()) {
+            return false;
+        }
+        if (MonotonicNs() - progressNs > SETTLE_GIVE_UP_MS * 1000000LL) {
+            LOCKSTEP_Report("%s: %d of %d services started, none for %d ms; the pace falls back to the "
+                            "wheel commands",
+                            m_strService.c_str(), started, m_nServices, SETTLE_GIVE_UP_MS);
             return false;
         }
         const int now = HOST_LockstepStartedServices();
@@ -97,7 +107,8 @@ bool CSimDasTicker::WaitForStart() {
 }
 
 bool CSimDasTicker::WaitUntilSettled(int quietMs) {
-    const int64_t startNs = MonotonicNs();
+    int64_t progressNs = MonotonicNs();
+    long long handled = HOST_LockstepHandledFrames();
     int64_t quietSinceNs = -1;
     for (int spins = 0;; ++spins) {
         if (Stopped()) {
@@ -106,7 +117,8 @@ bool CSimDasTicker::WaitUntilSettled(int quietMs) {
         const int64_t nowNs = MonotonicNs();
         const long long pending = HOST_LockstepPending();
         if (pending < 0) {
-            // The turns broke down (a service died holding one): no settling to wait for.
+            LOCKSTEP_Report("%s: the turns ended, the pace falls back to the wheel commands",
+                            m_strService.c_str());
             return false;
         }
         if (pending > 0) {
@@ -117,8 +129,22 @@ bool CSimDasTicker::WaitUntilSettled(int quietMs) {
         if (quietSinceNs >= 0 && nowNs - quietSinceNs >= quietMs * 1000000LL) {
             return true;
         }
-        if (nowNs - startNs > SETTLE_GIVE_UP_MS * 1000000LL) {
-            return false;
+        // A busy machine settles slowly, and a handler may take long: only a wait in which no
+        // frame was handled and no living service held the turn gives up.
+        const long long handledNow = HOST_LockstepHandledFrames();
+        if (handledNow != handled) {
+            handled = handledNow;
+            progressNs = nowNs;
+        } else if (nowNs - progressNs > SETTLE_GIVE_UP_MS * 1000000LL) {
+            if (!HOST_LockstepHolderWorks()) {
+                LOCKSTEP_Report("%s: no frame handled for %d ms with %lld pending, the pace falls back "
+                                "to the wheel commands",
+                                m_strService.c_str(), SETTLE_GIVE_UP_MS, pending);
+                return false;
+            }
+            LOCKSTEP_Report("%s: no frame handled for %d ms with %lld pending; waiting on", m_strService.c_str(),
+                            SETTLE_GIVE_UP_MS, pending);
+            progressNs = nowNs;
         }
         // Most packets settle within tens of microseconds: spin briefly, then poll gently.
         if (spins < 100) {

@@ -24,16 +24,19 @@
 class CSimDasTicker : public IWork {
 public:
     static constexpr double TICK_MS = 20.0;
-    // A tick that the service did not handle within this much real time (it is stopped, and
-    // its user frames are dropped) no longer holds the next one back.
+    // Real time and the wheel-command pace: a tick that the service did not handle within this
+    // much real time (it is stopped, and its user frames are dropped) no longer holds the next
+    // one back. The settled pace waits for the tick's handling as for any frame.
     static constexpr int HANDLED_WAIT_MS = 200;
     // Real time: this many ticks behind, the pace starts afresh.
     static constexpr int LATE_TICKS = 5;
     // Lockstep: the program must have been settled this long (real ms) before the first tick,
     // so that every service has started and subscribed.
     static constexpr int SETTLED_START_MS = 500;
-    // Lockstep: a program that has not settled within this much real time never will (a frame
-    // went to a service that is gone): the pace falls back to the wheel commands.
+    // Lockstep: a program that has handled no frame for this much real time while frames are
+    // pending, with no living service holding the turn, never settles (a frame went to a
+    // service that is gone): the pace falls back to the wheel commands. A service that holds
+    // the turn that long is waited for, with a line in the log each time.
     static constexpr int SETTLE_GIVE_UP_MS = 20000;
 
     // Ticks go to `service`, from the service itself. `lockstepWaitMs` is robot time; 0 or less

@@ -1,0 +1,67 @@
+#include "service/sim_das_ticker.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "osal/host.h"
+#include "osal/host_lockstep.h"
+#include "osal/osal_test_util.h"
+#include "service/sim_das_request.h"
+#include "service/sim_service_test_support.h"
+#include "support/port_map_fixture.h"
+#include "worker/worker.h"
+
+using namespace sim_service_test;
+
+namespace {
+
+// On a busy machine the simulator's service may take longer over a tick than the wheel-command
+// pace waits for it; the settled pace must still send the next tick only once this one has
+// been handled, or the wheel command answering its packet arrives after the next packet.
+TEST(SimDasTicker, ASlowlyHandledTickHoldsTheNextOneBack) {
+    EXPECT_TRUE(ChildPassed(RunTestInChild("SimDasTickerChild.DISABLED_SlowTick", {})));
+}
+
+// In a process of its own: the run's counting object must be there before the first count.
+TEST(SimDasTickerChild, DISABLED_SlowTick) {
+    char acName[256];
+    ASSERT_NE(nullptr, HOST_IpcName("lockstep", acName, sizeof(acName)));
+    const int fd = shm_open(acName, O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << acName;
+    const bool bSized = ftruncate(fd, HOST_LOCKSTEP_BYTES) == 0;
+    close(fd);
+    ASSERT_TRUE(bSized);
+    ASSERT_EQ(0, HOST_LockstepPending()) << "the object is missing";
+
+    // "/Probe" stands for the simulator's service: the ticks come to its mailbox.
+    const int probe = ServiceId("/Probe");
+    HOST_LockstepServing(probe, true);
+    HOST_LockstepStarted(probe);
+    CSimDasTicker* ticker = new CSimDasTicker("/Probe", 40, 1);
+    CWorker worker("/DASTick", ticker, 45, 16);
+    worker.DoWork("", 0);
+    // The test's waits are robot time; the ticker's wait for a handled tick is real time.
+    const int slowMs = static_cast<int>(3 * CSimDasTicker::HANDLED_WAIT_MS * TIME_SCALE);
+    for (int sequence = 0; sequence < 3; ++sequence) {
+        Frame_t frame;
+        ASSERT_TRUE(Receive(&frame)) << "tick " << sequence;
+        ASSERT_EQ(eSIMDAS_TICK, frame.nId);
+        ASSERT_EQ(sequence, frame.nParam);
+        HOST_LockstepTakeTurn(probe);
+        Frame_t early;
+        EXPECT_FALSE(Receive(&early, slowMs)) << "tick " << early.nParam << " went out while tick " << sequence
+                                               << " was being handled";
+        ticker->TickHandled(sequence);
+        HOST_LockstepHandled(probe);
+    }
+    worker.DoFinalize();
+    worker.Join();
+    EXPECT_TRUE(ticker->IsSettlePaced());
+    EXPECT_EQ(0, ticker->LockstepMisses());
+    test_support::DrainMailbox("/Probe");
+    shm_unlink(acName);
+}
+
+}  // namespace
