@@ -102,7 +102,8 @@ public:
     static constexpr int ARRIVAL_TOLERANCE_MM = 1000;
     // Drives to the tomb position in all, the first one included.
     static constexpr int TOMB_DRIVES = 3;
-    // Drives home of one homing command that may fail before the tomb is driven to instead.
+    // Drives home of one homing command that may fail before the tomb is driven to instead; a
+    // narrow doorway can turn two or three paths back at its jamb before one gets through.
     static constexpr int HOME_DRIVES = 8;
 
     static CStateHomingPlanning* CreateInstance(int event);

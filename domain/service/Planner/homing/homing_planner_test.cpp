@@ -302,7 +302,7 @@ TEST_F(HomingPlannerTest, HomingPoseOnAnObstacleIsNeverDrivenTo) {
 }
 
 // Drives home that fail, or end far from home, are planned again from where the robot is, but
-// the third failure of one homing command gives way to the tomb, whose drives are bounded too:
+// the last failure that HOME_DRIVES allows gives way to the tomb, whose drives are bounded too:
 // the plan always ends.
 TEST_F(HomingPlannerTest, FailingDrivesHomeEndAtTheTomb) {
     const XYInt32_t stDock = CellCentre(12, 4);
@@ -310,7 +310,7 @@ TEST_F(HomingPlannerTest, FailingDrivesHomeEndAtTheTomb) {
     const XYInt32_t stAway = CellCentre(1, 2);  // 1100 mm from home along x
     struct Case {
         const char* pcName;
-        std::vector<int> vecConditions;  // of the three drives home
+        std::vector<int> vecConditions;  // of the drives home, repeated until HOME_DRIVES failed
     };
     const Case kCases[] = {
         {"exceptions", {4, 4, 4}},
@@ -322,15 +322,17 @@ TEST_F(HomingPlannerTest, FailingDrivesHomeEndAtTheTomb) {
         SCOPED_TRACE(c.pcName);
         ASSERT_EQ(Command(1, kRoom, stHomes), 0);
         ASSERT_EQ(Requests(), Texts{PathTo(stDock, 180, 1)});
-        for (size_t i = 0; i + 1 < c.vecConditions.size(); ++i) {
-            EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, c.vecConditions[i], stAway, stHomes), 0);
+        const auto Condition = [&c](int nDrive) { return c.vecConditions[nDrive % c.vecConditions.size()]; };
+        const int nLast = CStateHomingPlanning::HOME_DRIVES - 1;
+        for (int i = 0; i < nLast; ++i) {
+            EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, Condition(i), stAway, stHomes), 0);
             EXPECT_EQ(Requests(), Texts{PathTo(stDock, 180, 1)}) << "drive " << i + 2 << " goes home";
         }
-        EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, c.vecConditions.back(), stAway, stHomes), 0);
+        EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, Condition(nLast), stAway, stHomes), 0);
         const Texts vecTomb = Requests();
         ASSERT_EQ(vecTomb.size(), 1u);
         EXPECT_EQ(vecTomb[0].find("PATH to"), 0u);
-        EXPECT_NE(vecTomb[0], PathTo(stDock, 180, 1)) << "the fourth drive goes to the tomb";
+        EXPECT_NE(vecTomb[0], PathTo(stDock, 180, 1)) << "the drive after the last failure goes to the tomb";
         EXPECT_EQ(StateName(), "PLANNING/PLANNING_MOVETOMB");
         int nResult = 0;
         for (int nDrive = 0; nDrive < CStateHomingPlanning::TOMB_DRIVES && nResult == 0; ++nDrive)
