@@ -17,9 +17,11 @@ namespace app_cleaning {
 namespace {
 
 constexpr const char* kRoom = "size 4000 3000\nstart 2000 1500 0\n";
-// The remote control's forward key (the joystick), held for this long.
+// The remote control's forward key (the joystick), held for this long: at the joystick's speed
+// the robot would drive ~600 mm; on a loaded machine the key's repeats reach it late and it drives
+// much less, so the hold is long beside the 100 mm the test asks for.
 constexpr int kRemoteForward = 11;
-constexpr int kHoldMs = 1500;
+constexpr int kHoldMs = 3000;
 constexpr double kTickSeconds = 0.02;
 
 double Travelled(const CSimRunRecord& record, int fromTick, int toTick) {
