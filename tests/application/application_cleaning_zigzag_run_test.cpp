@@ -26,10 +26,7 @@ TEST(ApplicationCleaningZigzagRun, StartKeyCleansPausesResumesAndHomesAtTheEnd) 
     PrepareRoot(run);
     std::string error;
     ASSERT_TRUE(run.Start(&error)) << error;
-    ASSERT_TRUE(AwaitPrompt(run, "SND_SYSTEM_POWER_ON.snd", 30000));
-    ASSERT_TRUE(AwaitInputReady(run));
-    ASSERT_TRUE(PressKeys(START_KEY));
-    ASSERT_TRUE(AwaitStateText(run, "WORKING", 60000)) << ::testing::PrintToString(StateTexts(run));
+    ASSERT_TRUE(BeginWork(run, &error)) << error;
     run.Collect(2000);
     ASSERT_TRUE(PressKeys(START_KEY));
     ASSERT_TRUE(AwaitStateText(run, "PAUSE", 30000)) << ::testing::PrintToString(StateTexts(run));

@@ -30,10 +30,7 @@ TEST(ApplicationDarkFloorRun, BumpsOnDarkTilesEndInPlanCompleteAndTheDock) {
     PrepareRoot(run);
     std::string error;
     ASSERT_TRUE(run.Start(&error)) << error;
-    ASSERT_TRUE(AwaitPrompt(run, "SND_SYSTEM_POWER_ON.snd", 30000));
-    ASSERT_TRUE(AwaitInputReady(run));
-    ASSERT_TRUE(PressKeys(START_KEY));
-    ASSERT_TRUE(AwaitStateText(run, "WORKING", 60000)) << ::testing::PrintToString(StateTexts(run));
+    ASSERT_TRUE(BeginWork(run, &error)) << error;
     // The motion service's diagnostics show which cliff motions ran.
     ASSERT_EQ(run.Control({"-debg_info", "/Motion"}), 0);
     // Until the robot charges on the dock after its run, or an emergency ends the run.
