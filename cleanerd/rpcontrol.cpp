@@ -1,9 +1,7 @@
 #include "cleanerd/rpcontrol.h"
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "cleanerd/port_map_loader.h"
 #include "config/port_map.h"
@@ -35,24 +33,17 @@ const Command_t kCommands[] = {
 };
 
 // A lifecycle frame gives up after 5 ms in a full mailbox; a lost finalize frame leaves its
-// service running for ever, so that one is tried again until the mailbox has room, this long.
+// service running for ever, so that one waits this long for room (its own field still says 5 ms).
 constexpr int kFinalizeWaitMs = 5000;
-constexpr int kFinalizeRetryPauseMs = 1;
 
 int Finalize(AServiceMessage* message, const char* service) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFinalizeWaitMs);
-    for (;;) {
-        const int result = message->Finalize(0);
-        // Without a port there is no mailbox to wait for.
-        if (result >= 0 || message->GetDestinationPort() == nullptr)
-            return result;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            DEBG_PrintError(eDEBG_ERROR, "rpcontrol : (%s) mailbox stayed full for %d ms: final not delivered.\n",
-                            service, kFinalizeWaitMs);
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kFinalizeRetryPauseMs));
+    const int result = message->Finalize(0, kFinalizeWaitMs);
+    // Without a port there is no mailbox to wait for.
+    if (result < 0 && message->GetDestinationPort() != nullptr) {
+        DEBG_PrintError(eDEBG_ERROR, "rpcontrol : (%s) mailbox stayed full for %d ms: final not delivered.\n",
+                        service, kFinalizeWaitMs);
     }
+    return result;
 }
 
 const Command_t* FindCommand(const char* command) {

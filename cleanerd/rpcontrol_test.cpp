@@ -10,6 +10,8 @@
 #include "config/port_map.h"
 #include "message/framework_message.h"
 #include "message/service_message.h"
+#include "osal/host_lockstep.h"
+#include "osal/osal_test_util.h"
 #include "port/port.h"
 #include "cleanerd/supervisor_test_support.h"
 
@@ -105,21 +107,24 @@ int FillMailbox(const char* service) {
 TEST_F(RpControl, FinalWaitsForRoomInAFullMailbox) {
     const int filled = FillMailbox("/logger_pc");
     ASSERT_GT(filled, 0);
-    // The service takes a frame only long after the 5 ms that any other lifecycle frame waits.
+    // The service takes frames only long after the 5 ms that any other lifecycle frame waits
+    // (two: where the ring wraps, the room one frees lacks the end mark's word).
     std::thread oReader([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         Frame_t stFrame;
+        Receive("/logger_pc", &stFrame);
         Receive("/logger_pc", &stFrame);
     });
     EXPECT_EQ(0, rpcontrol_sendmessage("final", "/logger_pc"));
     oReader.join();
     Frame_t stFrame;
-    for (int i = 1; i < filled; ++i) {
+    for (int i = 2; i < filled; ++i) {
         ASSERT_TRUE(Receive("/logger_pc", &stFrame, 0));
         EXPECT_EQ(eMSGTYPE_FRAME_USER, stFrame.nType);
     }
     ASSERT_TRUE(Receive("/logger_pc", &stFrame, 0));
     EXPECT_EQ(eMSGTYPE_FRAME_FINALIZE, stFrame.nType);
+    EXPECT_EQ(5, stFrame.nTimeout) << "the wait for room is not the frame's own time-out";
     EXPECT_TRUE(NothingAt("/logger_pc"));
 
     FillMailbox("/logger_pc");
@@ -129,6 +134,33 @@ TEST_F(RpControl, FinalWaitsForRoomInAFullMailbox) {
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find(
                                      "rpcontrol : (/logger_pc) mailbox stayed full for 5000 ms: final not delivered."));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+// In a lockstep run every frame to a serving service that found no room is reported: a final
+// that never finds room is one failed send, so one report, not one per retry.
+TEST(RpControlLockstep, FinalThatFindsNoRoomIsOneFailedSend) {
+    const std::string object = MakeLockstepObject();
+    ASSERT_FALSE(object.empty());
+    const ChildRun_t run = RunTestInChild("RpControlLockstepChild.DISABLED_FullMailbox", {});
+    shm_unlink(object.c_str());
+    EXPECT_TRUE(ChildPassed(run));
+    size_t reports = 0;
+    for (size_t at = run.output.find("was not sent"); at != std::string::npos;
+         at = run.output.find("was not sent", at + 1)) {
+        ++reports;
+    }
+    EXPECT_EQ(1u, reports) << run.output;
+}
+
+TEST(RpControlLockstepChild, DISABLED_FullMailbox) {
+    ASSERT_EQ(0, HOST_LockstepPending()) << "the object is missing";
+    BuildTestPortMap();
+    DrainAll();
+    ASSERT_GT(FillMailbox("/logger_pc"), 0);
+    // Filled first: the filler's own refused send went to a service that did not serve yet.
+    HOST_LockstepServing(CPortMap::GetInstance()->GetServiceId("/logger_pc"), true);
+    EXPECT_EQ(-1, rpcontrol_sendmessage("final", "/logger_pc"));
+    DrainAll();
 }
 
 // "broker" is every broker instance of the node's direct links; a relay has none.

@@ -242,6 +242,10 @@ void AServiceMessage::ZeroBodyBeyondPayload(int bodyLength) {
 }
 
 int AServiceMessage::Send(int type, int bodyLength, int timeout) {
+    return SendWaiting(type, bodyLength, timeout, timeout);
+}
+
+int AServiceMessage::SendWaiting(int type, int bodyLength, int timeout, int roomWaitMs) {
     if (!FitsBody(bodyLength))
         return -1;
     StampHeader(type, bodyLength, timeout);
@@ -255,7 +259,7 @@ int AServiceMessage::Send(int type, int bodyLength, int timeout) {
                            : nullptr;
     if (poOwnPort != nullptr)
         poOwnPort->DropLateSyncCall();
-    const int nResult = SendCounted(static_cast<int>(m_pstHeader->m_nTotalSize), timeout);
+    const int nResult = SendCounted(static_cast<int>(m_pstHeader->m_nTotalSize), roomWaitMs);
     if (type != eMSGTYPE_FRAME_SYNC_CALL)
         return nResult;
     // A call that never reached its receiver would never be answered.
@@ -336,8 +340,12 @@ int AServiceMessage::Stop(int replyId) {
 }
 
 int AServiceMessage::Finalize(int replyId) {
+    return Finalize(replyId, kLifecycleTimeoutMs);
+}
+
+int AServiceMessage::Finalize(int replyId, int roomWaitMs) {
     SetMessageFrameworkParam(replyId);
-    return Send(eMSGTYPE_FRAME_FINALIZE, FRAME_MIN_BODY_SIZE, kLifecycleTimeoutMs);
+    return SendWaiting(eMSGTYPE_FRAME_FINALIZE, FRAME_MIN_BODY_SIZE, kLifecycleTimeoutMs, roomWaitMs);
 }
 
 int AServiceMessage::send(int timeout, int keepChecksum) {

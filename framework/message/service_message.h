@@ -102,6 +102,9 @@ public:
     int Reset(int replyId);
     int Stop(int replyId);
     int Finalize(int replyId);
+    // The same finalize frame (its time-out field still 5 ms), waiting up to `roomWaitMs` for room
+    // in the mailbox: one wait, so a full mailbox costs one failed send, not one per attempt.
+    int Finalize(int replyId, int roomWaitMs);
     // Sends the frame as it stands (time, type and ids kept), recomputing the checksum unless
     // `keepChecksum` is set.
     int send(int timeout, int keepChecksum);
@@ -130,6 +133,8 @@ private:
     bool FitsBody(int bodyLength) const;
     bool SenderMaySend() const;
     void StampHeader(int type, int bodyLength, int timeout);
+    // Send, with the frame's time-out field apart from the wait for room in the mailbox.
+    int SendWaiting(int type, int bodyLength, int timeout, int roomWaitMs);
     // The frame to the current port, counted for the simulator's lockstep (osal/host_lockstep.h).
     int SendCounted(int length, int timeout);
     void ZeroBodyBeyondPayload(int bodyLength);

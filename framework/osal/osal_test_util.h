@@ -2,7 +2,9 @@
 // Helpers of the OS layer's tests: robot paths on this machine, and running one test again in a
 // fresh process for what a process settles once at its start (environment, clock origin and
 // scale, root).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <climits>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "osal/host.h"
+#include "osal/host_lockstep.h"
 
 // The place of a robot path under the root. Tests create and remove what they find there, so a
 // path that is not strictly inside a root of its own stops the program at once.
@@ -78,4 +81,23 @@ inline ::testing::AssertionResult ChildPassed(const ChildRun_t& run) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "child status " << run.nStatus << ", output:\n" << run.output;
+}
+
+// The run's lockstep counting object, made as scripts/run-sim.sh makes it before any process
+// starts (a process maps it on its first count, so the counting runs in a fresh one). Its name,
+// or "" when it could not be made; the caller unlinks it.
+inline std::string MakeLockstepObject() {
+    char acName[256];
+    if (HOST_IpcName("lockstep", acName, sizeof(acName)) == nullptr)
+        return std::string();
+    const int fd = shm_open(acName, O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return std::string();
+    const bool bSized = ftruncate(fd, HOST_LOCKSTEP_BYTES) == 0;
+    close(fd);
+    if (!bSized) {
+        shm_unlink(acName);
+        return std::string();
+    }
+    return acName;
 }

@@ -26,13 +26,8 @@ TEST(SimDasTicker, ASlowlyHandledTickHoldsTheNextOneBack) {
 
 // In a process of its own: the run's counting object must be there before the first count.
 TEST(SimDasTickerChild, DISABLED_SlowTick) {
-    char acName[256];
-    ASSERT_NE(nullptr, HOST_IpcName("lockstep", acName, sizeof(acName)));
-    const int fd = shm_open(acName, O_RDWR | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0) << acName;
-    const bool bSized = ftruncate(fd, HOST_LOCKSTEP_BYTES) == 0;
-    close(fd);
-    ASSERT_TRUE(bSized);
+    const std::string object = MakeLockstepObject();
+    ASSERT_FALSE(object.empty());
     ASSERT_EQ(0, HOST_LockstepPending()) << "the object is missing";
 
     // "/Probe" stands for the simulator's service: the ticks come to its mailbox.
@@ -61,7 +56,7 @@ TEST(SimDasTickerChild, DISABLED_SlowTick) {
     EXPECT_TRUE(ticker->IsSettlePaced());
     EXPECT_EQ(0, ticker->LockstepMisses());
     test_support::DrainMailbox("/Probe");
-    shm_unlink(acName);
+    shm_unlink(object.c_str());
 }
 
 }  // namespace
