@@ -45,6 +45,15 @@ function apply(kind, value) {
 
 function abs(x) { return x < 0 ? -x : x }
 
+# What the wheels were told: standing, turning on the spot or nearly so, creeping straight,
+# backing or driving.
+function wheel_kind(v, w) {
+    if (v == 0 && w == 0) return "standing"
+    if (v < 0) return "backing"
+    if (v <= 40) return abs(w) > 5 ? "turning" : "creeping"
+    return "driving"
+}
+
 function classify(v, w) {
     if (has_working && !working) return "start"
     if (has_working && app == 4) return home_reached ? "docking" : "homing"
@@ -123,22 +132,19 @@ END {
         i = j
     }
     split("start lane detour lane_end wall escape travel other waiting homing docking app_other", names, " ")
+    split("lane_end escape travel", episodic, " ")
+    split("standing turning creeping backing driving", kinds, " ")
     for (i = 0; i < ticks; i++) {
         what = category[i]
         seconds[what] += 0.02
-        if (what == "lane_end") {
-            if (i == 0 || category[i - 1] != "lane_end") lane_ends++
-            v = speed[i]
-            w = abs(turn[i])
-            if (v == 0 && w == 0) made["standing"] += 0.02
-            else if (w > 5 && abs(v) <= 40) made["turning"] += 0.02
-            else if (abs(v) <= 40) made["creeping"] += 0.02
-            else made["driving"] += 0.02
-        }
-        if (what == "escape" && (i == 0 || category[i - 1] != "escape")) escapes++
+        if (i == 0 || category[i - 1] != what) episodes[what]++
+        made[what, wheel_kind(speed[i], turn[i])] += 0.02
     }
     printf "%s\t%s\t%s\t%.2f\t%s", room, planner, seed, ticks * 0.02, tlb
     for (n = 1; n <= length(names); n++) printf "\t%.2f", seconds[names[n]]
-    printf "\t%d\t%.2f\t%.2f\t%.2f\t%.2f\t%d\n", lane_ends, made["standing"], made["turning"], made["creeping"],
-        made["driving"], escapes
+    for (e = 1; e <= 3; e++) {
+        printf "\t%d", episodes[episodic[e]]
+        for (k = 1; k <= 5; k++) printf "\t%.2f", made[episodic[e], kinds[k]]
+    }
+    printf "\n"
 }

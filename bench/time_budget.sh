@@ -24,7 +24,9 @@
 # Runs without a working state (the planner alone) count as working from their first packet.
 # --runs prints each run's seconds as well. Per room and planner the table gives each part's
 # share of the time, its multiple of T_lb (the mean over the runs) and its seconds per run; then
-# the lane ends per run, their mean length and what they were made of, and the escapes.
+# for the lane ends, escapes and travels their number per run, mean length and what the wheels
+# did in them: standing, turning (|v| <= 40 mm/s while turning), creeping (v <= 40 straight),
+# backing, driving.
 set -euo pipefail
 
 source "$(dirname "$0")/run_folders.sh"
@@ -48,8 +50,9 @@ run_events() {
         else empty end' || true
 }
 
-# One line per run: room, planner, seed, counted seconds, T_lb, the seconds of each part, the
-# lane ends and their seconds standing, turning, creeping and driving, the escapes.
+# One line per run: room, planner, seed, counted seconds, T_lb, the seconds of each part, then
+# for the lane ends, escapes and travels their number and their seconds standing, turning,
+# creeping, backing and driving.
 run_line() {
     local dir=$1 room=$2 planner=$3 limit tlb
     if [ ! -f "$dir/summary.json" ] || [ ! -f "$dir/trace.csv" ] || [ ! -f "$dir/events.jsonl" ]; then
@@ -74,6 +77,10 @@ BEGIN {
     split("start lane detour lane_end wall escape travel other waiting homing docking app_other", names, " ")
     parts = length(names)
     split("start,lane,detour,lane end,wall,escape,travel,other,waiting,homing,docking,app other", labels, ",")
+    # The parts counted in episodes, with their part numbers.
+    split("lane ends,escapes,travels", episode_labels, ",")
+    split("4 6 7", episode_parts, " ")
+    split("standing turning creeping backing driving", kinds, " ")
 }
 {
     group = $1 " " $2
@@ -85,14 +92,17 @@ BEGIN {
         secs[group, i] += $(5 + i)
         if ($5 > 0) { mult[group, i] += $(5 + i) / $5 }
     }
-    base = 5 + parts
-    ends[group] += $(base + 1)
-    for (i = 2; i <= 5; i++) { made[group, i] += $(base + i) }
-    escapes[group] += $(base + 6)
+    for (e = 1; e <= 3; e++) {
+        base = 5 + parts + (e - 1) * 6
+        count[group, e] += $(base + 1)
+        for (k = 1; k <= 5; k++) { made[group, e, k] += $(base + 1 + k) }
+    }
     if (per_run) {
         printf "%s %s seed %s: %.1f s", $1, $2, $3, $4
         for (i = 1; i <= parts; i++) { if ($(5 + i) > 0) printf ", %s %.1f", labels[i], $(5 + i) }
-        printf "; %d lane ends, %d escapes\n", $(base + 1), $(base + 6)
+        printf ";"
+        for (e = 1; e <= 3; e++) { printf "%s %d %s", (e > 1 ? "," : ""), $(5 + parts + (e - 1) * 6 + 1), episode_labels[e] }
+        printf "\n"
     }
 }
 END {
@@ -105,14 +115,12 @@ END {
             if (secs[group, i] == 0) continue
             printf "  %-10s %6.1f%% %7.2f %8.1f\n", labels[i], 100 * secs[group, i] / total[group], mult[group, i] / n, secs[group, i] / n
         }
-        lane_end = secs[group, 4]
-        if (ends[group] > 0) {
-            printf "  lane ends: %.1f a run, %.2f s each (standing %.2f, turning %.2f, creeping %.2f, driving %.2f)\n",
-                ends[group] / n, lane_end / ends[group], made[group, 2] / ends[group], made[group, 3] / ends[group],
-                made[group, 4] / ends[group], made[group, 5] / ends[group]
-        }
-        if (escapes[group] > 0) {
-            printf "  escapes: %.1f a run, %.2f s each\n", escapes[group] / n, secs[group, 6] / escapes[group]
+        for (e = 1; e <= 3; e++) {
+            episodes = count[group, e]
+            if (episodes == 0) continue
+            printf "  %s: %.1f a run, %.2f s each (", episode_labels[e], episodes / n, secs[group, episode_parts[e]] / episodes
+            for (k = 1; k <= 5; k++) printf "%s%s %.2f", (k > 1 ? ", " : ""), kinds[k], made[group, e, k] / episodes
+            printf ")\n"
         }
     }
 }' <<<"$lines"
