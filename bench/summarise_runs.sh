@@ -15,17 +15,12 @@ set -euo pipefail
 
 [ $# -gt 0 ] || { echo "usage: bench/summarise_runs.sh DIR..." >&2; exit 2; }
 command -v jq >/dev/null || { echo "summarise_runs: jq is needed" >&2; exit 1; }
+source "$(dirname "$0")/run_folders.sh"
 
 declare -A group_runs
 groups=()
 for dir in "$@"; do
-    name=$(basename "$dir")
-    rest=${name%-*}
-    if [ "$rest" = "$name" ] || [ "${rest%-*}" = "$rest" ]; then
-        echo "summarise_runs: $dir is not a run folder named ROOM-PLANNER-SEED" >&2
-        exit 2
-    fi
-    group="${rest%-*}"$'\t'"${rest##*-}"
+    group=$(run_folder_group "$dir") || exit 2
     [ -n "${group_runs[$group]+set}" ] || groups+=("$group")
     group_runs[$group]+="$dir"$'\n'
 done

@@ -35,8 +35,11 @@ void CVelocityProfile::Step(int targetV, int targetW, const ProfileConditions_t&
     const float fRw = std::fabs(static_cast<float>(nDW) / m_fDw);
     const float fBrake = targetV == 0 ? 2.0f : 1.0f;
     if (fRv <= 1.0f && fRw <= 1.0f) {
-        m_fV += static_cast<float>(nDV);
-        m_fW += static_cast<float>(nDW);
+        // The target is reached in this step. Adding the truncated differences instead would
+        // leave a profile that a fractional step (3.6 degrees/s, or a slowed axis) brought to
+        // within one unit of it there for good, one unit short on the wheels.
+        m_fV = static_cast<float>(targetV);
+        m_fW = static_cast<float>(targetW);
     } else {
         float fSv = 1.0f;
         float fSw = 1.0f;

@@ -80,3 +80,26 @@ TEST(VelocityProfileTest, ConditionsOfTheStep) {
         EXPECT_EQ(Drive(oProfile, c.nTarget, 0, 1, c.stConditions).back().first, c.nExpected);
     }
 }
+
+// Steps that leave a fraction (3.6 degrees/s a step, or an axis slowed to arrive with the other)
+// must still end on the commanded values: a profile held a fraction below them sent 29 for a
+// 30 degrees/s search turn, 59 for a 60 degrees/s bump turn and 299 on every lane for good.
+TEST(VelocityProfileTest, AFractionalRampStillEndsOnTheTarget) {
+    struct Case {
+        const char* pcName;
+        int nFromV, nFromW, nToV, nToW;
+    };
+    const Case cases[] = {
+        {"turn at 30", 0, 0, 0, 30},
+        {"turn at 60", 0, 0, 0, -60},
+        {"bump turn into the drive on", 0, -59, 170, 45},
+        {"lane after a creeping turn", 20, 99, 300, 0},
+        {"back off", 0, 0, -150, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcName);
+        CVelocityProfile oProfile = DefaultProfile();
+        Drive(oProfile, c.nFromV, c.nFromW, 100);
+        EXPECT_EQ(Drive(oProfile, c.nToV, c.nToW, 100).back(), std::make_pair(c.nToV, c.nToW));
+    }
+}
