@@ -119,6 +119,11 @@ void CMotionCliff::OnCommand(AServiceMessage* message) {
     m_nFullManoeuvre = MOTION_PayloadI32(message, 28);
     m_bFromCliffMotion = nFrom == eMOTION_CLIFF;
     m_bFromCliffOrDoorsill = nFrom == eMOTION_CLIFF || nFrom == eMOTION_DOORSILL;
+    // The failure counts deep cliffs met in a row. Its decay runs only while this motion steps,
+    // and a behaviour that ends at a cliff stops it at once, so without this restart the stair
+    // edges of a whole run would add up into a stuck robot.
+    if (!m_bFromCliffMotion)
+        m_nDeepCliffCount = 0;
 
     m_nCliffMotionInnerState = eCLIFF_BACK_OFF;
     m_nNewCommand = 1;
@@ -203,6 +208,9 @@ void CMotionCliff::StartManoeuvre(const SensorData_t& s) {
     m_nStartY = s.m_nPoseYmm;
     m_nBackOffDistance = 50;
     m_nBackingSteps = 0;
+    // A stall is this back-off's own: one left from the end of the last, where the robot stands
+    // by design, would start this one at a quarter of its speed, turning.
+    s_nStallCount = 0;
     // Every back-off counts its own steps towards its limit.
     m_nBackOffSteps = 0;
     if (m_bFromCliffOrDoorsill && !m_bFromCliffMotion) {

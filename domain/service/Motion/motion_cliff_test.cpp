@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -254,7 +255,8 @@ TEST(MotionCliff, KnownCliffBehindOnTheFirstBackingStep) {
 
 // More than five deep cliffs (centre bits 0 and 2) in quick succession fail the motion; the count
 // drops by one on the sixth step without one. The deep bit alone (dark floor) and a centre cliff
-// without it never count.
+// without it never count. The service repeats the command on every step the cliff stays under a
+// sensor, so all but the first come from the cliff motion itself.
 TEST(MotionCliff, RepeatedDeepCliffsFail) {
     const struct {
         short nCentre;
@@ -269,18 +271,58 @@ TEST(MotionCliff, RepeatedDeepCliffsFail) {
         SCOPED_TRACE(testing::Message() << "centre " << c.nCentre << ", gap " << c.nStepsBeforeLast);
         CCliffBench bench;
         for (int i = 0; i < 5; ++i) {
-            bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 0, c.nCentre, 0);
+            bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 0, c.nCentre, 0,
+                          i == 0 ? eMOTION_LINE_FOLLOWING : eMOTION_CLIFF);
             ASSERT_EQ(eMOTION_STATE_RUNNING, bench.Step(ClearPacket()));
         }
         for (int i = 0; i < c.nStepsBeforeLast; ++i)
             bench.Step(ClearPacket());
-        bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 0, c.nCentre, 0);
+        bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 0, c.nCentre, 0, eMOTION_CLIFF);
         EXPECT_EQ(c.nExpected, bench.Step(ClearPacket()));
         if (c.nExpected == eMOTION_STATE_EMERGENCYMOTION_FAIL) {
             EXPECT_EQ(0, bench.Driver().V());
             EXPECT_EQ(0, bench.Driver().W());
         }
     }
+}
+
+// A stair edge met again later: the behaviour that drove there ended at the cliff and stopped the
+// motion before its count could decay. The deep cliffs of that earlier edge do not count towards
+// the failure at the next one; only the repeats of one meeting do.
+TEST(MotionCliff, DeepCliffsOfSeparateMeetingsDoNotAddUp) {
+    CCliffBench bench;
+    for (int nMeeting = 0; nMeeting < 3; ++nMeeting) {
+        SCOPED_TRACE(nMeeting);
+        // The centre stays over the drop for four steps of each meeting.
+        for (int i = 0; i < 4; ++i) {
+            bench.Command(eAVOIDANCEMODE_KEEP_LEFT, 0, 5, 0, i == 0 ? eMOTION_LINE_FOLLOWING : eMOTION_CLIFF);
+            ASSERT_EQ(eMOTION_STATE_RUNNING, bench.Step(ClearPacket()));
+        }
+        bench.Step(ClearPacket());
+    }
+}
+
+// A new cliff after a back-off that stood still past its distance (door-frame marks) and so
+// began turning: the new back-off reverses straight at full speed, not at a quarter of it while
+// turning on beside the edge.
+TEST(MotionCliff, ANewBackOffStartsWithoutAnEarlierStall) {
+    CCliffBench bench;
+    bench.Driver().RobotState().m_nMapEmpty = 0;
+    bench.Command(eAVOIDANCEMODE_KEEP_LEFT, 0, 1, 0);
+    CMotionTestRobot robot(0.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
+    int nTurning = 0;
+    motion_test::RunInRoomUntil(
+        bench.Driver(), robot, 200, [&](int) { return nTurning > 5; },
+        [&](int, int, int w) { nTurning += w != 0 ? 1 : 0; }, kCliffProfile);
+    ASSERT_GT(nTurning, 5);
+    bench.Command(eAVOIDANCEMODE_KEEP_LEFT, 0, 1, 0, eMOTION_CLIFF);
+    int nFastest = 0;
+    for (int i = 0; i < 15; ++i) {
+        bench.Step(ClearPacket(static_cast<int>(robot.X()) - 4 * i, static_cast<int>(robot.Y()), 0));
+        EXPECT_EQ(0, bench.Driver().W());
+        nFastest = std::min(nFastest, bench.Driver().V());
+    }
+    EXPECT_EQ(-200, nFastest);
 }
 
 // In spot mode the manoeuvre ends after the first drive; an inactive command ends at once.
