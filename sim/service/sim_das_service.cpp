@@ -151,7 +151,8 @@ CSimDasService::CSimDasService()
       m_sPending{},
       m_nLastContactSide(0),
       m_bLeftContacts(false),
-      m_nContactTicks(0) {
+      m_nContactTicks(0),
+      m_bChargeShown(false) {
     m_sFacts.m_strFinalState = "none";
 }
 
@@ -394,6 +395,7 @@ void CSimDasService::WatchContacts() {
         }
         m_bLeftContacts = true;
         m_nContactTicks = 0;
+        m_bChargeShown = false;
         return;
     }
     if (!m_bLeftContacts) {
@@ -416,7 +418,8 @@ bool CSimDasService::DockedRunIsOver() const {
         if (m_sFacts.m_strFinalState == "charging") {
             return !m_sFacts.m_bResumeAfterCharge;
         }
-        return m_nContactTicks >= CHARGING_WAIT_TICKS;
+        // Once it has shown a charge, the robot's next state is its own (leaving to resume).
+        return !m_bChargeShown && m_nContactTicks >= CHARGING_WAIT_TICKS;
     }
     return m_strDockedEnd == "contacts";
 }
@@ -601,6 +604,7 @@ void CSimDasService::Dashboard(AServiceMessage* message) {
     }
     m_sFacts.m_strFinalState = SIM_RobotStateName(packet[10]);
     m_sFacts.m_bResumeAfterCharge = m_sFacts.m_strFinalState == "charging" && (packet[11] & 0xF0) != 0;
+    m_bChargeShown = m_bChargeShown || (m_sFacts.m_strFinalState == "charging" && m_oWorld.OnContacts());
     LogCommand(message, Member("state", static_cast<long long>(packet[10])) +
                             Member("state_name", SIMJSON_String(m_sFacts.m_strFinalState)) +
                             Member("mode", static_cast<long long>(packet[11])) +

@@ -138,4 +138,5 @@ private:
     std::string m_strDockedEnd;
     bool m_bLeftContacts;
     int m_nContactTicks;
+    bool m_bChargeShown;  // the display showed a charge during this stay on the contacts
 };

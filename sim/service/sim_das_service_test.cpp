@@ -384,40 +384,44 @@ TEST_F(SimDasService, ADockedEndThatWaitsKeepsTheRunGoingUntilChargingOrForever)
     }
 }
 
-// A robot sent home by a low battery docks, charges, leaves again to finish its run and docks
-// for good: the run ends at the second docking, and the time on the dock in between is counted
-// apart from the cleaning time.
+// A robot sent home by a low battery docks, charges — longer than the wait for a charge that
+// a robot never reports — shows its work again as it leaves, finishes its run and docks for
+// good: the run ends at the second docking, and the time on the dock in between is counted apart
+// from the cleaning time.
 TEST_F(SimDasService, AChargeInTheMiddleOfTheRunIsNotCleaningTime) {
+    constexpr int kLeave = 100 + CSimDasService::CHARGING_WAIT_TICKS + 300;
     ASSERT_EQ(0, Subscribe("Sensor"));
     Start("size 3000 3000\ndock 1500 120 90\nstart 1500 700 -90\n", {{"MODE", "lockstep"},
                                                                      {"LOCKSTEP_WAIT_MS", "60000"},
-                                                                     {"TIME_LIMIT", "60"},
+                                                                     {"TIME_LIMIT", "120"},
                                                                      {"DOCKED_END", "charging"}});
     signed char display[DAS_DASHBOARD_PACKET_LENGTH] = {};
-    display[10] = 6;
     SensorData_t sensor;
     int packets = 0;
     for (; NextSensor(&sensor, nullptr, 8000); ++packets) {
-        ASSERT_LT(packets, 2000) << "the run never ended";
-        if (packets == 300 || packets == 900) {
+        ASSERT_LT(packets, kLeave + 1000) << "the run never ended";
+        // Charging before a resume, working again on the contacts, charging for good.
+        const int state = packets == 300 ? 6 : packets == kLeave - 50 ? 3 : packets == kLeave + 500 ? 6 : 0;
+        if (state != 0) {
+            display[10] = static_cast<signed char>(state);
             display[11] = packets == 300 ? 0x50 : 5;
             ASSERT_EQ(0, m_oDas.DasSendPacketToDashboard(display, 0));
         }
-        // On the dock, off it by 400 mm from packet 400, back on it from about packet 600.
-        const int v = packets < 400 ? 200 : packets < 500 ? -200 : 200;
+        // On the dock from about packet 100, off it by 400 mm at kLeave, back on it from about
+        // 200 packets later.
+        const int v = packets < kLeave ? 200 : packets < kLeave + 100 ? -200 : 200;
         ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(v, 0));
     }
     ASSERT_TRUE(WaitForFile(Output("done")));
     EXPECT_EQ("docked\n", ReadText(Output("done")));
-    EXPECT_GE(packets, 900);
+    EXPECT_GE(packets, kLeave + 500);
     const std::string summary = ReadText(Output("summary.json"));
     const double docked = std::stod(JsonValue(summary, "docked_seconds"));
     const double recharge = std::stod(JsonValue(summary, "recharge_seconds"));
     const double lowerBound = std::stod(JsonValue(summary, "t_lb_seconds"));
-    // First on the contacts near packet 100, off them at 400; docked again after 10 s.
-    EXPECT_GT(recharge, 5.0);
-    EXPECT_LT(recharge, 8.0);
-    EXPECT_GT(docked, 10.0);
+    const double stay = (kLeave - 100) * 0.02;
+    EXPECT_NEAR(recharge, stay, 1.5);
+    EXPECT_GT(docked, kLeave * 0.02);
     EXPECT_NEAR(std::stod(JsonValue(summary, "time_ratio")), (docked - recharge) / lowerBound, 0.01);
     EXPECT_EQ(0, Stop());
 }
