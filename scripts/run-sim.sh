@@ -32,7 +32,8 @@
 # --frames        keep each ceiling camera frame's luma as DIR/frames/NNNNNN.pgm
 #
 # The start key is pressed 5 s in (the mode key at 2-3 s); the robot backs off the dock, cleans,
-# homes, docks and charges; the run ends once it reports charging on the dock.
+# homes, docks and charges; the run ends once it reports charging on the dock — unless the charge
+# is one a low battery forced in the middle of the run, which the robot resumes once full.
 # Writes DIR/summary.json (its fields: README, "Simulated runs"), DIR/run.png, DIR/trace.csv and
 # DIR/events.jsonl, DIR/frames.csv and DIR/frames.png (the ceiling camera's frames: one row per
 # frame, a contact sheet), keeps the robot root DIR/root, and prints the figures.
@@ -472,7 +473,7 @@ jq -r --arg out "$out" '
   (if .end_reason == "plan complete" or .end_reason == "docked" then
      "  time / lower bound  \(.time_ratio | num(100)) (T_lb \(.t_lb_seconds | num(1)) s)" else empty end),
   "  bumps               \(.bumps) (\(.collisions) contacts), wheel drops \(.wheel_drops), falls \(.falls), penetrations \(.penetrations)",
-  "  docked              \(if .docked then "yes, at \(.docked_seconds) s" else "no" end)",
+  "  docked              \(if .docked then "yes, at \(.docked_seconds) s" else "no" end)\(if (.recharge_seconds // 0) > 0 then ", after \(.recharge_seconds) s of charging in the middle of the run" else "" end)",
   "  final state         \(.final_state)",
   "  command latency     p50 \(.latency_p50_ms | num(100)) ms, p99 \(.latency_p99_ms | num(100)) ms, max \(.latency_max_ms | num(100)) ms; \(.wheel_commands) commands, \(.missed_ticks) packets unanswered",
   "  battery             \(.battery_percent | num(10)) % left, \(.battery_used_percent | num(10)) % used",

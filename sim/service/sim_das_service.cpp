@@ -151,7 +151,8 @@ CSimDasService::CSimDasService()
       m_sPending{},
       m_nLastContactSide(0),
       m_bLeftContacts(false),
-      m_nContactTicks(0) {
+      m_nContactTicks(0),
+      m_bChargeShown(false) {
     m_sFacts.m_strFinalState = "none";
 }
 
@@ -388,8 +389,13 @@ void CSimDasService::FinishPendingRow() {
 
 void CSimDasService::WatchContacts() {
     if (!m_oWorld.OnContacts()) {
+        // Leaving after having docked: the robot charged there and goes on with its run.
+        if (m_nContactTicks >= DOCKED_TICKS) {
+            m_sFacts.m_dRechargeSeconds += m_nContactTicks * CSimWorld::TICK_SECONDS;
+        }
         m_bLeftContacts = true;
         m_nContactTicks = 0;
+        m_bChargeShown = false;
         return;
     }
     if (!m_bLeftContacts) {
@@ -408,7 +414,12 @@ void CSimDasService::WatchContacts() {
 
 bool CSimDasService::DockedRunIsOver() const {
     if (m_strDockedEnd == "charging") {
-        return m_sFacts.m_strFinalState == "charging" || m_nContactTicks >= CHARGING_WAIT_TICKS;
+        // A robot sent home by a low battery charges and then resumes its run by itself.
+        if (m_sFacts.m_strFinalState == "charging") {
+            return !m_sFacts.m_bResumeAfterCharge;
+        }
+        // Once it has shown a charge, the robot's next state is its own (leaving to resume).
+        return !m_bChargeShown && m_nContactTicks >= CHARGING_WAIT_TICKS;
     }
     return m_strDockedEnd == "contacts";
 }
@@ -592,6 +603,8 @@ void CSimDasService::Dashboard(AServiceMessage* message) {
         return;
     }
     m_sFacts.m_strFinalState = SIM_RobotStateName(packet[10]);
+    m_sFacts.m_bResumeAfterCharge = m_sFacts.m_strFinalState == "charging" && (packet[11] & 0xF0) != 0;
+    m_bChargeShown = m_bChargeShown || (m_sFacts.m_strFinalState == "charging" && m_oWorld.OnContacts());
     LogCommand(message, Member("state", static_cast<long long>(packet[10])) +
                             Member("state_name", SIMJSON_String(m_sFacts.m_strFinalState)) +
                             Member("mode", static_cast<long long>(packet[11])) +

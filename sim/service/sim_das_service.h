@@ -23,7 +23,8 @@
 //   "OUTPUT_FOLDER"    robot path of the run's files   "/usr/data/sim"
 //   "DOCKED_END"       when a robot that left the dock and docked again ends the run:
 //                      "contacts" once on them, "charging" once it also reports charging (or
-//                      after CHARGING_WAIT_TICKS), "never" (docking is noted)   "contacts"
+//                      after CHARGING_WAIT_TICKS) and no run to resume after the charge,
+//                      "never" (docking is noted)   "contacts"
 //   "PLANNER"          what drives the robot, for the picture's title   ""
 //   "CAMERA_SENSOR"    the simulated ceiling camera's sensor: 118, 160, or 0 (none answers)  118
 //   "CAMERA_DEVICE"    its device, a robot path                      "/dev/video0"
@@ -137,4 +138,5 @@ private:
     std::string m_strDockedEnd;
     bool m_bLeftContacts;
     int m_nContactTicks;
+    bool m_bChargeShown;  // the display showed a charge during this stay on the contacts
 };

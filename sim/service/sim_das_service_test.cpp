@@ -341,17 +341,21 @@ TEST_F(SimDasService, ARobotThatHasLeftTheDockEndsTheRunOnceItStaysOnTheContacts
 
 // A robot that drives onto the dock and stays there: with DOCKED_END "charging" the run waits
 // for the application's charging state (a display packet of state 6) and ends then, not at the
-// contacts; with "never" (a run that waits for its user) it goes on to its time limit, and the
-// summary still says when the robot docked.
+// contacts — but not while the display shows a charge that resumes an interrupted run (its mode
+// in the high nibble); with "never" (a run that waits for its user) it goes on to its time limit,
+// and the summary still says when the robot docked.
 TEST_F(SimDasService, ADockedEndThatWaitsKeepsTheRunGoingUntilChargingOrForever) {
     struct Case {
         const char* pcEnd;
+        int nResumeAtPacket;    // the display packet that reports a charge before resuming; -1: none
         int nChargingAtPacket;  // the display packet that reports charging; -1: none
         const char* pcLimit;
         const char* pcReason;
         int nMinPackets;  // the run may end only after this many packets
     };
-    const Case cases[] = {{"charging", 400, "60", "docked\n", 400}, {"never", -1, "12", "time limit\n", 599}};
+    const Case cases[] = {{"charging", -1, 400, "60", "docked\n", 400},
+                          {"charging", 400, 900, "60", "docked\n", 900},
+                          {"never", -1, -1, "12", "time limit\n", 599}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pcEnd);
         m_strOutput = std::string("/usr/data/sim/docked_end_") + c.pcEnd;
@@ -366,7 +370,8 @@ TEST_F(SimDasService, ADockedEndThatWaitsKeepsTheRunGoingUntilChargingOrForever)
         int packets = 0;
         for (; NextSensor(&sensor, nullptr, 8000); ++packets) {
             ASSERT_LT(packets, 5000) << "the run never ended";
-            if (packets == c.nChargingAtPacket) {
+            if (packets == c.nResumeAtPacket || packets == c.nChargingAtPacket) {
+                display[11] = packets == c.nResumeAtPacket ? 0x50 : 5;
                 ASSERT_EQ(0, m_oDas.DasSendPacketToDashboard(display, 0));
             }
             ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(packets < 200 ? 200 : 0, 0));
@@ -377,6 +382,48 @@ TEST_F(SimDasService, ADockedEndThatWaitsKeepsTheRunGoingUntilChargingOrForever)
         EXPECT_EQ("true", JsonValue(ReadText(Output("summary.json")), "docked"));
         EXPECT_EQ(0, Stop());
     }
+}
+
+// A robot sent home by a low battery docks, charges — longer than the wait for a charge that
+// a robot never reports — shows its work again as it leaves, finishes its run and docks for
+// good: the run ends at the second docking, and the time on the dock in between is counted apart
+// from the cleaning time.
+TEST_F(SimDasService, AChargeInTheMiddleOfTheRunIsNotCleaningTime) {
+    constexpr int kLeave = 100 + CSimDasService::CHARGING_WAIT_TICKS + 300;
+    ASSERT_EQ(0, Subscribe("Sensor"));
+    Start("size 3000 3000\ndock 1500 120 90\nstart 1500 700 -90\n", {{"MODE", "lockstep"},
+                                                                     {"LOCKSTEP_WAIT_MS", "60000"},
+                                                                     {"TIME_LIMIT", "120"},
+                                                                     {"DOCKED_END", "charging"}});
+    signed char display[DAS_DASHBOARD_PACKET_LENGTH] = {};
+    SensorData_t sensor;
+    int packets = 0;
+    for (; NextSensor(&sensor, nullptr, 8000); ++packets) {
+        ASSERT_LT(packets, kLeave + 1000) << "the run never ended";
+        // Charging before a resume, working again on the contacts, charging for good.
+        const int state = packets == 300 ? 6 : packets == kLeave - 50 ? 3 : packets == kLeave + 500 ? 6 : 0;
+        if (state != 0) {
+            display[10] = static_cast<signed char>(state);
+            display[11] = packets == 300 ? 0x50 : 5;
+            ASSERT_EQ(0, m_oDas.DasSendPacketToDashboard(display, 0));
+        }
+        // On the dock from about packet 100, off it by 400 mm at kLeave, back on it from about
+        // 200 packets later.
+        const int v = packets < kLeave ? 200 : packets < kLeave + 100 ? -200 : 200;
+        ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(v, 0));
+    }
+    ASSERT_TRUE(WaitForFile(Output("done")));
+    EXPECT_EQ("docked\n", ReadText(Output("done")));
+    EXPECT_GE(packets, kLeave + 500);
+    const std::string summary = ReadText(Output("summary.json"));
+    const double docked = std::stod(JsonValue(summary, "docked_seconds"));
+    const double recharge = std::stod(JsonValue(summary, "recharge_seconds"));
+    const double lowerBound = std::stod(JsonValue(summary, "t_lb_seconds"));
+    const double stay = (kLeave - 100) * 0.02;
+    EXPECT_NEAR(recharge, stay, 1.5);
+    EXPECT_GT(docked, kLeave * 0.02);
+    EXPECT_NEAR(std::stod(JsonValue(summary, "time_ratio")), (docked - recharge) / lowerBound, 0.01);
+    EXPECT_EQ(0, Stop());
 }
 
 TEST_F(SimDasService, ARoomThatCannotBeReadEndsTheRunWithItsReason) {

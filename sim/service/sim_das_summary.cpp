@@ -76,7 +76,8 @@ std::string SIM_SummaryJson(const SimRunFacts_t& facts, const CSimWorld* world) 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double simSeconds = world != nullptr ? world->Ticks() * CSimWorld::TICK_SECONDS : 0.0;
     const bool docked = facts.m_dDockedSeconds >= 0.0;
-    const double cleaningSeconds = docked ? facts.m_dDockedSeconds : simSeconds;
+    // A charge in the middle of the run is not cleaning time.
+    const double cleaningSeconds = (docked ? facts.m_dDockedSeconds : simSeconds) - facts.m_dRechargeSeconds;
     const double lowerBound = world != nullptr ? world->Truth().LowerBoundSeconds() : nan;
     const std::pair<int, int> marks = world != nullptr ? CountMarks(*world) : std::make_pair(0, 0);
 
@@ -105,6 +106,7 @@ std::string SIM_SummaryJson(const SimRunFacts_t& facts, const CSimWorld* world) 
     json.Add("penetrations", world != nullptr ? world->Truth().Penetrations() : 0);
     json.AddBool("docked", docked);
     json.Add("docked_seconds", docked ? facts.m_dDockedSeconds : nan, 2);
+    json.Add("recharge_seconds", facts.m_dRechargeSeconds, 2);
     json.AddText("final_state", facts.m_strFinalState);
     json.Add("wheel_commands", facts.m_nCommands);
     json.Add("latency_p50_ms", facts.m_oLatency.Percentile(50.0), 3);
