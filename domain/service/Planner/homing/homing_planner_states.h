@@ -103,7 +103,8 @@ public:
     // Drives to the tomb position in all, the first one included.
     static constexpr int TOMB_DRIVES = 3;
     // Drives home of one homing command that may fail before the tomb is driven to instead; a
-    // narrow doorway can turn two or three paths back at its jamb before one gets through.
+    // narrow doorway can turn two or three paths back at its jamb before one gets through. The
+    // last failure within the arrival tolerance ends the plan at home instead.
     static constexpr int HOME_DRIVES = 8;
 
     static CStateHomingPlanning* CreateInstance(int event);

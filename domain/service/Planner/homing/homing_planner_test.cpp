@@ -344,6 +344,43 @@ TEST_F(HomingPlannerTest, FailingDrivesHomeEndAtTheTomb) {
     }
 }
 
+// The last failure that HOME_DRIVES allows, within the arrival tolerance of home, ends the plan
+// as an arrival (the docking then searches the dock from there), never at the tomb.
+TEST_F(HomingPlannerTest, LastFailedDriveWithinReachOfHomeEndsAtHome) {
+    const XYInt32_t stHome = CellCentre(12, 4);
+    const XYInt32_t stNear = CellCentre(2, 1);  // 1000 mm from home along x, 300 mm along y
+    const struct Case {
+        const char* pcName;
+        int nIndex;
+        int nCondition;
+        int nPlanState;
+    } kCases[] = {
+        {"centre-signal pose, exceptions", 1, eBEHAVIOR_STATUS_EXCEPTION, 8},
+        {"centre-signal pose, time-outs", 1, eBEHAVIOR_STATUS_TIMEOUT, 8},
+        {"start point", 3, eBEHAVIOR_STATUS_EXCEPTION, 9},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pcName);
+        const HomingPoses_t stHomes(c.nIndex, Pose(stHome, 18000));
+        ASSERT_EQ(Command(1, kRoom, stHomes), 0);
+        Requests();
+        int nResult = 0;
+        int nDrives = 0;
+        Texts vecLast;
+        while (nResult == 0 && nDrives <= CStateHomingPlanning::HOME_DRIVES) {
+            nResult = Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, c.nCondition, stNear, stHomes);
+            vecLast = Requests();
+            ++nDrives;
+        }
+        EXPECT_EQ(nResult, 1);
+        EXPECT_EQ(nDrives, CStateHomingPlanning::HOME_DRIVES);
+        EXPECT_EQ(vecLast, Texts{}) << "no drive to the tomb";
+        EXPECT_EQ(PlanStates(), std::vector<int>{c.nPlanState});
+        EXPECT_EQ(StateName(), "ENDING/PLANNING_COMPLETE");
+        Requests();
+    }
+}
+
 TEST_F(HomingPlannerTest, ArrivalAtTheStartPointEndsWithNoHome) {
     const XYInt32_t stStart = CellCentre(6, 1);
     const HomingPoses_t stHomes(3, Pose(stStart));

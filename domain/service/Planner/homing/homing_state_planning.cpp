@@ -122,10 +122,18 @@ AStateHoming* CStateHomingPlanning::EventMoveHome() {
         return this;
     // A drive that ended short of home or failed. Home is planned again from where the robot is,
     // but only so often: a home that paths keep failing to reach gives way to the tomb, as a
-    // trap time-out does, so that the plan always ends.
+    // trap time-out does, so that the plan always ends. A robot that has come within the arrival
+    // tolerance all the same is home: the docking's own search finds the dock from there, where
+    // the tomb would leave it standing (a drifted map's paths home keep grazing furniture).
     ++m_nHomeDriveFailures;
     if (m_nHomeDriveFailures < HOME_DRIVES)
         return MoveHome();
+    if (CheckArrivalNormal() != 0) {
+        NAVI_PrintAt(eDEBG_ERROR,
+                     "\n**@ CStateHomingPlanning::EventMoveHome, %d drives failed within reach of home ***\n",
+                     m_nHomeDriveFailures);
+        return TransitState(CStateHomingEnding::CreateInstance(CStateHomingEnding::ePLANNING_COMPLETE), 1);
+    }
     NAVI_PrintAt(eDEBG_ERROR,
                  "\n**@ CStateHomingPlanning::EventMoveHome, %d drives failed: to the tomb ***\n",
                  m_nHomeDriveFailures);

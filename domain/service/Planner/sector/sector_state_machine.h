@@ -291,16 +291,22 @@ public:
     AStateSector* DriveTrapEscape(int level);
     // The region class last sent with a trap escape; -1 before any.
     static int GetPreviousTrapLevel() { return m_nPreviousTrapLevel; }
-    // The robot reached a sector (or a run starts): the escapes since then start counting anew.
-    static void ForgetEscapes() { m_nEscapesUnreached = 0; }
+    // A run starts or resumes: the escapes since then start counting anew.
+    static void ForgetEscapes() { m_nEscapesFruitless = 0; }
+    // Covered floor cells of `map`: the covered bit without an obstacle mark.
+    static int CountCoveredFloor(CGridMap* map);
 
-    // Escapes in a row after which the robot never reached the sector that the escape found,
-    // after which the next trap ends the run as one round of a large region does. The monitor
-    // calls the robot escaped as soon as any reachable floor borders uncleaned floor, also when
-    // that floor lies where the robot cannot go (under a low bed): the approach fails, the
-    // selection finds no sector, the detector finds the trap again, and the monitor again the
-    // same border, round after round until the time limit.
-    static constexpr int ESCAPES_UNREACHED_MAX = 3;
+    // Escapes in a row after each of which fewer than ESCAPE_PROGRESS_CELLS of floor were covered
+    // before the next trap; the next trap then ends the run as one round of a large region does.
+    // The monitor calls the robot escaped as soon as any reachable floor borders uncleaned floor,
+    // also when that floor lies where the robot cannot go (under a low bed, or behind the walls
+    // of a map that has drifted): the approach fails or the sector holds nothing to clean, the
+    // detector finds the trap again, and the monitor again the same border, escape after escape
+    // of minutes each until the time limit.
+    static constexpr int ESCAPES_FRUITLESS_MAX = 3;
+    // Half a square metre of 100 mm cells: without any new floor the covered count wavers by
+    // some 30 cells from one trap to the next, as marks land on covered cells and clear again.
+    static constexpr int ESCAPE_PROGRESS_CELLS = 50;
 
     static const char* const m_pcNameState;
     static const char* const m_pcNameEvent[eESCAPING_MAX + 1];
@@ -319,5 +325,6 @@ private:
 
     static CStateSectorEscaping* m_poState;
     static int32_t m_nPreviousTrapLevel;
-    static int32_t m_nEscapesUnreached;
+    static int32_t m_nEscapesFruitless;
+    static int32_t m_nCoveredAtEscape;  // covered floor cells when the last escape ended
 };

@@ -7,11 +7,14 @@
 #include "Planner/trap/trap_monitor.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/navigation_service_message.h"
+#include "library/grid_map.h"
+#include "library/navi_map_cells.h"
 #include "osal/debug.h"
 
 CStateSectorEscaping* CStateSectorEscaping::m_poState = nullptr;
 int32_t CStateSectorEscaping::m_nPreviousTrapLevel = -1;
-int32_t CStateSectorEscaping::m_nEscapesUnreached = 0;
+int32_t CStateSectorEscaping::m_nEscapesFruitless = 0;
+int32_t CStateSectorEscaping::m_nCoveredAtEscape = 0;
 const char* const CStateSectorEscaping::m_pcNameState = "Escaping";
 const char* const CStateSectorEscaping::m_pcNameEvent[eESCAPING_MAX + 1] = {
     "ESCAPING_TRAPOCCURRED", "ESCAPING_ESCAPETRAP", "ESCAPING_MAX"};
@@ -45,12 +48,31 @@ AStateSector* CStateSectorEscaping::Run(AServiceMessage* message) {
     }
 }
 
+int CStateSectorEscaping::CountCoveredFloor(CGridMap* map) {
+    Rectangular_t stRect{};
+    if (map == nullptr || !map->GetGridMapRect(&stRect))
+        return 0;
+    const int c = map->GetSizeCellMM();
+    int nCount = 0;
+    for (int y = stRect.nBottomYmm; y < stRect.nTopYmm; y += c) {
+        for (int x = stRect.nLeftXmm; x < stRect.nRightXmm; x += c) {
+            const int v = NAVI_CellByte(map->GetCellValue(XYInt32_t{x, y}));
+            if ((v & eNAVI_CELL_COVERED) != 0 && !NAVI_IsPlannerObstacle(v, NAVI_CELL_THRESHOLD_OBSTACLE))
+                ++nCount;
+        }
+    }
+    return nCount;
+}
+
 AStateSector* CStateSectorEscaping::EventTrapOccurred() {
-    if (m_nEscapesUnreached >= ESCAPES_UNREACHED_MAX) {
+    const int nCovered = CountCoveredFloor(Data().poGridMap);
+    if (m_nEscapesFruitless > 0 && nCovered >= m_nCoveredAtEscape + ESCAPE_PROGRESS_CELLS)
+        ForgetEscapes();
+    if (m_nEscapesFruitless >= ESCAPES_FRUITLESS_MAX) {
         NAVI_PrintAt(eDEBG_ERROR,
-                     "[CStateSectorEscaping::EventTrapOccurred] %d escapes never reached their sector: one "
-                     "round\n",
-                     m_nEscapesUnreached);
+                     "[CStateSectorEscaping::EventTrapOccurred] %d escapes in a row covered fewer than %d "
+                     "new cells: one round\n",
+                     m_nEscapesFruitless, ESCAPE_PROGRESS_CELLS);
         return EventTrapOneRound();
     }
     CTrapMonitor::CreateInstance(Data().poGridMap)->Initialize();
@@ -108,7 +130,8 @@ AStateSector* CStateSectorEscaping::DriveTrapEscape(int level) {
 }
 
 AStateSector* CStateSectorEscaping::EventEscapedTrap() {
-    ++m_nEscapesUnreached;
+    ++m_nEscapesFruitless;
+    m_nCoveredAtEscape = CountCoveredFloor(Data().poGridMap);
     m_poNavigationServiceMessage->StopBehavior(1);
     LogTrapEnds(-1);
     return SetState(CStateSubSectorPlanning::CreateInstance(CStateSubSectorPlanning::eSSP_TRAPESCAPED), 1,

@@ -231,7 +231,6 @@ AStateSector* CStateSectorPlanning::EventMoveToSectorWait() {
 }
 
 AStateSector* CStateSectorPlanning::EventMoveToSectorEnd() {
-    CStateSectorEscaping::ForgetEscapes();
     PrepareSWF();
     SectorPlanner_t& stPlanner = Planner();
     const OssMeta_t& stMeta = stPlanner.stOssManager.stOssMeta;

@@ -378,31 +378,46 @@ TEST_F(SectorStateMachineTest, EscapeStartLogsAndRestartsOnException) {
 }
 
 // The monitor calls the robot escaped whenever reachable floor borders uncleaned floor, also
-// floor the robot cannot get to; when escape after escape never reaches the sector it found, the
-// next trap ends the run as one round. Reaching a sector in between starts the count anew.
-TEST_F(SectorStateMachineTest, EscapesThatNeverReachTheirSectorEndTheRunAsOneRound) {
-    DrawCells(m_poMap.get(), Room(kSide, '.'));
-    m_stPose = XYThetaInt32_t{1550, 1050, 0};
+// floor the robot cannot get to; when escape after escape is followed by (almost) no newly
+// covered floor, the next trap ends the run as one round, whether the robot reached the escape's
+// sector in between or not. Floor covered after an escape starts the count anew.
+TEST_F(SectorStateMachineTest, EscapesThatCoverNoNewFloorEndTheRunAsOneRound) {
+    constexpr int kCoveredRows = 10;
+    // Rows of 30 floor cells: two of them more than ESCAPE_PROGRESS_CELLS.
+    static_assert(2 * (kSide - 2) >= CStateSectorEscaping::ESCAPE_PROGRESS_CELLS, "two rows make progress");
+    static_assert((kSide - 2) < CStateSectorEscaping::ESCAPE_PROGRESS_CELLS, "one row does not");
+    m_stPose = XYThetaInt32_t{1550, 550, 0};
     struct Case {
         const char* pcName;
         bool bArrivesBetween;
+        int nRowsCoveredBetween;  // after the second escape
         bool bEnds;
     };
-    for (const Case& c : {Case{"never reached", false, true}, Case{"a sector reached between", true, false}}) {
+    const Case kCases[] = {
+        {"nothing covered", false, 0, true},
+        {"a sector reached, nothing covered", true, 0, true},
+        {"a row covered", true, 1, true},
+        {"two rows covered", false, 2, false},
+    };
+    for (const Case& c : kCases) {
         SCOPED_TRACE(c.pcName);
+        DrawCells(m_poMap.get(), Room(kCoveredRows, 'o'));
         CStateSectorEscaping::ForgetEscapes();
-        for (int nEscape = 1; nEscape <= CStateSectorEscaping::ESCAPES_UNREACHED_MAX; ++nEscape) {
+        for (int nEscape = 1; nEscape <= CStateSectorEscaping::ESCAPES_FRUITLESS_MAX; ++nEscape) {
             AStateSector* poState =
                 CStateSectorEscaping::CreateInstance(CStateSectorEscaping::eESCAPING_TRAPOCCURRED);
             poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION);
             ASSERT_EQ(poState->GetEvent(), CStateSectorEscaping::eESCAPING_ESCAPETRAP) << nEscape;
             poState = CStateSectorEscaping::GetInstance()->DriveTrapEscape(eTRAP_MONITOR_ESCAPED_CLEANING);
             EXPECT_EQ(poState, CStateSubSectorPlanning::GetInstance());
-            if (c.bArrivesBetween && nEscape == 2) {
+            if (nEscape != 2)
+                continue;
+            if (c.bArrivesBetween) {
                 poState = Respond(CStateSectorPlanning::CreateInstance(CStateSectorPlanning::eMOVETOSECTOR_WAIT),
                                   eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
                 ASSERT_EQ(poState, CStateSectorWallFollowing::GetInstance());
             }
+            DrawCells(m_poMap.get(), Room(kCoveredRows + c.nRowsCoveredBetween, 'o'));
         }
         TakeAll("/Navi");
         TakeAll("/BlackBox");
