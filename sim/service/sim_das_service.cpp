@@ -392,6 +392,7 @@ void CSimDasService::WatchContacts() {
         // Leaving after having docked: the robot charged there and goes on with its run.
         if (m_nContactTicks >= DOCKED_TICKS) {
             m_sFacts.m_dRechargeSeconds += m_nContactTicks * CSimWorld::TICK_SECONDS;
+            m_sFacts.m_dDockedSeconds = -1.0;  // docked again only at the next docking
         }
         m_bLeftContacts = true;
         m_nContactTicks = 0;
