@@ -1,9 +1,7 @@
 #include "osal/host_lockstep.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,14 +18,8 @@ namespace {
 class HostLockstep : public ::testing::Test {
 protected:
     void SetUp() override {
-        char acName[256];
-        ASSERT_NE(nullptr, HOST_IpcName("lockstep", acName, sizeof(acName)));
-        m_strName = acName;
-        const int fd = shm_open(acName, O_RDWR | O_CREAT | O_EXCL, 0600);
-        ASSERT_GE(fd, 0) << acName;
-        const bool bSized = ftruncate(fd, HOST_LOCKSTEP_BYTES) == 0;
-        close(fd);
-        ASSERT_TRUE(bSized);
+        m_strName = MakeLockstepObject();
+        ASSERT_FALSE(m_strName.empty()) << "the lockstep object could not be made";
     }
     void TearDown() override {
         if (!m_strName.empty())

@@ -152,7 +152,8 @@ CSimDasService::CSimDasService()
       m_nLastContactSide(0),
       m_bLeftContacts(false),
       m_nContactTicks(0),
-      m_bChargeShown(false) {
+      m_bChargeShown(false),
+      m_bResumeAfterCharge(false) {
     m_sFacts.m_strFinalState = "none";
 }
 
@@ -417,7 +418,7 @@ bool CSimDasService::DockedRunIsOver() const {
     if (m_strDockedEnd == "charging") {
         // A robot sent home by a low battery charges and then resumes its run by itself.
         if (m_sFacts.m_strFinalState == "charging") {
-            return !m_sFacts.m_bResumeAfterCharge;
+            return !m_bResumeAfterCharge;
         }
         // Once it has shown a charge, the robot's next state is its own (leaving to resume).
         return !m_bChargeShown && m_nContactTicks >= CHARGING_WAIT_TICKS;
@@ -604,8 +605,9 @@ void CSimDasService::Dashboard(AServiceMessage* message) {
         return;
     }
     m_sFacts.m_strFinalState = SIM_RobotStateName(packet[10]);
-    m_sFacts.m_bResumeAfterCharge = m_sFacts.m_strFinalState == "charging" && (packet[11] & 0xF0) != 0;
-    m_bChargeShown = m_bChargeShown || (m_sFacts.m_strFinalState == "charging" && m_oWorld.OnContacts());
+    const bool bCharging = m_sFacts.m_strFinalState == "charging";
+    m_bResumeAfterCharge = bCharging && (packet[11] & 0xF0) != 0;
+    m_bChargeShown = m_bChargeShown || (bCharging && m_oWorld.OnContacts());
     LogCommand(message, Member("state", static_cast<long long>(packet[10])) +
                             Member("state_name", SIMJSON_String(m_sFacts.m_strFinalState)) +
                             Member("mode", static_cast<long long>(packet[11])) +

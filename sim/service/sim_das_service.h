@@ -139,4 +139,7 @@ private:
     bool m_bLeftContacts;
     int m_nContactTicks;
     bool m_bChargeShown;  // the display showed a charge during this stay on the contacts
+    // The last display packet shows a charge that will resume an interrupted run (its mode in
+    // the high nibble while charging): docking then is not the run's end.
+    bool m_bResumeAfterCharge;
 };

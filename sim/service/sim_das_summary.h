@@ -19,9 +19,6 @@ struct SimRunFacts_t {
     std::string m_strError;          // why the run could not start; empty otherwise
     double m_dDockedSeconds = -1.0;  // simulated time of docking; negative: not docked
     std::string m_strFinalState;     // the robot state of the last display packet
-    // The last display packet shows a charge that will resume an interrupted run (its mode in
-    // the high nibble while charging): docking then is not the run's end.
-    bool m_bResumeAfterCharge = false;
     double m_dRechargeSeconds = 0.0;  // on the dock between leaving it and the last docking
     std::string m_strActivity;       // what the robot's wheels and body do at the last tick
     CSimLatency m_oLatency;          // milliseconds of the robot clock
