@@ -388,41 +388,65 @@ TEST_F(SimDasService, ADockedEndThatWaitsKeepsTheRunGoingUntilChargingOrForever)
 // a robot never reports — shows its work again as it leaves, finishes its run and docks for
 // good: the run ends at the second docking, and the time on the dock in between is counted apart
 // from the cleaning time.
-TEST_F(SimDasService, AChargeInTheMiddleOfTheRunIsNotCleaningTime) {
-    constexpr int kLeave = 100 + CSimDasService::CHARGING_WAIT_TICKS + 300;
-    ASSERT_EQ(0, Subscribe("Sensor"));
-    Start("size 3000 3000\ndock 1500 120 90\nstart 1500 700 -90\n", {{"MODE", "lockstep"},
-                                                                     {"LOCKSTEP_WAIT_MS", "60000"},
-                                                                     {"TIME_LIMIT", "120"},
-                                                                     {"DOCKED_END", "charging"}});
-    signed char display[DAS_DASHBOARD_PACKET_LENGTH] = {};
-    SensorData_t sensor;
-    int packets = 0;
-    for (; NextSensor(&sensor, nullptr, 8000); ++packets) {
-        ASSERT_LT(packets, kLeave + 1000) << "the run never ended";
-        // Charging before a resume, working again on the contacts, charging for good.
-        const int state = packets == 300 ? 6 : packets == kLeave - 50 ? 3 : packets == kLeave + 500 ? 6 : 0;
-        if (state != 0) {
-            display[10] = static_cast<signed char>(state);
-            display[11] = packets == 300 ? 0x50 : 5;
-            ASSERT_EQ(0, m_oDas.DasSendPacketToDashboard(display, 0));
+// A charge in the middle of a run: on the dock from about packet 100, charging with a resume
+// pending at 300, working again on the contacts shortly before kLeave, backing 400 mm off at
+// kLeave; then either back on the dock from about 200 packets later, charging for good, or
+// standing off the dock until the time limit.
+class SimDasRecharge : public SimDasService {
+protected:
+    static constexpr int kLeave = 100 + CSimDasService::CHARGING_WAIT_TICKS + 300;
+    static constexpr int kLimitPackets = kLeave + 800;
+    static constexpr double kStaySeconds = (kLeave - 100) * 0.02;
+
+    void Drive(bool comesBack) {
+        ASSERT_EQ(0, Subscribe("Sensor"));
+        Start("size 3000 3000\ndock 1500 120 90\nstart 1500 700 -90\n",
+              {{"MODE", "lockstep"},
+               {"LOCKSTEP_WAIT_MS", "60000"},
+               {"TIME_LIMIT", std::to_string(kLimitPackets / 50)},
+               {"DOCKED_END", "charging"}});
+        signed char display[DAS_DASHBOARD_PACKET_LENGTH] = {};
+        SensorData_t sensor;
+        for (m_nPackets = 0; NextSensor(&sensor, nullptr, 8000); ++m_nPackets) {
+            const int n = m_nPackets;
+            ASSERT_LT(n, kLimitPackets + 100) << "the run never ended";
+            const int state = n == 300 ? 6 : n == kLeave - 50 ? 3 : comesBack && n == kLeave + 500 ? 6 : 0;
+            if (state != 0) {
+                display[10] = static_cast<signed char>(state);
+                display[11] = n == 300 ? 0x50 : 5;
+                ASSERT_EQ(0, m_oDas.DasSendPacketToDashboard(display, 0));
+            }
+            const int v = n < kLeave ? 200 : n < kLeave + 100 ? -200 : comesBack ? 200 : 0;
+            ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(v, 0));
         }
-        // On the dock from about packet 100, off it by 400 mm at kLeave, back on it from about
-        // 200 packets later.
-        const int v = packets < kLeave ? 200 : packets < kLeave + 100 ? -200 : 200;
-        ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(v, 0));
+        ASSERT_TRUE(WaitForFile(Output("done")));
+        m_strSummary = ReadText(Output("summary.json"));
+        EXPECT_NEAR(Figure("recharge_seconds"), kStaySeconds, 1.5);
     }
-    ASSERT_TRUE(WaitForFile(Output("done")));
+
+    double Figure(const char* key) const { return std::stod(JsonValue(m_strSummary, key)); }
+
+    int m_nPackets = 0;
+    std::string m_strSummary;
+};
+
+TEST_F(SimDasRecharge, AChargeInTheMiddleOfTheRunIsNotCleaningTime) {
+    ASSERT_NO_FATAL_FAILURE(Drive(true));
     EXPECT_EQ("docked\n", ReadText(Output("done")));
-    EXPECT_GE(packets, kLeave + 500);
-    const std::string summary = ReadText(Output("summary.json"));
-    const double docked = std::stod(JsonValue(summary, "docked_seconds"));
-    const double recharge = std::stod(JsonValue(summary, "recharge_seconds"));
-    const double lowerBound = std::stod(JsonValue(summary, "t_lb_seconds"));
-    const double stay = (kLeave - 100) * 0.02;
-    EXPECT_NEAR(recharge, stay, 1.5);
+    EXPECT_GE(m_nPackets, kLeave + 500);
+    const double docked = Figure("docked_seconds");
     EXPECT_GT(docked, kLeave * 0.02);
-    EXPECT_NEAR(std::stod(JsonValue(summary, "time_ratio")), (docked - recharge) / lowerBound, 0.01);
+    EXPECT_NEAR(Figure("time_ratio"), (docked - Figure("recharge_seconds")) / Figure("t_lb_seconds"), 0.01);
+    EXPECT_EQ(0, Stop());
+}
+
+// Having docked once does not make a run that ends elsewhere a docked one.
+TEST_F(SimDasRecharge, ARobotThatChargesAndNeverComesBackIsNotDocked) {
+    ASSERT_NO_FATAL_FAILURE(Drive(false));
+    EXPECT_EQ("time limit\n", ReadText(Output("done")));
+    EXPECT_EQ("false", JsonValue(m_strSummary, "docked"));
+    EXPECT_NEAR(Figure("time_ratio"),
+                (Figure("sim_seconds") - Figure("recharge_seconds")) / Figure("t_lb_seconds"), 0.01);
     EXPECT_EQ(0, Stop());
 }
 
