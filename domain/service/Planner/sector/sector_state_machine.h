@@ -85,6 +85,19 @@ public:
     // Null while no state exists.
     static SectorPlanner_t* GetSectorPlanner() { return m_pstSectorPlanner; }
 
+    // Failed path followings since the last arrival that ended near where an earlier one did,
+    // after which an approach is given up as if it had no path: a drive that fails at the same
+    // spots every time (the robot stops at the doorway's edge, and the drive planned from there
+    // fails back where it came from) was planned anew for ever, until the time limit. A drive
+    // that fails further on each time, after a bump on the way, is progress and goes on.
+    static constexpr int APPROACH_FAILURES_MAX = 5;
+    static constexpr int APPROACH_FAILURE_NEAR_MM = 300;
+    // An approach arrived, or a run starts: failures count anew.
+    static void ForgetApproachFailures() {
+        m_nApproachFailures = 0;
+        m_nFailureSpots = 0;
+    }
+
     static SectorPlanner_t* m_pstSectorPlanner;
 
 protected:
@@ -103,8 +116,15 @@ protected:
     void MarkFilledObstacle(XYInt32_t pos);
     // Path following along `count` points (no final heading).
     void SendPathFollowing(int count, XYInt32_t* points);
+    // Counts a path following that ended in an exception where the robot stands now; true once
+    // APPROACH_FAILURES_MAX of them ended near an earlier one (the count then starts anew).
+    bool ApproachFailsInPlace();
 
 private:
+    static constexpr int APPROACH_FAILURE_SPOTS = 8;
+    static int m_nApproachFailures;
+    static int m_nFailureSpots;  // recorded, at most APPROACH_FAILURE_SPOTS (the latest kept)
+    static XYInt32_t m_astFailureSpots[APPROACH_FAILURE_SPOTS];
     // Sector states alive: the planner record lives from the first one's construction to the
     // last one's destruction, so no state is left with a freed record.
     static int m_nLiveStates;
@@ -197,20 +217,28 @@ public:
     void SetEvent(int event) override;
     AStateSector* Run(AServiceMessage* message) override;
 
-    // Choices of one sub-sector in a row without progress, after which its uncleaned cells are
-    // left as covered: floor that only the bumper meets (a low bed) looks uncleaned to the
-    // planning aids, and the zigzag ends at its edge every time. A zigzag that takes only a cell
-    // or two off such floor (a nook it bumps into) makes no progress either: progress is at
-    // least this many cells cleaned, a short stretch of one lane. A large sub-sector that each
-    // zigzag cleans a few lanes of is progress however small the share, and is not given up.
+    // Choices of one sub-sector in a row without progress, after which the lanes at its zigzag
+    // start are left as covered: floor that only the bumper meets (a low bed) looks uncleaned to
+    // the planning aids, and the zigzag ends at its edge every time; so does a lane that runs
+    // into a table leg. A zigzag that takes only a cell or two off such floor (a nook it bumps
+    // into) makes no progress either: progress is at least this many cells cleaned, a short
+    // stretch of one lane. A large sub-sector that each zigzag cleans a few lanes of is progress
+    // however small the share, and is not given up.
     static constexpr int SUBSECT_STALLS = 2;
     static constexpr int SUBSECT_PROGRESS_CELLS = 6;
+    // Rows (columns, for lanes along y) of a stalled sub-sector given up at a time, those nearest
+    // its zigzag start: about what the first lane brushes. Giving up the whole sub-sector lost
+    // square metres of open floor around the one lane that a leg blocked; floor under a bed
+    // still goes, a few lanes a time.
+    static constexpr int STALL_LANE_CELLS = 3;
 
     AStateSector* PlanningSubSector(const XYThetaInt32_t* pose, const Rectangular_t* sector);
     // A run starts: no sub-sector has been chosen yet.
     void ForgetSubsect();
     // 1 when a path to the zigzag start went out as path following, else 0.
     int MoveToSzzStartPos();
+    // The zigzag start becomes a filled obstacle in both maps; another sub-sector is planned.
+    AStateSector* GiveUpSzzStart();
 
     static const char* const m_pcNameState;
     static const char* const m_pcNameEvent[eSSP_MAX + 1];
@@ -228,6 +256,9 @@ private:
     // True when `subsect` is the sub-sector chosen the last times too and its uncleaned cells
     // have not grown markedly fewer since, SUBSECT_STALLS times in a row.
     bool SubsectStalled(const Rectangular_t& subsect);
+    // The lanes of `subsect` given up when it stalled with its zigzag starting at `start`: the
+    // STALL_LANE_CELLS rows or columns of it nearest the start, across the lanes' whole length.
+    Rectangular_t StalledLanes(const SzzSubsect_t& subsect, XYInt32_t start);
 
     static CStateSubSectorPlanning* m_poState;
     CPlanAideForSubSectorPlanning* m_poAide;

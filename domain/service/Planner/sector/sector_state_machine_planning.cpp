@@ -122,6 +122,7 @@ int CStateSectorPlanning::PlanningSector(bool replan, bool doorsill) {
 AStateSector* CStateSectorPlanning::EventUserInput() {
     Planner().stOssManager.nNumOfSector = 0;
     CStateSectorEscaping::ForgetEscapes();
+    ForgetApproachFailures();
     CStateSubSectorPlanning::CreateInstance(CStateSubSectorPlanning::eSSP_READY)->ForgetSubsect();
     NAVI_Print("[CStateSectorPlanning::EventUserInput] Sector initialized !!!!\n");
     return SetState(CreateInstance(eMOVETOSECTOR_END), 1, eSECTOR_END_WAIT);
@@ -133,6 +134,7 @@ AStateSector* CStateSectorPlanning::EventResume() {
         CStateSubSectorPlanning::CreateInstance(CStateSubSectorPlanning::eSSP_READY);
     poSubsect->ForgetSubsect();
     CStateSectorEscaping::ForgetEscapes();
+    ForgetApproachFailures();
     return SetState(poSubsect, 1, eSECTOR_END_WAIT);
 }
 
@@ -219,11 +221,12 @@ AStateSector* CStateSectorPlanning::EventMoveToSectorWait() {
     const int nCondition = Data().nCondition;
     if (nCondition == eBEHAVIOR_STATUS_COMPLETE) {
         NAVI_Print("[CStateSectorPlanning::EventMoveToSector] Complete. !!!!\n");
+        ForgetApproachFailures();
         return SetState(CreateInstance(eMOVETOSECTOR_END), 1, eSECTOR_END_WAIT);
     }
     if (nCondition >= eBEHAVIOR_STATUS_EXCEPTION) {
         NAVI_Print("[CStateSectorPlanning::EventMoveToSector] Exception -> PathPlanning Again !!!!\n");
-        if (SendPathToSector())
+        if (!ApproachFailsInPlace() && SendPathToSector())
             return SetState(CreateInstance(eMOVETOSECTOR_WAIT), 0, eSECTOR_END_WAIT);
         return SetState(CreateInstance(eMOVETOSECTOR_REPLAN), 1, eSECTOR_END_WAIT);
     }

@@ -1,6 +1,8 @@
 // Sub-sector planning: inside the current sector, the next uncleaned part for the outer zigzag
 // and the drive to where that zigzag starts; and where to go on after a trap escape.
 
+#include <algorithm>
+
 #include "catalog/behavior_numbers.h"
 #include "library/navi_map_cells.h"
 #include "library/navi_print.h"
@@ -77,11 +79,14 @@ AStateSector* CStateSubSectorPlanning::EventSspWait() {
         return this;
     const int nCondition = Data().nCondition;
     if (nCondition == eBEHAVIOR_STATUS_COMPLETE) {
+        ForgetApproachFailures();
         if (Planner().bFakeMap == 0)
             return SetState(CreateInstance(eSSP_READY), 0, eSECTOR_END_ZIGZAG);
         return SetState(CreateInstance(eSSP_FAKEMAP), 1, eSECTOR_END_WAIT);
     }
     if (nCondition >= eBEHAVIOR_STATUS_EXCEPTION) {
+        if (ApproachFailsInPlace())
+            return GiveUpSzzStart();
         if (MoveToSzzStartPos() == 1)
             return SetState(CreateInstance(eSSP_WAIT), 0, eSECTOR_END_WAIT);
         return SetState(CreateInstance(eSSP_READY), 1, eSECTOR_END_WAIT);
@@ -162,21 +167,30 @@ AStateSector* CStateSubSectorPlanning::PlanningSubSector(const XYThetaInt32_t* p
                         eSECTOR_END_WAIT);
     }
     if (SubsectStalled(stSubsect.stRect)) {
+        Rectangular_t stLanes = StalledLanes(stSubsect, stStart);
+        // Lanes without uncleaned cells would leave the choice as it is for ever.
+        if (m_poAide->CountRectUncleaned(&stLanes) == 0)
+            stLanes = stSubsect.stRect;
+        const int nGivenUp = m_poAide->SetRectCoveredPropertyForcibly(&stLanes);
         NAVI_PrintAt(eDEBG_ERROR,
                      "[CStateSubSectorPlanning::PlanningSubSector] (%d, %d, %d, %d) chosen again without "
-                     "progress: %d uncleaned cells left as covered\n",
+                     "progress: %d of %d uncleaned cells, (%d, %d, %d, %d) at its start, left as covered\n",
                      stSubsect.stRect.nLeftXmm, stSubsect.stRect.nRightXmm, stSubsect.stRect.nBottomYmm,
-                     stSubsect.stRect.nTopYmm, m_nLastUncleaned);
-        m_poAide->SetRectCoveredPropertyForcibly(&stSubsect.stRect);
+                     stSubsect.stRect.nTopYmm, nGivenUp, m_nLastUncleaned, stLanes.nLeftXmm, stLanes.nRightXmm,
+                     stLanes.nBottomYmm, stLanes.nTopYmm);
         return SetState(CreateInstance(eSSP_READY), 1, eSECTOR_END_WAIT);
     }
     if (MoveToSzzStartPos() == 1)
         return SetState(CreateInstance(eSSP_WAIT), 0, eSECTOR_END_WAIT);
 
     NAVI_Print("[CStateSubSectorPlnaning::PlanningSubSector] Path blocked -> GetSubSector Again !!\n");
+    return GiveUpSzzStart();
+}
+
+AStateSector* CStateSubSectorPlanning::GiveUpSzzStart() {
     // The unreachable start becomes an obstacle, so the next search plans another sub-sector.
-    m_poAide->SetCellPropertyForcibly(&stPlanner.stSzzStartPos, 1, eNAVI_CELL_FILLED_OBSTACLE);
-    Data().poGridMap->SetCellValue(stPlanner.stSzzStartPos, eNAVI_CELL_FILLED_OBSTACLE);
+    m_poAide->SetCellPropertyForcibly(&Planner().stSzzStartPos, 1, eNAVI_CELL_FILLED_OBSTACLE);
+    Data().poGridMap->SetCellValue(Planner().stSzzStartPos, eNAVI_CELL_FILLED_OBSTACLE);
     m_poAide->SetGridMap(Data().poGridMap);
     return SetState(CreateInstance(eSSP_READY), 1, eSECTOR_END_WAIT);
 }
@@ -201,6 +215,24 @@ bool CStateSubSectorPlanning::SubsectStalled(const Rectangular_t& subsect) {
         return false;
     m_nStalls = 0;
     return true;
+}
+
+Rectangular_t CStateSubSectorPlanning::StalledLanes(const SzzSubsect_t& subsect, XYInt32_t start) {
+    const int c = Data().poGridMap->GetSizeCellMM();
+    const int nBand = STALL_LANE_CELLS * c;
+    // The band's low edge: one cell below the start, kept inside the sub-sector (a start on the
+    // row or column just outside it brushes the sub-sector's edge lanes).
+    auto Band = [nBand, c](int32_t* low, int32_t* high, int startAt) {
+        const int nFrom = std::max(static_cast<int>(*low), std::min(startAt - c, static_cast<int>(*high) - nBand));
+        *low = nFrom;
+        *high = std::min(static_cast<int>(*high), nFrom + nBand);
+    };
+    Rectangular_t stLanes = subsect.stRect;
+    if (subsect.nLongDirection == 1)  // lanes along x, one above the other
+        Band(&stLanes.nBottomYmm, &stLanes.nTopYmm, start.nYmm);
+    else
+        Band(&stLanes.nLeftXmm, &stLanes.nRightXmm, start.nXmm);
+    return stLanes;
 }
 
 int CStateSubSectorPlanning::MoveToSzzStartPos() {

@@ -95,6 +95,21 @@ protected:
         return Deliver(state);
     }
     static SectorPlanner_t& Planner() { return *AStateSector::GetSectorPlanner(); }
+    // Takes what reached "/Navi" and makes its map edits in the map the next responses carry, as
+    // the navigation service does.
+    std::vector<ReceivedFrame_t> TakeNavi() {
+        std::vector<ReceivedFrame_t> vecFrames = TakeAll("/Navi");
+        for (const ReceivedFrame_t& f : vecFrames) {
+            if (f.nId != eNAVIGATIONSERVICE_REQUEST_MAPEDIT)
+                continue;
+            ReceivedFrame_t stFrame = f;
+            AServiceMessage oWrapped = stFrame.Wrap();
+            const NavigationMapEditData_t* pstEdit = CNavigationServiceMessage(&oWrapped).GetMapEditData();
+            for (int i = 0; pstEdit != nullptr && i < pstEdit->nCount; ++i)
+                m_poMap->SetCellValue(pstEdit->astCell[i], pstEdit->nValue);
+        }
+        return vecFrames;
+    }
 
     std::unique_ptr<CGridMap> m_poMap;
     XYThetaInt32_t m_stPose{};
@@ -172,12 +187,45 @@ TEST_F(SectorStateMachineTest, MainRoadFromWallFollowingToTheSubSectorZigzag) {
     EXPECT_EQ(poState->GetResult(), eSECTOR_END_ZIGZAG);
 }
 
-// A sub-sector whose zigzags clean nothing (its floor lies under a bed that only the bumper
-// meets), or only a cell a time (a nook the robot bumps into), is chosen again after each; the
-// third choice without marked progress leaves its uncleaned cells covered, on the planning map
-// and the navigation map, and plans on from there. A zigzag that cleans a fair share is no stall,
-// and neither is one that cleans a few lanes' cells of a large sub-sector, a small share of it.
-TEST_F(SectorStateMachineTest, ASubSectorChosenAgainWithoutProgressIsLeftCovered) {
+// The uncleaned cells of a rectangle on the planning map, nearest its centre first.
+std::vector<XYInt32_t> UncleanedCells(const Rectangular_t& r) {
+    std::vector<XYInt32_t> cells;
+    for (int y = r.nBottomYmm; y < r.nTopYmm; y += 100)
+        for (int x = r.nLeftXmm; x < r.nRightXmm; x += 100)
+            if ((AStateSector::GetSectorPlanner()->pstSBPlanData->poGridMap->GetCellValue(XYInt32_t{x, y}) & 0xFF) < 2)
+                cells.push_back(XYInt32_t{x, y});
+    const int cx = (r.nLeftXmm + r.nRightXmm) / 2, cy = (r.nBottomYmm + r.nTopYmm) / 2;
+    std::stable_sort(cells.begin(), cells.end(), [cx, cy](const XYInt32_t& a, const XYInt32_t& b) {
+        return std::abs(a.nXmm - cx) + std::abs(a.nYmm - cy) < std::abs(b.nXmm - cx) + std::abs(b.nYmm - cy);
+    });
+    return cells;
+}
+
+bool SameRect(const Rectangular_t& a, const Rectangular_t& b) {
+    return a.nLeftXmm == b.nLeftXmm && a.nRightXmm == b.nRightXmm && a.nBottomYmm == b.nBottomYmm &&
+           a.nTopYmm == b.nTopYmm;
+}
+
+// Whether the cell lies on the lanes of `subsect` nearest `start` (the rows of lanes along x,
+// the columns of lanes along y).
+bool OnStartLanes(const SzzSubsect_t& subsect, XYInt32_t start, XYInt32_t cell) {
+    const int nBand = CStateSubSectorPlanning::STALL_LANE_CELLS * 100;
+    const bool bRows = subsect.nLongDirection == 1;
+    const int nLow = bRows ? subsect.stRect.nBottomYmm : subsect.stRect.nLeftXmm;
+    const int nHigh = bRows ? subsect.stRect.nTopYmm : subsect.stRect.nRightXmm;
+    const int nFrom = std::max(nLow, std::min((bRows ? start.nYmm : start.nXmm) - 100, nHigh - nBand));
+    const int v = bRows ? cell.nYmm : cell.nXmm;
+    return nFrom <= v && v < nFrom + nBand;
+}
+
+// A sub-sector whose zigzags clean nothing (a lane that runs into a table leg, floor under a bed
+// that only the bumper meets), or only a cell a time (a nook the robot bumps into), is chosen
+// again after each; the third choice without marked progress leaves the lanes at its zigzag
+// start covered, on the planning map and the navigation map, and plans on from there. The rest
+// of the sub-sector stays to clean: the flat's table leg once wrote off 3.5 square metres of open
+// floor around it. A zigzag that cleans a fair share is no stall, and neither is one that cleans
+// a few lanes' cells of a large sub-sector, a small share of it.
+TEST_F(SectorStateMachineTest, ASubSectorChosenAgainWithoutProgressLeavesTheLanesAtItsStartCovered) {
     struct Case {
         const char* pcName;
         // Cells the test's map marks covered after each zigzag: this many, or with a divisor
@@ -192,24 +240,6 @@ TEST_F(SectorStateMachineTest, ASubSectorChosenAgainWithoutProgressIsLeftCovered
         {"a fifth a zigzag", 0, 5, false},
         {"a few lanes' cells a zigzag", CStateSubSectorPlanning::SUBSECT_PROGRESS_CELLS, 0, false},
     };
-    auto Same = [](const Rectangular_t& a, const Rectangular_t& b) {
-        return a.nLeftXmm == b.nLeftXmm && a.nRightXmm == b.nRightXmm && a.nBottomYmm == b.nBottomYmm &&
-               a.nTopYmm == b.nTopYmm;
-    };
-    // The uncleaned cells of a rectangle, nearest its centre first.
-    auto UncleanedCells = [this](const Rectangular_t& r) {
-        std::vector<XYInt32_t> cells;
-        for (int y = r.nBottomYmm; y < r.nTopYmm; y += 100)
-            for (int x = r.nLeftXmm; x < r.nRightXmm; x += 100)
-                if ((Planner().pstSBPlanData->poGridMap->GetCellValue(XYInt32_t{x, y}) & 0xFF) < 2)
-                    cells.push_back(XYInt32_t{x, y});
-        const int cx = (r.nLeftXmm + r.nRightXmm) / 2, cy = (r.nBottomYmm + r.nTopYmm) / 2;
-        std::stable_sort(cells.begin(), cells.end(), [cx, cy](const XYInt32_t& a, const XYInt32_t& b) {
-            return std::abs(a.nXmm - cx) + std::abs(a.nYmm - cy) <
-                   std::abs(b.nXmm - cx) + std::abs(b.nYmm - cy);
-        });
-        return cells;
-    };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pcName);
         AStateSector* poState = Start(Room(15, '?'), XYThetaInt32_t{1550, 1050, 0});
@@ -217,37 +247,76 @@ TEST_F(SectorStateMachineTest, ASubSectorChosenAgainWithoutProgressIsLeftCovered
         poState = Respond(poState, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_COMPLETE);
         ASSERT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
         TakeAll("/Navi");
-        const Rectangular_t stStuck = Planner().stSubsect.stRect;
+        const SzzSubsect_t stStuck = Planner().stSubsect;
         // Large enough that the few lanes' cells are well under a tenth of it.
-        ASSERT_GT(UncleanedCells(stStuck).size(), 20u * CStateSubSectorPlanning::SUBSECT_PROGRESS_CELLS);
+        ASSERT_GT(UncleanedCells(stStuck.stRect).size(), 20u * CStateSubSectorPlanning::SUBSECT_PROGRESS_CELLS);
         for (int nZigzag = 1; nZigzag <= CStateSubSectorPlanning::SUBSECT_STALLS; ++nZigzag) {
             SCOPED_TRACE(nZigzag);
             poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
             ASSERT_EQ(poState->GetResult(), eSECTOR_END_ZIGZAG);
-            const std::vector<XYInt32_t> vecLeft = UncleanedCells(stStuck);
+            const XYInt32_t stStart = Planner().stSzzStartPos;
+            const std::vector<XYInt32_t> vecLeft = UncleanedCells(stStuck.stRect);
             const int nCleaned = c.nShareDivisor > 0 ? static_cast<int>(vecLeft.size()) / c.nShareDivisor
                                                      : c.nCleanedPerZigzag;
             for (int i = 0; i < nCleaned && i < static_cast<int>(vecLeft.size()); ++i)
                 m_poMap->SetCellValue(vecLeft[static_cast<size_t>(i)], 0x03);
+            const std::vector<XYInt32_t> vecBefore = UncleanedCells(stStuck.stRect);
             // The zigzag ends; the outer state runs the machine again.
             poState = Respond(poState, eNAVIGATION_BEHAVIOR_SZZ, eBEHAVIOR_STATUS_COMPLETE);
-            const std::vector<ReceivedFrame_t> vecNavi = TakeAll("/Navi");
+            const std::vector<ReceivedFrame_t> vecNavi = TakeNavi();
+            EXPECT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
+            EXPECT_EQ(Behaviours(vecNavi), std::vector<int>{eNAVIGATION_BEHAVIOR_PATHFOLLOWING});
             if (nZigzag < CStateSubSectorPlanning::SUBSECT_STALLS || !c.bGivenUp) {
-                EXPECT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
-                EXPECT_TRUE(Same(Planner().stSubsect.stRect, stStuck)) << "chosen again";
-                EXPECT_GT(UncleanedCells(stStuck).size(), 0u);
-                EXPECT_EQ(Behaviours(vecNavi), std::vector<int>{eNAVIGATION_BEHAVIOR_PATHFOLLOWING});
+                EXPECT_TRUE(SameRect(Planner().stSubsect.stRect, stStuck.stRect)) << "chosen again";
+                EXPECT_EQ(UncleanedCells(stStuck.stRect).size(), vecBefore.size());
                 continue;
             }
-            // Given up: the cells went out as covered, and the next choice lies elsewhere.
-            EXPECT_FALSE(Same(Planner().stSubsect.stRect, stStuck));
-            EXPECT_EQ(UncleanedCells(stStuck).size(), 0u);
+            // Given up: the cells of the lanes at the start went out as covered, none else, and
+            // the next zigzag starts on another lane.
+            size_t nOnLanes = 0;
+            for (const XYInt32_t& cell : vecBefore)
+                nOnLanes += OnStartLanes(stStuck, stStart, cell) ? 1 : 0;
+            ASSERT_GT(nOnLanes, 0u);
+            const std::vector<XYInt32_t> vecAfter = UncleanedCells(stStuck.stRect);
+            EXPECT_EQ(vecAfter.size(), vecBefore.size() - nOnLanes);
+            for (const XYInt32_t& cell : vecAfter)
+                EXPECT_FALSE(OnStartLanes(stStuck, stStart, cell)) << cell.nXmm << ", " << cell.nYmm;
+            EXPECT_GT(vecAfter.size(), vecBefore.size() / 2) << "most of the sub-sector is still to clean";
+            const Rectangular_t& stNext = Planner().stSubsect.stRect;
+            for (int y = stNext.nBottomYmm; y < stNext.nTopYmm; y += 100)
+                for (int x = stNext.nLeftXmm; x < stNext.nRightXmm; x += 100)
+                    ASSERT_FALSE(OnStartLanes(stStuck, stStart, XYInt32_t{x, y})) << "the next sub-sector lies beyond";
             int nCovered = 0;
             for (const ReceivedFrame_t& f : vecNavi)
                 nCovered += f.nId != eNAVIGATIONSERVICE_REQUEST_BEHAVIOR ? 1 : 0;
             EXPECT_GE(nCovered, 1) << "the navigation map learns the covered cells";
         }
     }
+}
+
+// Floor that no zigzag ever cleans (under a low bed) goes a few lanes at a stall, so the sector
+// is done with in a bounded number of choices and the run goes on.
+TEST_F(SectorStateMachineTest, FloorThatNoZigzagCleansIsGivenUpLaneByLane) {
+    AStateSector* poState = Start(Room(15, '?'), XYThetaInt32_t{1550, 1050, 0});
+    TakeAll("/Navi");
+    poState = Respond(poState, eNAVIGATION_BEHAVIOR_SWF, eBEHAVIOR_STATUS_COMPLETE);
+    ASSERT_EQ(poState->GetEvent(), CStateSubSectorPlanning::eSSP_WAIT);
+    const Rectangular_t stSector = Planner().stCurrentSector;
+    const int nLanes = 15;  // uncleaned rows of the sector, and its columns are more
+    const int nBound = (CStateSubSectorPlanning::SUBSECT_STALLS + 1) *
+                       (nLanes / CStateSubSectorPlanning::STALL_LANE_CELLS + 2);
+    int nChoices = 0;
+    while (poState == CStateSubSectorPlanning::GetInstance() &&
+           poState->GetEvent() == CStateSubSectorPlanning::eSSP_WAIT && nChoices <= nBound) {
+        TakeNavi();
+        poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
+        ASSERT_EQ(poState->GetResult(), eSECTOR_END_ZIGZAG);
+        poState = Respond(poState, eNAVIGATION_BEHAVIOR_SZZ, eBEHAVIOR_STATUS_COMPLETE);
+        ++nChoices;
+    }
+    EXPECT_LE(nChoices, nBound);
+    EXPECT_NE(poState, CStateSubSectorPlanning::GetInstance()) << "the sector is done with";
+    EXPECT_TRUE(UncleanedCells(stSector).empty());
 }
 
 TEST_F(SectorStateMachineTest, FailedWallFollowingZigzagsTheWidenedSectorFromTheRobot) {
@@ -291,6 +360,69 @@ TEST_F(SectorStateMachineTest, ApproachToASectorWaitsForItsPathFollowing) {
     poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
     EXPECT_EQ(poState, CStateSectorWallFollowing::GetInstance());
     EXPECT_EQ(Behaviours(TakeAll("/Navi")), std::vector<int>{eNAVIGATION_BEHAVIOR_SWF});
+}
+
+// A path following to the sector that fails again and again at the same spots (the flat's
+// doorway: the robot stopped at the wall's end, the drive planned from there failed back where
+// it came from, for 1500 s until the time limit) is given up once APPROACH_FAILURES_MAX
+// failures ended near an earlier one: its destination becomes a filled obstacle and the sector
+// is chosen anew. Failures further on each time (a bump on the way) keep re-planning, and an
+// arrival in between counts anew.
+TEST_F(SectorStateMachineTest, AnApproachThatFailsAtTheSameSpotsIsGivenUp) {
+    constexpr int kMax = AStateSector::APPROACH_FAILURES_MAX;
+    constexpr int kNear = AStateSector::APPROACH_FAILURE_NEAR_MM;
+    const XYInt32_t stDestination{2550, 2550};
+    struct Case {
+        const char* pcName;
+        int nStartX;        // of the robot, before the first failure
+        int nStepMM;        // how far each failure leaves the robot from the one before, along x
+        bool bBackAndForth;  // every other failure goes back by the step
+        int nArrivalAfter;  // failures before an arrival, 0 for none
+        int nFailures;
+        int nGivenUpAt;  // the failure that gives the approach up, 0 for none
+    };
+    // The room's floor runs from x = 100 to 3100.
+    const Case kCases[] = {
+        {"in one place", 550, 0, false, 0, kMax + 1, kMax + 1},
+        {"each within the near distance of the last", 550, kNear, false, 0, kMax + 1, kMax + 1},
+        {"back and forth between two spots", 1550, 620, true, 0, kMax + 2, kMax + 2},
+        {"further on each time", 150, kNear + 100, false, 0, kMax + 2, 0},
+        {"an arrival in between", 550, 0, false, kMax, 2 * kMax, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pcName);
+        AStateSector::ForgetApproachFailures();
+        DrawCells(m_poMap.get(), Room(kSide, '.'));
+        m_stPose = XYThetaInt32_t{c.nStartX, 550, 0};
+        AStateSector* poState = CStateSectorPlanning::CreateInstance(CStateSectorPlanning::eMOVETOSECTOR_WAIT);
+        Planner().stOssManager.stOssMeta.RefPos = XYThetaInt32_t{stDestination.nXmm, stDestination.nYmm, 0};
+        for (int n = 1; n <= c.nFailures; ++n) {
+            SCOPED_TRACE(n);
+            if (n == c.nArrivalAfter + 1 && c.nArrivalAfter > 0) {
+                Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE);
+                poState = CStateSectorPlanning::CreateInstance(CStateSectorPlanning::eMOVETOSECTOR_WAIT);
+                TakeAll("/Navi");
+            }
+            m_stPose.nXmm += c.bBackAndForth && n % 2 == 1 ? -c.nStepMM : c.nStepMM;
+            poState = Respond(poState, eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION);
+            const std::vector<ReceivedFrame_t> vecNavi = TakeAll("/Navi");
+            const bool bMarked = (Planner().pstSBPlanData->poGridMap->GetCellValue(stDestination) & 0xFF) ==
+                                 eNAVI_CELL_FILLED_OBSTACLE;
+            if (n != c.nGivenUpAt) {
+                EXPECT_EQ(poState, CStateSectorPlanning::GetInstance());
+                EXPECT_EQ(poState->GetEvent(), CStateSectorPlanning::eMOVETOSECTOR_WAIT);
+                EXPECT_EQ(Behaviours(vecNavi), std::vector<int>{eNAVIGATION_BEHAVIOR_PATHFOLLOWING});
+                EXPECT_FALSE(bMarked);
+                continue;
+            }
+            EXPECT_TRUE(bMarked) << "the destination that was never reached is an obstacle now";
+            bool bEdit = false;
+            for (const ReceivedFrame_t& f : vecNavi)
+                bEdit = bEdit || f.nId == eNAVIGATIONSERVICE_REQUEST_MAPEDIT;
+            EXPECT_TRUE(bEdit) << "and so in the navigation map";
+            break;
+        }
+    }
 }
 
 TEST_F(SectorStateMachineTest, EscapeSendsTrapEscapeOnRegionChangesAndEndsOnTheMonitorResult) {
