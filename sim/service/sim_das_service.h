@@ -130,6 +130,9 @@ private:
     bool m_bAwaiting;
     int64_t m_nAwaitingSequence;
     int64_t m_nPublishedUs;  // robot clock, as frames are stamped
+    // The machine's clock at the same moment: in lockstep the robot clock stands still while the
+    // program answers, so the latency figure is the machine's time, scaled as the clock would be.
+    std::chrono::steady_clock::time_point m_tPublished;
     PendingRow_t m_sPending;
 
     int m_nLastContactSide;
