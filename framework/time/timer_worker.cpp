@@ -19,13 +19,15 @@ constexpr long kRobotClockPollNs = 200000;
 }  // namespace
 
 // Lockstep: the ticks fall due at whole intervals of the robot clock, and each is sent before the
-// next due time is published (the pace counts a due tick as pending until then).
+// next due time is published (the pace counts a due tick as pending until then). A due tick goes
+// once the program has settled after the packet (it alone is pending), so that the expiries
+// always meet the same frames, whenever this thread looks.
 void CTimerWorker::FollowRobotClock(long long intervalUs, CTimeServiceMessage* tick) {
     long long due = (HOST_LockstepRobotTime() / intervalUs + 1) * intervalUs;
     HOST_LockstepTimerDue(due);
     const struct timespec pause = {0, kRobotClockPollNs};
     while (m_nStop == 0) {
-        if (HOST_LockstepRobotTime() < due) {
+        if (HOST_LockstepRobotTime() < due || HOST_LockstepPending() > 1) {
             nanosleep(&pause, nullptr);
             continue;
         }
