@@ -144,6 +144,7 @@ CSimDasService::CSimDasService()
       m_poWorker(nullptr),
       m_nLockstepWaitMs(0),
       m_nLockstepServices(0),
+      m_bKeepTime(false),
       m_bAutoTimeLimit(false),
       m_dTimeLimit(kDefaultTimeLimit),
       m_bAwaiting(false),
@@ -177,6 +178,7 @@ void CSimDasService::ReadParameters() {
     m_nLockstepWaitMs = m_sFacts.m_strMode == "lockstep" ? (wait > 0 ? wait : kDefaultLockstepWaitMs) : 0;
     m_bAutoTimeLimit = SIMPARAM_Text(this, "TIME_LIMIT", "") == "auto";
     m_nLockstepServices = static_cast<int>(SIMPARAM_Integer(this, "LOCKSTEP_SERVICES", 0));
+    m_bKeepTime = SIMPARAM_Integer(this, "KEEP_TIME", 0) != 0;
     m_dTimeLimit = m_bAutoTimeLimit ? 0.0 : SIMPARAM_Number(this, "TIME_LIMIT", kDefaultTimeLimit);
     m_strOutput = SIMPARAM_Text(this, "OUTPUT_FOLDER", kDefaultOutput);
     m_sFacts.m_strPlanner = SIMPARAM_Text(this, "PLANNER", "");
@@ -227,7 +229,7 @@ int CSimDasService::OnInitialize() {
 
 void CSimDasService::StartTicker() {
     m_tStarted = std::chrono::steady_clock::now();
-    m_poTicker = new CSimDasTicker(GetName(), m_nLockstepWaitMs, m_nLockstepServices);
+    m_poTicker = new CSimDasTicker(GetName(), m_nLockstepWaitMs, m_nLockstepServices, m_bKeepTime);
     m_poWorker = new CWorker("/DASTick", m_poTicker, kTickerPriority, kTickerBufferSize);
     m_poWorker->DoWork("", 0);
 }
