@@ -13,15 +13,17 @@
 # --start S       where the robot starts: "dock" (default in a room with a dock) or "floor" (the
 #                 room's own floor start, or 1 m in front of the dock)
 # --speed X       the robot clock's time scale, CLEANER_TIME_SCALE (default 2; realtime runs X
-#                 times faster than the wall clock)
+#                 times faster than the wall clock; in lockstep it scales only time-outs)
 # --lockstep      (the default) send each sensor packet once the program has settled after the
 #                 one before: as fast as the machine allows, and the same seed gives the same run
-#                 bit for bit (trace.csv, but for its latency_ms column)
+#                 bit for bit (trace.csv, but for its latency_ms column); the robot clock and the
+#                 timers of "/time" follow the packets
 # --realtime      pace the sensor packets on the robot clock, to watch the run live; it depends
 #                 on the machine's load (the default of --idle)
 # --idle          start the robot and leave it waiting for its user: the keys of the room's
 #                 "keys" lines, the phone link (ports 4000-4005) and webhostd (port 4471, when it
-#                 is built) run it; no time limit, until Ctrl-C
+#                 is built) run it; no time limit, until Ctrl-C; in lockstep the packets then keep
+#                 to the time scale as well, so that the user's phone and pages keep up
 # --no-app        leave "/App" out: the scenario driver sends "/Navi" the planner's cleaning
 #                 command itself, and the run ends at plan complete (--planner P: as --mode)
 # --out DIR       where the run's files go (default build/sim-runs/<room>-<time>)
@@ -56,7 +58,7 @@ build=${BUILD_DIR:-$repo/build}
 
 # The lines of the head comment above that show how to use the script.
 help_text() {
-    sed -n '5,41p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '5,44p' "$0" | sed 's/^# \{0,1\}//'
 }
 usage() {
     help_text >&2
@@ -305,6 +307,7 @@ cat >"$config/params/DAS.xml" <<EOF
     <parameter name="PLANNER" value="$(xml_escape "$caption")"/>
     <parameter name="DOCKED_END" value="$docked_end"/>
     <parameter name="LOCKSTEP_SERVICES" value="${#services[@]}"/>
+    <parameter name="KEEP_TIME" value="$idle"/>
     <parameter name="CAMERA_FRAMES" value="$keep_frames"/>
   </parameterTable>
 </QVRP>

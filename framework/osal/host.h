@@ -42,7 +42,9 @@ FILE* HOST_OpenCommand(const char* commandLine, const char* mode);
 int HOST_CloseCommand(FILE* stream);
 
 // The robot's wall clock: the machine's clock, sped up by CLEANER_TIME_SCALE from a common
-// origin shared by every process of the run, plus the offset left by HOST_SetTimeOfDay.
+// origin shared by every process of the run, plus the offset left by HOST_SetTimeOfDay. In a
+// lockstep run (osal/host_lockstep.h) it is the origin plus the robot time of the latest packet
+// instead; the delays and deadlines below stay on the machine's clock, scaled.
 // The origin is CLEANER_TIME_ORIGIN ("<wall-clock us>:<monotonic us>"); the first process of a
 // run that finds it unset takes it at start and exports it to the processes it starts.
 int HOST_GetTimeOfDay(struct timeval* now);

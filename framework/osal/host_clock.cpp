@@ -13,6 +13,7 @@
 
 #include "osal/debug.h"
 #include "osal/host.h"
+#include "osal/host_lockstep.h"
 
 namespace {
 
@@ -107,9 +108,13 @@ const std::string& OffsetFilePath() {
     return path;
 }
 
-// Robot time before the offset: the machine's time since the run's origin, sped up by the scale.
+// Robot time before the offset: in a lockstep run the published time of the latest packet, else
+// the machine's time since the run's origin, sped up by the scale.
 int64_t ScaledNowUs() {
     const Origin& origin = RunOrigin();
+    const long long packetUs = HOST_LockstepRobotTime();
+    if (packetUs >= 0)
+        return origin.nWallUs + packetUs;
     const int64_t elapsed = ClockUs(CLOCK_MONOTONIC) - origin.nMonotonicUs;
     const double scale = HOST_GetTimeScale();
     return origin.nWallUs + (scale == 1.0 ? elapsed : std::llround(static_cast<double>(elapsed) * scale));

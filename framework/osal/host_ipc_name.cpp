@@ -7,7 +7,9 @@
 namespace {
 
 #if !CLEANER_TARGET_BUILD
-// CLEANER_IPC_PREFIX without its leading slashes; empty when unset.
+// CLEANER_IPC_PREFIX without its leading slashes; empty when unset. Read at the process's first
+// name, which on this machine the clock's first reading makes (it looks for the run's lockstep
+// object): a process that joins a run later takes the run's prefix before it reads the clock.
 const std::string& IpcPrefix() {
     static const std::string prefix = [] {
         const char* pc = std::getenv("CLEANER_IPC_PREFIX");

@@ -45,7 +45,9 @@ struct Shared {
     std::atomic<int64_t> nBroken;
     std::atomic<int64_t> nHandled;  // frames handled by all services: the program's progress
     std::atomic<int64_t> nHolderPid;  // the process of the service holding the turn
-    char acReserved[32];
+    std::atomic<int64_t> nRobotUs;    // the robot clock: the time of the latest packet
+    std::atomic<int64_t> nTimerDuePlusOne;  // the next "/time" tick's robot time + 1; 0 none
+    char acReserved[16];
     Slot asSlot[HOST_LOCKSTEP_SERVICES];
 };
 static_assert(sizeof(Shared) == HOST_LOCKSTEP_BYTES, "the object's layout");
@@ -282,6 +284,30 @@ bool HOST_LockstepTakeTurnBack(int service) {
     return granted;
 }
 
+void HOST_LockstepSetRobotTime(long long robotUs) {
+    Shared* shared = Object();
+    if (shared != nullptr) {
+        shared->nRobotUs.store(robotUs);
+    }
+}
+
+long long HOST_LockstepRobotTime() {
+    Shared* shared = Object();
+    return shared != nullptr ? shared->nRobotUs.load() : -1;
+}
+
+void HOST_LockstepTimerDue(long long robotUs) {
+    Shared* shared = Object();
+    if (shared != nullptr) {
+        shared->nTimerDuePlusOne.store(robotUs < 0 ? 0 : robotUs + 1);
+    }
+}
+
+long long HOST_LockstepTimerDueTime() {
+    Shared* shared = Object();
+    return shared != nullptr ? shared->nTimerDuePlusOne.load() - 1 : -1;
+}
+
 long long HOST_LockstepHandledFrames() {
     Shared* shared = Object();
     return shared != nullptr ? shared->nHandled.load() : 0;
@@ -301,8 +327,11 @@ long long HOST_LockstepPending() {
     // a frame passed from a higher id to a lower one would be missed in both and the program
     // taken for settled. Under the turn the sum holds still; a turn held by a service means a
     // frame in hand.
+    // The ticker of "/time" sends its tick before it moves its due time on: read in this order, a
+    // tick is seen either as due or as a frame.
+    const int64_t timerDue = shared->nTimerDuePlusOne.load() - 1;
     const bool held = Grab(shared, kObserver);
-    long long pending = 0;
+    long long pending = timerDue >= 0 && timerDue <= shared->nRobotUs.load() ? 1 : 0;
     for (const Slot& slot : shared->asSlot) {
         if (slot.nServing.load() > 0) {
             pending += slot.nPending.load();
@@ -340,6 +369,14 @@ void HOST_LockstepDescribe(char* text, int size, const char* (*name)(int service
     }
     Add(&line, "%s; due %lld", shared->nBroken.load() != 0 ? ", turns ended" : "",
         static_cast<long long>(Due(*shared)));
+    const int64_t robotUs = shared->nRobotUs.load();
+    if (robotUs > 0) {
+        Add(&line, "; robot time %lld us", static_cast<long long>(robotUs));
+    }
+    const int64_t timerDue = shared->nTimerDuePlusOne.load() - 1;
+    if (timerDue >= 0 && timerDue <= robotUs) {
+        Add(&line, "; \"/time\" tick due at %lld us not sent", static_cast<long long>(timerDue));
+    }
     for (int i = 0; i < HOST_LOCKSTEP_SERVICES; ++i) {
         const Slot& slot = shared->asSlot[i];
         const int64_t serving = slot.nServing.load();
@@ -371,6 +408,14 @@ void HOST_LockstepLendTurn(int) {}
 void HOST_LockstepAnswered(int) {}
 bool HOST_LockstepTakeTurnBack(int) {
     return true;
+}
+void HOST_LockstepSetRobotTime(long long) {}
+long long HOST_LockstepRobotTime() {
+    return -1;
+}
+void HOST_LockstepTimerDue(long long) {}
+long long HOST_LockstepTimerDueTime() {
+    return -1;
 }
 long long HOST_LockstepPending() {
     return -1;

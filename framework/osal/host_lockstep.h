@@ -13,6 +13,13 @@
 // all was handled for HOST_LOCKSTEP_GIVE_UP_MS, and no living process holds the turn (a service
 // died holding it), ends the turns for the rest of the run; a slow handler never does.
 // The target build never counts.
+//
+// In such a run the robot clock is the packet count: the simulator publishes each packet's robot
+// time in the object before the packet goes out, and the OS layer's clock (HOST_GetTimeOfDay)
+// reads it, standing still while the program settles. The ticker of "/time" follows that clock
+// and says when its next tick falls due; a tick due at or before the published time counts as
+// a pending frame until it is sent, so its timers fire, and what they send is handled, before
+// the next packet.
 
 constexpr int HOST_LOCKSTEP_SERVICES = 256;  // port-map ids 0 to 255 take part
 constexpr int HOST_LOCKSTEP_BYTES = 64 + HOST_LOCKSTEP_SERVICES * 24;
@@ -42,7 +49,15 @@ void HOST_LockstepHandled(int service);
 void HOST_LockstepLendTurn(int service);
 void HOST_LockstepAnswered(int caller);
 bool HOST_LockstepTakeTurnBack(int service);
-// Frames sent to serving services and not yet handled; -1 when this run does not count, or no
+// The simulator: robot microseconds since the run's start, the time of the packet about to go.
+void HOST_LockstepSetRobotTime(long long robotUs);
+// The robot time last published (0 before the first packet); -1 when this run does not count.
+long long HOST_LockstepRobotTime();
+// The ticker of "/time": robot time of its next tick; a negative time, none (it has ended).
+void HOST_LockstepTimerDue(long long robotUs);
+// That time; -1 when none (or this run does not count).
+long long HOST_LockstepTimerDueTime();
+// Frames sent to serving services and not yet handled, and a "/time" tick due and not yet sent; -1 when this run does not count, or no
 // longer does.
 long long HOST_LockstepPending();
 // Frames handled so far by all services of the run: the program's progress, which a wait that

@@ -187,4 +187,75 @@ TEST(HostLockstepChild, DISABLED_Description) {
     EXPECT_STREQ("turn free", acLine);
 }
 
+// The robot clock of a lockstep run is the packets' time: it moves by what the simulator
+// publishes and stands still while the program settles, however long that takes; the date set
+// meanwhile still moves it. Without the object (a realtime run) it runs on the machine's clock.
+TEST_F(HostLockstep, TheClockFollowsThePublishedPacketTime) {
+    EXPECT_TRUE(ChildPassed(RunTestInChild("HostLockstepChild.DISABLED_Clock", {{"CLEANER_TIME_SCALE", "2"}})));
+}
+
+long long RobotUs() {
+    struct timeval now = {0, 0};
+    HOST_GetTimeOfDay(&now);
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_usec;
+}
+
+TEST(HostLockstepChild, DISABLED_Clock) {
+    ASSERT_EQ(0, HOST_LockstepRobotTime()) << "the object is missing";
+    const long long start = RobotUs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(start, RobotUs()) << "no packet went out";
+    for (int packet = 1; packet <= 3; ++packet) {
+        HOST_LockstepSetRobotTime(packet * 20000LL);
+        EXPECT_EQ(start + packet * 20000LL, RobotUs());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(start + 60000, RobotUs());
+
+    // Setting the date keeps the clock on the packets, an offset apart.
+    struct timeval date = {1451606398, 0};
+    ASSERT_EQ(0, HOST_SetTimeOfDay(&date));
+    EXPECT_EQ(1451606398000000LL, RobotUs());
+    HOST_LockstepSetRobotTime(80000);
+    EXPECT_EQ(1451606398020000LL, RobotUs());
+}
+
+TEST(HostLockstepClock, WithoutTheObjectTheClockRunsScaled) {
+    EXPECT_TRUE(
+        ChildPassed(RunTestInChild("HostLockstepChild.DISABLED_NoObject", {{"CLEANER_TIME_SCALE", "2"}})));
+}
+
+TEST(HostLockstepChild, DISABLED_NoObject) {
+    EXPECT_EQ(-1, HOST_LockstepRobotTime());
+    const long long start = RobotUs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GE(RobotUs() - start, static_cast<long long>(45000 * HOST_GetTimeScale()));
+}
+
+// A "/time" tick due at or before the packet's time counts as a pending frame until its ticker
+// has sent it and moved on; a ticker that ended holds nothing back.
+TEST_F(HostLockstep, ADueTimerTickHoldsThePacketsBack) {
+    EXPECT_TRUE(ChildPassed(RunTestInChild("HostLockstepChild.DISABLED_TimerDue", {})));
+}
+
+TEST(HostLockstepChild, DISABLED_TimerDue) {
+    ASSERT_EQ(0, HOST_LockstepPending()) << "the object is missing";
+    HOST_LockstepTimerDue(100000);
+    EXPECT_EQ(100000, HOST_LockstepTimerDueTime());
+    HOST_LockstepSetRobotTime(80000);
+    EXPECT_EQ(0, HOST_LockstepPending());
+    HOST_LockstepSetRobotTime(100000);
+    EXPECT_EQ(1, HOST_LockstepPending());
+    char acLine[512];
+    HOST_LockstepDescribe(acLine, sizeof(acLine), nullptr);
+    EXPECT_STREQ("turn free; due -1; robot time 100000 us; \"/time\" tick due at 100000 us not sent", acLine);
+    HOST_LockstepTimerDue(200000);
+    EXPECT_EQ(0, HOST_LockstepPending());
+    HOST_LockstepSetRobotTime(220000);
+    EXPECT_EQ(1, HOST_LockstepPending());
+    HOST_LockstepTimerDue(-1);
+    EXPECT_EQ(-1, HOST_LockstepTimerDueTime());
+    EXPECT_EQ(0, HOST_LockstepPending());
+}
+
 }  // namespace

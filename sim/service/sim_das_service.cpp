@@ -13,6 +13,7 @@
 #include "osac/time_stamp.h"
 #include "osal/debug.h"
 #include "osal/host.h"
+#include "osal/host_lockstep.h"
 #include "outside/received_payload.h"
 #include "registry/class_entry.h"
 #include "service/sim_das_request.h"
@@ -143,6 +144,7 @@ CSimDasService::CSimDasService()
       m_poWorker(nullptr),
       m_nLockstepWaitMs(0),
       m_nLockstepServices(0),
+      m_bKeepTime(false),
       m_bAutoTimeLimit(false),
       m_dTimeLimit(kDefaultTimeLimit),
       m_bAwaiting(false),
@@ -176,6 +178,7 @@ void CSimDasService::ReadParameters() {
     m_nLockstepWaitMs = m_sFacts.m_strMode == "lockstep" ? (wait > 0 ? wait : kDefaultLockstepWaitMs) : 0;
     m_bAutoTimeLimit = SIMPARAM_Text(this, "TIME_LIMIT", "") == "auto";
     m_nLockstepServices = static_cast<int>(SIMPARAM_Integer(this, "LOCKSTEP_SERVICES", 0));
+    m_bKeepTime = SIMPARAM_Integer(this, "KEEP_TIME", 0) != 0;
     m_dTimeLimit = m_bAutoTimeLimit ? 0.0 : SIMPARAM_Number(this, "TIME_LIMIT", kDefaultTimeLimit);
     m_strOutput = SIMPARAM_Text(this, "OUTPUT_FOLDER", kDefaultOutput);
     m_sFacts.m_strPlanner = SIMPARAM_Text(this, "PLANNER", "");
@@ -226,7 +229,7 @@ int CSimDasService::OnInitialize() {
 
 void CSimDasService::StartTicker() {
     m_tStarted = std::chrono::steady_clock::now();
-    m_poTicker = new CSimDasTicker(GetName(), m_nLockstepWaitMs, m_nLockstepServices);
+    m_poTicker = new CSimDasTicker(GetName(), m_nLockstepWaitMs, m_nLockstepServices, m_bKeepTime);
     m_poWorker = new CWorker("/DASTick", m_poTicker, kTickerPriority, kTickerBufferSize);
     m_poWorker->DoWork("", 0);
 }
@@ -328,6 +331,12 @@ void CSimDasService::Tick(int64_t sequence) {
     }
     FinishPendingRow();
     const SimTick_t& tick = m_oWorld.Step();
+    // In lockstep the robot clock is the packet count: the packet and everything the program does
+    // with it carry its time.
+    if (m_poTicker->IsLockstep()) {
+        const long long tickUs = std::llround(CSimWorld::TICK_SECONDS * 1e6);
+        HOST_LockstepSetRobotTime(static_cast<long long>(m_oWorld.Ticks()) * tickUs);
+    }
     if (m_poCamera != nullptr) {
         m_poCamera->SetPose(tick.m_nTick, m_oWorld.Ticks() * CSimWorld::TICK_SECONDS, m_oWorld.TruePose());
     }
@@ -367,6 +376,7 @@ void CSimDasService::Publish(const SimTick_t& tick) {
                           Member("bits", SIMJSON_Hex32(event.m_nEventParam)) + "}");
     }
     m_nPublishedUs = RobotMicroseconds(OSAC::CTimeStamp::GetDateTime());
+    m_tPublished = std::chrono::steady_clock::now();
     m_poPublisher->DasPublishSensorData(&tick.m_sSensor);
     // Publishing reaches subscribers only, so a topic without any costs nothing.
     if (tick.m_bExtSensorDue) {
@@ -586,7 +596,8 @@ void CSimDasService::WheelVelocity(AServiceMessage* message) {
     const int64_t sentUs = RobotMicroseconds(message->GetMessageTimeStamp());
     double latency = std::numeric_limits<double>::quiet_NaN();
     if (m_bAwaiting && sentUs >= m_nPublishedUs) {
-        latency = (sentUs - m_nPublishedUs) / 1000.0;
+        latency = HOST_LockstepRobotTime() >= 0 ? MillisecondsSince(m_tPublished) * HOST_GetTimeScale()
+                                                : (sentUs - m_nPublishedUs) / 1000.0;
         m_bAwaiting = false;
         m_sPending.m_dLatencyMs = latency;
         m_sFacts.m_oLatency.Add(latency);

@@ -18,6 +18,8 @@
 //   "MODE"             "realtime" or "lockstep"        "realtime"
 //   "LOCKSTEP_WAIT_MS" robot ms a lockstep packet waits for its wheel command   40
 //   "LOCKSTEP_SERVICES" services of the run: the first lockstep packet waits for them to start  0
+//   "KEEP_TIME"        1: a lockstep packet also waits for its robot time on the machine's
+//                      clock, scaled, for a run that people or peers on the wall clock join  0
 //   "TIME_LIMIT"       simulated seconds; 0: none;     600
 //                      "auto": 10 x the room's lower bound of the cleaning time, at least 600
 //   "OUTPUT_FOLDER"    robot path of the run's files   "/usr/data/sim"
@@ -122,6 +124,7 @@ private:
     std::string m_strOutput;
     int m_nLockstepWaitMs;
     int m_nLockstepServices;
+    bool m_bKeepTime;
     bool m_bAutoTimeLimit;
     double m_dTimeLimit;
     std::chrono::steady_clock::time_point m_tStarted;
@@ -130,6 +133,9 @@ private:
     bool m_bAwaiting;
     int64_t m_nAwaitingSequence;
     int64_t m_nPublishedUs;  // robot clock, as frames are stamped
+    // The machine's clock at the same moment: in lockstep the robot clock stands still while the
+    // program answers, so the latency figure is the machine's time, scaled as the clock would be.
+    std::chrono::steady_clock::time_point m_tPublished;
     PendingRow_t m_sPending;
 
     int m_nLastContactSide;

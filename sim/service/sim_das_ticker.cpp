@@ -24,8 +24,8 @@ int64_t MonotonicNs() {
 
 }  // namespace
 
-CSimDasTicker::CSimDasTicker(const std::string& service, int lockstepWaitMs, int services)
-    : m_strService(service), m_nLockstepWaitMs(lockstepWaitMs), m_nServices(services) {}
+CSimDasTicker::CSimDasTicker(const std::string& service, int lockstepWaitMs, int services, bool keepTime)
+    : m_strService(service), m_nLockstepWaitMs(lockstepWaitMs), m_nServices(services), m_bKeepTime(keepTime) {}
 
 void CSimDasTicker::DoProcess(const char*, int) {
     AServiceMessage tick(m_strService.c_str(), m_strService.c_str(), 0);
@@ -56,7 +56,7 @@ void CSimDasTicker::DoProcess(const char*, int) {
         if (Stopped()) {
             return;
         }
-        if (!IsLockstep()) {
+        if (!IsLockstep() || m_bKeepTime) {
             SleepUntilDue(sequence, handled, &startNs);
         }
         tick.SendMessage(eSIMDAS_TICK, static_cast<int>(sequence), 0, IPort::IPORT_INFINITE_TIMEOUT);

@@ -9,7 +9,10 @@
 //   does with a packet never depends on how fast it ran. The first tick waits until the run's
 //   services have all started and the program has then been settled for a while. A run without
 //   the shared count (or one whose program never settles) paces on the wheel command answering
-//   packet k instead, or on the wait for it running out (a miss).
+//   packet k instead, or on the wait for it running out (a miss). The robot clock is then the
+//   packets' time, so it runs as fast as the machine allows; a run that people or peers outside
+//   it take part in (a phone, a browser: on the wall clock) keeps its ticks to the real-time
+//   deadlines too, so that the robot's time-outs for them hold.
 // Either way a tick waits until the service has handled the one before it, so ticks never
 // pile up in the mailbox; a pace that falls far behind starts afresh rather than bursting.
 #include <atomic>
@@ -41,8 +44,8 @@ public:
 
     // Ticks go to `service`, from the service itself. `lockstepWaitMs` is robot time; 0 or less
     // selects real time. A lockstep run's first tick waits for `services` services to have
-    // started.
-    CSimDasTicker(const std::string& service, int lockstepWaitMs, int services = 0);
+    // started; with `keepTime` its ticks wait for their real-time deadlines as well.
+    CSimDasTicker(const std::string& service, int lockstepWaitMs, int services = 0, bool keepTime = false);
 
     void DoProcess(const char* data, int length) override;
     int DoFinalize() override;
@@ -73,6 +76,7 @@ private:
     std::string m_strService;
     int m_nLockstepWaitMs;
     int m_nServices;
+    bool m_bKeepTime;
     std::mutex m_oLock;
     std::condition_variable m_oChanged;
     int64_t m_nHandled = -1;

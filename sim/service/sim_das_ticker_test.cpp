@@ -5,6 +5,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "osal/host.h"
 #include "osal/host_lockstep.h"
 #include "osal/osal_test_util.h"
@@ -55,6 +57,41 @@ TEST(SimDasTickerChild, DISABLED_SlowTick) {
     worker.Join();
     EXPECT_TRUE(ticker->IsSettlePaced());
     EXPECT_EQ(0, ticker->LockstepMisses());
+    test_support::DrainMailbox("/Probe");
+    shm_unlink(object.c_str());
+}
+
+// A lockstep run that people or peers on the wall clock join keeps to the real-time deadlines:
+// however fast the program settles, tick k goes no sooner than k x 20 ms of robot time after the
+// start, so that the robot's time-outs for them (a phone's keep-alive) hold.
+TEST(SimDasTicker, KeepingTimeTheSettledTicksWaitForTheirDeadlines) {
+    EXPECT_TRUE(ChildPassed(RunTestInChild("SimDasTickerChild.DISABLED_KeepTime", {})));
+}
+
+TEST(SimDasTickerChild, DISABLED_KeepTime) {
+    const std::string object = MakeLockstepObject();
+    ASSERT_FALSE(object.empty());
+    const int probe = ServiceId("/Probe");
+    HOST_LockstepServing(probe, true);
+    HOST_LockstepStarted(probe);
+    CSimDasTicker* ticker = new CSimDasTicker("/Probe", 40, 1, true);
+    CWorker worker("/DASTick", ticker, 45, 16);
+    const auto start = std::chrono::steady_clock::now();
+    worker.DoWork("", 0);
+    constexpr int kTicks = 25;
+    for (int sequence = 0; sequence <= kTicks; ++sequence) {
+        Frame_t frame;
+        ASSERT_TRUE(Receive(&frame)) << "tick " << sequence;
+        ASSERT_EQ(sequence, frame.nParam);
+        HOST_LockstepTakeTurn(probe);
+        ticker->TickHandled(sequence);
+        HOST_LockstepHandled(probe);
+    }
+    const double realMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    worker.DoFinalize();
+    worker.Join();
+    EXPECT_TRUE(ticker->IsSettlePaced());
+    EXPECT_GE(realMs, kTicks * CSimDasTicker::TICK_MS / TIME_SCALE);
     test_support::DrainMailbox("/Probe");
     shm_unlink(object.c_str());
 }

@@ -50,7 +50,10 @@ std::string ParameterFile(const std::vector<std::pair<std::string, std::string>>
 CApplicationRun::CApplicationRun(const ApplicationRunSetup_t& setup)
     : m_stSetup(setup), m_oCleanerd(setup.strCase) {
     // The scale is set and the clock's origin taken (and exported) before cleanerd starts, so
-    // the probe and the run read the same robot clock.
+    // the probe and the run read the same robot clock. The run's IPC prefix comes first: the
+    // process's first IPC name fixes it, and the clock's first reading names the run's lockstep
+    // object.
+    setenv("CLEANER_IPC_PREFIX", m_oCleanerd.IpcPrefix().c_str(), 1);
     setenv("CLEANER_TIME_SCALE", std::to_string(TIME_SCALE).c_str(), 1);
     struct timeval now;
     HOST_GetTimeOfDay(&now);
@@ -128,10 +131,19 @@ bool CApplicationRun::Start(std::string* error) {
         *error = "cleanerd did not start its services:\n" + m_oCleanerd.Output(m_nCleanerd);
         return false;
     }
-    setenv("CLEANER_IPC_PREFIX", m_oCleanerd.IpcPrefix().c_str(), 1);
     test_support::BuildPortMap(PortMapText().c_str(), kNode);
     if (!CPortMap::GetInstance()->IsInitialized()) {
         *error = "the test process could not build the run's port map";
+        return false;
+    }
+    // The probe's mailboxes must be the run's, or it records nothing and every check fails far
+    // from the cause.
+    char acName[256] = "";
+    const std::string wanted = m_oCleanerd.IpcPrefix().substr(m_oCleanerd.IpcPrefix().find_first_not_of('/'));
+    if (HOST_IpcName(kProbe, acName, sizeof(acName)) == nullptr ||
+        std::string(acName) != "/" + wanted + (kProbe + 1)) {
+        *error = std::string("the test process names its IPC objects as ") + acName + ", not with the run's prefix " +
+                 m_oCleanerd.IpcPrefix() + " (it took another prefix before joining)";
         return false;
     }
     g_bJoined = m_bJoined = true;

@@ -115,14 +115,19 @@ std::vector<std::string> ObjectsOf(pid_t pid) {
     return found;
 }
 
+// The simulated time the run's progress file shows; -1 before it has one.
+double SimulatedSeconds(const std::string& progress) {
+    cJSON* root = cJSON_Parse(ReadText(progress).c_str());
+    const cJSON* t = cJSON_GetObjectItemCaseSensitive(root, "t");
+    const double seconds = cJSON_IsNumber(t) ? t->valuedouble : -1.0;
+    cJSON_Delete(root);
+    return seconds;
+}
+
 // Waits (a guard of two minutes) until the run's progress file shows this much simulated time.
 bool AwaitSimulatedSeconds(const std::string& progress, double seconds) {
     for (int i = 0; i < 600; ++i) {
-        cJSON* root = cJSON_Parse(ReadText(progress).c_str());
-        const cJSON* t = cJSON_GetObjectItemCaseSensitive(root, "t");
-        const bool reached = cJSON_IsNumber(t) && t->valuedouble >= seconds;
-        cJSON_Delete(root);
-        if (reached)
+        if (SimulatedSeconds(progress) >= seconds)
             return true;
         usleep(200000);
     }
@@ -185,8 +190,8 @@ TEST(RunSimPhone, ARunStartedFromThePhoneEndsChargingAndCtrlCEndsEverything) {
     run.pid = pid;
 
     // The user comes a while after the robot was switched on, as the key run presses its key.
-    ASSERT_TRUE(AwaitSimulatedSeconds(out + "/root/usr/data/sim/progress.json", 10.0))
-        << ReadText(work + "/run.log");
+    const std::string progress = out + "/root/usr/data/sim/progress.json";
+    ASSERT_TRUE(AwaitSimulatedSeconds(progress, 10.0)) << ReadText(work + "/run.log");
     Phone_t phone;
     ASSERT_TRUE(phone.oLink.Connect(kControlPort, 30000));
     const auto charging = [](const std::vector<std::string>& states) {
@@ -202,6 +207,10 @@ TEST(RunSimPhone, ARunStartedFromThePhoneEndsChargingAndCtrlCEndsEverything) {
         [&](const std::vector<std::string>& states) { return InOrder(states, wanted) && charging(states); }))
         << "the phone heard:\n"
         << phone.heard;
+
+    // The robot reports charging as it reaches the contacts; the simulator counts it docked
+    // after a robot second on them, and the run goes at the robot clock's pace.
+    EXPECT_TRUE(AwaitSimulatedSeconds(progress, SimulatedSeconds(progress) + 3.0));
 
     // Ctrl-C in the terminal: INT to the group.
     const int status = run.Interrupt();
