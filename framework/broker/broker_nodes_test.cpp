@@ -5,6 +5,7 @@
 // cross the link through the broker instances at both ends.
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -57,6 +58,17 @@ protected:
         int result = 0;
         EXPECT_TRUE(ProbeCall(service, id, param, &result)) << "the call was never answered";
         return result;
+    }
+
+    // The subscriber count `service` reports for `topic`, once it is `expected` or after 30 s: a
+    // subscription made at the other end of a link reaches this end some time after its DONE.
+    int CountOnceSettled(const char* service, const char* topic, int expected) {
+        int count = Call(service, eBT_COUNT, TopicId(topic));
+        for (int attempt = 0; count != expected && attempt < 1500; ++attempt) {
+            usleep(20000);
+            count = Call(service, eBT_COUNT, TopicId(topic));
+        }
+        return count;
     }
 
     void Tell(const char* service, int id, const char* topic) {
@@ -128,7 +140,7 @@ TEST_P(BrokerNodesTest, LocalSubscribersReceiveEveryPublicationOfARemoteTopic) {
     Tell("/SvcA", eBT_SUBSCRIBE, topic);
     Tell("/SvcA2", eBT_SUBSCRIBE, topic);
     // The publisher's side lists only the broker at its end of the link.
-    EXPECT_EQ(1, Call(publisher, eBT_COUNT, TopicId(topic)));
+    EXPECT_EQ(1, CountOnceSettled(publisher, topic, 1));
     const int copies = 20;
     std::map<int, std::vector<int>> received = Publish(publisher, topic, copies, 2);
     EXPECT_EQ(Sequence(copies), received[Id("/SvcA")]);
@@ -148,17 +160,17 @@ TEST_P(BrokerNodesTest, LocalSubscribersReceiveEveryPublicationOfARemoteTopic) {
         EXPECT_FALSE(frame.nId == eBT_RECEIVED && frame.nSender == Id("/SvcA2"));
 
     Tell("/SvcA", eBT_UNSUBSCRIBE, topic);
-    EXPECT_EQ(0, Call(publisher, eBT_COUNT, TopicId(topic)));
+    EXPECT_EQ(0, CountOnceSettled(publisher, topic, 0));
 }
 
 TEST_P(BrokerNodesTest, RemoteSubscriberReceivesEveryPublicationOfALocalTopic) {
     Tell(m_stLink.pcService, eBT_SUBSCRIBE, "TopicA");
-    EXPECT_EQ(1, Call("/SvcA", eBT_COUNT, TopicId("TopicA")));
+    EXPECT_EQ(1, CountOnceSettled("/SvcA", "TopicA", 1));
     const int copies = 20;
     std::map<int, std::vector<int>> received = Publish("/SvcA", "TopicA", copies, 1);
     EXPECT_EQ(Sequence(copies), received[Id(m_stLink.pcService)]);
     Tell(m_stLink.pcService, eBT_UNSUBSCRIBE, "TopicA");
-    EXPECT_EQ(0, Call("/SvcA", eBT_COUNT, TopicId("TopicA")));
+    EXPECT_EQ(0, CountOnceSettled("/SvcA", "TopicA", 0));
 }
 
 TEST_P(BrokerNodesTest, LinkIsRestoredWhenTheOtherEndRestarts) {
