@@ -397,6 +397,13 @@ stop_cleanerd() {
         fi
     fi
     wait "$pid" 2>/dev/null || true
+    # The simulator writes the run's files as it stops, and may still be at it when the node's
+    # own process has ended: give it the time while its group lives.
+    for _ in $(seq 150); do
+        [ -f "$results/done" ] && break
+        kill -0 -- "-$pid" 2>/dev/null || break
+        sleep 0.2
+    done
     # A node that ended by itself (the robot's power-off, a crash) may have left services of its
     # group running: they end with it.
     end_group "$pid"
