@@ -303,8 +303,21 @@ int CBasicMove::SetRobotStateData(const RobotStateData_t* robotState) {
 int CBasicMove::ResetMotion() {
     m_oWallFollowing.ResetMotion();
     m_nPhase = ePHASE_DRIVING;
-    m_bWallFollowingEngaged = true;
+    // A wall follower that never got a side would stand still for good: a move that goes round
+    // obstacles hands over with its own side, any other drives on to its goal.
+    if (!m_bWallFollowingEngaged && IsGoingRound())
+        HandOverToWallFollower();
     return 0;
+}
+
+bool CBasicMove::IsGoingRound() const {
+    return m_nAvoidanceMode == eAVOIDANCEMODE_KEEP_RIGHT || m_nAvoidanceMode == eAVOIDANCEMODE_KEEP_LEFT;
+}
+
+void CBasicMove::HandOverToWallFollower() {
+    m_oWallFollowing->SetWallFollowingParameter(m_nAvoidanceMode, m_nWallDistance, m_nVMax, kWallFollowingWMax,
+                                                 m_bSideChoice, 0, m_bIslandEscaping, m_nWallFollowingStart);
+    m_bWallFollowingEngaged = true;
 }
 
 int CBasicMove::UltrasonicStopDistance(const SensorData_t& s) const {
@@ -388,17 +401,13 @@ int CBasicMove::MoveToAbsolutePosition(const SensorData_t* s, int* v, int* w, in
         if (MOTION_AnyCliff(*s))
             return StopAt("cliff", v, w);
     }
-    if (!m_bWallFollowingEngaged &&
-        (m_nAvoidanceMode == eAVOIDANCEMODE_KEEP_RIGHT || m_nAvoidanceMode == eAVOIDANCEMODE_KEEP_LEFT)) {
+    if (!m_bWallFollowingEngaged && IsGoingRound()) {
         if (stObstacles.bUltrasonicLeft || stObstacles.bUltrasonicRight || stObstacles.bSideLeft ||
             stObstacles.bSideRight) {
             ++m.nAvoidanceDebounce;
             if (m.nAvoidanceDebounce >= kAvoidanceDebounceSteps) {
                 m.nAvoidanceDebounce = 0;
-                m_oWallFollowing->SetWallFollowingParameter(m_nAvoidanceMode, m_nWallDistance, m_nVMax,
-                                                             kWallFollowingWMax, m_bSideChoice, 0,
-                                                             m_bIslandEscaping, m_nWallFollowingStart);
-                m_bWallFollowingEngaged = true;
+                HandOverToWallFollower();
             }
         } else {
             m.nAvoidanceDebounce = 0;

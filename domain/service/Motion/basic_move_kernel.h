@@ -54,7 +54,8 @@ public:
     int ClearBasicMoveVelocity();
 
     // For the line-following kernel: the safe level and robot state go on to the wall
-    // follower; ResetMotion resumes a move in the wall follower after an emergency motion.
+    // follower; ResetMotion resumes a move after an emergency motion: in the wall follower when
+    // it had one or goes round obstacles, else driving on to the goal.
     int SetSafeMode(int mode);
     int SetRobotStateData(const RobotStateData_t* robotState);
     int ResetMotion();
@@ -80,6 +81,10 @@ private:
     int StartMove(const SensorData_t& s, int skipInitialTurn);
     int Drive(const SensorData_t& s, int* v, int* w);
     int StopAt(const char* what, int* v, int* w);
+    // Avoidance mode 2 or 3: obstacles are gone round with the wall follower.
+    bool IsGoingRound() const;
+    // Gives the wall follower the move's side and drives by it from now on.
+    void HandOverToWallFollower();
     int FollowObstacle(const SensorData_t& s, int* v, int* w, bool* complete);
     int SteerToGoal(const SensorData_t& s, int* v, int* w, bool* complete);
     int Complete(int* v, int* w);

@@ -28,6 +28,11 @@ constexpr int kDeepCliffFailures = 5;
 constexpr int kBackingStepsHeld = 5;
 constexpr int kStallSquared = 9;  // moved less than 3 mm in a step
 constexpr int kStallSteps = 20;
+constexpr int kStallSpeed = 150;  // mm/s: 3 mm a step
+// A back-off held past its distance by door-frame marks or a sill backs on at this speed.
+constexpr int kHeldBackOffSpeed = 100;
+// A repeated deep cliff after the robot has backed this far from where the count began.
+constexpr int kBackedAwaymm = 4;
 constexpr int kBackOffLongestSteps = 250;
 constexpr int64_t kBackOffFarthestSquared = 122500;  // 350 mm
 constexpr int kTurnLongestSteps = 251;
@@ -153,6 +158,15 @@ int CMotionCliff::Step(const SensorData_t& s, const RobotStateData_t* robotState
     // failure; the indication alone, which dark floor gives, never does.
     if (m_nNewCommand && (nCentre & eFLOOR_BIT_CLIFF) && (nCentre & eFLOOR_BIT_DEEP_CLIFF)) {
         s_nDeepCliffDecay = kDeepCliffDecaySteps;
+        // The drop stays under the centre while a robot that came at it fast brakes and backs
+        // off again, one repeat a step. Once the back-off has carried the robot away from where
+        // the count began, it is leaving the edge, not stuck at it: the count begins again here.
+        if (m_nDeepCliffCount == 0 || BackedAwayFromDeepCliff(s)) {
+            m_nDeepCliffCount = 0;
+            m_nDeepCliffX = s.m_nPoseXmm;
+            m_nDeepCliffY = s.m_nPoseYmm;
+            m_nDeepCliffHeading = s.m_nPoseTheta / 100;
+        }
         if (++m_nDeepCliffCount > kDeepCliffFailures) {
             m_nDeepCliffCount = 0;
             m_nNewCommand = 0;
@@ -200,6 +214,13 @@ int CMotionCliff::Step(const SensorData_t& s, const RobotStateData_t* robotState
     }
 }
 
+bool CMotionCliff::BackedAwayFromDeepCliff(const SensorData_t& s) const {
+    const float b = static_cast<float>(m_nDeepCliffHeading) * kHeadingToRad;
+    const float fAhead = static_cast<float>(s.m_nPoseXmm - m_nDeepCliffX) * cosf(b) +
+                         static_cast<float>(s.m_nPoseYmm - m_nDeepCliffY) * sinf(b);
+    return -fAhead >= static_cast<float>(kBackedAwaymm);
+}
+
 void CMotionCliff::StartManoeuvre(const SensorData_t& s) {
     m_nNewCommand = 0;
     m_nObstacle = 0;
@@ -208,6 +229,7 @@ void CMotionCliff::StartManoeuvre(const SensorData_t& s) {
     m_nStartY = s.m_nPoseYmm;
     m_nBackOffDistance = 50;
     m_nBackingSteps = 0;
+    m_nBackOffSpeed = 0;
     // A stall is this back-off's own: one left from the end of the last, where the robot stands
     // by design, would start this one at a quarter of its speed, turning.
     s_nStallCount = 0;
@@ -242,11 +264,22 @@ int CMotionCliff::BackOff(const SensorData_t& s, const RobotStateData_t* robotSt
     ++m_nBackOffSteps;
 
     m_nReverseState = 1;
+    const bool bNoDoorsillNow =
+        ((s.m_anFloor[0] | s.m_anFloor[1] | s.m_anFloor[2]) & eFLOOR_BIT_DOORSILL) == 0;
+    const bool bMapEmpty = robotState == nullptr || robotState->m_nMapEmpty == 1;
     const int64_t nSquared = MOTION_SquaredDistance64(m_nStartX, m_nStartY, s.m_nPoseXmm, s.m_nPoseYmm);
-    const int nSpeed = -m_nBackOffGain * Remaining(m_nBackOffDistance, nSquared);
+    int nSpeed = -m_nBackOffGain * Remaining(m_nBackOffDistance, nSquared);
+    // Held past D, the robot backs on instead of standing at the edge: standing, it would
+    // count as stalled and turn on the spot, sweeping the floor sensors over the drop.
+    if (bBacking && !(bNoDoorsillNow && bMapEmpty))
+        nSpeed = std::min(nSpeed, -kHeldBackOffSpeed);
     *v = nSpeed < nLimit ? nLimit : nSpeed;
 
-    if (MOTION_SquaredDistance64(m_nPreviousX, m_nPreviousY, s.m_nPoseXmm, s.m_nPoseYmm) < kStallSquared) {
+    // A stall is a step that asked for at least 3 mm and got less; a slow step is none.
+    const bool bAskedToMove = std::abs(m_nBackOffSpeed) >= kStallSpeed;
+    m_nBackOffSpeed = *v;
+    if (bAskedToMove &&
+        MOTION_SquaredDistance64(m_nPreviousX, m_nPreviousY, s.m_nPoseXmm, s.m_nPoseYmm) < kStallSquared) {
         s_nStallCount = std::min(s_nStallCount + 1, kStallSteps);
     } else {
         s_nStallCount = 0;
@@ -261,14 +294,11 @@ int CMotionCliff::BackOff(const SensorData_t& s, const RobotStateData_t* robotSt
     m_nPreviousX = s.m_nPoseXmm;
     m_nPreviousY = s.m_nPoseYmm;
 
-    const bool bNoDoorsillNow =
-        ((s.m_anFloor[0] | s.m_anFloor[1] | s.m_anFloor[2]) & eFLOOR_BIT_DOORSILL) == 0;
     if (bBacking)
         CheckCliffBehind(s, v);
 
     // Marks of the door-frame map or a sill under a sensor keep the robot backing past D, but
-    // never for longer than the step limit.
-    const bool bMapEmpty = robotState == nullptr || robotState->m_nMapEmpty == 1;
+    // never farther than 350 mm nor longer than the step limit.
     const int64_t nBackOffSquared = static_cast<int64_t>(m_nBackOffDistance) * m_nBackOffDistance;
     const bool bEnd = (bNoDoorsillNow && bMapEmpty && nSquared > nBackOffSquared - 100) ||
                       m_nBackOffSteps > kBackOffLongestSteps || nSquared > kBackOffFarthestSquared ||

@@ -41,6 +41,8 @@ private:
     void OnCommand(AServiceMessage* message);
     int Step(const SensorData_t& s, const RobotStateData_t* robotState, int* v, int* w);
     void StartManoeuvre(const SensorData_t& s);
+    // The robot has backed off from where the deep-cliff count began.
+    bool BackedAwayFromDeepCliff(const SensorData_t& s) const;
     int BackOff(const SensorData_t& s, const RobotStateData_t* robotState, int* v, int* w);
     // Known cliffs right behind the robot: may turn the back-off into a short drive forward.
     void CheckCliffBehind(const SensorData_t& s, int* v);
@@ -82,6 +84,9 @@ private:
     uint32_t m_nForwardWindow = 20;  // steps of driving forward before the back-off proper
     uint32_t m_nForwardWindowLimit = 20;
     int32_t m_nDeepCliffCount = 0;
+    int32_t m_nDeepCliffX = 0;  // pose where the count began
+    int32_t m_nDeepCliffY = 0;
+    int32_t m_nDeepCliffHeading = 0;  // degrees
     int32_t m_nBackOffGain = 4;
     int32_t m_nTurnGain = 3;
     int32_t m_nForwardGain = 3;
@@ -101,4 +106,5 @@ private:
     int32_t m_nCliffBehindCount = 0;
     int32_t m_nEndCount = 0;
     int32_t m_nBackingSteps = 0;  // held at 5
+    int32_t m_nBackOffSpeed = 0;  // the back-off's v before a stall changes it, last step
 };

@@ -198,16 +198,18 @@ TEST(MotionCliff, BacksOffPastADoorSill) {
 }
 
 // While the door-frame map holds marks, or a door sill is under a sensor, the back-off does not
-// end at its distance: the robot stands there (turning away slowly once it has stood for 20
-// steps) until the back-off has run 250 steps.
-TEST(MotionCliff, DoorFrameMarksOrASillHoldTheBackOffFor250Steps) {
+// end at its distance: the robot backs on, straight and at no less than 100 mm/s, until it is
+// 350 mm from the start (or the back-off has run 250 steps). It never stands at the edge, where
+// it would count as stalled and turn on the spot.
+TEST(MotionCliff, DoorFrameMarksOrASillHoldTheBackOffBeyondItsDistance) {
     const struct {
         const char* pcName;
         bool bMarks;
         bool bSill;
-        int nSteps;
-    } cases[] = {
-        {"nothing", false, false, 0}, {"door-frame marks", true, false, 251}, {"sill", false, true, 251}};
+        double dEndmm;
+    } cases[] = {{"nothing", false, false, -50.0},
+                 {"door-frame marks", true, false, -350.0},
+                 {"sill", false, true, -350.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pcName);
         CCliffBench bench;
@@ -217,16 +219,25 @@ TEST(MotionCliff, DoorFrameMarksOrASillHoldTheBackOffFor250Steps) {
         if (c.bSill)
             robot.SetSill([](double, double) { return true; });
         int nSteps = 0;
+        int nSlowest = -200;
+        int nTurning = 0;
         motion_test::RunInRoomUntil(
-            bench.Driver(), robot, 1000, BackOffOver(bench), [&](int, int, int) { ++nSteps; }, kCliffProfile);
+            bench.Driver(), robot, 1000, BackOffOver(bench),
+            [&](int, int v, int w) {
+                ++nSteps;
+                nTurning += w != 0 ? 1 : 0;
+                if (nSteps > 5 && bench.Cliff().GetInnerState() == CMotionCliff::eCLIFF_BACK_OFF)
+                    nSlowest = std::max(nSlowest, v);
+            },
+            kCliffProfile);
         EXPECT_EQ(CMotionCliff::eCLIFF_TURN_AWAY, bench.Cliff().GetInnerState());
-        if (c.nSteps != 0) {
-            EXPECT_EQ(c.nSteps, nSteps);
-            EXPECT_GT(robot.HeadingDegrees(), 30.0);
-        } else {
-            EXPECT_LT(nSteps, 40);
+        EXPECT_LE(nSteps, 251);
+        EXPECT_EQ(0, nTurning);
+        EXPECT_NEAR(c.dEndmm, robot.X(), 6.0);
+        EXPECT_NEAR(0.0, robot.HeadingDegrees(), 0.5);
+        if (c.bMarks || c.bSill) {
+            EXPECT_LE(nSlowest, -100);
         }
-        EXPECT_NEAR(-50.0, robot.X(), 6.0);
     }
 }
 
@@ -286,6 +297,33 @@ TEST(MotionCliff, RepeatedDeepCliffsFail) {
     }
 }
 
+// The count of deep cliffs grows while the robot stays at the edge or goes on towards it, and
+// fails it on the sixth; a back-off that carries the robot away from where the count began
+// (4 mm or more straight back) starts the count again there, even at a slow start from rest.
+TEST(MotionCliff, DeepCliffsCountOnlyWhileTheRobotStaysAtTheEdge) {
+    const struct {
+        const char* pcName;
+        std::vector<int> vecX;  // the robot's x at each repeat, heading 0 (the drop ahead)
+        int nFailsAt;           // the repeat that fails, 0 for none
+    } cases[] = {
+        {"standing", {0, 0, 0, 0, 0, 0, 0, 0}, 6},
+        {"creeping on", {0, 1, 2, 3, 4, 5, 6, 7}, 6},
+        {"braking, then backing away", {0, 3, 5, 4, 0, -4, -8, -12, -16, -20}, 0},
+        {"backing away from rest", {0, 0, -1, -2, -4, -5, -8, -11, -14, -18}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pcName);
+        CCliffBench bench;
+        int nFailedAt = 0;
+        for (size_t i = 0; i < c.vecX.size() && nFailedAt == 0; ++i) {
+            bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 0, 5, 0, i == 0 ? eMOTION_LINE_FOLLOWING : eMOTION_CLIFF);
+            if (bench.Step(ClearPacket(c.vecX[i], 0, 0)) == eMOTION_STATE_EMERGENCYMOTION_FAIL)
+                nFailedAt = static_cast<int>(i) + 1;
+        }
+        EXPECT_EQ(c.nFailsAt, nFailedAt);
+    }
+}
+
 // A stair edge met again later: the behaviour that drove there ended at the cliff and stopped the
 // motion before its count could decay. The deep cliffs of that earlier edge do not count towards
 // the failure at the next one; only the repeats of one meeting do.
@@ -302,23 +340,24 @@ TEST(MotionCliff, DeepCliffsOfSeparateMeetingsDoNotAddUp) {
     }
 }
 
-// A new cliff after a back-off that stood still past its distance (door-frame marks) and so
-// began turning: the new back-off reverses straight at full speed, not at a quarter of it while
-// turning on beside the edge.
-TEST(MotionCliff, ANewBackOffStartsWithoutAnEarlierStall) {
+// A back-off that cannot move (blocked behind) stalls after 20 steps: it slows to a quarter and
+// turns away from the obstacle side. A new cliff after it starts a back-off of its own, which
+// reverses straight at full speed, not at a quarter of it while turning on beside the edge.
+TEST(MotionCliff, ABlockedBackOffStallsAndANewOneStartsWithoutIt) {
     CCliffBench bench;
-    bench.Driver().RobotState().m_nMapEmpty = 0;
     bench.Command(eAVOIDANCEMODE_KEEP_LEFT, 0, 1, 0);
-    CMotionTestRobot robot(0.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
-    int nTurning = 0;
-    motion_test::RunInRoomUntil(
-        bench.Driver(), robot, 200, [&](int) { return nTurning > 5; },
-        [&](int, int, int w) { nTurning += w != 0 ? 1 : 0; }, kCliffProfile);
-    ASSERT_GT(nTurning, 5);
+    int nStraight = 0;
+    while (nStraight < 100 && bench.Driver().W() == 0) {
+        bench.Step(ClearPacket(0, 0, 0));
+        ++nStraight;
+    }
+    EXPECT_EQ(21, nStraight);
+    EXPECT_EQ(-50, bench.Driver().V());
+    EXPECT_EQ(-30, bench.Driver().W());
     bench.Command(eAVOIDANCEMODE_KEEP_LEFT, 0, 1, 0, eMOTION_CLIFF);
     int nFastest = 0;
-    for (int i = 0; i < 15; ++i) {
-        bench.Step(ClearPacket(static_cast<int>(robot.X()) - 4 * i, static_cast<int>(robot.Y()), 0));
+    for (int i = 0; i < 10; ++i) {
+        bench.Step(ClearPacket(-4 * i, 0, 0));
         EXPECT_EQ(0, bench.Driver().W());
         nFastest = std::min(nFastest, bench.Driver().V());
     }
@@ -383,6 +422,47 @@ TEST(MotionCliff, CliffMapRingWrapsAndEmpties) {
     int anY[CLIFF_MAP_CAPACITY];
     EXPECT_EQ(0, bench.Driver().Motion().SetCliffMapState(anX, anY, 0, 0));
     EXPECT_EQ(0, bench.Driver().Motion().SetCliffMapState(anX, anY, CLIFF_MAP_CAPACITY, 50));
+}
+
+// Through the service: a move that stops at cliffs drives at a stair edge at 300 mm/s. It stops
+// there and the service with it, braking on over the edge; the commander turns the robot four
+// packets later, and the cliff motion that the drop under the centre sensor now starts backs
+// the robot away. It repeats once a packet while the sensor is still over the drop, yet does
+// not fail: the robot is leaving the edge.
+TEST(MotionCliff, ARobotBrakingOverAStairEdgeBacksAwayWithoutFailing) {
+    motion_test::CMotionServiceBench bench;
+    bench.AnswerState();
+    bench.Navi().MoveToAbsolutePose(3000, 0, 300, 45, eAVOIDANCEMODE_STOP, 0, 1, 0, false, 0, false);
+    bench.Pump();
+    CMotionTestRobot robot(0.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
+    constexpr double kEdge = 1500.0;
+    robot.SetCliff([](double x, double) { return x > kEdge; });
+    int nTurnIn = -1;
+    int nCliffMotions = 0;
+    bool bFailed = false;
+    double dMostX = 0.0;
+    for (int i = 0; i < 600; ++i) {
+        motion_test::DriveService(bench, robot);
+        dMostX = std::max(dMostX, robot.X());
+        for (const auto& oReport : bench.TakeReports()) {
+            if (oReport.nId == 0x20A)
+                bFailed = true;
+            if (oReport.nId == 0x208 && oReport.nFirst == eMOTION_ABS_MOVE &&
+                oReport.nSecond == eMOTION_STATE_EXCEPTION_OBSTACLE)
+                nTurnIn = 4;
+        }
+        for (int nNumber : bench.TakeSelfCommands())
+            nCliffMotions += nNumber == eMOTION_CLIFF ? 1 : 0;
+        if (nTurnIn >= 0 && nTurnIn-- == 0) {
+            bench.Navi().RotateToRelativeAngle(90, 60, 0, eAVOIDANCEMODE_KEEP_RIGHT, 0);
+            bench.Pump();
+        }
+    }
+    // The centre sensor went well over the edge and stayed there for more than five repeats.
+    EXPECT_GT(dMostX + 170.0, kEdge + 15.0);
+    EXPECT_GT(nCliffMotions, 5);
+    EXPECT_FALSE(bFailed);
+    EXPECT_LT(robot.X() + 170.0, kEdge);
 }
 
 // Through the service: the wall follower searching for a wall drives at a stair edge. The floor

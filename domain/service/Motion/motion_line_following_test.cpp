@@ -132,6 +132,55 @@ TEST(LineFollowingServiceTest, ObstacleAcrossTheLineEndsIt) {
     }
 }
 
+// A drop beside the lane, met before any obstacle: the cliff motion backs away from it and goes
+// round it, and the lane then resumes moving. With avoidance modes 2 and 3 the wall follower
+// takes the lane's side; with any other mode the lane drives on to its end. Either way the
+// robot never stands still for long after the cliff.
+TEST(LineFollowingServiceTest, ACliffMetBeforeAnyObstacleResumesTheLaneMoving) {
+    struct Case {
+        int nMode;
+        double dSide;  // the drop on the right (-1) or on the left (+1) of the lane
+    };
+    const Case acCases[] = {
+        {eAVOIDANCEMODE_KEEP_RIGHT, -1.0}, {eAVOIDANCEMODE_KEEP_LEFT, 1.0}, {eAVOIDANCEMODE_NONE, -1.0}};
+    for (const Case& c : acCases) {
+        SCOPED_TRACE(c.nMode);
+        CMotionServiceBench oBench;
+        oBench.AnswerState();
+        oBench.Navi().FollowLine(0, 0, kLaneEnd, 0, 1000, 1000, 300, c.nMode, 0, 0, 0, false, 1, false);
+        oBench.Pump();
+        CMotionTestRobot oRobot(0.0, 0.0, 0.0, GOAL_MOTION_SETUP);
+        // Under one side's floor sensor only.
+        const double dSide = c.dSide;
+        oRobot.SetCliff([dSide](double x, double y) {
+            return x > 1500.0 && x < 1600.0 && y * dSide > 120.0 && y * dSide < 400.0;
+        });
+        bool bCliffDone = false;
+        int nLongestStill = 0;
+        int nStill = 0;
+        double dTravelledAtResume = 0.0;
+        int nStepsAfter = 0;
+        for (int nStep = 0; nStep < 3000 && nStepsAfter < 500; ++nStep) {
+            const WheelCommand_t stWheel = DriveService(oBench, oRobot);
+            for (const auto& oState : oBench.TakeMotionStates()) {
+                if (oState.first == eMOTION_CLIFF && oState.second == eMOTION_STATE_EMERGENCYMOTION_COMPLETE &&
+                    !bCliffDone) {
+                    bCliffDone = true;
+                    dTravelledAtResume = oRobot.Travelled();
+                }
+            }
+            if (!bCliffDone)
+                continue;
+            ++nStepsAfter;
+            nStill = stWheel.nV == 0 && stWheel.nW == 0 ? nStill + 1 : 0;
+            nLongestStill = std::max(nLongestStill, nStill);
+        }
+        ASSERT_TRUE(bCliffDone);
+        EXPECT_LT(nLongestStill, 50);
+        EXPECT_GT(oRobot.Travelled() - dTravelledAtResume, 300.0);
+    }
+}
+
 // The kernel stepped with scripted packets.
 class LineKernelTest : public ::testing::Test {
 protected:

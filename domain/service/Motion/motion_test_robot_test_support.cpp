@@ -135,8 +135,9 @@ SensorData_t CMotionTestRobot::Packet() const {
         double dY = 0.0;
         ToWorld(kFloorSensors[i][0], kFloorSensors[i][1], &dX, &dY);
         int16_t nWord = 0;
+        // A drop under the centre sensor also gives that sensor's deep indication.
         if (m_fnCliff && m_fnCliff(dX, dY))
-            nWord |= 0x01;
+            nWord |= i == 1 ? 0x05 : 0x01;
         if (m_fnSill && m_fnSill(dX, dY))
             nWord |= 0x02;
         stData.m_anFloor[i] = nWord;
