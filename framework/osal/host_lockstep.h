@@ -57,8 +57,8 @@ long long HOST_LockstepRobotTime();
 void HOST_LockstepTimerDue(long long robotUs);
 // That time; -1 when none (or this run does not count).
 long long HOST_LockstepTimerDueTime();
-// Frames sent to serving services and not yet handled, and a "/time" tick due and not yet sent; -1 when this run does not count, or no
-// longer does.
+// Frames sent to serving services and not yet handled, and a "/time" tick due and not yet sent;
+// -1 when this run does not count, or no longer does.
 long long HOST_LockstepPending();
 // Frames handled so far by all services of the run: the program's progress, which a wait that
 // gives up when the program is stuck rather than slow watches.
