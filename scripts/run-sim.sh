@@ -227,11 +227,13 @@ results="$root/usr/data/sim"
 # The services to start: every one of the port map whose class cleanerd_sim registers, but
 # "/App" unless --app: without the start key it would initialise the services under the
 # scenario driver.
-# The program is read once for every class name (a read per class took minutes on a busy machine).
+# A registered class leaves its registration object "s_oClassEntry_<class>" in the program's
+# symbol table; the names in its constant data are no guide (what lies before a string there
+# depends on the build).
 port_services=$(grep -o '<service name="[^"]*" class="[^"]*"' "$config/portmap.xml" |
     sed 's/.*name="\([^"]*\)" class="\([^"]*\)"/\1 \2/')
-class_pattern=$(awk '$2 ~ /^[A-Za-z_][A-Za-z0-9_]*$/ { printf "%s%s", (n++ ? "|" : ""), $2 }' <<<"$port_services")
-built_classes=" $( (grep -a -o -P "(?<=\\x00)(${class_pattern:-none})(?=\\x00)" "$cleanerd" || true) | sort -u | tr '\n' ' ')"
+symbols=$(nm --defined-only "$cleanerd" 2>/dev/null) || fail "cannot read the symbols of $cleanerd (nm)"
+built_classes=" $(grep -o 's_oClassEntry_[A-Za-z0-9_]*' <<<"$symbols" | sed 's/^s_oClassEntry_//' | sort -u | tr '\n' ' ')"
 services=()
 while read -r name class; do
     [ "$name" = /App ] && [ "$app" = 0 ] && continue
@@ -481,7 +483,7 @@ jq -r --arg out "$out" '
   "  ended by            \(.end_reason)",
   "  cleaned             \(.coverage_brush | pct) under the brush (lane strip \(.coverage_lane | pct), body \(.coverage_body | pct)) of \(.reachable_m2 | num(100)) m2",
   (if .end_reason == "plan complete" or .end_reason == "docked" then
-     "  time / lower bound  \(.time_ratio | num(100)) (T_lb \(.t_lb_seconds | num(1)) s)" else empty end),
+     "  time / lower bound  \(.time_ratio | num(100)) (T_lb \(.t_lb_seconds | num(1)) s)\(if .plan_seconds != null and .end_reason == "docked" then "; cleaning to the plan complete \(.plan_time_ratio | num(100)) (\(.plan_seconds | num(1)) s)" else "" end)" else empty end),
   "  bumps               \(.bumps) (\(.collisions) contacts), wheel drops \(.wheel_drops), falls \(.falls), penetrations \(.penetrations)",
   "  docked              \(if .docked then "yes, at \(.docked_seconds) s" else "no" end)\(if (.recharge_seconds // 0) > 0 then ", after \(.recharge_seconds) s of charging in the middle of the run" else "" end)",
   "  final state         \(.final_state)",

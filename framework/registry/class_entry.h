@@ -25,7 +25,8 @@ public:
 };
 
 // Registers `Class` under its own name; the factory hands out the object as an `Interface*`
-// (IService, IPort or IConnect), so the lookups' casts back from void* are exact.
+// (IService, IPort or IConnect), so the lookups' casts back from void* are exact. The object's
+// name "s_oClassEntry_<Class>" is how scripts/run-sim.sh tells which classes a program has.
 #define REGISTER_CLASS_FOR_NAME(Interface, Class) \
     static CClassEntry s_oClassEntry_##Class(     \
         #Class, []() -> void* { return static_cast<void*>(static_cast<Interface*>(new Class())); })
