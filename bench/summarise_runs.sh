@@ -1,8 +1,10 @@
 #!/bin/bash
 # The table of bench/planner_runs.sh from run folders already made: per room and planner the
-# median and worst of the share under the brush, time / T_lb, bumps, the time to dock, how many
-# runs docked, falls and penetrations, the sensor-to-wheel-command latency p99, how the runs ended
-# and the wall-clock speed-up over the robot's time.
+# median and worst of the share under the brush, time / T_lb (to the dock, or the whole run when
+# it never docked), "clean" time / T_lb (the cleaning alone: to the end of the cleaning plan,
+# without the way home and the docking), bumps, the time to dock, how many runs docked, falls and
+# penetrations, the sensor-to-wheel-command latency p99, how the runs ended and the wall-clock
+# speed-up over the robot's time.
 #
 #   bench/summarise_runs.sh DIR...
 #
@@ -34,16 +36,16 @@ run_figures() {
     fi
     ended=$(grep -o 'plan complete, condition [0-9-]*' "$dir/root/usr/data/log/Tester.log" 2>/dev/null |
         head -n 1 | sed 's/plan complete, condition /plan complete /') || true
-    jq -c --arg ended "$ended" '{brush: .coverage_brush, ratio: .time_ratio, bumps: .bumps,
+    jq -c --arg ended "$ended" '{brush: .coverage_brush, ratio: .time_ratio, clean: .plan_time_ratio, bumps: .bumps,
         dock: .docked_seconds, docked: .docked, falls: .falls, pen: .penetrations, p99: .latency_p99_ms,
         ended: (if .end_reason == "plan complete" and $ended != "" then $ended else .end_reason end),
         speedup: (if .wall_seconds > 0 then .sim_seconds / .wall_seconds else null end)}' "$dir/summary.json"
 }
 
 row() {
-    printf '%-10s %-7s %-15s %-14s %-11s %-14s %-7s %-6s %-6s %-13s %-24s %s\n' "$@"
+    printf '%-10s %-7s %-15s %-14s %-14s %-11s %-14s %-7s %-6s %-6s %-13s %-24s %s\n' "$@"
 }
-row room planner "brush med/worst" "T/T_lb m/w" "bumps m/w" "dock s m/w" docked falls pen "p99 ms m/w" ended "speed-up m/w"
+row room planner "brush med/worst" "T/T_lb m/w" "clean T/T_lb" "bumps m/w" "dock s m/w" docked falls pen "p99 ms m/w" ended "speed-up m/w"
 for group in "${groups[@]}"; do
     IFS=$'\t' read -r room planner <<<"$group"
     while IFS= read -r dir; do
@@ -58,6 +60,7 @@ for group in "${groups[@]}"; do
         def lo(f): [.[] | f | select(. != null)] | min;
         def hi(f): [.[] | f | select(. != null)] | max;
         [$room, $planner, "\(med(.brush) | pct)/\(lo(.brush) | pct) %", "\(med(.ratio) | num)/\(hi(.ratio) | num)",
+         "\(med(.clean) | num)/\(hi(.clean) | num)",
          "\(med(.bumps) | whole)/\(hi(.bumps) | whole)", "\(med(.dock) | whole)/\(hi(.dock) | whole)",
          "\([.[] | select(.docked == true)] | length)/\(length)", (hi(.falls) | whole), (hi(.pen) | whole),
          "\(med(.p99) | num)/\(hi(.p99) | num)",

@@ -63,6 +63,10 @@ int CSimDasRequest::Note(const std::string& text) {
     return SendRecord(eSIMDASRECORD_NOTE, "\"text\":" + SIMJSON_String(text));
 }
 
+int CSimDasRequest::NotePlanComplete(int condition) {
+    return Request(eSIMDAS_PLAN_COMPLETE, condition, nullptr, 0);
+}
+
 int CSimDasRequest::EndRun(const std::string& reason) {
     const std::string text = reason.substr(0, 64);
     return Request(eSIMDAS_END, 0, text.data(), static_cast<int>(text.size()));

@@ -21,6 +21,7 @@ enum eSimDasRequest_t {
     eSIMDAS_END = 0x3E9,  // payload: the reason the run ends ("plan complete"), up to 64 bytes
     eSIMDAS_DOCK_BEAMS = 0x3EA,  // parameter: seconds the dock's beams reach no receiver
     eSIMDAS_DOOR = 0x3EB,  // parameter: the room's door, from 1 in file order; payload i32 1 shut, 0 open
+    eSIMDAS_PLAN_COMPLETE = 0x3EC,  // parameter: the planner's condition; the cleaning's end, for the figures
 };
 
 enum eSimDasRecord_t {
@@ -45,6 +46,7 @@ public:
     int SetBatteryPercent(int percent);
     int CutDockBeams(int seconds);
     int CommandDoor(int door, bool shut);
+    int NotePlanComplete(int condition);
     // -1 without sending when the members do not fit the payload.
     int Record(const std::string& members);
     int Note(const std::string& text);

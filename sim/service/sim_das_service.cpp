@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "camera/sim_camera_host.h"
+#include "catalog/planning_service_message.h"
 #include "config/port_map.h"
 #include "osac/time_stamp.h"
 #include "osal/debug.h"
@@ -98,6 +99,8 @@ const char* CommandName(int id) {
             return "dock_beams";
         case eSIMDAS_DOOR:
             return "door";
+        case eSIMDAS_PLAN_COMPLETE:
+            return "plan_complete";
         default:
             return nullptr;
     }
@@ -317,7 +320,8 @@ int CSimDasService::OnMessage(AServiceMessage* message) {
         EndRun(reason.empty() ? "ended" : reason);
         return 0;
     }
-    if ((id >= eSIMDAS_TOUCH && id <= eSIMDAS_BATTERY) || id == eSIMDAS_DOCK_BEAMS || id == eSIMDAS_DOOR) {
+    if ((id >= eSIMDAS_TOUCH && id <= eSIMDAS_BATTERY) || id == eSIMDAS_DOCK_BEAMS || id == eSIMDAS_DOOR ||
+        id == eSIMDAS_PLAN_COMPLETE) {
         HandleScenario(message, id);
         return 0;
     }
@@ -714,6 +718,15 @@ void CSimDasService::HandleScenario(AServiceMessage* message, int id) {
                 members += Member("refused", SIMJSON_String("the room has no such door"));
             break;
         }
+        case eSIMDAS_PLAN_COMPLETE:
+            // The cleaning ends at the first cleaning plan's end: what follows is the way home.
+            // A homing plan's end (a charge in the middle of the run, the way home) is not one.
+            members = Member("condition", static_cast<long long>(param));
+            if (param < ePLANNINGSERVICE_HOMINGPLANENDING_HOME && m_sFacts.m_dPlanCompleteSeconds < 0.0) {
+                m_sFacts.m_dPlanCompleteSeconds = m_oWorld.Ticks() * CSimWorld::TICK_SECONDS;
+                m_sFacts.m_dRechargeBeforePlanComplete = m_sFacts.m_dRechargeSeconds;
+            }
+            break;
         default:
             break;
     }

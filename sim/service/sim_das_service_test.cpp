@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "catalog/das_service_message.h"
+#include "catalog/planning_service_message.h"
 #include "message/service_message.h"
 #include "osal/host.h"
 #include "service/sim_das_request.h"
@@ -295,6 +296,7 @@ TEST_F(SimDasService, EndsAtItsTimeLimitAndWritesTheRunFiles) {
     EXPECT_EQ("0", JsonValue(summary, "falls"));
     EXPECT_EQ("100", JsonValue(summary, "missed_ticks"));
     EXPECT_EQ("null", JsonValue(summary, "latency_p99_ms"));
+    EXPECT_EQ("null", JsonValue(summary, "plan_seconds"));  // no planner ever ended its plan
 
     const auto rows = ReadCsv(Output("trace.csv"));
     ASSERT_EQ(100u, rows.size());
@@ -390,13 +392,15 @@ TEST_F(SimDasService, ADockedEndThatWaitsKeepsTheRunGoingUntilChargingOrForever)
 // from the cleaning time.
 // A charge in the middle of a run: on the dock from about packet 100, charging with a resume
 // pending at 300, working again on the contacts shortly before kLeave, backing 400 mm off at
-// kLeave; then either back on the dock from about 200 packets later, charging for good, or
-// standing off the dock until the time limit.
+// kLeave; the homing plan ends before the charge, the cleaning plan at kPlanComplete, a homing
+// plan again later; then either back on the dock from about 200 packets later, charging for
+// good, or standing off the dock until the time limit.
 class SimDasRecharge : public SimDasService {
 protected:
     static constexpr int kLeave = 100 + CSimDasService::CHARGING_WAIT_TICKS + 300;
     static constexpr int kLimitPackets = kLeave + 800;
     static constexpr double kStaySeconds = (kLeave - 100) * 0.02;
+    static constexpr int kPlanComplete = kLeave + 300;
 
     void Drive(bool comesBack) {
         ASSERT_EQ(0, Subscribe("Sensor"));
@@ -407,9 +411,15 @@ protected:
                {"DOCKED_END", "charging"}});
         signed char display[DAS_DASHBOARD_PACKET_LENGTH] = {};
         SensorData_t sensor;
+        CSimDasRequest planner("/Probe");
         for (m_nPackets = 0; NextSensor(&sensor, nullptr, 8000); ++m_nPackets) {
             const int n = m_nPackets;
             ASSERT_LT(n, kLimitPackets + 100) << "the run never ended";
+            // The homing plan of the charge ends first; the cleaning plan once, then its homing.
+            if (n == 90 || n == kPlanComplete || n == kPlanComplete + 100) {
+                ASSERT_EQ(0, planner.NotePlanComplete(n == kPlanComplete ? ePLANNINGSERVICE_ZZPLANENDING_COMPLETE
+                                                                         : ePLANNINGSERVICE_HOMINGPLANENDING_HOME));
+            }
             const int state = n == 300 ? 6 : n == kLeave - 50 ? 3 : comesBack && n == kLeave + 500 ? 6 : 0;
             if (state != 0) {
                 display[10] = static_cast<signed char>(state);
@@ -437,6 +447,9 @@ TEST_F(SimDasRecharge, AChargeInTheMiddleOfTheRunIsNotCleaningTime) {
     const double docked = Figure("docked_seconds");
     EXPECT_GT(docked, kLeave * 0.02);
     EXPECT_NEAR(Figure("time_ratio"), (docked - Figure("recharge_seconds")) / Figure("t_lb_seconds"), 0.01);
+    // The cleaning ended at the first plan complete; the way home is not part of it.
+    EXPECT_NEAR(Figure("plan_seconds"), kPlanComplete * 0.02 - Figure("recharge_seconds"), 0.1);
+    EXPECT_NEAR(Figure("plan_time_ratio"), Figure("plan_seconds") / Figure("t_lb_seconds"), 0.01);
     EXPECT_EQ(0, Stop());
 }
 

@@ -79,6 +79,10 @@ std::string SIM_SummaryJson(const SimRunFacts_t& facts, const CSimWorld* world) 
     // A charge in the middle of the run is not cleaning time.
     const double cleaningSeconds = (docked ? facts.m_dDockedSeconds : simSeconds) - facts.m_dRechargeSeconds;
     const double lowerBound = world != nullptr ? world->Truth().LowerBoundSeconds() : nan;
+    // The cleaning itself: from the start to the plan complete, without the way home and docking.
+    const double planSeconds = facts.m_dPlanCompleteSeconds >= 0.0
+                                   ? facts.m_dPlanCompleteSeconds - facts.m_dRechargeBeforePlanComplete
+                                   : nan;
     const std::pair<int, int> marks = world != nullptr ? CountMarks(*world) : std::make_pair(0, 0);
 
     CJsonObject json;
@@ -99,6 +103,8 @@ std::string SIM_SummaryJson(const SimRunFacts_t& facts, const CSimWorld* world) 
     json.Add("reachable_m2", world != nullptr ? world->Truth().ReachableAreaMM2() / 1e6 : nan, 3);
     json.Add("t_lb_seconds", lowerBound, 1);
     json.Add("time_ratio", lowerBound > 0.0 ? cleaningSeconds / lowerBound : nan, 3);
+    json.Add("plan_seconds", planSeconds, 2);
+    json.Add("plan_time_ratio", lowerBound > 0.0 ? planSeconds / lowerBound : nan, 3);
     json.Add("bumps", marks.first);
     json.Add("collisions", facts.m_nCollisions);
     json.Add("wheel_drops", marks.second);

@@ -20,6 +20,8 @@ struct SimRunFacts_t {
     double m_dDockedSeconds = -1.0;  // simulated time of docking; negative: not docked
     std::string m_strFinalState;     // the robot state of the last display packet
     double m_dRechargeSeconds = 0.0;  // on the dock between leaving it and the last docking
+    double m_dPlanCompleteSeconds = -1.0;  // simulated time of the first cleaning plan's end; negative: none
+    double m_dRechargeBeforePlanComplete = 0.0;  // the part of the recharge before it
     std::string m_strActivity;       // what the robot's wheels and body do at the last tick
     CSimLatency m_oLatency;          // milliseconds of the robot clock
     int m_nCommands = 0;             // wheel commands received

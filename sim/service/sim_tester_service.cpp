@@ -157,6 +157,7 @@ int CSimTesterService::OnMessage(AServiceMessage* message) {
     Record(message, CPortMap::GetInstance()->GetTopicName(topic));
     if (message->GetMessageType() == ePLANNINGSERVICE_PUBLISH_PLAN_COMPLETE) {
         Note("plan complete, condition " + std::to_string(message->GetMessageParam()));
+        m_poDas->NotePlanComplete(message->GetMessageParam());
         // The cleaning this driver started is over: so is the run.
         if (m_eDrive == eDRIVE_PLANNER && m_bCleaningStarted) {
             m_poDas->EndRun("plan complete");

@@ -3,7 +3,8 @@
 # the robot on its dock, presses the start key, and the robot backs off, cleans, homes, docks and
 # charges with no further input. The run ends on its own, docked and charging, with no fall and
 # no penetration, the robot's display went through working, homing and charging in that order,
-# the floor was cleaned, and the picture and figures are there.
+# the floor was cleaned (the cleaning itself ending at the plan complete, before the docking),
+# and the picture and figures are there.
 # shellcheck source=tests/run/run_sim_test_support.sh
 . "$(dirname "$0")/run_sim_test_support.sh"
 
@@ -18,6 +19,7 @@ checks=(
     '.penetrations == 0|penetrations: \(.penetrations)'
     '.coverage_brush >= 0.7|cleaned only \(.coverage_brush) of the floor'
     '.docked_seconds > 30|docked at \(.docked_seconds) s: it never left'
+    '.plan_seconds > 0 and .plan_seconds < .docked_seconds|cleaning ended at \(.plan_seconds) s, docked at \(.docked_seconds) s'
 )
 for check in "${checks[@]}"; do
     IFS='|' read -r condition message <<<"$check"
