@@ -181,6 +181,40 @@ TEST(LineFollowingServiceTest, ACliffMetBeforeAnyObstacleResumesTheLaneMoving) {
     }
 }
 
+// An emergency motion that moved the robot off the lane before it met any obstacle (a cliff beside
+// it): the lane's wall follower takes the lane's side, runs on and searches for the obstacle in an
+// arc on that side, and so comes back to the line and follows it to its end. Started afresh, it
+// would drive straight on beside the line until the end lay behind it.
+TEST(LineFollowingMotionTest, ResumedBesideTheLaneItFindsTheLineAgainAndEndsAtItsEnd) {
+    struct Case {
+        int nMode;
+        double dAside;  // where the emergency motion left the robot: right of the lane, or left
+    };
+    const Case acCases[] = {{eAVOIDANCEMODE_KEEP_LEFT, -150.0}, {eAVOIDANCEMODE_KEEP_RIGHT, 150.0}};
+    for (const Case& c : acCases) {
+        SCOPED_TRACE(c.nMode);
+        CMotionDriver oDriver(new CMotionLineFollowing(eMOTION_LINE_FOLLOWING));
+        oDriver.Sender().FollowLine(0, 0, kLaneEnd, 0, 200, 200, 300, c.nMode, 0, 0, 0, false, 1, false);
+        oDriver.Command();
+        CMotionTestRobot oRobot(0.0, 0.0, 0.0, GOAL_MOTION_SETUP);
+        RunInRoomUntil(oDriver, oRobot, 1000, [&oRobot](int) { return oRobot.X() > 1500.0; });
+        ASSERT_GT(oRobot.X(), 1500.0);
+        oRobot.Displace(0.0, c.dAside - oRobot.Y(), -oRobot.HeadingDegrees());
+        oDriver.Motion().ResetMotion(eMOTION_LINE_FOLLOWING);
+        double dNearestToLine = 1e9;
+        const RoomRun_t stRun = RunInRoom(
+            oDriver, oRobot, 3000,
+            [&oRobot, &dNearestToLine](int, int, int) {
+                dNearestToLine = std::min(dNearestToLine, std::fabs(oRobot.Y()));
+            },
+            eMOTION_STATE_COMPLETE);
+        EXPECT_EQ(stRun.nState, eMOTION_STATE_COMPLETE);
+        EXPECT_LT(dNearestToLine, 30.0);
+        EXPECT_NEAR(oRobot.X(), kLaneEnd, 50.0);
+        EXPECT_NEAR(oRobot.Y(), 0.0, 50.0);
+    }
+}
+
 // The kernel stepped with scripted packets.
 class LineKernelTest : public ::testing::Test {
 protected:
