@@ -144,6 +144,8 @@ void CBasicMove::SetBasicMoveParameter(int x, int y, int angle, int vMax, int wM
     m_nSlowApproach = slowApproach;
     m_bIslandEscaping = islandEscaping;
     m_nWallFollowingStart = wallFollowingStart;
+    // A new command ends the wall follower's part in the last one.
+    m_bWallFollowingEngaged = false;
     m_nPhase = ePHASE_START;
     m_nInitialHeadingError = 0;
     m_nInitialErrorPending = 1;

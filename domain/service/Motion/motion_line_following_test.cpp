@@ -459,6 +459,55 @@ TEST_F(LineKernelTest, NoWallAcrossTheLineOutsideSafeModeZeroOrWithASideObstacle
     m_oKernel.SetSafeMode(0);
 }
 
+// An obstacle close ahead of a robot beside the lane: both front ranges 60 mm, nothing beside.
+SensorData_t ObstacleAhead(int y) {
+    SensorData_t stData = ClearPacket(1000, y, 0);
+    stData.m_anUltrasonic[0] = 60;
+    stData.m_anUltrasonic[1] = 60;
+    return stData;
+}
+
+// Resumed after an emergency motion, the lane turns away from what stopped it on the lane's own
+// side, whatever the emergency interrupted: the turn onto the line, which ignores obstacles, or a
+// lane whose wall follower an earlier lane on the other side had left engaged.
+TEST_F(LineKernelTest, ResumedLaneTurnsAwayFromAnObstacleOnItsOwnSide) {
+    struct Case {
+        int nMode;
+        int nEarlierMode;  // 0: no earlier lane
+        int nTurnSign;     // away from an obstacle kept on the left: clockwise
+    };
+    const Case acCases[] = {{eAVOIDANCEMODE_KEEP_LEFT, 0, -1},
+                            {eAVOIDANCEMODE_KEEP_RIGHT, 0, 1},
+                            {eAVOIDANCEMODE_KEEP_LEFT, eAVOIDANCEMODE_KEEP_RIGHT, -1},
+                            {eAVOIDANCEMODE_KEEP_RIGHT, eAVOIDANCEMODE_KEEP_LEFT, 1}};
+    for (const Case& c : acCases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.nMode << " after " << c.nEarlierMode);
+        if (c.nEarlierMode != 0) {
+            StartOnLine(500, c.nEarlierMode);
+            bool bEngaged = false;
+            // The move's first steps turn towards the goal and settle.
+            for (int i = 0; i < 12 && !bEngaged; ++i) {
+                Step(ObstacleAhead(0));
+                bEngaged = m_nV == 0 && m_nW * c.nTurnSign < 0;
+            }
+            ASSERT_TRUE(bEngaged) << "the earlier lane's wall follower turns away on its side";
+        }
+        Command(0, 0, kLaneEnd, 0, c.nMode);
+        for (int i = 0; i < 12; ++i)
+            Step(500, 0, 30);
+        ASSERT_EQ(m_oKernel.GetState(), CLineFollowing::eLINE_LINE_TURN);
+        m_oKernel.ResetMotion();
+        // Left beside the lane on the side away from the obstacle.
+        const int nAside = 100 * c.nTurnSign;
+        bool bTurnedAway = false;
+        for (int i = 0; i < 3 && !bTurnedAway; ++i) {
+            Step(ObstacleAhead(nAside));
+            bTurnedAway = m_nV == 0 && m_nW * c.nTurnSign > 0;
+        }
+        EXPECT_TRUE(bTurnedAway) << "v " << m_nV << ", w " << m_nW;
+    }
+}
+
 // After an emergency motion the line following resumes off the line, except after the door-sill
 // motion; the motion's command, time limit and margins come from the command's payload.
 TEST(LineFollowingMotionTest, CommandPayloadResumptionAndTimeOut) {
