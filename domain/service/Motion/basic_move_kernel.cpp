@@ -144,6 +144,8 @@ void CBasicMove::SetBasicMoveParameter(int x, int y, int angle, int vMax, int wM
     m_nSlowApproach = slowApproach;
     m_bIslandEscaping = islandEscaping;
     m_nWallFollowingStart = wallFollowingStart;
+    // A new command ends the wall follower's part in the last one.
+    m_bWallFollowingEngaged = false;
     m_nPhase = ePHASE_START;
     m_nInitialHeadingError = 0;
     m_nInitialErrorPending = 1;
@@ -301,12 +303,15 @@ int CBasicMove::SetRobotStateData(const RobotStateData_t* robotState) {
 }
 
 int CBasicMove::ResetMotion() {
-    m_oWallFollowing.ResetMotion();
-    m_nPhase = ePHASE_DRIVING;
     // A wall follower that never got a side would stand still for good: a move that goes round
-    // obstacles hands over with its own side, any other drives on to its goal.
+    // obstacles hands over with its own side first, any other drives on to its goal. The
+    // follower then resumes as after any emergency motion, running on and searching for the
+    // obstacle in an arc on its side; started afresh it would drive straight ahead instead, away
+    // from its goal, until something came in range.
     if (!m_bWallFollowingEngaged && IsGoingRound())
         HandOverToWallFollower();
+    m_oWallFollowing.ResetMotion();
+    m_nPhase = ePHASE_DRIVING;
     return 0;
 }
 

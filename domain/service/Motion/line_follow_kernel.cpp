@@ -200,10 +200,22 @@ int CLineFollowing::SetRobotStateData(const RobotStateData_t* robotState) {
 
 int CLineFollowing::ResetMotion() {
     m_oWallFollowing.ResetMotion();
-    if (m_poBasicMove != nullptr)
+    if (m_poBasicMove != nullptr) {
+        // The lane resumes off the line, where the basic-move kernel goes round obstacles on the
+        // lane's side. An emergency met before the lane was followed (while turning onto it, at a
+        // wall across it) finds the kernel set up for that step, a turn that ignores obstacles:
+        // resumed so, the robot would drive straight back into what stopped it.
+        if (m_nState != eLINE_ON_LINE && m_nState != eLINE_OFF_LINE)
+            SetUpFollowing();
         m_poBasicMove->ResetMotion();
+    }
     m_nState = eLINE_OFF_LINE;
     return 0;
+}
+
+void CLineFollowing::SetUpFollowing() {
+    m_poBasicMove->SetBasicMoveParameter(m_nEndX, m_nEndY, -1, m_nVMax, m_nWMax, m_nAvoidanceMode, 0,
+                                         m_bSideChoice, 1, true, 0);
 }
 
 int CLineFollowing::ClearLineFollowingVelocity() {
@@ -323,8 +335,7 @@ int CLineFollowing::FollowLine(const SensorData_t* s, int* v, int* w) {
             m_poBasicMove->ClearBasicMoveVelocity();
             *v = 0;
             *w = 0;
-            m_poBasicMove->SetBasicMoveParameter(m_nEndX, m_nEndY, -1, m_nVMax, m_nWMax, m_nAvoidanceMode,
-                                                 m_bSideChoice, 1, true);
+            SetUpFollowing();
             return eMOTION_STATE_RUNNING;
         }
         case eLINE_WAIT_BEFORE_FOLLOWING:
@@ -429,8 +440,7 @@ int CLineFollowing::Follow(const SensorData_t& s, const Geometry_t& g, int* v, i
             return eMOTION_STATE_RUNNING;
         }
         m_nState = eLINE_ON_LINE;
-        m_poBasicMove->SetBasicMoveParameter(m_nEndX, m_nEndY, -1, m_nVMax, m_nWMax, m_nAvoidanceMode, 0,
-                                             m_bSideChoice, 1, true, 0);
+        SetUpFollowing();
     }
     if (m_nSafeMode == 0 && (m_nState == eLINE_ON_LINE || m_nState == eLINE_OFF_LINE)) {
         if (IsWallAcross(s)) {

@@ -86,6 +86,9 @@ private:
     int ApproachWall(const SensorData_t& s, const Geometry_t& g, int* v, int* w);
     int FollowWallAcross(const SensorData_t& s, const Geometry_t& g, int* v, int* w);
     int Finish(int state, int* v, int* w);
+    // Sets the basic-move kernel up for following: to the end, round obstacles by the lane's
+    // avoidance mode.
+    void SetUpFollowing();
     // Waits one step; true when the wait of more than `steps` is over.
     bool Wait(int steps);
 

@@ -181,6 +181,40 @@ TEST(LineFollowingServiceTest, ACliffMetBeforeAnyObstacleResumesTheLaneMoving) {
     }
 }
 
+// An emergency motion that moved the robot off the lane before it met any obstacle (a cliff beside
+// it): the lane's wall follower takes the lane's side, runs on and searches for the obstacle in an
+// arc on that side, and so comes back to the line and follows it to its end. Started afresh, it
+// would drive straight on beside the line until the end lay behind it.
+TEST(LineFollowingMotionTest, ResumedBesideTheLaneItFindsTheLineAgainAndEndsAtItsEnd) {
+    struct Case {
+        int nMode;
+        double dAside;  // where the emergency motion left the robot: right of the lane, or left
+    };
+    const Case acCases[] = {{eAVOIDANCEMODE_KEEP_LEFT, -150.0}, {eAVOIDANCEMODE_KEEP_RIGHT, 150.0}};
+    for (const Case& c : acCases) {
+        SCOPED_TRACE(c.nMode);
+        CMotionDriver oDriver(new CMotionLineFollowing(eMOTION_LINE_FOLLOWING));
+        oDriver.Sender().FollowLine(0, 0, kLaneEnd, 0, 200, 200, 300, c.nMode, 0, 0, 0, false, 1, false);
+        oDriver.Command();
+        CMotionTestRobot oRobot(0.0, 0.0, 0.0, GOAL_MOTION_SETUP);
+        RunInRoomUntil(oDriver, oRobot, 1000, [&oRobot](int) { return oRobot.X() > 1500.0; });
+        ASSERT_GT(oRobot.X(), 1500.0);
+        oRobot.Displace(0.0, c.dAside - oRobot.Y(), -oRobot.HeadingDegrees());
+        oDriver.Motion().ResetMotion(eMOTION_LINE_FOLLOWING);
+        double dNearestToLine = 1e9;
+        const RoomRun_t stRun = RunInRoom(
+            oDriver, oRobot, 3000,
+            [&oRobot, &dNearestToLine](int, int, int) {
+                dNearestToLine = std::min(dNearestToLine, std::fabs(oRobot.Y()));
+            },
+            eMOTION_STATE_COMPLETE);
+        EXPECT_EQ(stRun.nState, eMOTION_STATE_COMPLETE);
+        EXPECT_LT(dNearestToLine, 30.0);
+        EXPECT_NEAR(oRobot.X(), kLaneEnd, 50.0);
+        EXPECT_NEAR(oRobot.Y(), 0.0, 50.0);
+    }
+}
+
 // The kernel stepped with scripted packets.
 class LineKernelTest : public ::testing::Test {
 protected:
@@ -423,6 +457,55 @@ TEST_F(LineKernelTest, NoWallAcrossTheLineOutsideSafeModeZeroOrWithASideObstacle
         EXPECT_NE(m_oKernel.GetState(), CLineFollowing::eLINE_WALL_APPROACH);
     }
     m_oKernel.SetSafeMode(0);
+}
+
+// An obstacle close ahead of a robot beside the lane: both front ranges 60 mm, nothing beside.
+SensorData_t ObstacleAhead(int y) {
+    SensorData_t stData = ClearPacket(1000, y, 0);
+    stData.m_anUltrasonic[0] = 60;
+    stData.m_anUltrasonic[1] = 60;
+    return stData;
+}
+
+// Resumed after an emergency motion, the lane turns away from what stopped it on the lane's own
+// side, whatever the emergency interrupted: the turn onto the line, which ignores obstacles, or a
+// lane whose wall follower an earlier lane on the other side had left engaged.
+TEST_F(LineKernelTest, ResumedLaneTurnsAwayFromAnObstacleOnItsOwnSide) {
+    struct Case {
+        int nMode;
+        int nEarlierMode;  // 0: no earlier lane
+        int nTurnSign;     // away from an obstacle kept on the left: clockwise
+    };
+    const Case acCases[] = {{eAVOIDANCEMODE_KEEP_LEFT, 0, -1},
+                            {eAVOIDANCEMODE_KEEP_RIGHT, 0, 1},
+                            {eAVOIDANCEMODE_KEEP_LEFT, eAVOIDANCEMODE_KEEP_RIGHT, -1},
+                            {eAVOIDANCEMODE_KEEP_RIGHT, eAVOIDANCEMODE_KEEP_LEFT, 1}};
+    for (const Case& c : acCases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.nMode << " after " << c.nEarlierMode);
+        if (c.nEarlierMode != 0) {
+            StartOnLine(500, c.nEarlierMode);
+            bool bEngaged = false;
+            // The move's first steps turn towards the goal and settle.
+            for (int i = 0; i < 12 && !bEngaged; ++i) {
+                Step(ObstacleAhead(0));
+                bEngaged = m_nV == 0 && m_nW * c.nTurnSign < 0;
+            }
+            ASSERT_TRUE(bEngaged) << "the earlier lane's wall follower turns away on its side";
+        }
+        Command(0, 0, kLaneEnd, 0, c.nMode);
+        for (int i = 0; i < 12; ++i)
+            Step(500, 0, 30);
+        ASSERT_EQ(m_oKernel.GetState(), CLineFollowing::eLINE_LINE_TURN);
+        m_oKernel.ResetMotion();
+        // Left beside the lane on the side away from the obstacle.
+        const int nAside = 100 * c.nTurnSign;
+        bool bTurnedAway = false;
+        for (int i = 0; i < 3 && !bTurnedAway; ++i) {
+            Step(ObstacleAhead(nAside));
+            bTurnedAway = m_nV == 0 && m_nW * c.nTurnSign > 0;
+        }
+        EXPECT_TRUE(bTurnedAway) << "v " << m_nV << ", w " << m_nW;
+    }
 }
 
 // After an emergency motion the line following resumes off the line, except after the door-sill
