@@ -10,6 +10,7 @@
 #include "Planner/aides/plan_aide_for_common.h"
 #include "Planner/sector/plan_aide_for_sub_sector_planning.h"
 #include "library/grid_map.h"
+#include "library/path_planner.h"
 
 namespace {
 
@@ -154,6 +155,44 @@ std::vector<XYInt32_t> CPlanAideForSubSectorPlanning::RectUncleanedCells(const R
 int CPlanAideForSubSectorPlanning::SetRectCoveredPropertyForcibly(const Rectangular_t* rect) {
     std::vector<XYInt32_t> vecCells = RectUncleanedCells(rect, MAX_FORCED_CELLS);
     return MarkCells(vecCells.data(), static_cast<int>(vecCells.size()), kCoveredValue);
+}
+
+int CPlanAideForSubSectorPlanning::SetRectGivenUpForcibly(const Rectangular_t* rect,
+                                                          const XYThetaInt32_t* pose,
+                                                          const Rectangular_t* sector, int* filled) {
+    std::vector<XYInt32_t> vecCells = RectUncleanedCells(rect, MAX_FORCED_CELLS);
+    std::unique_ptr<CGridMap> poClosed = CPlanAideForCommon::CopyMap(m_poGridMap);
+    std::vector<XYInt32_t> vecBehind;
+    std::vector<XYInt32_t> vecOpen;
+    if (poClosed != nullptr) {
+        CloseBumpLines(poClosed.get(), sector);
+        CPathPlanner* poPlanner = GetMapPotentialFast(poClosed.get(), sector, pose, 0, false);
+        for (const XYInt32_t& p : vecCells)
+            (Potential(poPlanner, p) > 0 ? vecOpen : vecBehind).push_back(p);
+        CPathPlanner::CreateInstance(m_poGridMap);  // not left bound to the copy
+    } else {
+        vecOpen = vecCells;
+    }
+    if (filled != nullptr)
+        *filled = static_cast<int>(vecBehind.size());
+    // Floor behind bumps explains the stall: the open floor stays to clean.
+    if (!vecBehind.empty())
+        return MarkCells(vecBehind.data(), static_cast<int>(vecBehind.size()), eNAVI_CELL_FILLED_OBSTACLE);
+    return MarkCells(vecOpen.data(), static_cast<int>(vecOpen.size()), kCoveredValue);
+}
+
+void CPlanAideForSubSectorPlanning::CloseBumpLines(CGridMap* map, const Rectangular_t* sector) {
+    const int c = CellMM();
+    std::vector<XYInt32_t> vecBumps;
+    for (int y = sector->nBottomYmm - c; y <= sector->nTopYmm; y += c)
+        for (int x = sector->nLeftXmm - c; x <= sector->nRightXmm; x += c)
+            if ((CellByte(map, {x, y}) & eNAVI_CELL_BUMP) != 0)
+                vecBumps.push_back({x, y});
+    for (const XYInt32_t& b : vecBumps)
+        for (int dy = -c; dy <= c; dy += c)
+            for (int dx = -c; dx <= c; dx += c)
+                if (!NAVI_IsPlannerObstacle(map->GetCellValue(XYInt32_t{b.nXmm + dx, b.nYmm + dy}), 8))
+                    map->SetCellValue(XYInt32_t{b.nXmm + dx, b.nYmm + dy}, eNAVI_CELL_FILLED_OBSTACLE);
 }
 
 int CPlanAideForSubSectorPlanning::CountRectUncleaned(const Rectangular_t* rect) {

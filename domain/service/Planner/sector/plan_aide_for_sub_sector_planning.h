@@ -133,6 +133,12 @@ public:
     // -1 when neither.
     int CheckObstacle8Direction(const XYInt32_t* pos, int r, bool doorsill);
     int SetRectCoveredPropertyForcibly(const Rectangular_t* rect);
+    // Gives up uncleaned cells of the rectangle, on the map and the navigation map: those behind a
+    // line of bump marks (floor under furniture that only the bumper meets) as filled obstacles,
+    // so that no travel is planned into them, and the open ones stay; without any behind bumps,
+    // all as covered. Returns the number of cells marked; *filled those given up as obstacles.
+    int SetRectGivenUpForcibly(const Rectangular_t* rect, const XYThetaInt32_t* pose,
+                               const Rectangular_t* sector, int* filled);
     // Uncleaned cells of the rectangle on the planning map.
     int CountRectUncleaned(const Rectangular_t* rect);
     int SetRectObstaclePropertyForcibly(const Rectangular_t* rect);
@@ -188,6 +194,9 @@ private:
     int CountReachedUncleaned(XYInt32_t first, int dx, int dy, int end, CPathPlanner* planner, bool doorsill);
     // Map cells to `value` and their navigation map edit; the number marked.
     int MarkCells(const XYInt32_t* cells, int count, int value);
+    // Closes the gaps of the sector's bump lines in `map`: the eight neighbours of every bump
+    // mark become filled obstacles (a line of lanes bumping into an edge marks every other cell).
+    void CloseBumpLines(CGridMap* map, const Rectangular_t* sector);
     // The uncleaned cells of the rectangle, rows from the bottom, at most `limit`.
     std::vector<XYInt32_t> RectUncleanedCells(const Rectangular_t* rect, size_t limit);
 };

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "library/navi_map_cells.h"
 #include "library/path_planner.h"
 #include "Planner/planner_test_support.h"
+#include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
 
 namespace {
@@ -368,6 +370,63 @@ TEST_F(SubSectorAideTest, LeftoversBecomeFilledObstacles) {
     EXPECT_EQ(Byte(800, 900), eNAVI_CELL_FILLED_OBSTACLE);
     EXPECT_EQ(Byte(900, 900), eNAVI_CELL_FILLED_OBSTACLE);
     EXPECT_EQ(Byte(500, 500), 3);
+}
+
+// The lanes of a stalled sub-sector are given up. Cells behind a line of bump marks (floor under
+// a bed that only the bumper meets; the lanes bumping into its edge mark every other cell) become
+// filled obstacles, in the map and in the navigation map's edits, so that no travel is planned
+// into them: marked covered, they read as known free floor and the path to the next start ran
+// into the bed again and again. They explain the stall, so the open floor of the lanes stays to
+// clean; lanes with nothing behind bumps are left as covered, as before.
+TEST_F(SubSectorAideTest, GivenUpLanesBehindBumpMarksBecomeObstacles) {
+    planner_test::SetUpPlannerPortMap();
+    CNavigationServiceMessage oSender("/Planner", "/Navi");
+    m_oAide.SetNavigationServiceMessage(&oSender);
+    // The room: its top three rows, covered floor with a strip of uncleaned cells, the robot.
+    auto Picture = [](std::vector<std::string> top, const char* strip) {
+        top.insert(top.end(), {"..........", strip, "..........", "..........", "..........", "..........",
+                               "....R....."});
+        return top;
+    };
+    struct Case {
+        const char* pcName;
+        std::vector<std::string> vecRows;
+        std::vector<std::string> vecAfter;  // F filled obstacle
+        int nFilled;
+        int nCovered;
+    } cases[] = {
+        {"under a bed", Picture({"??????????", "??????????", "b?b?b?b?b?"}, "..???....."),
+         Picture({"??FFF?????", "??FFF?????", "b?bFb?b?b?"}, "..???....."), 7, 0},
+        {"open floor", Picture({"??????????", "??????????", "??????????"}, "..???....."),
+         Picture({"??...?????", "??...?????", "??...?????"}, ".........."), 0, 12},
+    };
+    const Rectangular_t stLanes = Rect(300, 600, 600, 1100);
+    const std::map<char, int> kValues = {
+        {'.', 3}, {'R', 3}, {'?', 0}, {'b', 0x81}, {'F', eNAVI_CELL_FILLED_OBSTACLE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcName);
+        m_oMap.ClearMap();
+        planner_test::TakeAll("/Navi");
+        const XYThetaInt32_t stRobot = DrawRoom(c.vecRows);
+        int nFilled = -1;
+        EXPECT_EQ(m_oAide.SetRectGivenUpForcibly(&stLanes, &stRobot, &kRoom, &nFilled),
+                  c.nFilled + c.nCovered);
+        EXPECT_EQ(nFilled, c.nFilled);
+        for (int r = 0; r < 10; ++r)
+            for (int col = 0; col < 10; ++col)
+                EXPECT_EQ(Byte(100 + col * 100, 1000 - r * 100), kValues.at(c.vecAfter[r][col]))
+                    << "row " << r << ", column " << col;
+        // The navigation map learns the same marks.
+        std::map<int, int> mapEdited;
+        for (planner_test::ReceivedFrame_t& f : planner_test::TakeAll("/Navi")) {
+            AServiceMessage oWrapped = f.Wrap();
+            const NavigationMapEditData_t* pstEdit = CNavigationServiceMessage(&oWrapped).GetMapEditData();
+            ASSERT_NE(pstEdit, nullptr);
+            mapEdited[pstEdit->nValue] += pstEdit->nCount;
+        }
+        EXPECT_EQ(mapEdited[eNAVI_CELL_FILLED_OBSTACLE], c.nFilled);
+        EXPECT_EQ(mapEdited[3], c.nCovered);
+    }
 }
 
 TEST_F(SubSectorAideTest, ClosedUncleanedCellsBecomeFilledObstacles) {

@@ -171,13 +171,15 @@ AStateSector* CStateSubSectorPlanning::PlanningSubSector(const XYThetaInt32_t* p
         // Lanes without uncleaned cells would leave the choice as it is for ever.
         if (m_poAide->CountRectUncleaned(&stLanes) == 0)
             stLanes = stSubsect.stRect;
-        const int nGivenUp = m_poAide->SetRectCoveredPropertyForcibly(&stLanes);
+        int nFilled = 0;
+        const int nGivenUp = m_poAide->SetRectGivenUpForcibly(&stLanes, pose, sector, &nFilled);
         NAVI_PrintAt(eDEBG_ERROR,
                      "[CStateSubSectorPlanning::PlanningSubSector] (%d, %d, %d, %d) chosen again without "
-                     "progress: %d of %d uncleaned cells, (%d, %d, %d, %d) at its start, left as covered\n",
+                     "progress: %d of %d uncleaned cells, (%d, %d, %d, %d) at its start, given up (%d behind "
+                     "bump marks)\n",
                      stSubsect.stRect.nLeftXmm, stSubsect.stRect.nRightXmm, stSubsect.stRect.nBottomYmm,
-                     stSubsect.stRect.nTopYmm, nGivenUp, m_nLastUncleaned, stLanes.nLeftXmm, stLanes.nRightXmm,
-                     stLanes.nBottomYmm, stLanes.nTopYmm);
+                     stSubsect.stRect.nTopYmm, nGivenUp, m_nLastUncleaned, stLanes.nLeftXmm,
+                     stLanes.nRightXmm, stLanes.nBottomYmm, stLanes.nTopYmm, nFilled);
         return SetState(CreateInstance(eSSP_READY), 1, eSECTOR_END_WAIT);
     }
     if (MoveToSzzStartPos() == 1)
