@@ -53,6 +53,48 @@ TEST(DockBeams, SideReceiverCrossingTheAxisSeesFarCentreFirstThenAllNearBeams) {
     EXPECT_LT(farCentre, allNear);
 }
 
+// The centre search drives across the dock's axis and watches the side receivers in windows of
+// seven packets: it turns back once a window shows the centre and both side beams near at once,
+// or, further out, the centre far without near. Wherever the robot crosses, from 400 mm out (its
+// side receiver 230 mm before the dock) to the far beams, at whatever phase its windows fall, one
+// of the two must show; otherwise it drives its full metre, gives up and starts the search over.
+TEST(DockBeams, SideReceiverCrossingTheAxisAnywhereInFrontShowsTheCentreSearchItsPattern) {
+    constexpr int kWindow = 7;
+    constexpr uint8_t kAllNear = 0x15;  // beam A, centre and beam B near
+    constexpr uint8_t kCentreNear = 0x04, kCentreFar = 0x08;
+    CSimWorld world;
+    LoadRoom(&world, "dock_cross.room", "size 5000 5000\ndock 2500 120 90\nstart 2500 2500 0\n");
+    struct Side {
+        int nReceiver;
+        double dStartY, dHeading;
+    };
+    // Receiver 2 faces the dock driving to the dock's left, receiver 3 driving to its right.
+    for (const Side& side : {Side{2, -600.0, 90.0}, Side{3, 600.0, -90.0}}) {
+        for (int distance = 400; distance <= 1500; distance += 50) {
+            ASSERT_TRUE(
+                world.Teleport(world.Dock().FromDockFrame({double(distance), side.dStartY, side.dHeading})));
+            std::vector<SimTick_t> ticks;
+            Drive(&world, 200, 0, 300, &ticks);
+            int missed = 0;  // window phases in which neither pattern shows
+            for (int phase = 0; phase < kWindow; ++phase) {
+                bool shown = false;
+                for (size_t start = phase; start + kWindow <= ticks.size() && !shown; start += kWindow) {
+                    uint8_t raw = 0;
+                    bool farOnly = false;
+                    for (size_t i = start; i < start + kWindow; ++i) {
+                        const uint8_t rx = ticks[i].m_sSensor.m_anDockingSignal[side.nReceiver];
+                        raw |= rx;
+                        farOnly = farOnly || (rx & (kCentreNear | kCentreFar)) == kCentreFar;
+                    }
+                    shown = (raw & kAllNear) == kAllNear || farOnly;
+                }
+                missed += shown ? 0 : 1;
+            }
+            EXPECT_EQ(0, missed) << "receiver " << side.nReceiver << " crossing " << distance << " mm out";
+        }
+    }
+}
+
 // Someone before the dock: for the time asked no receiver sees a beam, then the beams are back.
 TEST(DockBeams, CutBeamsReachNoReceiverForTheirTime) {
     CSimWorld world;

@@ -25,9 +25,9 @@ CRobotGeometry::CRobotGeometry()
       m_dPSDMax(300.0),
       m_adReceiverLook{45.0, -45.0, 90.0, -90.0},
       m_asReceiver{{160.0, 50.0}, {160.0, -50.0}, {0.0, 170.0}, {0.0, -170.0}},
-      // Wide enough that a front receiver standing at the dock's foot still sees the side
-      // emitter across the dock axis (the auto-docking pattern).
-      m_dFrontReceiverFov(75.0),
+      // Wide enough that a front receiver standing at the dock's foot, off the axis, still sees
+      // the side emitter across it (the auto-docking pattern).
+      m_dFrontReceiverFov(85.0),
       m_dSideReceiverFov(45.0),
       m_dMotorLagMs(0.0),
       m_dBatteryMinutes(60.0),

@@ -29,7 +29,7 @@ DockingPose_t DOCKINGPOSE_Get(int index) {
 std::string DOCKINGPOSE_Room(const DockingPose_t& pose) {
     return "# The dock against the bottom wall of an empty 5 x 5 m room; a seeded start.\n"
            "size 5000 5000\n"
-           "dock 2500 120 90 centre=8,1000,3000 side=35,45,800,2500\n"
+           "dock 2500 120 90 centre=8,800,3000 side=35,45,800,2500\n"
            "start " +
            std::to_string(static_cast<int>(std::lround(pose.dX))) + " " +
            std::to_string(static_cast<int>(std::lround(pose.dY))) + " " +
