@@ -61,10 +61,13 @@ else
     trap 'rm -rf "$runs"' EXIT
 fi
 
-# Build once, then run the simulator program as it is in every run.
-build=${BUILD_DIR:-$repo/build}
-cmake --build "$build" --target cleanerd_sim >/dev/null
-export CLEANER_SIM_PROGRAM=${CLEANER_SIM_PROGRAM:-$build/cleanerd_sim}
+# Build once, then run the simulator program as it is in every run; a program given in
+# CLEANER_SIM_PROGRAM (a frozen copy) is run as it is, and no build folder is touched.
+if [ -z "${CLEANER_SIM_PROGRAM:-}" ]; then
+    build=${BUILD_DIR:-$repo/build}
+    cmake --build "$build" --target cleanerd_sim >/dev/null
+    export CLEANER_SIM_PROGRAM=$build/cleanerd_sim
+fi
 
 # The room a run uses: the starter room, or for a whole run of a room without a dock a copy of it
 # with one against the middle of its bottom wall (x = half the width, 120 mm out, facing +y).
