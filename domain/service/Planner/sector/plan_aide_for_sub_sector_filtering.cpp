@@ -163,22 +163,20 @@ int CPlanAideForSubSectorPlanning::SetRectGivenUpForcibly(const Rectangular_t* r
     std::vector<XYInt32_t> vecCells = RectUncleanedCells(rect, MAX_FORCED_CELLS);
     std::unique_ptr<CGridMap> poClosed = CPlanAideForCommon::CopyMap(m_poGridMap);
     std::vector<XYInt32_t> vecBehind;
-    std::vector<XYInt32_t> vecOpen;
     if (poClosed != nullptr) {
         CloseBumpLines(poClosed.get(), sector);
         CPathPlanner* poPlanner = GetMapPotentialFast(poClosed.get(), sector, pose, 0, false);
         for (const XYInt32_t& p : vecCells)
-            (Potential(poPlanner, p) > 0 ? vecOpen : vecBehind).push_back(p);
+            if (Potential(poPlanner, p) <= 0)
+                vecBehind.push_back(p);
         CPathPlanner::CreateInstance(m_poGridMap);  // not left bound to the copy
-    } else {
-        vecOpen = vecCells;
     }
     if (filled != nullptr)
         *filled = static_cast<int>(vecBehind.size());
     // Floor behind bumps explains the stall: the open floor stays to clean.
     if (!vecBehind.empty())
         return MarkCells(vecBehind.data(), static_cast<int>(vecBehind.size()), eNAVI_CELL_FILLED_OBSTACLE);
-    return MarkCells(vecOpen.data(), static_cast<int>(vecOpen.size()), kCoveredValue);
+    return MarkCells(vecCells.data(), static_cast<int>(vecCells.size()), kCoveredValue);
 }
 
 void CPlanAideForSubSectorPlanning::CloseBumpLines(CGridMap* map, const Rectangular_t* sector) {
@@ -190,9 +188,11 @@ void CPlanAideForSubSectorPlanning::CloseBumpLines(CGridMap* map, const Rectangu
                 vecBumps.push_back({x, y});
     for (const XYInt32_t& b : vecBumps)
         for (int dy = -c; dy <= c; dy += c)
-            for (int dx = -c; dx <= c; dx += c)
-                if (!NAVI_IsPlannerObstacle(map->GetCellValue(XYInt32_t{b.nXmm + dx, b.nYmm + dy}), 8))
-                    map->SetCellValue(XYInt32_t{b.nXmm + dx, b.nYmm + dy}, eNAVI_CELL_FILLED_OBSTACLE);
+            for (int dx = -c; dx <= c; dx += c) {
+                const XYInt32_t stNeighbour = {b.nXmm + dx, b.nYmm + dy};
+                if (!NAVI_IsPlannerObstacle(map->GetCellValue(stNeighbour), 8))
+                    map->SetCellValue(stNeighbour, eNAVI_CELL_FILLED_OBSTACLE);
+            }
 }
 
 int CPlanAideForSubSectorPlanning::CountRectUncleaned(const Rectangular_t* rect) {
