@@ -12,7 +12,8 @@
 # planner_runs.sh names them; the runs of one ROOM-PLANNER make a row, the rows in the order of
 # their first folder. A folder without summary.json (or none at all) is a run that wrote nothing
 # ("no run"); a run that ended at the planner's plan complete shows the planner's condition, from
-# "/Tester"'s log.
+# "/Tester"'s log. Plain files are passed over, so that DIR/* may name the runs' logs
+# (ROOM-PLANNER-SEED.log beside each folder) too.
 set -euo pipefail
 
 [ $# -gt 0 ] || { echo "usage: bench/summarise_runs.sh DIR..." >&2; exit 2; }
@@ -22,6 +23,7 @@ source "$(dirname "$0")/run_folders.sh"
 declare -A group_runs
 groups=()
 for dir in "$@"; do
+    if [ -e "$dir" ] && [ ! -d "$dir" ]; then continue; fi
     group=$(run_folder_group "$dir") || exit 2
     [ -n "${group_runs[$group]+set}" ] || groups+=("$group")
     group_runs[$group]+="$dir"$'\n'
