@@ -106,6 +106,11 @@ public:
     // narrow doorway can turn two or three paths back at its jamb before one gets through. The
     // last failure within the arrival tolerance ends the plan at home instead.
     static constexpr int HOME_DRIVES = 8;
+    // Rounds of HOME_DRIVES of one homing command. A round that gives out sends the robot to the
+    // tomb, the most open floor it knows; from there the next round plans home again, as the
+    // paths out of a corner beside low furniture kept bumping into it. The tomb reached after
+    // the last round ends the plan, and so does one reached after a trap time-out.
+    static constexpr int HOME_ROUNDS = 2;
 
     static CStateHomingPlanning* CreateInstance(int event);
     static void DestroyInstance();
@@ -133,7 +138,7 @@ public:
     static const char* const m_pcNameEvent[ePLANNING_NULL + 1];
 
 private:
-    CStateHomingPlanning() : m_nRetryCount(0), m_nHomeDriveFailures(0) {}
+    CStateHomingPlanning() : m_nRetryCount(0), m_nHomeDriveFailures(0), m_nHomeRounds(0) {}
 
     AStateHoming* EventUserInput(int nextWithoutHome);
     AStateHoming* EventMoveHome();
@@ -144,6 +149,7 @@ private:
     static CStateHomingPlanning* m_poState;
     int m_nRetryCount;
     int m_nHomeDriveFailures;
+    int m_nHomeRounds;  // rounds of drives home that gave out since the command
 };
 
 class CStateHomingSearching : public AStateHoming {

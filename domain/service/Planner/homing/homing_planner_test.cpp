@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "catalog/behavior_numbers.h"
-#include "library/path_planner.h"
 #include "Planner/homing/homing_planner_states.h"
 #include "Planner/planner_table.h"
 #include "Planner/planner_test_support.h"
 #include "Planner/trap/trap_monitor.h"
+#include "catalog/behavior_numbers.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/planning_service_message.h"
 #include "library/grid_map.h"
+#include "library/path_planner.h"
 
 using namespace planner_test;
 
@@ -341,6 +341,46 @@ TEST_F(HomingPlannerTest, FailingDrivesHomeEndAtTheTomb) {
         EXPECT_EQ(nResult, 1);
         EXPECT_EQ(PlanStates(), std::vector<int>{10});
         Requests();
+    }
+}
+
+// A tomb reached after a round of failed drives home plans home again from there, once: the
+// round after it ends at the tomb for good (a trap time-out's tomb ends the plan at once).
+TEST_F(HomingPlannerTest, TombReachedAfterFailedDrivesHomePlansHomeOnceMore) {
+    const XYInt32_t stDock = CellCentre(12, 4);
+    const HomingPoses_t stHomes(1, Pose(stDock, 18000));
+    const XYInt32_t stAway = CellCentre(1, 2);
+    const Texts vecHome{PathTo(stDock, 180, 1)};
+    ASSERT_EQ(Command(1, kRoom, stHomes), 0);
+    ASSERT_EQ(Requests(), vecHome);
+    // Fails a whole round of drives home; returns the drive that follows the last failure.
+    const auto FailRound = [&]() {
+        for (int i = 0; i + 1 < CStateHomingPlanning::HOME_DRIVES; ++i) {
+            EXPECT_EQ(
+                Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION, stAway, stHomes), 0);
+            EXPECT_EQ(Requests(), vecHome);
+        }
+        EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION, stAway, stHomes),
+                  0);
+        return Requests();
+    };
+    for (int nRound = 1; nRound <= CStateHomingPlanning::HOME_ROUNDS; ++nRound) {
+        SCOPED_TRACE(nRound);
+        const Texts vecTomb = FailRound();
+        ASSERT_EQ(vecTomb.size(), 1u);
+        EXPECT_NE(vecTomb, vecHome) << "the round gave out: to the tomb";
+        EXPECT_EQ(StateName(), "PLANNING/PLANNING_MOVETOMB");
+        const int nResult =
+            Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE, stAway, stHomes);
+        if (nRound < CStateHomingPlanning::HOME_ROUNDS) {
+            EXPECT_EQ(nResult, 0);
+            EXPECT_EQ(Requests(), vecHome) << "from the tomb, home again";
+            EXPECT_EQ(StateName(), "PLANNING/PLANNING_MOVEHOME");
+        } else {
+            EXPECT_EQ(nResult, 1);
+            EXPECT_EQ(PlanStates(), std::vector<int>{10});
+            EXPECT_EQ(Requests(), Texts{});
+        }
     }
 }
 

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "catalog/behavior_numbers.h"
-#include "library/navi_print.h"
-#include "library/path_planner.h"
 #include "Planner/homing/homing_planner_states.h"
 #include "Planner/homing/map_operator_for_homing.h"
+#include "catalog/behavior_numbers.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
+#include "library/navi_print.h"
+#include "library/path_planner.h"
 #include "osal/debug.h"
 
 CStateHomingPlanning* CStateHomingPlanning::m_poState = nullptr;
@@ -48,6 +48,7 @@ AStateHoming* CStateHomingPlanning::Run(AServiceMessage* message) {
     NAVI_Print("\n*** CHomingPlanner::OnMessageHandler, MsgType[0x%x] ***\n", nId);
     if (nId == eNAVIGATIONSERVICE_PUBLISH_COMMANDTRANSFER) {
         m_nHomeDriveFailures = 0;
+        m_nHomeRounds = 0;
         if (PLANNER_CopyNavigationData(message, &Navigation(), PlanningMap()) != 0) {
             NAVI_Print("*** CHomingPlanner::CheckCommandType  = %d***\n", Navigation().nCommandType);
             PrintHomingPoses();
@@ -67,6 +68,7 @@ AStateHoming* CStateHomingPlanning::Run(AServiceMessage* message) {
         case eSTATEFLOW:
             return MoveHome();
         case eTRAPTIMEOUT:
+            m_nHomeRounds = 0;
             m_nRetryCount = 0;
             return MoveTomb();
         case eESCAPING_ESCAPED:
@@ -137,6 +139,7 @@ AStateHoming* CStateHomingPlanning::EventMoveHome() {
     NAVI_PrintAt(eDEBG_ERROR,
                  "\n**@ CStateHomingPlanning::EventMoveHome, %d drives failed: to the tomb ***\n",
                  m_nHomeDriveFailures);
+    ++m_nHomeRounds;
     m_nRetryCount = 0;
     return MoveTomb();
 }
@@ -145,8 +148,15 @@ AStateHoming* CStateHomingPlanning::EventMoveTomb() {
     if (!IsResponseOf(eNAVIGATION_BEHAVIOR_PATHFOLLOWING))
         return this;
     const int nCondition = Navigation().nCondition;
-    if (nCondition == eBEHAVIOR_STATUS_COMPLETE)
+    if (nCondition == eBEHAVIOR_STATUS_COMPLETE) {
+        if (m_nHomeRounds > 0 && m_nHomeRounds < HOME_ROUNDS) {
+            NAVI_PrintAt(eDEBG_ERROR,
+                         "\n**@ CStateHomingPlanning::EventMoveTomb, at the tomb: home again ***\n");
+            m_nHomeDriveFailures = 0;
+            return MoveHome();
+        }
         return TransitState(CStateHomingEnding::CreateInstance(CStateHomingEnding::ePLANNING_TOMBARRIVED), 1);
+    }
     if (nCondition < eBEHAVIOR_STATUS_EXCEPTION)
         return this;
     ++m_nRetryCount;
