@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "catalog/behavior_numbers.h"
+#include "library/path_planner.h"
 #include "Planner/homing/homing_planner_states.h"
 #include "Planner/planner_table.h"
 #include "Planner/planner_test_support.h"
 #include "Planner/trap/trap_monitor.h"
-#include "catalog/behavior_numbers.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/planning_service_message.h"
 #include "library/grid_map.h"
-#include "library/path_planner.h"
 
 using namespace planner_test;
 

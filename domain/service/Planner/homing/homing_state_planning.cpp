@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "Planner/homing/homing_planner_states.h"
-#include "Planner/homing/map_operator_for_homing.h"
 #include "catalog/behavior_numbers.h"
-#include "catalog/navigation_service_message.h"
-#include "library/grid_map.h"
 #include "library/navi_print.h"
 #include "library/path_planner.h"
+#include "Planner/homing/homing_planner_states.h"
+#include "Planner/homing/map_operator_for_homing.h"
+#include "catalog/navigation_service_message.h"
+#include "library/grid_map.h"
 #include "osal/debug.h"
 
 CStateHomingPlanning* CStateHomingPlanning::m_poState = nullptr;
