@@ -265,14 +265,20 @@ int CMapBuilder::DrawMap(XYThetaInt32_t* pose, MapBuilderPoint_t* points, int co
         return 0;
     }
     const XYThetaFloat32_t stTransform = PoseTransform(*pose);
-    for (int i = 0; i < count; ++i) {
-        XYFloat32_t stOnMap;
-        CRPMath::Transform2DPoint(XYFloat32_t{points[i].fXmm, points[i].fYmm}, stTransform, &stOnMap);
-        const XYInt32_t stCell = {CRPMath::TruncateToInt32(stOnMap.fXmm),
-                                  CRPMath::TruncateToInt32(stOnMap.fYmm)};
-        NAVI_MarkCell(m_poGridMap, stCell, points[i].nKind);
-    }
+    for (int i = 0; i < count; ++i)
+        NAVI_MarkCell(m_poGridMap, MapPosition(stTransform, points[i].fXmm, points[i].fYmm), points[i].nKind);
     return count < 0 ? 0 : count;
+}
+
+XYInt32_t CMapBuilder::MapPosition(const XYThetaFloat32_t& transform, float x, float y) {
+    XYFloat32_t stOnMap;
+    CRPMath::Transform2DPoint(XYFloat32_t{x, y}, transform, &stOnMap);
+    return XYInt32_t{CRPMath::TruncateToInt32(stOnMap.fXmm), CRPMath::TruncateToInt32(stOnMap.fYmm)};
+}
+
+bool CMapBuilder::IsCoveredCell(XYInt32_t position) {
+    int nValue = 0;
+    return NAVI_ReadCell(m_poGridMap, position, &nValue) && (nValue & eNAVI_CELL_COVERED) != 0;
 }
 
 void CMapBuilder::ClearObstacleonRobotPose(XYThetaInt32_t* pose) {

@@ -107,6 +107,10 @@ private:
     void ReadParameters();
     // The heading as the float transform that maps robot-frame points into the map.
     static XYThetaFloat32_t PoseTransform(const XYThetaInt32_t& pose);
+    // The map position (whole mm) of the robot-frame point (x, y) under `transform`.
+    static XYInt32_t MapPosition(const XYThetaFloat32_t& transform, float x, float y);
+    // Whether the robot's footprint has covered the map cell at `position`.
+    bool IsCoveredCell(XYInt32_t position);
 
     CGridMap* m_poGridMap;
     MapBuilderPoint_t* m_pstFootprintPoints;

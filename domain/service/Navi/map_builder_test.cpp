@@ -304,6 +304,19 @@ TEST_F(MapBuilderTest, WallFollowingLeavesAVirtualWallBesideTheRobot) {
     EXPECT_TRUE(CellsWith(eNAVI_CELL_VIRTUAL).empty());
 }
 
+TEST_F(MapBuilderTest, AVirtualWallStopsShortOfFloorTheRobotCovered) {
+    // The robot came through a doorway beside it (covered floor); a cell only seen stays a wall.
+    m_oMap.SetCellValue(XYInt32_t{5150, 5250}, eNAVI_CELL_COVERED | eNAVI_CELL_OBSERVED);
+    m_oMap.SetCellValue(XYInt32_t{5250, 5250}, eNAVI_CELL_OBSERVED);
+    navi_test::PublishMotionState(12, 2);
+    Deliver();
+    SensorData_t s = Moving();
+    s.m_anUltrasonic[0] = 200;
+    Send(s);
+    EXPECT_EQ(CellsWith(eNAVI_CELL_VIRTUAL), (Cells{{5000, 5200}, {5200, 5200}}));
+    EXPECT_EQ(Cell(5100, 5200), eNAVI_CELL_COVERED | eNAVI_CELL_OBSERVED);
+}
+
 TEST_F(MapBuilderTest, EveryPointOfABusyPacketIsDrawn) {
     // Long free beams, all three cliffs and a sill: far more than 64 points in one packet.
     SensorData_t s = Moving();
