@@ -210,14 +210,15 @@ int CMapBuilder::GenerateVirtualObstaclePoint(SensorData_t* data, MapBuilderPoin
         {200, 50, eNAVI_CELL_VIRTUAL},   {0, -100, eNAVI_CELL_COVERED},  {100, -100, eNAVI_CELL_COVERED},
         {200, -100, eNAVI_CELL_COVERED}, {200, -50, eNAVI_CELL_COVERED},
     };
-    // No wall lies where the robot has been: round a door jamb the wall line runs on ahead into
-    // the doorway the robot came through, and a wall there would shut the doorway for good.
+    // The wall ahead is only a guess that the wall goes on; no wall lies where the robot has
+    // been: round a door jamb the guess runs on into the doorway the robot came through, and a
+    // wall there would shut the doorway for good. Beside the robot the wall is drawn always.
     const XYThetaFloat32_t stTransform =
         PoseTransform({data->m_nPoseXmm, data->m_nPoseYmm, data->m_nPoseTheta});
     CPointWriter oWriter(points, capacity);
     for (const Offset_t& o : astOffsets) {
         const float fY = fSide * (fWall + o.fY);
-        if (o.nKind == eNAVI_CELL_VIRTUAL && IsCoveredCell(MapPosition(stTransform, o.fX, fY)))
+        if (o.nKind == eNAVI_CELL_VIRTUAL && o.fX > 0 && IsCoveredCell(MapPosition(stTransform, o.fX, fY)))
             continue;
         if (!oWriter.Add(o.fX, fY, o.nKind))
             break;

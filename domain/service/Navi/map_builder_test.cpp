@@ -304,9 +304,12 @@ TEST_F(MapBuilderTest, WallFollowingLeavesAVirtualWallBesideTheRobot) {
     EXPECT_TRUE(CellsWith(eNAVI_CELL_VIRTUAL).empty());
 }
 
-TEST_F(MapBuilderTest, AVirtualWallStopsShortOfFloorTheRobotCovered) {
-    // The robot came through a doorway beside it (covered floor); a cell only seen stays a wall.
-    m_oMap.SetCellValue(XYInt32_t{5150, 5250}, eNAVI_CELL_COVERED | eNAVI_CELL_OBSERVED);
+TEST_F(MapBuilderTest, AVirtualWallAheadStopsShortOfFloorTheRobotCovered) {
+    // Ahead, the robot came through a doorway (covered floor); a cell only seen stays a wall, and
+    // beside the robot the wall is drawn over covered floor too.
+    const int kCovered = eNAVI_CELL_COVERED | eNAVI_CELL_OBSERVED;
+    m_oMap.SetCellValue(XYInt32_t{5050, 5250}, kCovered);
+    m_oMap.SetCellValue(XYInt32_t{5150, 5250}, kCovered);
     m_oMap.SetCellValue(XYInt32_t{5250, 5250}, eNAVI_CELL_OBSERVED);
     navi_test::PublishMotionState(12, 2);
     Deliver();
@@ -314,7 +317,8 @@ TEST_F(MapBuilderTest, AVirtualWallStopsShortOfFloorTheRobotCovered) {
     s.m_anUltrasonic[0] = 200;
     Send(s);
     EXPECT_EQ(CellsWith(eNAVI_CELL_VIRTUAL), (Cells{{5000, 5200}, {5200, 5200}}));
-    EXPECT_EQ(Cell(5100, 5200), eNAVI_CELL_COVERED | eNAVI_CELL_OBSERVED);
+    EXPECT_EQ(Cell(5000, 5200), kCovered | eNAVI_CELL_VIRTUAL);
+    EXPECT_EQ(Cell(5100, 5200), kCovered);
 }
 
 TEST_F(MapBuilderTest, EveryPointOfABusyPacketIsDrawn) {
