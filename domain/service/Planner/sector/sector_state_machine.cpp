@@ -2,9 +2,6 @@
 // transitions and the copy of the navigation service's responses.
 #include "Planner/sector/sector_state_machine.h"
 
-#include <algorithm>
-#include <cstdlib>
-
 #include "catalog/behavior_numbers.h"
 #include "library/navi_map_cells.h"
 #include "library/navi_print.h"
@@ -25,9 +22,7 @@ constexpr int FAKE_RECT_HALF_MM = 1500;
 
 SectorPlanner_t* AStateSector::m_pstSectorPlanner = nullptr;
 int AStateSector::m_nLiveStates = 0;
-int AStateSector::m_nApproachFailures = 0;
-int AStateSector::m_nFailureSpots = 0;
-XYInt32_t AStateSector::m_astFailureSpots[APPROACH_FAILURE_SPOTS] = {};
+CDriveFailureSpots AStateSector::m_oApproachFailures;
 
 AStateSector::AStateSector() {
     ++m_nLiveStates;
@@ -142,21 +137,11 @@ void AStateSector::SendPathFollowing(int count, XYInt32_t* points) {
 
 bool AStateSector::ApproachFailsInPlace() {
     const XYInt32_t stRobot = RobotPosition();
-    const int nSpots = std::min(m_nFailureSpots, APPROACH_FAILURE_SPOTS);
-    bool bRepeated = false;
-    for (int i = 0; i < nSpots && !bRepeated; ++i)
-        bRepeated = std::abs(stRobot.nXmm - m_astFailureSpots[i].nXmm) <= APPROACH_FAILURE_NEAR_MM &&
-                    std::abs(stRobot.nYmm - m_astFailureSpots[i].nYmm) <= APPROACH_FAILURE_NEAR_MM;
-    m_astFailureSpots[m_nFailureSpots % APPROACH_FAILURE_SPOTS] = stRobot;
-    ++m_nFailureSpots;
-    if (bRepeated)
-        ++m_nApproachFailures;
-    if (m_nApproachFailures < APPROACH_FAILURES_MAX)
+    if (!m_oApproachFailures.FailsInPlace(stRobot))
         return false;
     NAVI_PrintAt(eDEBG_ERROR,
                  "[AStateSector::ApproachFailsInPlace] %d path followings failed where others had, the last at "
                  "(%d, %d)\n",
-                 m_nApproachFailures, stRobot.nXmm, stRobot.nYmm);
-    ForgetApproachFailures();
+                 APPROACH_FAILURES_MAX, stRobot.nXmm, stRobot.nYmm);
     return true;
 }

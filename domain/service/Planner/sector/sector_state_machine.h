@@ -6,6 +6,7 @@
 // Each state is a singleton; the senders and the planner record are shared by all four.
 #include <cstdint>
 
+#include "Planner/aides/drive_failure_spots.h"
 #include "Planner/sector/plan_aide_for_optimal_sector_selection.h"
 #include "Planner/sector/plan_aide_for_sub_sector_planning.h"
 #include "Planner/planner_state.h"
@@ -85,18 +86,12 @@ public:
     // Null while no state exists.
     static SectorPlanner_t* GetSectorPlanner() { return m_pstSectorPlanner; }
 
-    // Failed path followings since the last arrival that ended near where an earlier one did,
-    // after which an approach is given up as if it had no path: a drive that fails at the same
-    // spots every time (the robot stops at the doorway's edge, and the drive planned from there
-    // fails back where it came from) was planned anew for ever, until the time limit. A drive
-    // that fails further on each time, after a bump on the way, is progress and goes on.
-    static constexpr int APPROACH_FAILURES_MAX = 5;
-    static constexpr int APPROACH_FAILURE_NEAR_MM = 300;
+    // Failed path followings since the last arrival, after which an approach that keeps failing
+    // in the same place is given up as if it had no path.
+    static constexpr int APPROACH_FAILURES_MAX = CDriveFailureSpots::FAILURES_MAX;
+    static constexpr int APPROACH_FAILURE_NEAR_MM = CDriveFailureSpots::NEAR_MM;
     // An approach arrived, or a run starts: failures count anew.
-    static void ForgetApproachFailures() {
-        m_nApproachFailures = 0;
-        m_nFailureSpots = 0;
-    }
+    static void ForgetApproachFailures() { m_oApproachFailures.Forget(); }
 
     static SectorPlanner_t* m_pstSectorPlanner;
 
@@ -121,10 +116,7 @@ protected:
     bool ApproachFailsInPlace();
 
 private:
-    static constexpr int APPROACH_FAILURE_SPOTS = 8;
-    static int m_nApproachFailures;
-    static int m_nFailureSpots;  // recorded, at most APPROACH_FAILURE_SPOTS (the latest kept)
-    static XYInt32_t m_astFailureSpots[APPROACH_FAILURE_SPOTS];
+    static CDriveFailureSpots m_oApproachFailures;
     // Sector states alive: the planner record lives from the first one's construction to the
     // last one's destruction, so no state is left with a freed record.
     static int m_nLiveStates;

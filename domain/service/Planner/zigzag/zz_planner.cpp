@@ -122,6 +122,7 @@ int CZZPlanner::CommandHandlerStartZZ() {
     m_pstData->stGoal.nYmm = stRobot.nYmm;
     m_pstData->nZZDirection = CMapOperatorForZZPlan::START_DIRECTION_PLUS_Y;
     m_pstData->nStartDirection = CMapOperatorForZZPlan::START_DIRECTION_PLUS_X;
+    m_oFailedDrives.Forget();
     ChangeEvent(CEventZZBeginZZBhvr::GetInstance());
     m_pstData->nResult = ePLANNER_RESULT_CONTINUE;
     return 1;
@@ -149,11 +150,42 @@ int CZZPlanner::CommandHandlerEndPFBhvr() {
     const int nCondition = m_pstData->stNavigation.nCondition;
     if (nCondition < eBEHAVIOR_STATUS_COMPLETE)
         return 0;
-    if (nCondition == eBEHAVIOR_STATUS_COMPLETE)
+    if (nCondition == eBEHAVIOR_STATUS_COMPLETE) {
+        m_oFailedDrives.Forget();
         ChangeEvent(CEventZZBeginZZBhvr::GetInstance());
-    else
+    } else {
+        GiveUpGoalFailingInPlace();
         ChangeEvent(CEventZZBeginZZRegionFinding::GetInstance());
+    }
     return 1;
+}
+
+void CZZPlanner::GiveUpGoalFailingInPlace() {
+    const XYInt32_t stGoal = {m_pstData->stGoal.nXmm, m_pstData->stGoal.nYmm};
+    if (stGoal.nXmm != m_stFailedGoal.nXmm || stGoal.nYmm != m_stFailedGoal.nYmm) {
+        m_oFailedDrives.Forget();
+        m_stFailedGoal = stGoal;
+    }
+    const XYThetaInt32_t& stRobot = m_pstData->stNavigation.stRobotPose;
+    if (!m_oFailedDrives.FailsInPlace(XYInt32_t{stRobot.nXmm, stRobot.nYmm}))
+        return;
+    NAVI_PrintAt(eDEBG_ERROR, "[CZZPlanner] %d drives to (%d, %d) failed where others had: goal given up\n",
+                 CDriveFailureSpots::FAILURES_MAX, stGoal.nXmm, stGoal.nYmm);
+    CGridMap* poMap = m_pstData->poGridMap.get();
+    const int c = poMap->GetSizeCellMM();
+    XYInt32_t astGivenUp[9];
+    int nGivenUp = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const XYInt32_t p = {stGoal.nXmm + dx * c, stGoal.nYmm + dy * c};
+            if ((dx == 0 && dy == 0) || NAVI_IsZigzagUnexplored(poMap->GetCellValue(p))) {
+                poMap->SetCellValue(p, eNAVI_CELL_FILLED_OBSTACLE);
+                astGivenUp[nGivenUp++] = p;
+            }
+        }
+    }
+    CMapOperatorForZZPlan oOperator;
+    oOperator.SetCellPropertyForcibly(astGivenUp, nGivenUp, eNAVI_CELL_FILLED_OBSTACLE);
 }
 
 int CZZPlanner::CommandHandlerCheckTrap() {

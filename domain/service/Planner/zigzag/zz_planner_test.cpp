@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <map>
@@ -315,6 +316,36 @@ TEST_F(ZZPlannerTest, PathFollowingEndsInTheNextZigzagOrANewSearch) {
         EXPECT_EQ(vecSent, *c.pcSent != '\0' ? Texts{c.pcSent} : Texts{}) << c.nCondition;
         EXPECT_EQ(State(), c.pcState) << c.nCondition;
     }
+}
+
+// A drive to the start that keeps failing where it failed before (the robot stops at a doorway's
+// edge every time) is planned anew only so often: then the start and the unexplored cells beside
+// it are given up, here and in "/Navi"'s map, and the search moves on to another start.
+TEST_F(ZZPlannerTest, DrivesThatKeepFailingInPlaceGiveTheirGoalUp) {
+    // Unexplored floor to the right, near the robot, and through a gap in the left wall.
+    const Rows kTwoWaysOn = {
+        "############", "?.....?????#", "?.....?????#", "#..R..?????#",
+        "#.....?????#", "#.....?????#", "############",
+    };
+    const std::string strPathRight = "PATH n>0:1 to (550, 350) heading 2147483647 dock 0";
+    // The goal's own cell and the three unexplored cells beside it.
+    const std::string strGivenUp = "EDIT 65 x4";
+    Command(0, kTwoWaysOn);
+    Respond(eNAVIGATION_BEHAVIOR_ZIGZAG, eBEHAVIOR_STATUS_COMPLETE, kTwoWaysOn);
+    ASSERT_EQ(NaviRequests().back(), strPathRight);
+    for (int nFailure = 1; nFailure <= CDriveFailureSpots::FAILURES_MAX; ++nFailure) {
+        Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION, kTwoWaysOn);
+        const Texts vecSent = NaviRequests();
+        ASSERT_FALSE(vecSent.empty());
+        EXPECT_EQ(vecSent.back(), strPathRight) << nFailure;
+        EXPECT_EQ(std::count(vecSent.begin(), vecSent.end(), strGivenUp), 0) << nFailure;
+    }
+    Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION, kTwoWaysOn);
+    const Texts vecSent = NaviRequests();
+    ASSERT_FALSE(vecSent.empty());
+    EXPECT_EQ(vecSent.front(), strGivenUp);
+    EXPECT_EQ(vecSent.back(), "PATH n>0:1 to (150, 450) heading 2147483647 dock 0");
+    EXPECT_EQ(State(), "PFMOVING");
 }
 
 // New start and map reuse start a zigzag at the robot; resume searches the next start at once;
