@@ -12,6 +12,7 @@
 #include "cleanerd/pid_table.h"
 #include "cleanerd/rpcontrol.h"
 #include "osal/debug.h"
+#include "osal/host_lockstep.h"
 
 namespace {
 
@@ -106,8 +107,15 @@ bool CSupervisor::ReapChild(int* pid, int* index, int* status) {
 
 int CSupervisor::MarkEnded(int pid) {
     const int index = m_poTable->Find(pid);
-    if (index >= 0)
-        m_poTable->Get(index).nEnded = 1;
+    if (index < 0)
+        return index;
+    ChildProcess_t& child = m_poTable->Get(index);
+    child.nEnded = 1;
+    // A process killed with frames in its mailbox, or in the middle of one, would hold every
+    // other service of a lockstep run back, and with them the stop sequence that follows.
+    const int service = CPortMap::GetInstance()->GetServiceId(child.pcName);
+    if (service > 0)
+        HOST_LockstepGone(service);
     return index;
 }
 

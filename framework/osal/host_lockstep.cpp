@@ -27,12 +27,13 @@ constexpr int64_t kAnswered = 2;
 constexpr int64_t kObserver = HOST_LOCKSTEP_SERVICES;
 constexpr int64_t kStarted = 2;
 // Its loop ended after it had started (a service finalized on purpose, say one whose function the
-// installation leaves off): it has started, as the start wait counts, but holds nobody back.
+// installation leaves off), or its process died: it has started, as the start wait counts, but
+// holds nobody back.
 constexpr int64_t kEnded = -1;
 
 struct Slot {
     std::atomic<int64_t> nPending;
-    // 0 never served, 1 serving, kStarted started and serving, kEnded ended after starting
+    // 0 never served, 1 serving, kStarted started and serving, kEnded ended after starting or died
     std::atomic<int64_t> nServing;
     // kLent waiting for a call's answer (not due meanwhile), kAnswered answered and due first
     std::atomic<int64_t> nLending;
@@ -43,9 +44,9 @@ struct Slot {
 struct Shared {
     std::atomic<int64_t> nHolderPlusOne;
     std::atomic<int64_t> nBroken;
-    std::atomic<int64_t> nHandled;  // frames handled by all services: the program's progress
-    std::atomic<int64_t> nHolderPid;  // the process of the service holding the turn
-    std::atomic<int64_t> nRobotUs;    // the robot clock: the time of the latest packet
+    std::atomic<int64_t> nHandled;          // frames handled by all services: the program's progress
+    std::atomic<int64_t> nHolderPid;        // the process of the service holding the turn
+    std::atomic<int64_t> nRobotUs;          // the robot clock: the time of the latest packet
     std::atomic<int64_t> nTimerDuePlusOne;  // the next "/time" tick's robot time + 1; 0 none
     char acReserved[16];
     Slot asSlot[HOST_LOCKSTEP_SERVICES];
@@ -144,7 +145,8 @@ bool Take(int service, bool anyway) {
     int64_t progressMs = MonotonicMs();
     int64_t handled = shared->nHandled.load();
     for (int spins = 0; shared->nBroken.load() == 0; ++spins) {
-        if (shared->nHolderPlusOne.load() == 0 && (anyway || Due(*shared) == service) && Grab(shared, service)) {
+        if (shared->nHolderPlusOne.load() == 0 && (anyway || Due(*shared) == service) &&
+            Grab(shared, service)) {
             // The rule read before the turn was held may have read the slots while another
             // service's turn ended: a frame that service handed to a lower id was then missed.
             // Held, the counts only grow by frames from outside the turns, so it is read again.
@@ -230,6 +232,18 @@ void HOST_LockstepStarted(int service) {
     if (shared != nullptr && Valid(service)) {
         shared->asSlot[service].nServing.store(kStarted);
     }
+}
+
+void HOST_LockstepGone(int service) {
+    Shared* shared = Object();
+    if (shared == nullptr || !Valid(service)) {
+        return;
+    }
+    Slot& slot = shared->asSlot[service];
+    slot.nServing.store(kEnded);
+    slot.nLending.store(0);
+    // A frame it was handling when it died is lost with it: the turn it held goes on.
+    LetGo(shared, service);
 }
 
 int HOST_LockstepStartedServices() {
@@ -397,6 +411,7 @@ bool HOST_LockstepUnsent(int) {
 }
 void HOST_LockstepServing(int, bool) {}
 void HOST_LockstepStarted(int) {}
+void HOST_LockstepGone(int) {}
 int HOST_LockstepStartedServices() {
     return 0;
 }

@@ -8,7 +8,8 @@
 // HOST_IpcName) of HOST_LOCKSTEP_BYTES zero bytes before its processes start; each process then
 // counts in it, per receiving service, the frames sent and handled, and each service's loop
 // marks itself as serving and takes its turn for each frame. Frames to a service that does not
-// serve (one of the port map that is not started, or whose loop has ended) hold nobody back.
+// serve (one of the port map that is not started, whose loop has ended, or whose process has
+// died: HOST_LockstepGone) hold nobody back.
 // Without the object nothing is counted and nobody waits. A turn not granted while no frame at
 // all was handled for HOST_LOCKSTEP_GIVE_UP_MS, and no living process holds the turn (a service
 // died holding it), ends the turns for the rest of the run; a slow handler never does.
@@ -34,6 +35,10 @@ bool HOST_LockstepUnsent(int receiver);
 void HOST_LockstepServing(int service, bool serving);
 // The service has started (initialized, subscribed) and takes its frames.
 void HOST_LockstepStarted(int service);
+// The process of `service` has died (its supervisor reaped it): its loop will never take its
+// frames nor pass on a turn it held, so it holds nobody back from now on and its turn is free.
+// It counts as started, so that a start still waiting for it goes on.
+void HOST_LockstepGone(int service);
 // Services that have started, still serving or ended since (finalized on purpose: a service the
 // event service turns off at start-up ends at once, and waiting for it would never settle).
 int HOST_LockstepStartedServices();

@@ -68,6 +68,65 @@ TEST(HostLockstepChild, DISABLED_EndedService) {
     EXPECT_EQ(2, HOST_LockstepStartedServices());
 }
 
+// A service process killed mid-run (kill -9 of "/Motion") left its slot serving with frames
+// pending, and the turn too when it died handling one: as the lowest id it stayed due, so no
+// other service got a turn and the run hung until the give-ups. Once it is gone it holds nobody
+// back, whatever it was doing when it died.
+TEST_F(HostLockstep, AServiceThatDiedHoldsNobodyBack) {
+    EXPECT_TRUE(ChildPassed(RunTestInChild("HostLockstepChild.DISABLED_Gone", {})));
+}
+
+TEST(HostLockstepChild, DISABLED_Gone) {
+    ASSERT_EQ(0, HOST_LockstepPending()) << "the object is missing";
+    struct Case {
+        const char* what;
+        bool started;  // it had started (initialized) before it died
+        int queued;    // frames in its mailbox when it died
+        bool inHand;   // it died handling one, holding the turn
+        bool lending;  // it died waiting for a call's answer
+    };
+    const Case cases[] = {
+        {"frames queued", true, 3, false, false},
+        {"a frame in hand", true, 1, true, false},
+        {"waiting for an answer", true, 0, true, true},
+        {"in its initialization", false, 2, false, false},
+    };
+    constexpr int kOther = 9;
+    int died = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++died;
+        HOST_LockstepServing(died, true);
+        if (c.started)
+            HOST_LockstepStarted(died);
+        HOST_LockstepServing(kOther, true);
+        HOST_LockstepStarted(kOther);
+        const int started = HOST_LockstepStartedServices();
+        for (int i = 0; i < c.queued + (c.inHand ? 1 : 0); ++i)
+            HOST_LockstepSending(died);
+        if (c.inHand) {
+            ASSERT_TRUE(HOST_LockstepTakeTurn(died));
+            if (c.lending) {
+                HOST_LockstepSending(kOther);
+                HOST_LockstepLendTurn(died);
+                ASSERT_TRUE(HOST_LockstepTakeTurn(kOther));
+                HOST_LockstepHandled(kOther);
+            }
+        }
+        HOST_LockstepSending(kOther);
+
+        HOST_LockstepGone(died);
+        EXPECT_EQ(1, HOST_LockstepPending());
+        // A start that still waits for it goes on.
+        EXPECT_EQ(started + (c.started ? 0 : 1), HOST_LockstepStartedServices());
+        ASSERT_TRUE(HOST_LockstepTakeTurn(kOther)) << "the dead service still held the turns";
+        HOST_LockstepSending(died);  // a frame sent to it after its death holds nobody back either
+        HOST_LockstepHandled(kOther);
+        EXPECT_EQ(0, HOST_LockstepPending());
+        HOST_LockstepServing(kOther, false);
+    }
+}
+
 // A caller lends its turn during a synchronous call; once answered it must go on before a
 // service with a lower id that the answering service sent a frame meanwhile, whichever thread
 // wakes first.
@@ -177,8 +236,10 @@ TEST(HostLockstepChild, DISABLED_Description) {
     ASSERT_TRUE(HOST_LockstepTakeTurn(2));
     char acLine[512];
     HOST_LockstepDescribe(acLine, sizeof(acLine), TestName);
-    EXPECT_STREQ("turn held by /two (2); due 2; /two (2) pending 1; /three (3) pending 2; /four (4) pending 0 not started",
-                 acLine);
+    EXPECT_STREQ(
+        "turn held by /two (2); due 2; /two (2) pending 1; /three (3) pending 2; /four (4) pending 0 not "
+        "started",
+        acLine);
     HOST_LockstepHandled(2);
     HOST_LockstepDescribe(acLine, sizeof(acLine), nullptr);
     EXPECT_STREQ("turn free; due 3; ? (3) pending 2; ? (4) pending 0 not started", acLine);
@@ -191,7 +252,8 @@ TEST(HostLockstepChild, DISABLED_Description) {
 // publishes and stands still while the program settles, however long that takes; the date set
 // meanwhile still moves it. Without the object (a realtime run) it runs on the machine's clock.
 TEST_F(HostLockstep, TheClockFollowsThePublishedPacketTime) {
-    EXPECT_TRUE(ChildPassed(RunTestInChild("HostLockstepChild.DISABLED_Clock", {{"CLEANER_TIME_SCALE", "2"}})));
+    EXPECT_TRUE(
+        ChildPassed(RunTestInChild("HostLockstepChild.DISABLED_Clock", {{"CLEANER_TIME_SCALE", "2"}})));
 }
 
 long long RobotUs() {

@@ -19,7 +19,7 @@ fail() {
 processes_of() {
     local folder=$1 p
     for p in /proc/[0-9]*; do
-        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "CLEANER_ROOT=$folder/root" && echo "${p#/proc/}"
+        tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qx "CLEANER_ROOT=$folder/root" && echo "${p#/proc/}"
     done
     return 0
 }
