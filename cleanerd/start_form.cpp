@@ -15,6 +15,7 @@
 #include "cleanerd/supervisor.h"
 #include "cleanerd/supervisor_main.h"
 #include "config/parameter_files.h"
+#include "config/parameter_list.h"
 #include "config/port_map.h"
 #include "config/port_map_reader.h"
 #include "osal/debug.h"
@@ -68,6 +69,14 @@ bool CanRun(const char* name, const char* file) {
     if (className == nullptr || !CClassEntry::HasClass(className)) {
         DEBG_PrintError(eDEBG_ERROR, "cleanerd : Service(%s): this program has no class %s.\n", name,
                         className != nullptr ? className : "(none)");
+        return false;
+    }
+    // Its built-in values would stand in for the file's without a word: a robot that seems to
+    // work but does not (no wheel speeds, an initialisation that waits for services not there).
+    const CParameterList* parameters = portMap->GetServiceParameterList(name);
+    if (parameters != nullptr && parameters->GetUnreadableFile() != nullptr) {
+        DEBG_PrintError(eDEBG_ERROR, "cleanerd : Service(%s): its parameter file %s does not parse.\n", name,
+                        parameters->GetUnreadableFile());
         return false;
     }
     return true;

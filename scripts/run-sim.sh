@@ -461,6 +461,8 @@ for f in summary.json run.png trace.csv events.jsonl frames.csv frames.png frame
     [ -e "$results/$f" ] && mv -f "$results/$f" "$out/"
 done
 if [ ! -f "$out/summary.json" ]; then
+    # A node that refused to start says why in its own lines (a parameter file that does not parse).
+    grep -E '^cleanerd : ' "$out/cleanerd.log" 2>/dev/null | sed 's/^/  /' >&2 || true
     echo "run-sim: the run wrote no summary; see $out/cleanerd.log and $root/usr/data/log" >&2
     [ $interrupted = 1 ] && exit 130
     exit 1

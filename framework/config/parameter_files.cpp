@@ -1,7 +1,9 @@
 #include "config/parameter_files.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,14 @@ constexpr size_t NAME_COMPARE = 256;
 
 std::string s_strServiceIncludePath;
 
+// Every service's list reads "general.xml": one line per broken file (and fault) is enough.
+void ReportUnreadable(const std::string& path, const std::string& error) {
+    static std::set<std::string> s_setReported;
+    if (s_setReported.insert(path + '\n' + error).second)
+        DEBG_Print(eDEBG_ERROR, "ParameterForService: parameter file %s does not parse: %s\n", path.c_str(),
+                   error.c_str());
+}
+
 // Reads one parameter file; `shownName` names it in the failure message.
 void ReadParameterFile(const std::string& path, const char* shownName, CParameterList* list) {
     const int length = GetFileSize(path.c_str());
@@ -21,7 +31,17 @@ void ReadParameterFile(const std::string& path, const char* shownName, CParamete
         return;
     std::vector<char> text(static_cast<size_t>(length) + 1);
     if (ConfigStreamForService(text.data(), length + 1, path.c_str()) > 0) {
-        ParameterForStream(list, text.data());
+        std::string error;
+        // A zero byte ends the text the reader sees: a file of zeros is empty to it.
+        if (strlen(text.data()) != static_cast<size_t>(length))
+            error = "a zero byte at offset " + std::to_string(strlen(text.data())) + " of " +
+                    std::to_string(length);
+        else
+            ParameterForStream(list, text.data(), &error);
+        if (!error.empty()) {
+            ReportUnreadable(path, error);
+            list->MarkUnreadable(path.c_str());
+        }
     } else {
         DEBG_Print(eDEBG_WARN, "ParameterForService: There is no correct configuration file(%s).\n",
                    shownName);
@@ -72,15 +92,30 @@ void AddParameterItems(const char* fileName, CParameterList* list) {
     ReadParameterFile(path, path.c_str(), list);
 }
 
-void ParameterForStream(CParameterList* list, const char* text) {
+bool ParameterForStream(CParameterList* list, const char* text, std::string* error) {
     if (list == nullptr || text == nullptr)
-        return;
-    const XMLNode table = XMLNode::parseString(text, "QVRP").getChildNode("parameterTable");
+        return false;
+    XMLResults results = {eXMLErrorNone, 0, 0};
+    const XMLNode table = XMLNode::parseString(text, "QVRP", &results).getChildNode("parameterTable");
+    std::string reason;
+    if (results.eError != eXMLErrorNone) {
+        char where[64] = "";
+        if (results.nLine > 0)
+            snprintf(where, sizeof(where), " at line %d, column %d", results.nLine, results.nColumn);
+        reason = std::string(XMLNode::getError(results.eError)) + where;
+        if (results.eError == eXMLErrorFirstTagNotFound)
+            reason += " (<QVRP>)";
+    } else if (table.isEmpty()) {
+        reason = "no <parameterTable> in <QVRP>";
+    }
+    if (error != nullptr)
+        *error = reason;
     int index = 0;
     for (XMLNode parameter = table.getChildNode("parameter", &index); !parameter.isEmpty();
          parameter = table.getChildNode("parameter", &index)) {
         list->AddParameter(parameter.getAttribute("name"), parameter.getAttribute("value"));
     }
+    return reason.empty();
 }
 
 void SetServiceIncludePath(const char* folder) {

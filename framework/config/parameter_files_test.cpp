@@ -108,8 +108,49 @@ TEST_F(ParameterFilesTest, BrokenFilesAddNothing) {
     };
     for (const char* text : texts) {
         CParameterList list;
-        ParameterForStream(&list, text);
+        std::string error;
+        EXPECT_FALSE(ParameterForStream(&list, text, &error)) << text;
+        EXPECT_NE(error, "") << text;
         EXPECT_EQ(list.GetCount(), 0) << text;
+    }
+    CParameterList list;
+    std::string error = "stale";
+    EXPECT_TRUE(
+        ParameterForStream(&list, ParameterFile(R"(<parameter name="a" value="1"/>)").c_str(), &error));
+    EXPECT_EQ(error, "");
+}
+
+// A parameter file that does not parse was dropped without a word and the built-in values took
+// over: an event service waiting for ever in its initialisation, a motion service "working"
+// without moving. It is named once at error level, with the reason, and the list says so.
+TEST_F(ParameterFilesTest, FileThatDoesNotParseIsReportedOnceAndMarksTheList) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;
+    } const cases[] = {
+        {"garbage", "Motion = fast\n", "Error: First Tag not found (<QVRP>)"},
+        {"zeros", std::string(4096, '\0'), "a zero byte at offset 0 of 4096"},
+        {"cut short", "<QVRP>\n<parameterTable>\n<parameter name=\"a\" value=\"1\"/>",
+         "Warning: Unmatched end tag at line 3"},
+        {"no table", "<QVRP><parameter name=\"a\" value=\"1\"/></QVRP>", "no <parameterTable> in <QVRP>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteRobotFile("/usr/rcfg/extra.xml", c.text);
+        std::unique_ptr<CParameterList> list;
+        const std::string output = CaptureOutput(eDEBG_ERROR, [&] {
+            list = Read("/time");
+            Read("/time");  // the same file again: not a second line
+        });
+        const std::string line = "ParameterForService: parameter file /usr/rcfg/extra.xml does not parse: ";
+        EXPECT_EQ(output.find(line + c.reason), 0u) << output;
+        EXPECT_EQ(output.find(line, 1), std::string::npos) << output;
+        ASSERT_NE(list->GetUnreadableFile(), nullptr);
+        EXPECT_STREQ(list->GetUnreadableFile(), "/usr/rcfg/extra.xml");
+        // The other files are still read.
+        EXPECT_STREQ(list->GetValue("table"), "1");
+        EXPECT_EQ(Read("/Bare")->GetUnreadableFile(), nullptr);
     }
 }
 

@@ -30,7 +30,16 @@ public:
     void DeleteAll();
     int GetCount() const { return static_cast<int>(m_dqPairs.size()); }
 
+    // A parameter file of the service did not parse: its values are missing and the built-in
+    // ones would silently take their place, so the service must not start on this list.
+    void MarkUnreadable(const char* file) { m_strUnreadable = file != nullptr ? file : "?"; }
+    // The (last) file that did not parse; null when every file was read.
+    const char* GetUnreadableFile() const {
+        return m_strUnreadable.empty() ? nullptr : m_strUnreadable.c_str();
+    }
+
 private:
     // Oldest first; lookups walk from the back. A deque keeps returned texts valid while pairs are added.
     std::deque<CParameterPair> m_dqPairs;
+    std::string m_strUnreadable;
 };

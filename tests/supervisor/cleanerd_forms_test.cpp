@@ -82,6 +82,46 @@ TEST(CleanerdForms, WhatCannotRunIsAnErrorOnStandardError) {
     EXPECT_TRUE(run.Commands().empty());
 }
 
+// A parameter file that does not parse was dropped without a word, and the service ran on its
+// built-in values (an event service waiting for ever in its initialisation, a motion service
+// "working" without moving). The file is named with the reason, and a node that would run such a
+// service does not start; a broken file of a service not started stops nothing.
+TEST(CleanerdForms, AParameterFileThatDoesNotParseStopsTheStart) {
+    struct Case {
+        const char* pcCase;
+        std::string strText;
+        const char* pcReason;
+    };
+    const Case cases[] = {
+        {"garbage", "HARVEST_PERIOD=100\n", "Error: First Tag not found (<QVRP>)"},
+        {"zeros", std::string(2048, '\0'), "a zero byte at offset 0 of 2048"},
+    };
+    const std::string file = std::string(CCleanerdRun::ParameterFolder()) + "/Camera.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcCase);
+        CCleanerdRun run(c.pcCase);
+        run.WriteFile(file, c.strText);
+        const pid_t pid = run.StartServices(kTestCleanerd, {"/time", "/Camera"});
+        EXPECT_EQ(1, run.WaitForExit(pid)) << run.Output(pid);
+        EXPECT_NE(std::string::npos,
+                  run.ErrorOutput(pid).find("cleanerd : Service(/Camera): its parameter file " + file +
+                                            " does not parse.\n"))
+            << run.Output(pid);
+        const std::string line = "ParameterForService: parameter file " + file + " does not parse: ";
+        const std::string output = run.StandardOutput(pid);
+        EXPECT_NE(std::string::npos, output.find(line + c.pcReason + "\n")) << output;
+        EXPECT_EQ(output.find(line), output.rfind(line)) << "more than once: " << output;
+        EXPECT_EQ(std::string::npos, output.find("-- cleanerd pid info --"));
+        EXPECT_EQ("", Objects(run));
+
+        const pid_t other = run.StartServices(kTestCleanerd, {"/time", "/App"});
+        ASSERT_TRUE(run.WaitForLogLine("/App", "start")) << run.Output(other);
+        EXPECT_EQ(0, run.Run(kTestCleanerd, {"/T", CCleanerdRun::PortMapPath(), "-final", "-all"}));
+        EXPECT_EQ(0, run.WaitForExit(other)) << run.Output(other);
+        EXPECT_EQ("", Objects(run));
+    }
+}
+
 // The control and power-off forms with no node running make the mailboxes they write to; they
 // remove them again.
 TEST(CleanerdForms, FormsWithoutARunningNodeLeaveNothing) {
