@@ -1,5 +1,6 @@
 #include "BlackBox/diary_manager.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -237,6 +238,25 @@ bool CDiaryManager::AppendToDiary(const std::string& text) {
     return m_oFile.Write(text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
 }
 
+void CDiaryManager::WriteMapFile(const std::string& path, const BlackBoxLogBulk_t& bulk) {
+    OSAC::CFile oMap;
+    if (oMap.Open(path.c_str(), eFILE_WRITE | eFILE_CREATE_TRUNCATE) != 0) {
+        DEBG_Print(eDEBG_ERROR, "CDiaryManager::BulkDiaryMapFile - blk file open failed (%s): %s\n",
+                   path.c_str(), strerror(errno));
+        return;
+    }
+    // A full data folder leaves a short or empty snapshot behind: the run goes on, but says so.
+    const int nSize = static_cast<int>(bulk.m_nSize);
+    const int nWritten = oMap.Write(bulk.m_acData, nSize);
+    const std::string reason = nWritten < 0 ? strerror(errno) : "cut short";
+    const bool bClosed = oMap.Close() == 0;
+    if (nWritten != nSize || !bClosed)
+        DEBG_Print(eDEBG_ERROR,
+                   "CDiaryManager::BulkDiaryMapFile - blk file write failed (%s): %d of %d bytes: %s\n",
+                   path.c_str(), nWritten < 0 ? 0 : nWritten, nSize,
+                   nWritten != nSize ? reason.c_str() : strerror(errno));
+}
+
 int CDiaryManager::WriteDiary(const OSAC::CTimeStamp* time, const char* name, const char* tag,
                               const char* text, const BlackBoxLogBulk_t* bulk) {
     if (!m_bIdentified || m_stCurrent.nNumber == -1 || time == nullptr || tag == nullptr)
@@ -249,15 +269,8 @@ int CDiaryManager::WriteDiary(const OSAC::CTimeStamp* time, const char* name, co
                 AppendToDiary(pcMark);
         }
         lineText = m_strPath + name + "_" + std::to_string(m_stCurrent.nNumber) + ".blk";
-        OSAC::CFile oMap;
-        const bool bOpened =
-            bulk != nullptr && oMap.Open(lineText.c_str(), eFILE_WRITE | eFILE_CREATE_TRUNCATE) == 0;
-        if (!bOpened ||
-            oMap.Write(bulk->m_acData, static_cast<int>(bulk->m_nSize)) != static_cast<int>(bulk->m_nSize))
-            DEBG_Print(eDEBG_INFO, "CDiaryManager::BulkDiaryMapFile - blk file open failed (%s)\n",
-                       lineText.c_str());
-        if (bOpened)
-            oMap.Close();
+        if (bulk != nullptr)
+            WriteMapFile(lineText, *bulk);
     }
     if (Contains(lineText, "End Cleaning and Homing"))
         m_bCertified = true;

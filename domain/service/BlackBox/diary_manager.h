@@ -64,6 +64,8 @@ private:
     void MakeRecentAbstractFile();
     void PublishRecent();
     bool AppendToDiary(const std::string& text);
+    // The run's map snapshot; a failure is logged and the diary goes on.
+    void WriteMapFile(const std::string& path, const BlackBoxLogBulk_t& bulk);
 
     OSAC::CFile m_oFile;
     std::string m_strPath;

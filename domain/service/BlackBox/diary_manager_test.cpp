@@ -4,9 +4,12 @@
 #include "BlackBox/diary_manager.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "BlackBox/black_box_files.h"
 #include "BlackBox/black_box_test_support.h"
+#include "osal/osal_test_util.h"
 
 namespace {
 
@@ -104,6 +108,56 @@ TEST_F(Diary, ACompleteRunIsKeptWithItsMapAbstractAndSummaries) {
     CDiaryManager oAgain(kFolder, kPrefix, nullptr, kLogFolder);
     EXPECT_EQ(recent, oAgain.GetRecentAbstract());
     EXPECT_EQ(1, oAgain.GetTableElement(0).nNumber);
+}
+
+// A full data folder left the run's map snapshot as a 0-byte file without an error line. The
+// folder here is a small tmpfs, mounted in a mount namespace of the test's own child process
+// (gone with it); without the right to make one the test is skipped.
+TEST(DiaryFull, AFullFolderLeavesAnErrorLineForTheSnapshotAndTheDiaryGoesOn) {
+    const ChildRun_t run = RunTestInChild("DiaryFullChild.DISABLED_Full", {});
+    if (run.output.find("[  SKIPPED ] 1 test") != std::string::npos)
+        GTEST_SKIP() << run.output;
+    EXPECT_TRUE(ChildPassed(run));
+    EXPECT_NE(std::string::npos, run.output.find("CDiaryManager::BulkDiaryMapFile - blk file write failed "
+                                                 "(/usr/data/diary/MAPDATA_1.blk): 0 of 1000 bytes: No space "
+                                                 "left on device\n"))
+        << run.output;
+}
+
+TEST(DiaryFullChild, DISABLED_Full) {
+    Fresh(kFolder);
+    Fresh(kLogFolder);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << strerror(errno);
+    ASSERT_EQ(0, mount("tmpfs", Host(kFolder).c_str(), "tmpfs", 0, "size=64k")) << strerror(errno);
+    CDiaryManager oManager(kFolder, kPrefix, nullptr, kLogFolder);
+    oManager.SetIdentified(true);
+    oManager.StartLoggingDiary(eDIARY_CREATE_NEW);
+    const OSAC::CTimeStamp oNow = OSAC::CTimeStamp::GetDateTime();
+    oManager.WriteDiary(&oNow, "App", "STRN", "App_ZZ", nullptr);
+    // The rest of the folder fills up; the diary keeps the room left in its last block.
+    {
+        std::ofstream filler(Host(std::string(kFolder) + "filler"), std::ios::binary);
+        const std::string block(4096, 'f');
+        for (int i = 0; i < 64 && filler.write(block.data(), block.size()).flush(); ++i) {
+        }
+    }
+    std::unique_ptr<BlackBoxLogBulk_t> poBulk(new BlackBoxLogBulk_t());
+    memcpy(poBulk->m_stHeader.m_acTag, "BULK", 4);
+    strcpy(poBulk->m_stHeader.m_acName, "MAPDATA");
+    poBulk->m_nSize = 1000;
+    memset(poBulk->m_acData, 7, 1000);
+    oManager.WriteDiary(&oNow, "MAPDATA", "BULK", "/usr/data/logs/MAPDATA_x.blk", poBulk.get());
+    oManager.WriteDiary(&oNow, "App", "STRN", "Begin", nullptr);
+    oManager.ReleaseLoggingDiary(eDIARY_RELEASE_NONE);
+    EXPECT_EQ("", Read("/usr/data/diary/MAPDATA_1.blk"));
+    std::string diary;
+    for (const auto& entry : blackbox::ListFolder(kFolder))
+        if (entry.name.rfind(kPrefix, 0) == 0)
+            diary = Read(kFolder + entry.name);
+    EXPECT_NE(std::string::npos, diary.find(",BULK,MAPDATA,/usr/data/diary/MAPDATA_1.blk\n")) << diary;
+    EXPECT_NE(std::string::npos, diary.find(",STRN,App,Begin\n")) << diary;
+    // The tmpfs goes with this process's mount namespace.
 }
 
 TEST_F(Diary, IncompleteAndUntrustedRunsLeaveNoDiary) {
