@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config/port_map.h"
+#include "debug/log_an.h"
 #include "osal/debug.h"
 
 namespace {
@@ -112,6 +113,46 @@ int CDebugMessage::SendNewDebugBuffer(const char* service, int ringSize) {
 
 int CDebugMessage::SendCollectorSetLoggerName(const char* logger) {
     return SendName(eDEBUG_SET_LOGGER_NAME, 0, logger, kNameLimit - 1);
+}
+
+int CDebugMessage::SendLoggerAddLogAn(const char* name, ILogAn* logAn, int option) {
+    if (name == nullptr)
+        name = "";
+    const int length = static_cast<int>(strnlen(name, kNameLimit - 1));
+    const int total = static_cast<int>(sizeof(uint32_t)) + length + 1;
+    if (total <= m_nCapacity) {
+        unsigned char* data = reinterpret_cast<unsigned char*>(GetDebugMsgBodyPtr());
+        const uint32_t word = static_cast<uint32_t>(option);
+        for (int i = 0; i < 4; ++i)
+            data[i] = static_cast<unsigned char>(word >> (8 * i));
+        std::memcpy(data + 4, name, length);
+        data[4 + length] = 0;
+    }
+    return SendDebugMessage(eDEBUG_LOGGER_ADD_LOGAN, CLogAnHandles::Handle(logAn), total);
+}
+
+int CDebugMessage::SendPlayerSetLogAn(ILogAn* logAn) {
+    return SendDebugMessage(eDEBUG_LOGGER_ADD_LOGAN, CLogAnHandles::Handle(logAn), 0);
+}
+
+int CDebugMessage::SendLoggerDeleteLogAn(ILogAn* logAn) {
+    return SendDebugMessage(eDEBUG_LOGGER_DELETE_LOGAN, CLogAnHandles::Handle(logAn), 0);
+}
+
+int CDebugMessage::SendPlayerReleaseLogAn() {
+    return SendDebugMessage(eDEBUG_LOGGER_DELETE_LOGAN, 0, 0);
+}
+
+int CDebugMessage::SendLoggerSetOutputLogAn(ILogAn* logAn) {
+    return SendDebugMessage(eDEBUG_LOGGER_SET_OUTPUT_LOGAN, CLogAnHandles::Handle(logAn), 0);
+}
+
+int CDebugMessage::SendLoggerReleaseOutputLogAn() {
+    return SendDebugMessage(eDEBUG_LOGGER_RELEASE_OUTPUT_LOGAN, 0, 0);
+}
+
+ILogAn* CDebugMessage::GetLogAn() const {
+    return m_pstControl != nullptr ? CLogAnHandles::Find(m_pstControl->nValue) : nullptr;
 }
 
 void CDebugMessage::GetCollectorName(std::string& name) {

@@ -7,6 +7,8 @@
 
 #include "message/service_message.h"
 
+class ILogAn;
+
 // Command block at the start of the body, followed by nLength bytes of data.
 struct DebugControl_t {
     uint32_t nCommand;
@@ -57,6 +59,17 @@ public:
     // Tells the logger of a new buffer: the service name (at most 31 characters), the ring size.
     int SendNewDebugBuffer(const char* service, int ringSize);
     int SendCollectorSetLoggerName(const char* logger);
+    // The logger tools' commands. An analyser travels as its handle in the value (log_an.h);
+    // adding one carries `option` (4 bytes, little-endian) and then the name (at most 127
+    // characters and a zero).
+    int SendLoggerAddLogAn(const char* name, ILogAn* logAn, int option);
+    int SendPlayerSetLogAn(ILogAn* logAn);
+    int SendLoggerDeleteLogAn(ILogAn* logAn);
+    int SendPlayerReleaseLogAn();
+    int SendLoggerSetOutputLogAn(ILogAn* logAn);
+    int SendLoggerReleaseOutputLogAn();
+    // The analyser a received command names, when it was sent by this process; else null.
+    ILogAn* GetLogAn() const;
 
     DebugControl_t* GetDebugMsgHeader() { return m_pstControl; }
     signed char* GetDebugMsgBodyPtr() { return reinterpret_cast<signed char*>(m_pstControl + 1); }

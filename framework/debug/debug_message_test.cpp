@@ -9,6 +9,7 @@
 #include "config/port_map.h"
 #include "debug/debug_buffer.h"
 #include "debug/debug_test_support.h"
+#include "debug/log_an.h"
 #include "support/port_map_fixture.h"
 
 namespace {
@@ -44,8 +45,17 @@ TEST_F(DebugMessageTest, ServiceBufferIsAnnouncedToTheCollectorAndWithdrawn) {
     }
 }
 
+class CTestAnalyser : public ILogAn {};
+
+// The logger tools' commands name an analyser by a 32-bit handle that this process gives back
+// (the robot's tools sent its address, which does not fit the value on a 64-bit machine).
 TEST_F(DebugMessageTest, EachCommandCarriesItsValueAndData) {
     const std::string longName = "/" + std::string(40, 's');
+    const std::string longerName = "/" + std::string(200, 'n');
+    CTestAnalyser first;
+    CTestAnalyser second;
+    const int32_t nFirst = CLogAnHandles::Handle(&first);
+    const int32_t nSecond = CLogAnHandles::Handle(&second);
     struct Case {
         const char* pcName;
         std::function<int(CDebugMessage&)> send;
@@ -67,10 +77,24 @@ TEST_F(DebugMessageTest, EachCommandCarriesItsValueAndData) {
         {"flush", [](CDebugMessage& m) { return m.SendDebugBufferFlush(300); }, 9, 300, ""},
         {"new buffer", [&](CDebugMessage& m) { return m.SendNewDebugBuffer(longName.c_str(), 512); }, 10, 512,
          longName.substr(0, 31) + std::string(1, '\0')},
+        {"add analyser", [&](CDebugMessage& m) { return m.SendLoggerAddLogAn("/Navi", &first, 0x01020304); },
+         12, nFirst, std::string("\x04\x03\x02\x01/Navi", 9) + std::string(1, '\0')},
+        {"add analyser, a long name",
+         [&](CDebugMessage& m) { return m.SendLoggerAddLogAn(longerName.c_str(), &first, -1); }, 12, nFirst,
+         std::string(4, '\xff') + longerName.substr(0, 127) + std::string(1, '\0')},
+        {"player set", [&](CDebugMessage& m) { return m.SendPlayerSetLogAn(&second); }, 12, nSecond, ""},
+        {"delete analyser", [&](CDebugMessage& m) { return m.SendLoggerDeleteLogAn(&first); }, 13, nFirst,
+         ""},
+        {"player release", [](CDebugMessage& m) { return m.SendPlayerReleaseLogAn(); }, 13, 0, ""},
+        {"set output", [&](CDebugMessage& m) { return m.SendLoggerSetOutputLogAn(&second); }, 14, nSecond,
+         ""},
+        {"no output analyser", [](CDebugMessage& m) { return m.SendLoggerSetOutputLogAn(nullptr); }, 14, 0,
+         ""},
+        {"release output", [](CDebugMessage& m) { return m.SendLoggerReleaseOutputLogAn(); }, 15, 0, ""},
         {"logger name", [](CDebugMessage& m) { return m.SendCollectorSetLoggerName("/logger_a_b"); }, 25, 0,
          std::string("/logger_a_b", sizeof("/logger_a_b"))},
     };
-    CDebugMessage message("/Tool", "/Svc", 128);
+    CDebugMessage message("/Tool", "/Svc", 160);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pcName);
         ASSERT_EQ(0, c.send(message));
@@ -81,6 +105,34 @@ TEST_F(DebugMessageTest, EachCommandCarriesItsValueAndData) {
         EXPECT_EQ(c.strData, Text(frame.vecData));
         EXPECT_EQ(13, frame.nSender);
     }
+}
+
+TEST_F(DebugMessageTest, AnAnalysersHandleNamesItInThisProcessWhileItLives) {
+    CTestAnalyser first;
+    CTestAnalyser second;
+    const int32_t handle = CLogAnHandles::Handle(&first);
+    EXPECT_NE(0, handle);
+    EXPECT_EQ(handle, CLogAnHandles::Handle(&first)) << "one analyser, one handle";
+    EXPECT_NE(handle, CLogAnHandles::Handle(&second));
+    EXPECT_EQ(0, CLogAnHandles::Handle(nullptr));
+    EXPECT_EQ(&first, CLogAnHandles::Find(handle));
+    EXPECT_EQ(nullptr, CLogAnHandles::Find(0));
+
+    // The command as sent names the analyser; once it is gone, nothing.
+    int32_t goneHandle = 0;
+    CDebugMessage message("/Tool", "/Svc", 8);
+    {
+        CTestAnalyser gone;
+        goneHandle = CLogAnHandles::Handle(&gone);
+        ASSERT_EQ(0, message.SendLoggerSetOutputLogAn(&gone));
+        EXPECT_EQ(&gone, message.GetLogAn());
+    }
+    EXPECT_EQ(nullptr, CLogAnHandles::Find(goneHandle));
+    EXPECT_EQ(nullptr, message.GetLogAn());
+    // The option and a name that do not fit are not sent.
+    EXPECT_EQ(-1, message.SendLoggerAddLogAn("/Navi", &first, 0));
+    EXPECT_EQ(0, message.SendLoggerAddLogAn("/Na", &first, 0));
+    EXPECT_EQ(&first, message.GetLogAn());
 }
 
 TEST_F(DebugMessageTest, DataBeyondTheCapacityIsNotSent) {
