@@ -13,6 +13,8 @@ constexpr unsigned long CAMCALL_I2C_W = 0x40045665UL;
 constexpr unsigned long CAMCALL_CLOCK_GET = 0x80045667UL;
 constexpr unsigned long CAMCALL_POWER_DOWN = 0x40045668UL;
 constexpr unsigned long CAMCALL_SELECT_INPUT = 0x40045669UL;
+constexpr unsigned long CAMCALL_REQBUFS = 0xC0145608UL;
+constexpr unsigned long CAMCALL_QUERYBUF = 0xC0445609UL;
 
 // The capture format as the calls exchange it (the fields of the robot's format record used here).
 struct CameraFormat_t {
@@ -36,6 +38,17 @@ int CAMCALL_IntCall(int file, unsigned long number, int* value);
 // the caller, then finished: the bytes read, or -1 with errno.
 int CAMCALL_BeginRead(int file, int length);
 int CAMCALL_FinishRead(int file, void* buffer, int length);
+// A read begun, taken without the caller's wait: the robot's device answers at once (EAGAIN when
+// no frame is ready); the simulated camera answers within CAMCALL_ANSWER_MS, else EAGAIN.
+constexpr int CAMCALL_ANSWER_MS = 1000;
+int CAMCALL_ReadNow(int file, void* buffer, int length);
+// Memory-mapped capture buffers: the number granted of `count` asked for (or -1), the length and
+// offset of a granted one, and its mapping into this process (null on failure) and release. The
+// simulated camera lends no device memory: its buffers are memory of this process.
+int CAMCALL_RequestBuffers(int file, int count);
+int CAMCALL_QueryBuffer(int file, int index, unsigned int* length, unsigned int* offset);
+void* CAMCALL_MapBuffer(int file, unsigned int length, unsigned int offset);
+void CAMCALL_UnmapBuffer(void* start, unsigned int length);
 // The sensor identification bus: an open bus handle, one combined write-register/read-byte
 // transaction at a 7-bit address (0 and the byte in *value, or -1), and its close.
 int CAMCALL_BusOpen();

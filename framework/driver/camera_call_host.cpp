@@ -3,6 +3,8 @@
 #if !CLEANER_TARGET_BUILD
 
 #include <errno.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <time.h>
@@ -182,6 +184,46 @@ int CAMCALL_FinishRead(int file, void* buffer, int length) {
     if (Receive(file, g_nSequence, buffer, static_cast<uint32_t>(length), &nLength) < 0)
         return -1;
     return static_cast<int>(nLength);
+}
+
+int CAMCALL_ReadNow(int file, void* buffer, int length) {
+    pollfd stWait = {file, POLLIN, 0};
+    int nReady;
+    while ((nReady = poll(&stWait, 1, CAMCALL_ANSWER_MS)) == -1 && errno == EINTR) {
+    }
+    if (nReady == 0) {
+        // The reply that comes later is skipped as one given up (Receive).
+        errno = EAGAIN;
+        return -1;
+    }
+    return nReady < 0 ? -1 : CAMCALL_FinishRead(file, buffer, length);
+}
+
+int CAMCALL_RequestBuffers(int file, int count) {
+    return Call(file, eCAMWIRE_REQBUFS, count, 0);
+}
+
+int CAMCALL_QueryBuffer(int file, int index, unsigned int* length, unsigned int* offset) {
+    uint32_t anPlace[2] = {0, 0};
+    uint32_t nLength = 0;
+    if (Receive(file, Send(file, eCAMWIRE_QUERYBUF, index, 0), anPlace, sizeof(anPlace), &nLength) < 0)
+        return -1;
+    if (nLength != sizeof(anPlace)) {
+        errno = EIO;
+        return -1;
+    }
+    *length = anPlace[0];
+    *offset = anPlace[1];
+    return 0;
+}
+
+void* CAMCALL_MapBuffer(int, unsigned int length, unsigned int) {
+    void* pStart = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return pStart == MAP_FAILED ? nullptr : pStart;
+}
+
+void CAMCALL_UnmapBuffer(void* start, unsigned int length) {
+    munmap(start, length);
 }
 
 int CAMCALL_BusOpen() {

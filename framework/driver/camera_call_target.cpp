@@ -8,6 +8,7 @@
 #include <linux/i2c.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/select.h>
 #include <unistd.h>
 #include <cstdint>
@@ -94,6 +95,44 @@ int CAMCALL_BeginRead(int, int) {
 
 int CAMCALL_FinishRead(int file, void* buffer, int length) {
     return static_cast<int>(read(file, buffer, static_cast<size_t>(length)));
+}
+
+int CAMCALL_ReadNow(int file, void* buffer, int length) {
+    return static_cast<int>(read(file, buffer, static_cast<size_t>(length)));
+}
+
+int CAMCALL_RequestBuffers(int file, int count) {
+    v4l2_requestbuffers stRequest;
+    memset(&stRequest, 0, sizeof(stRequest));
+    stRequest.count = static_cast<__u32>(count);
+    stRequest.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    stRequest.memory = V4L2_MEMORY_MMAP;
+    if (Call(file, CAMCALL_REQBUFS, &stRequest) == -1)
+        return -1;
+    return static_cast<int>(stRequest.count);
+}
+
+int CAMCALL_QueryBuffer(int file, int index, unsigned int* length, unsigned int* offset) {
+    v4l2_buffer stBuffer;
+    memset(&stBuffer, 0, sizeof(stBuffer));
+    stBuffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    stBuffer.memory = V4L2_MEMORY_MMAP;
+    stBuffer.index = static_cast<__u32>(index);
+    if (Call(file, CAMCALL_QUERYBUF, &stBuffer) == -1)
+        return -1;
+    *length = stBuffer.length;
+    *offset = stBuffer.m.offset;
+    return 0;
+}
+
+void* CAMCALL_MapBuffer(int file, unsigned int length, unsigned int offset) {
+    void* pStart =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file, static_cast<off_t>(offset));
+    return pStart == MAP_FAILED ? nullptr : pStart;
+}
+
+void CAMCALL_UnmapBuffer(void* start, unsigned int length) {
+    munmap(start, length);
 }
 
 int CAMCALL_BusOpen() {

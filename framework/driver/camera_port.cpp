@@ -30,13 +30,6 @@ constexpr int kOv7675Address = 0x21;
 constexpr int kOv7675IdRegister = 0x0A;
 constexpr int kLineLength = 256;
 
-// The process-wide read buffer record: reserved with the device's image size.
-struct ReadBuffer_t {
-    void* pStart;
-    size_t nLength;
-};
-ReadBuffer_t g_stReadBuffer = {nullptr, 0};
-
 void PrintCallError(const char* call) {
     const int nError = errno;
     fprintf(stderr, "%s error %d, %s\n", call, nError, strerror(nError));
@@ -152,13 +145,7 @@ int Port_Camera_Init(int file, int width, int height, int format) {
         fprintf(stderr, "Camera image buffer size overflow!");
         return -1;
     }
-    void* pBuffer = realloc(g_stReadBuffer.pStart, static_cast<size_t>(nSize));
-    if (pBuffer == nullptr) {
-        fprintf(stderr, "Out of memory\n");
-        return -1;
-    }
-    g_stReadBuffer = {pBuffer, static_cast<size_t>(nSize)};
-    return 0;
+    return Port_Camera_Init_Read(static_cast<unsigned int>(nSize));
 }
 
 int Port_Camera_Init_INI(int file, const char* initFile) {
@@ -225,8 +212,7 @@ int Port_Camera_Read(int file, void* buffer, int length) {
 }
 
 int Port_Camera_Close(int file) {
-    free(g_stReadBuffer.pStart);
-    g_stReadBuffer = {nullptr, 0};
+    Port_Camera_Uninit();
     if (CAMCALL_Close(file) == -1) {
         PrintCallError("close");
         return -1;

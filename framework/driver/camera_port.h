@@ -35,3 +35,22 @@ int Port_Camera_Gain_Set(int file, int gain);           // 0
 int Port_Camera_Autogain_Set(int file, int on);         // 0
 int Port_Camera_Expousure_Set(int file, int exposure);  // 1
 int Port_Camera_Fixed_Frame_Set(int file, int rate);    // 1
+
+// Capture by other means than the frame read above, which does not use them.
+// The read buffer record, reserved with `size` bytes (the format set-up reserves the image size);
+// 0, or -1 when memory runs out. Its start and length (null and 0 before).
+int Port_Camera_Init_Read(unsigned int size);
+void* Port_Camera_Read_Buffer(int* length);
+// Three memory-mapped capture buffers asked for and mapped; fewer than two granted is refused
+// ("Insufficient buffer memory on <device>"). 0, or -1 with nothing left mapped.
+int camera_init_mmap(int file, const char* device);
+int Port_Camera_Mapped_Buffers();
+// Releases the read buffer and the mapped buffers.
+void Port_Camera_Uninit();
+// One read into the read buffer without the wait of Port_Camera_Read: 1 a frame, 0 none ready,
+// ePORTCAM_FAILED or ePORTCAM_SHORT.
+int Port_Read_Frame(int file);
+// Prints "<call> error <errno>, <text>" and ends the process at once with status 1 (no exit
+// handlers: a service's other threads cannot hold it up), which its supervisor answers with the
+// robot's stop sequence.
+[[noreturn]] void errno_exit(const char* call);

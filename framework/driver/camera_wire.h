@@ -18,6 +18,8 @@ enum eCameraWireOp_t : uint32_t {
     eCAMWIRE_SELECT_INPUT = 9,  // arg0 the sensor input
     eCAMWIRE_I2C_READ = 10,     // arg0 7-bit address, arg1 register; result: the byte
     eCAMWIRE_READ = 11,         // arg0 bytes wanted; payload: the frame (fewer on a short frame)
+    eCAMWIRE_REQBUFS = 12,      // arg0 memory-mapped buffers asked for; result: the number granted
+    eCAMWIRE_QUERYBUF = 13,     // arg0 a granted buffer's index; payload: its length, its offset
 };
 
 // Capability bits of the answer to eCAMWIRE_QUERYCAP.

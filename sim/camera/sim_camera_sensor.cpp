@@ -1,5 +1,6 @@
 #include "camera/sim_camera_sensor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,7 +28,9 @@ CSimCameraSensor::CSimCameraSensor(int sensorId)
       m_nTimeOuts(0),
       m_nShortReads(0),
       m_nFailOp(0),
-      m_nFailures(0) {}
+      m_nFailures(0),
+      m_nBufferLimit(3),
+      m_nGrantedBuffers(0) {}
 
 bool CSimCameraSensor::Identify(int address, int reg, uint8_t* value) const {
     if (m_nSensorId == 160 && address == kPoa030rAddress && reg == kPoa030rIdRegister) {
@@ -110,4 +113,20 @@ bool CSimCameraSensor::TakeShortRead() {
 bool CSimCameraSensor::TakeFailure(uint32_t op) {
     std::lock_guard<std::mutex> guard(m_oLock);
     return op == m_nFailOp && Take(&m_nFailures);
+}
+
+void CSimCameraSensor::LimitBuffers(int count) {
+    std::lock_guard<std::mutex> guard(m_oLock);
+    m_nBufferLimit = count;
+}
+
+int CSimCameraSensor::GrantBuffers(int asked) {
+    std::lock_guard<std::mutex> guard(m_oLock);
+    m_nGrantedBuffers = std::max(0, std::min(asked, m_nBufferLimit));
+    return m_nGrantedBuffers;
+}
+
+int CSimCameraSensor::GrantedBuffers() const {
+    std::lock_guard<std::mutex> guard(m_oLock);
+    return m_nGrantedBuffers;
 }

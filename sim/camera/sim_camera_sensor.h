@@ -51,6 +51,11 @@ public:
     bool TakeTimeOut();
     bool TakeShortRead();
     bool TakeFailure(uint32_t op);
+    // Memory-mapped buffers: at most `count` are granted from now on (3 at the start); a request
+    // grants what it may and keeps that many.
+    void LimitBuffers(int count);
+    int GrantBuffers(int asked);
+    int GrantedBuffers() const;
 
 private:
     mutable std::mutex m_oLock;
@@ -61,4 +66,6 @@ private:
     int m_nShortReads;
     uint32_t m_nFailOp;
     int m_nFailures;
+    int m_nBufferLimit;
+    int m_nGrantedBuffers;
 };

@@ -165,6 +165,18 @@ bool CSimCameraServer::Answer(int client) {
             }
             return Reply(client, seq, static_cast<int32_t>(length), 0, frame.data(), length);
         }
+        case eCAMWIRE_REQBUFS:
+            return Reply(client, seq, m_poSensor->GrantBuffers(request.nArg0), 0);
+        case eCAMWIRE_QUERYBUF: {
+            if (request.nArg0 < 0 || request.nArg0 >= m_poSensor->GrantedBuffers()) {
+                return Reply(client, seq, -1, EINVAL);
+            }
+            // Each buffer holds one frame, at page-aligned offsets as a capture driver lays them out.
+            const uint32_t length = static_cast<uint32_t>(SIMCAM_FRAME_BYTES);
+            const uint32_t place[2] = {length,
+                                       static_cast<uint32_t>(request.nArg0) * ((length + 4095u) & ~4095u)};
+            return Reply(client, seq, 0, 0, place, sizeof(place));
+        }
         default:
             return Reply(client, seq, -1, ENOTTY);
     }

@@ -2,7 +2,10 @@
 // sensors and a sensor that does not answer: identification, the settings written at open, the
 // intensity control, refused codes, power, time-out, short frames and the initialisation file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -293,6 +296,112 @@ TEST_F(CameraDriverTest, WithoutTheSimulatedCameraTheOpenFailsAfterItsBoundedWai
     EXPECT_EQ(driver.Control(eCAMERA_GET_POWER, &value), -1);
     std::vector<char> frame(kFrame);
     EXPECT_EQ(driver.Read(frame.data(), kFrame, 0), -1);
+}
+
+// The capture means beside the frame read: the read buffer with a read that does not wait, and
+// the memory-mapped buffers, of which the camera must grant at least two.
+TEST_F(CameraDriverTest, TheReadBufferTakesAFrameWithoutTheReadsWait) {
+    Serve(118);
+    const int file = Port_Camera_Open("/dev/video0");
+    ASSERT_GE(file, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Port_Read_Frame(file), ePORTCAM_FAILED) << "no read buffer yet";
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("read error 22, Invalid argument"),
+              std::string::npos);
+
+    ASSERT_EQ(Port_Camera_Init_Read(kFrame), 0);
+    int length = 0;
+    const uint8_t* frame = static_cast<const uint8_t*>(Port_Camera_Read_Buffer(&length));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(length, kFrame);
+    struct Case {
+        const char* what;
+        void (*fault)(CSimCameraSensor*);
+        int result;
+    } const cases[] = {
+        {"a frame", [](CSimCameraSensor*) {}, 1},
+        {"none ready", [](CSimCameraSensor* sensor) { sensor->TimeOutReads(1); }, 0},
+        {"the next frame", [](CSimCameraSensor*) {}, 1},
+        {"cut short", [](CSimCameraSensor* sensor) { sensor->ShortenReads(1); }, ePORTCAM_SHORT},
+        {"a failed call", [](CSimCameraSensor* sensor) { sensor->FailCalls(eCAMWIRE_READ, 1); },
+         ePORTCAM_FAILED},
+        {"a frame again", [](CSimCameraSensor*) {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.fault(m_poSensor.get());
+        const int frames = m_nFrames;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Port_Read_Frame(file), c.result);
+        testing::internal::GetCapturedStderr();
+        if (c.result == 1) {
+            EXPECT_EQ(m_nFrames, frames + 1);
+            EXPECT_EQ(frame[kFrame - 1], static_cast<uint8_t>((kFrame - 1) * 7 + m_nFrames));
+        }
+    }
+    EXPECT_EQ(Port_Camera_Close(file), 0);
+    EXPECT_EQ(Port_Camera_Read_Buffer(&length), nullptr);
+    EXPECT_EQ(length, 0);
+}
+
+TEST_F(CameraDriverTest, MemoryMappedBuffersNeedAtLeastTwo) {
+    struct Case {
+        int granted;  // at most, by the camera
+        int result;
+        int mapped;
+    } const cases[] = {{3, 0, 3}, {2, 0, 2}, {1, -1, 0}, {0, -1, 0}};
+    Serve(118);
+    const int file = Port_Camera_Open("/dev/video0");
+    ASSERT_GE(file, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.granted) + " granted");
+        m_poSensor->LimitBuffers(c.granted);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(camera_init_mmap(file, "/dev/video0"), c.result);
+        const std::string text = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Port_Camera_Mapped_Buffers(), c.mapped);
+        EXPECT_EQ(text, c.result == 0 ? "" : "Insufficient buffer memory on /dev/video0\n");
+    }
+    m_poSensor->LimitBuffers(3);
+    m_poSensor->FailCalls(eCAMWIRE_QUERYBUF, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(camera_init_mmap(file, "/dev/video0"), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("VIDIOC_QUERYBUF error 5"), std::string::npos);
+    EXPECT_EQ(Port_Camera_Mapped_Buffers(), 0) << "a half-mapped set is released";
+    ASSERT_EQ(camera_init_mmap(file, "/dev/video0"), 0);
+    Port_Camera_Uninit();
+    EXPECT_EQ(Port_Camera_Mapped_Buffers(), 0);
+    EXPECT_EQ(Port_Camera_Close(file), 0);
+}
+
+// errno_exit ends the process at once with status 1 (what the supervisor answers with the stop
+// sequence), without running exit handlers that a service's other threads could hold up.
+TEST(CameraErrnoExit, PrintsTheCallAndEndsWithStatusOneAtOnce) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(fds[1], STDERR_FILENO);
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        atexit([] { fputs("exit handler ran\n", stderr); });
+        printf("buffered ");
+        errno = ENOSPC;
+        errno_exit("VIDIOC_I2C_W");
+    }
+    close(fds[1]);
+    std::string text;
+    char block[256];
+    for (ssize_t got; (got = read(fds[0], block, sizeof(block))) > 0;)
+        text.append(block, static_cast<size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(text, "buffered VIDIOC_I2C_W error 28, No space left on device\n");
 }
 
 }  // namespace
