@@ -30,7 +30,8 @@ namespace {
 const char kDebugSwitchFile[] = "/usr/tmp/debug";
 constexpr int kBrokerPauseMs = 1000;
 
-// The service process: named after its service, it runs the service until it is finalized.
+// The service process: named after its service, it runs the service until it is finalized;
+// status 1 when it could not initialise, which the supervisor answers with the stop sequence.
 // _exit: the supervisor's static objects are not the child's to destroy.
 [[noreturn]] void RunServiceProcess(char* name, char* programName, size_t programLength, char* text,
                                     CPIDTable* table) {
@@ -40,12 +41,12 @@ constexpr int kBrokerPauseMs = 1000;
     // Process lists show the service: the command line and the process name.
     strncpy(programName, name, programLength);
     prctl(PR_SET_NAME, name, 0, 0, 0);
-    rprun(1, &name, CPortMap::GetInstance());
+    const int result = rprun(1, &name, CPortMap::GetInstance());
     DeletePortMap();
     delete[] text;
     delete table;
     fflush(nullptr);
-    _exit(0);
+    _exit(result == 0 ? 0 : 1);
 }
 
 // A name this node can run: a service of the port map, of this node, whose class this program

@@ -49,7 +49,8 @@ int AService::Initialize() {
 
 int AService::Start() {
     tl_poService = this;
-    OnInitialize();
+    if (OnInitialize() < 0)
+        return -1;
     OnStart();
     return 0;
 }

@@ -17,7 +17,7 @@ public:
 
     int Initialize() override;
     // On the service thread: makes this the thread's current service, then OnInitialize and
-    // OnStart.
+    // OnStart; -1 without OnStart when OnInitialize failed (negative): the service cannot run.
     int Start() override;
     int Stop() override;
     int Finalize() override;

@@ -99,13 +99,15 @@ int rprun(int count, char** names, CPortMap* portMap) {
     }
     std::list<CServiceActivity*>& activities = portMap->GetServiceActivities();
     DEBG_Print(eDEBG_INFO, "rprun:activate service numbers: (%d)\n", static_cast<int>(activities.size()));
+    int result = 0;
     for (CServiceActivity* activity : activities) {
         activity->Join();
+        result = activity->Failed() ? -1 : result;
         DEBG_Print(eDEBG_INFO, "rprun:service(%s) is joined.\n",
                    activity->GetName() != nullptr ? activity->GetName() : "");
         delete activity->GetService();
         delete activity;
     }
     activities.clear();
-    return 0;
+    return result;
 }

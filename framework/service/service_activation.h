@@ -10,5 +10,5 @@ CServiceActivity* ActivateService(const char* serviceName);
 
 // Activates the named services in the calling process ("broker" or "/broker": every broker
 // instance of the local node's direct links), waits until all of them have ended, deletes
-// them and returns 0.
+// them and returns 0, or -1 when one of them could not initialise.
 int rprun(int count, char** names, CPortMap* portMap);

@@ -17,7 +17,8 @@ CServiceActivity::CServiceActivity(IService* service, int priority)
       m_nPriority(priority),
       m_nMessageSize(0),
       m_nStackSize(0),
-      m_poControlMessage(nullptr) {}
+      m_poControlMessage(nullptr),
+      m_bFailed(false) {}
 
 CServiceActivity::~CServiceActivity() {
     delete m_poControlMessage;
@@ -85,7 +86,12 @@ int CServiceActivity::Run(void*) {
     DEBG_Print(eDEBG_INFO, "%s Start...\n", m_strName.c_str());
     const int nOwnId = m_poControlMessage != nullptr ? m_poControlMessage->GetMessageSender() : -1;
     HOST_LockstepServing(nOwnId, true);
-    m_poService->Start();
+    if (m_poService->Start() < 0) {
+        // Running on regardless would look like a working robot that is not one.
+        DEBG_Print(eDEBG_ERROR, "%s could not initialise: the service ends\n", m_strName.c_str());
+        m_bFailed = true;
+        m_nEnd = 1;
+    }
     HOST_LockstepStarted(nOwnId);
     while (m_nEnd == 0 && m_poPort != nullptr) {
         const int received = m_poPort->Receive(buffer.get(), size, IPort::IPORT_INFINITE_TIMEOUT);

@@ -38,6 +38,8 @@ public:
     void SetMessageSize(int size) { m_nMessageSize = size; }
     void SetStackSize(int size) { m_nStackSize = size; }
     IService* GetService() { return m_poService; }
+    // Its service could not start (its Start failed) and took no frame.
+    bool Failed() const { return m_bFailed; }
 
 private:
     using OSAC::CThread::Create;
@@ -51,4 +53,5 @@ private:
     int m_nStackSize;
     std::string m_strName;
     AServiceMessage* m_poControlMessage;
+    std::atomic<bool> m_bFailed;
 };

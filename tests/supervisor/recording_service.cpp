@@ -52,7 +52,7 @@ int CRecordingService::OnReceive(AServiceMessage* message) {
 int CRecordingService::OnInitialize() {
     m_oLog.Open(CSimLogFile::PathForService(GetName()));
     m_oLog.WriteLine("initialize");
-    return 0;
+    return GetParameterValue("FAIL_INITIALIZE") != nullptr ? -1 : 0;
 }
 
 int CRecordingService::OnStart() {

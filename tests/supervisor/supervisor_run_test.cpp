@@ -212,6 +212,31 @@ TEST(SupervisorRun, ServiceExitingWithAnErrorStopsTheOthersWithoutPowerOff) {
     EXPECT_EQ((std::vector<std::string>{"log_end.sh"}), run.Commands());
 }
 
+// A service that cannot initialise (its parameters cannot work) no longer runs on as if it did:
+// its process ends with status 1 and the robot stops as after any failed service.
+TEST(SupervisorRun, ServiceThatCannotInitialiseStopsTheRobot) {
+    CCleanerdRun run("uninitialised");
+    run.WriteFile(
+        std::string(CCleanerdRun::ParameterFolder()) + "/Camera.xml",
+        "<QVRP><parameterTable><parameter name=\"FAIL_INITIALIZE\" value=\"1\"/></parameterTable></QVRP>\n");
+    const std::vector<std::string> names = {"/collector_T", "/logger_pc", "/DAS",
+                                            "/Motion",      "/Camera",    "/App"};
+    const pid_t cleanerd = run.StartServices(kTestCleanerd, names);
+    EXPECT_EQ(255, run.WaitForExit(cleanerd)) << run.Output(cleanerd);
+    EXPECT_NE(std::string::npos,
+              run.Output(cleanerd).find("/Camera could not initialise: the service ends\n"))
+        << run.Output(cleanerd);
+    EXPECT_FALSE(HasLine(run.ServiceLog("/Camera"), "start"));
+    const std::vector<std::string> das = run.ServiceLog("/DAS");
+    EXPECT_EQ(1, CountLines(das, kZeroVelocity));
+    EXPECT_LT(FindLine(das, kZeroVelocity), FindLine(das, "final"));
+    for (const char* service : {"/Motion", "/App"})
+        EXPECT_TRUE(HasLine(run.ServiceLog(service), "final")) << service;
+    EXPECT_TRUE(HasLine(run.ServiceLog("/logger_pc"), "[/App] cleanerd : (/Camera) Unexpected closed (256)"));
+    EXPECT_FALSE(run.Exists(kCrashFile));
+    EXPECT_EQ((std::vector<std::string>{"log_end.sh"}), run.Commands());
+}
+
 // The control form reaches running services; "-final -all" ends them all, "/App" among them, and
 // with it the run.
 TEST(SupervisorRun, ControlFormReachesTheNamedServices) {

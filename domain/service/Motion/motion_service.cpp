@@ -75,8 +75,17 @@ int CMotionService::OnInitialize() {
         MOTION_Print("[CMotionService] %d motions are not available in this build\n", nStandIns);
     c.SetCurrent(eMOTION_STOP);
     c.m_poPrevious = c.m_poCurrent;
-    m_oProfile.SetLimits(MOTION_GetParameterFloat("MAX_TACC_VALUE", kDefaultLinearAcceleration),
-                         MOTION_GetParameterFloat("MAX_RACC_VALUE", kDefaultAngularAcceleration));
+    const float fLinear = MOTION_GetParameterFloat("MAX_TACC_VALUE", kDefaultLinearAcceleration);
+    const float fAngular = MOTION_GetParameterFloat("MAX_RACC_VALUE", kDefaultAngularAcceleration);
+    // Without acceleration every command stays at 0: a robot "working" that never moves.
+    if (!(fLinear > 0.0f) || !(fAngular > 0.0f)) {
+        DEBG_Print(eDEBG_ERROR,
+                   "[CMotionService] MAX_TACC_VALUE %g and MAX_RACC_VALUE %g: the robot cannot move with an "
+                   "acceleration that is not above 0\n",
+                   static_cast<double>(fLinear), static_cast<double>(fAngular));
+        return -1;
+    }
+    m_oProfile.SetLimits(fLinear, fAngular);
     ResetVariables();
     return 0;
 }

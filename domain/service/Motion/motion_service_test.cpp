@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Motion/motion_service_test_support.h"
 
@@ -107,6 +108,34 @@ TEST(MotionServiceTest, AccelerationLimitsComeFromTheParameters) {
             vecSeen.emplace_back(stCommand.nV, stCommand.nW);
         }
         EXPECT_EQ(vecSeen, c.vecExpected);
+    }
+}
+
+// A Motion.xml of zeros gave a robot "working" that never moved: without acceleration every
+// command stays 0. The service refuses to start, saying why.
+TEST(MotionServiceTest, AnAccelerationThatIsNotAbove0StopsTheStart) {
+    struct Case {
+        const char* pcLinear;
+        const char* pcAngular;
+        int nResult;
+    } const cases[] = {
+        {"0", "0", -1},      {"0", "180", -1},    {"900", "0", -1},
+        {"-900", "180", -1}, {"fast", "180", -1}, {"900", "180", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pcLinear) + " " + c.pcAngular);
+        testing::internal::CaptureStdout();
+        int nResult = 0;
+        {
+            CMotionServiceBench bench({{"MAX_TACC_VALUE", c.pcLinear}, {"MAX_RACC_VALUE", c.pcAngular}});
+            nResult = bench.StartResult();
+        }
+        const std::string strOutput = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(nResult, c.nResult);
+        EXPECT_EQ(strOutput.find("the robot cannot move with an acceleration that is not above 0") !=
+                      std::string::npos,
+                  c.nResult != 0)
+            << strOutput;
     }
 }
 

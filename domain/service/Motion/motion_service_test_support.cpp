@@ -138,7 +138,7 @@ CMotionServiceBench::CMotionServiceBench(
     m_poService->SetName(kMotion);
     m_poService->SetParameterList(m_poParameters.get());
     m_poService->Initialize();
-    m_poService->Start();
+    m_nStartResult = m_poService->Start();
     ServeDas();
     Pump();
 }

@@ -51,6 +51,8 @@ public:
     CMotionServiceBench& operator=(const CMotionServiceBench&) = delete;
 
     CMotionService& Service() { return *m_poService; }
+    // What the service's Start gave: -1 when it could not initialise.
+    int StartResult() const { return m_nStartResult; }
     // The commanding side: every request goes to "/Motion"; Pump() makes the service take it.
     CMotionServiceMessage& Navi() { return *m_poNavi; }
 
@@ -78,6 +80,7 @@ private:
 
     std::unique_ptr<CParameterList> m_poParameters;
     std::unique_ptr<CMotionService> m_poService;
+    int m_nStartResult = 0;
     std::unique_ptr<CMotionServiceMessage> m_poNavi;
     std::vector<WheelCommand_t> m_vecWheel;
     std::vector<int> m_vecSelfCommands;
