@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "fem_test_support.h"
+
 namespace {
 
 constexpr int kW = 320;
@@ -29,25 +31,6 @@ protected:
         FEM_SetFeatureQualityThreshold(50);
     }
 };
-
-// Rectangles of many greys on a mid-grey ceiling, seen shifted by (dx, dy) pixels.
-std::vector<uint8_t> Pattern(unsigned seed, int dx = 0, int dy = 0, int count = 40) {
-    std::vector<uint8_t> img(kW * kH, 128);
-    std::mt19937 gen(seed);
-    std::uniform_int_distribution<int> x(-20, kW + 20), y(-20, kH + 20), size(8, 30), grey(20, 235);
-    for (int r = 0; r < count; ++r) {
-        const int x0 = x(gen), y0 = y(gen), w = size(gen), h = size(gen);
-        const uint8_t g = static_cast<uint8_t>(grey(gen));
-        for (int v = y0 + dy; v < y0 + dy + h; ++v) {
-            for (int u = x0 + dx; u < x0 + dx + w; ++u) {
-                if (u >= 0 && v >= 0 && u < kW && v < kH) {
-                    img[v * kW + u] = g;
-                }
-            }
-        }
-    }
-    return img;
-}
 
 int Extract(const std::vector<uint8_t>& img) {
     EXPECT_EQ(FEM_ExtractFeatures(img.data(), kW, kH), 1);
