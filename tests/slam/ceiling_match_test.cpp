@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ceiling_views.h"
 #include "tool_runs.h"
 
 namespace {
@@ -54,28 +55,18 @@ MatchOutput Match(const std::string& args) {
     return m;
 }
 
-// Where the renderer's truth puts pixel (u, v) of view A in view B: both see the same point of
-// the flat ceiling through the camera mounted on the robot.
+// The truth of a probe run: its camera record and ceiling distance.
 void TrueMotion(const ProbeTruth_t& t, const SimPose_t& a, const SimPose_t& b, double u, double v, double* ub,
                 double* vb) {
-    const double cx = t.m_adCamera[0], cy = t.m_adCamera[1], f = t.m_adCamera[2];
-    const double mx = t.m_adCamera[4], my = t.m_adCamera[5], mt = t.m_adCamera[6] * M_PI / 180.0;
-    const double z = t.m_dCeilingDistance;
-    auto camera = [&](const SimPose_t& p, double* x, double* y, double* th) {
-        const double r = p.m_dTheta * M_PI / 180.0;
-        *x = p.m_dX + std::cos(r) * mx - std::sin(r) * my;
-        *y = p.m_dY + std::sin(r) * mx + std::cos(r) * my;
-        *th = r + mt;
-    };
-    double ax, ay, at, bx, by, bt;
-    camera(a, &ax, &ay, &at);
-    camera(b, &bx, &by, &bt);
-    const double lx = (u - cx) * z / f, ly = (v - cy) * z / f;
-    const double gx = ax + std::cos(at) * lx - std::sin(at) * ly,
-                 gy = ay + std::sin(at) * lx + std::cos(at) * ly;
-    const double dx = gx - bx, dy = gy - by;
-    *ub = cx + (std::cos(bt) * dx + std::sin(bt) * dy) * f / z;
-    *vb = cy + (-std::sin(bt) * dx + std::cos(bt) * dy) * f / z;
+    SimCameraModel_t model;
+    model.m_dCenterX = t.m_adCamera[0];
+    model.m_dCenterY = t.m_adCamera[1];
+    model.m_dFocal = t.m_adCamera[2];
+    model.m_dK = t.m_adCamera[3];
+    model.m_dMountX = t.m_adCamera[4];
+    model.m_dMountY = t.m_adCamera[5];
+    model.m_dMountTheta = t.m_adCamera[6];
+    SLAMTEST_TrueMotion(model, t.m_dCeilingDistance, a, b, u, v, ub, vb);
 }
 
 using Bytes = std::vector<uint8_t>;
@@ -138,6 +129,8 @@ TEST(CeilingMatch, OtherCeilingsAndFarViewsDoNotMatch) {
         {"r3_dock.room", {2900, 2100, 90}, "r6_dining.room", {2900, 2100, 90}},
         {"r3_dock.room", {2500, 2500, 0}, "r7_kitchen.room", {3000, 2500, 0}},
         {"r3_dock.room", {2100, 2100, 90}, "r7_kitchen.room", {2100, 2100, 90}},
+        // 3 m apart, at poses whose views share next to no ceiling: a view spans about 4.6 x 3.5 m,
+        // and where two views 3 m apart overlap, the overlap matches (bench figures).
         {"r3_dock.room", {1000, 4000, 0}, "r3_dock.room", {4000, 4000, 0}},
         {"r3_dock.room", {4000, 1000, 0}, "r3_dock.room", {4000, 4000, 0}},
     };
