@@ -48,8 +48,20 @@ TEST_F(FemDbTest, SettingsAndLimits) {
     FEM_SetMaxNumofFeatures(512);
     Extract(Pattern(1, 0, 0, 120));
     int count = 0;
-    FEM_GetFeatures_st(&count, 1);
+    const CornerFeature_t* records = FEM_GetFeatures_st(&count, 1);
     EXPECT_LE(count, 128);
+    // Positions as floats of the stored values, not divided by the scaling value.
+    std::vector<float> xy(2 * 512);
+    int listed = 0;
+    FEM_GetFeatures(xy.data(), &listed, 1);
+    ASSERT_EQ(listed, count);
+    EXPECT_EQ(xy[0], static_cast<float>(records[0].x));
+    EXPECT_EQ(xy[2 * count - 1], static_cast<float>(records[count - 1].y));
+    FEM_GetFeatures(xy.data(), &listed, 0);
+    EXPECT_EQ(listed, 0);
+    FEM_StoreCurrentAsPrevious(nullptr);
+    FEM_GetFeatures(xy.data(), &listed, 0);
+    EXPECT_EQ(listed, count);
     ASSERT_GE(FEM_AddToDB(0, -1, nullptr), 0);
     EXPECT_NE(FEM_GetSingleFeatureFromDB(0, 0, count - 1), nullptr);
     EXPECT_EQ(FEM_GetSingleFeatureFromDB(0, 0, count), nullptr);
@@ -269,6 +281,13 @@ TEST_F(FemDbTest, AnEmptySceneCannotBeMatched) {
     EXPECT_EQ(FEM_MatchFeatures_Current2Scene_MatchScore(0, 0, p.current.data(), p.other.data(), nullptr,
                                                          &p.count, nullptr),
               -99);
+    EXPECT_EQ(p.count, 0);
+    // A sector whose scenes all fail to score: score 0, no best scene, no pairs.
+    int best = 5;
+    EXPECT_EQ(FEM_MatchFeatures_Current2Sector_MatchScore(0, p.current.data(), &best, p.other.data(), nullptr,
+                                                          &p.count, nullptr),
+              0);
+    EXPECT_EQ(best, -1);
     EXPECT_EQ(p.count, 0);
 }
 
