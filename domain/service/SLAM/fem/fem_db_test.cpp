@@ -270,6 +270,41 @@ TEST_F(FemDbTest, SectorsScenesAndTheBestScene) {
               0);
 }
 
+// The projection prior: camera-frame points of the scene's corners that project next to the
+// current corners are applied (the matcher then answers 0); points behind the camera are not.
+TEST_F(FemDbTest, ThePriorOfProjectedPointsIsAppliedWhereItFits) {
+    Extract(Pattern(10));
+    ASSERT_EQ(FEM_AddToDB(0, -1, nullptr), 0);
+    int n = 0;
+    const CornerFeature_t* scene = FEM_GetFeaturesFromDB(0, 0, &n);
+    ASSERT_GT(n, 20);
+    struct Case {
+        float depth;
+        int shift;
+        int prior;
+    } cases[] = {{1000.0f, 0, 0}, {1000.0f, 8, 0}, {-1000.0f, 0, 1}, {200000.0f, 0, 1}};
+    for (const Case& c : cases) {
+        std::vector<float> points;
+        for (int i = 0; i < n; ++i) {
+            // u = x f / z + cx with the module's camera model (cx 160, cy 120, f 100).
+            points.push_back((scene[i].x / 100.0f + c.shift - g_fCx) * c.depth / g_fFocalLength);
+            points.push_back((scene[i].y / 100.0f - g_fCy) * c.depth / g_fFocalLength);
+            points.push_back(c.depth);
+        }
+        Extract(Pattern(10, c.shift, 0));
+        Pairs p;
+        p.current.resize(512);
+        p.other.resize(512);
+        int score = -1000;
+        EXPECT_EQ(FEM_MatchFeatures_Current2Scene_MatchScore_3DBoundary(0, 0, p.current.data(),
+                                                                        p.other.data(), nullptr, &p.count,
+                                                                        points.data(), 20, nullptr, &score),
+                  c.prior)
+            << c.depth << " " << c.shift;
+        EXPECT_GT(score, 50) << c.depth << " " << c.shift;
+    }
+}
+
 TEST_F(FemDbTest, AnEmptySceneCannotBeMatched) {
     std::vector<uint8_t> blank(kW * kH, 90);
     EXPECT_EQ(FEM_ExtractFeatures(blank.data(), kW, kH), 0);
