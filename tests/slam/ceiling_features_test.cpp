@@ -16,6 +16,7 @@
 #include "camera/ceiling_renderer.h"
 #include "ceiling_extraction.h"
 #include "ceiling_views.h"
+#include "tool_runs.h"
 
 namespace {
 
@@ -30,68 +31,16 @@ struct ToolOutput {
     int status = -1;
 };
 
-std::string RunCommand(const std::string& command, int* status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    *status = pclose(pipe);
-    return out;
-}
-
-// A folder of its own for the frames of one test, removed with it.
-class FrameFolder {
-public:
-    FrameFolder() {
-        char path[] = "/tmp/ceiling_features_XXXXXX";
-        m_path = mkdtemp(path) != nullptr ? path : "";
-    }
-    ~FrameFolder() {
-        for (const std::string& f : m_files) {
-            unlink(f.c_str());
-        }
-        rmdir(m_path.c_str());
-    }
-    std::string File(const std::string& name) {
-        m_files.push_back(m_path + "/" + name);
-        return m_files.back();
-    }
-
-private:
-    std::string m_path;
-    std::vector<std::string> m_files;
-};
-
 // sim_camera_probe renders the raw frame and prints the lamps' undistorted centres.
 std::vector<LampView_t> Render(const std::string& room, const SimPose_t& pose, const std::string& frame) {
-    std::ostringstream command;
-    command << CLEANER_PROBE << " " << SLAMTEST_RoomPath(room) << " " << pose.m_dX << " " << pose.m_dY << " "
-            << pose.m_dTheta << " --out " << frame << " --truth";
-    int status = 0;
-    std::istringstream out(RunCommand(command.str(), &status));
-    EXPECT_EQ(status, 0) << command.str();
-    std::vector<LampView_t> lamps;
-    std::string word;
-    while (out >> word) {
-        if (word == "lamp") {
-            LampView_t lamp{};
-            out >> lamp.m_nId >> lamp.m_dU >> lamp.m_dV >> lamp.m_dUd >> lamp.m_dVd;
-            lamps.push_back(lamp);
-        }
-    }
-    return lamps;
+    ProbeTruth_t truth = SLAMTEST_Probe(CLEANER_PROBE, room, pose, frame);
+    EXPECT_EQ(truth.m_nStatus, 0) << room;
+    return truth.m_asLamps;
 }
 
 ToolOutput Features(const std::string& frame) {
     ToolOutput result;
-    std::istringstream out(RunCommand(std::string(CLEANER_CEILING_FEATURES) + " " + frame, &result.status));
+    std::istringstream out(SLAMTEST_Run(std::string(CLEANER_CEILING_FEATURES) + " " + frame, &result.status));
     std::string line;
     while (std::getline(out, line)) {
         std::istringstream fields(line);
@@ -125,7 +74,7 @@ bool WellInside(double u, double v, double margin) {
 // On plaster the lamps stand out of a quiet ceiling. (On boards and tiles the lamp centres have
 // strength 0 inside the 9 x 9 window and are sorted out of the 128 kept: bench figures.)
 TEST(CeilingFeatures, EachLampOnPlasterIsAClosedContourCornerAtItsCentre) {
-    FrameFolder folder;
+    CFrameFolder folder;
     int lamps_checked = 0;
     for (const char* room : {"r3_dock.room"}) {
         for (const SimPose_t& pose : SLAMTEST_PosesWithLamps(room, 20, 4)) {
@@ -148,7 +97,7 @@ TEST(CeilingFeatures, EachLampOnPlasterIsAClosedContourCornerAtItsCentre) {
 }
 
 TEST(CeilingFeatures, BlackFrameGivesNothing) {
-    FrameFolder folder;
+    CFrameFolder folder;
     std::string black = folder.File("black.pgm");
     {
         std::ofstream file(black, std::ios::binary);
@@ -161,7 +110,7 @@ TEST(CeilingFeatures, BlackFrameGivesNothing) {
 }
 
 TEST(CeilingFeatures, BadInputIsRefused) {
-    FrameFolder folder;
+    CFrameFolder folder;
     std::string small = folder.File("small.pgm");
     {
         std::ofstream file(small, std::ios::binary);
@@ -176,7 +125,7 @@ TEST(CeilingFeatures, BadInputIsRefused) {
     const std::string tool = CLEANER_CEILING_FEATURES;
     for (const std::string& args :
          {small, cut, folder.File("missing.pgm"), small + " --params /nonexistent.xml", std::string("")}) {
-        RunCommand(tool + " " + args + " 2>/dev/null", &status);
+        SLAMTEST_Run(tool + " " + args + " 2>/dev/null", &status);
         EXPECT_NE(status, 0) << args;
     }
 }

@@ -102,3 +102,31 @@ std::vector<SimPose_t> SLAMTEST_PosesWithLamps(const std::string& roomFile, int 
     }
     return poses;
 }
+
+void SLAMTEST_RoomFacts(const std::string& roomFile, double* width, double* height, double* ceilingDistance) {
+    const CRoom room = ReadRoom(roomFile);
+    const CCeilingScene scene(room, 1);
+    *width = room.m_dWidth;
+    *height = room.m_dHeight;
+    *ceilingDistance = CCeilingRenderer(scene, SimCameraModel_t()).CeilingDistance();
+}
+
+void SLAMTEST_TrueMotion(const SimCameraModel_t& model, double ceilingDistance, const SimPose_t& a,
+                         const SimPose_t& b, double u, double v, double* ub, double* vb) {
+    const double f = model.m_dFocal, z = ceilingDistance;
+    auto camera = [&model](const SimPose_t& p, double* x, double* y, double* th) {
+        const double r = p.m_dTheta * M_PI / 180.0;
+        *x = p.m_dX + std::cos(r) * model.m_dMountX - std::sin(r) * model.m_dMountY;
+        *y = p.m_dY + std::sin(r) * model.m_dMountX + std::cos(r) * model.m_dMountY;
+        *th = r + model.m_dMountTheta * M_PI / 180.0;
+    };
+    double ax, ay, at, bx, by, bt;
+    camera(a, &ax, &ay, &at);
+    camera(b, &bx, &by, &bt);
+    const double lx = (u - model.m_dCenterX) * z / f, ly = (v - model.m_dCenterY) * z / f;
+    const double gx = ax + std::cos(at) * lx - std::sin(at) * ly,
+                 gy = ay + std::sin(at) * lx + std::cos(at) * ly;
+    const double dx = gx - bx, dy = gy - by;
+    *ub = model.m_dCenterX + (std::cos(bt) * dx + std::sin(bt) * dy) * f / z;
+    *vb = model.m_dCenterY + (-std::sin(bt) * dx + std::cos(bt) * dy) * f / z;
+}

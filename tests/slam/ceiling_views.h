@@ -33,3 +33,9 @@ CeilingView_t SLAMTEST_RenderView(const std::string& roomFile, const SimPose_t& 
 // centres lie at least `margin` pixels inside the frame first.
 std::vector<SimPose_t> SLAMTEST_PosesWithLamps(const std::string& roomFile, int margin, int wanted,
                                                uint64_t seed = 1);
+// Width, height and ceiling distance above the lens (flat part of the ceiling) of a room, mm.
+void SLAMTEST_RoomFacts(const std::string& roomFile, double* width, double* height, double* ceilingDistance);
+// Where the renderer's truth puts corrected pixel (u, v) of the view at robot pose a in the view
+// at b: both see one point of the flat ceiling through the camera mounted on the robot.
+void SLAMTEST_TrueMotion(const SimCameraModel_t& model, double ceilingDistance, const SimPose_t& a,
+                         const SimPose_t& b, double u, double v, double* ub, double* vb);

@@ -57,3 +57,16 @@ void GetDericheCorners(const uint8_t img[], int w, int h, ContourDescription_t* 
 uint16_t corner_strength(const int32_t mag[], int w, int h, int x, int y);
 // Sub-pixel peak of the gradient magnitude around (x, y): 1 when refined, else 0.
 int GetPreciseCoords(const int32_t gx[], const int32_t gy[], int w, int x, int y, double* px, double* py);
+
+struct FemPose_t;
+
+// Finds for each feature of the second set its counterpart in the first, verified by a
+// fundamental matrix and a similarity between the two images. match[j] is the first-set index
+// of second-set feature j or -1, score[j] its quality (up to 2), *total the whole match score
+// (-1 when the matcher could not run, 0 when too few candidates or no geometry was found). The
+// orientation terms take part only with both poses, the projection prior of the first set's
+// camera-frame points (3 floats each) only with points3d. Returns 1, or 0 when the prior was
+// applied or the matcher could not run.
+int MatchCornerFeatures(const CornerFeature_t* features1, int n1, const CornerFeature_t* features2, int n2,
+                        float min_quality, int match[], float score[], int scale, const FemPose_t* pose1,
+                        const FemPose_t* pose2, const float* points3d, int radius, float* total);

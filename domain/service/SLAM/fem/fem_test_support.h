@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "cont.h"
@@ -56,3 +57,22 @@ private:
     ContourList_t m_list;
     std::vector<std::vector<int16_t>> m_xs, m_ys, m_dirs;
 };
+
+// Rectangles of many greys on a mid-grey ceiling, seen shifted by (dx, dy) pixels.
+inline std::vector<uint8_t> Pattern(unsigned seed, int dx = 0, int dy = 0, int count = 40) {
+    std::vector<uint8_t> img(320 * 240, 128);
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> x(-20, 320 + 20), y(-20, 240 + 20), size(8, 30), grey(20, 235);
+    for (int r = 0; r < count; ++r) {
+        const int x0 = x(gen), y0 = y(gen), w = size(gen), h = size(gen);
+        const uint8_t g = static_cast<uint8_t>(grey(gen));
+        for (int v = y0 + dy; v < y0 + dy + h; ++v) {
+            for (int u = x0 + dx; u < x0 + dx + w; ++u) {
+                if (u >= 0 && v >= 0 && u < 320 && v < 240) {
+                    img[v * 320 + u] = g;
+                }
+            }
+        }
+    }
+    return img;
+}

@@ -8,44 +8,35 @@
 
 #include "config/parameter_files.h"
 #include "config/parameter_list.h"
-#include "fem/static_mem_bufs.h"
+#include "fem/fem_db.h"
 
 CCeilingExtractor::CCeilingExtractor(const VSLAM_Camera_Info_t& camera, int wanted)
-    : m_pCorrection(new CVSLAM_CLDC(camera)),
-      m_anCorrected(CVSLAM_CLDC::kPixels),
-      m_anGx(CVSLAM_CLDC::kPixels),
-      m_anGy(CVSLAM_CLDC::kPixels),
-      m_anMag(CVSLAM_CLDC::kPixels),
-      m_asCorners(kCornerCapacity),
-      m_nWanted(wanted) {
-    InitAllBufs(CVSLAM_CLDC::kWidth, CVSLAM_CLDC::kHeight, 0, 32);
-    // The description lives as long as the pools, as the feature database keeps it.
-    m_pDescription = static_cast<ContourDescription_t*>(StaticAlloc(&g_DscBuf, sizeof(ContourDescription_t)));
-    if (m_pDescription != nullptr) {
-        std::memset(m_pDescription, 0, sizeof(*m_pDescription));
-    }
+    : m_pCorrection(new CVSLAM_CLDC(camera)), m_anCorrected(CVSLAM_CLDC::kPixels) {
+    const int limit = wanted > 0 && wanted < kCornerCapacity ? wanted : kCornerCapacity;
+    FEM_InitAllMemories(limit, 0);
+    FEM_SetFeatureType(kFeatureType);
+    FEM_SetMaxNumofFeatures(limit);
+    FEM_SetScalingValue(kScale);
+    FEM_SetFeatureQualityThreshold(kQualityThreshold);
 }
 
 CCeilingExtractor::~CCeilingExtractor() {
-    clear_desc_info(m_pDescription);
-    ReleaseAllBufs();
+    FEM_ReleaseAllMemories();
 }
 
 void CCeilingExtractor::Extract(const uint8_t* raw, CeilingFeatures_t* out) {
     *out = CeilingFeatures_t();
-    if (m_pDescription == nullptr) {
-        return;
-    }
     m_pCorrection->CorrectCameraLensDistortion_Optimization(raw, m_anCorrected.data());
-    CornerFeature_t* corners = m_asCorners.data();
-    int count = m_nWanted;
-    GetDericheCorners(m_anCorrected.data(), CVSLAM_CLDC::kWidth, CVSLAM_CLDC::kHeight, m_pDescription,
-                      m_anGx.data(), m_anGy.data(), m_anMag.data(), &corners, &count, &out->m_nFlags,
-                      kCornerCapacity, kScale);
-    out->m_asCorners.assign(corners, corners + count);
-    for (int i = 0; i < m_pDescription->line_count; ++i) {
-        if (m_pDescription->lines[i].length != 0) {
-            out->m_asLines.push_back(m_pDescription->lines[i]);
+    FEM_ExtractFeatures(m_anCorrected.data(), CVSLAM_CLDC::kWidth, CVSLAM_CLDC::kHeight);
+    int count = 0;
+    const CornerFeature_t* corners = FEM_GetFeatures_st(&count, 1);
+    if (corners != nullptr) {
+        out->m_asCorners.assign(corners, corners + count);
+    }
+    const ContourDescription_t* description = FEM_GetDescription();
+    for (int i = 0; description != nullptr && i < description->line_count; ++i) {
+        if (description->lines[i].length != 0) {
+            out->m_asLines.push_back(description->lines[i]);
         }
     }
 }

@@ -1,5 +1,7 @@
 // One ceiling frame from the camera to its features: the lens corrected with the camera record,
-// then corners (with descriptors) and grouped lines extracted, as the SLAM engine does per image.
+// then corners (with descriptors) and grouped lines extracted by the feature database, with the
+// settings of the SLAM engine, as the engine does per image. The extracted frame stays the
+// database's current image, so that it can be stored as a scene or matched.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +15,17 @@
 struct CeilingFeatures_t {
     std::vector<CornerFeature_t> m_asCorners;
     std::vector<ContourLine_t> m_asLines;
-    int m_nFlags = 0;
 };
 
-// Owns the library's process-wide pools while it lives: one extractor at a time.
+// Owns the feature database and the library's process-wide pools while it lives: one extractor
+// at a time.
 class CCeilingExtractor {
 public:
     static constexpr int kWantedCorners = 128;
     static constexpr int kCornerCapacity = 512;
-    static constexpr int kScale = 100;  // corner positions in hundredths of a pixel
+    static constexpr int kScale = 100;      // corner positions in hundredths of a pixel
+    static constexpr int kFeatureType = 1;  // corner types that take part in matching
+    static constexpr int kQualityThreshold = 50;
 
     // wanted: the most corners kept, the strongest; 0 keeps every corner found.
     explicit CCeilingExtractor(const VSLAM_Camera_Info_t& camera, int wanted = kWantedCorners);
@@ -36,10 +40,6 @@ public:
 private:
     std::unique_ptr<CVSLAM_CLDC> m_pCorrection;
     std::vector<uint8_t> m_anCorrected;
-    std::vector<int32_t> m_anGx, m_anGy, m_anMag;
-    std::vector<CornerFeature_t> m_asCorners;
-    ContourDescription_t* m_pDescription = nullptr;
-    int m_nWanted;
 };
 
 // The camera record from a parameter file's camera keys; 0, or -1 with the reason.

@@ -1,0 +1,226 @@
+// Matching ceiling scenes: one image against one stored scene, the fundamental-matrix RANSAC per
+// call, saving and loading a database of 300 scenes, and the share of wrong pairs (farther than
+// 2 px from the renderer's truth) on each ceiling kind. Times are also given as a share of the
+// 50 ms between two images of a run at 20 x real time (one image per 300 mm at 300 mm/s).
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_percentile.h"
+#include "ceiling_extraction.h"
+#include "ceiling_views.h"
+#include "fem/fem_db.h"
+#include "fem/fundmat.h"
+
+namespace {
+
+constexpr double kFrameBudgetMs = 50.0;
+
+double Ms(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+SimPose_t Ahead(const SimPose_t& p, double mm, double turn) {
+    const double r = p.m_dTheta * M_PI / 180.0;
+    return {p.m_dX + mm * std::cos(r), p.m_dY + mm * std::sin(r), p.m_dTheta + turn};
+}
+
+void Timings(benchmark::State& state, std::vector<double>* ms) {
+    state.counters["median_ms"] = BENCH_Percentile(ms, 0.5);
+    state.counters["p99_ms"] = BENCH_Percentile(ms, 0.99);
+    state.counters["budget_share"] = BENCH_Percentile(ms, 0.5) / kFrameBudgetMs;
+}
+
+// r3_dock's plaster at a pose where both views keep 128 corners.
+void BM_MatchImageAgainstScene(benchmark::State& state) {
+    const SimPose_t a = {2900, 2100, 90};
+    const CeilingView_t va = SLAMTEST_RenderView("r3_dock.room", a);
+    const CeilingView_t vb = SLAMTEST_RenderView("r3_dock.room", Ahead(a, 250.0, 15.0));
+    CCeilingExtractor extractor(SLAMTEST_SimCameraRecord());
+    CeilingFeatures_t fa, fb;
+    extractor.Extract(va.m_anRaw.data(), &fa);
+    FEM_AddToDB(0, 0, nullptr);
+    extractor.Extract(vb.m_anRaw.data(), &fb);
+    std::vector<int> current(512), scene(512);
+    int pairs = 0, score = 0;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        score = FEM_MatchFeatures_Current2Scene_MatchScore(0, 0, current.data(), scene.data(), nullptr,
+                                                           &pairs, nullptr);
+        ms.push_back(Ms(start));
+        benchmark::DoNotOptimize(score);
+    }
+    Timings(state, &ms);
+    state.counters["features_a"] = static_cast<double>(fa.m_asCorners.size());
+    state.counters["features_b"] = static_cast<double>(fb.m_asCorners.size());
+    state.counters["score"] = score;
+    state.counters["pairs"] = pairs;
+}
+
+// The matcher's call: 20 best candidates, 30 % of them wrong, points at ceiling, beam and table
+// heights seen by two pinhole cameras.
+void BM_FundamentalMatrixRansac(benchmark::State& state) {
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> xy(-900.0, 900.0), px(0.0, 320.0), py(0.0, 240.0);
+    std::normal_distribution<double> noise(0.0, 0.2);
+    std::vector<Point2d_t> m0, m1;
+    const double heights[] = {2500.0, 2200.0, 700.0};
+    for (int i = 0; i < 20; ++i) {
+        if (i % 10 >= 7) {
+            m0.push_back({px(gen), py(gen)});
+            m1.push_back({px(gen), py(gen)});
+            continue;
+        }
+        const double z = heights[i % 3], x = xy(gen) * z / 2500.0, y = xy(gen) * 0.7 * z / 2500.0;
+        const double c = std::cos(0.26), s = std::sin(0.26);
+        m0.push_back({160.0 + 160.0 * x / z + noise(gen), 120.0 + 160.0 * y / z + noise(gen)});
+        const double bx = c * (x - 250.0) + s * (y - 60.0), by = -s * (x - 250.0) + c * (y - 60.0);
+        m1.push_back({160.0 + 160.0 * bx / z + noise(gen), 120.0 + 160.0 * by / z + noise(gen)});
+    }
+    InitAllBufs(320, 240, 0, 32);
+    uint8_t mask[20];
+    double F[9];
+    int found = 0;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        found = FundMat_RANSAC(m0.data(), m1.data(), mask, 20, F, 1.0, 0.99, -1, 1);
+        ms.push_back(Ms(start));
+        benchmark::DoNotOptimize(F);
+    }
+    ReleaseAllBufs();
+    Timings(state, &ms);
+    int inliers = 0;
+    for (uint8_t m : mask) {
+        inliers += m;
+    }
+    state.counters["found"] = found;
+    state.counters["inliers"] = inliers;
+}
+
+// 300 scenes of the engine's 128 features, from frames of one run's worth of poses.
+void BM_SaveAndLoad300Scenes(benchmark::State& state) {
+    CCeilingExtractor extractor(SLAMTEST_SimCameraRecord());
+    std::vector<CeilingView_t> views;
+    for (int i = 0; i < 10; ++i) {
+        views.push_back(SLAMTEST_RenderView("r5_large.room", {1500.0 + 1200.0 * i, 6000.0, 30.0 * i}));
+    }
+    CeilingFeatures_t f;
+    for (int k = 0; k < 300; ++k) {
+        extractor.Extract(views[k % views.size()].m_anRaw.data(), &f);
+        FEM_AddToDB(k / 30, -1, nullptr);
+    }
+    char dir[] = "/tmp/slam_match_bench_XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string path = std::string(dir) + "/VSLAM_FEM.dat";
+    std::vector<double> save_ms, load_ms;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        FEM_SaveVisualFeatures(path.c_str());
+        save_ms.push_back(Ms(start));
+        start = std::chrono::steady_clock::now();
+        FEM_LoadVisualFeatures(path.c_str());
+        load_ms.push_back(Ms(start));
+    }
+    struct stat st {};
+    stat(path.c_str(), &st);
+    unlink(path.c_str());
+    rmdir(dir);
+    state.counters["save_median_ms"] = BENCH_Percentile(&save_ms, 0.5);
+    state.counters["load_median_ms"] = BENCH_Percentile(&load_ms, 0.5);
+    state.counters["file_bytes"] = static_cast<double>(st.st_size);
+    state.counters["scenes"] = 300;
+}
+
+const char* const kKinds[][4] = {
+    {"plaster", "r3_dock.room", "r0_empty.room", "r6_dining.room"},
+    {"tiles", "r1_lshape.room", "r7_kitchen.room", "r5_large.room"},
+    {"boards", "r2_floors.room", "r8_bedroom.room", nullptr},
+};
+
+// Views 250 mm and 15 degrees apart on a grid of poses (range 1: 3000 mm and no turn). A view
+// spans about 4.6 x 3.5 m of a ceiling 2.3 m above the lens, so views 3 m apart still share a
+// strip of ceiling that may legitimately match.
+void BM_WrongPairsPerCeilingKind(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const bool far = state.range(1) != 0;
+    int pairs = 0, wrong = 0, wrong5 = 0, views = 0, above = 0;
+    for (auto _ : state) {
+        pairs = wrong = wrong5 = views = above = 0;
+        for (int r = 1; r < 4 && kKinds[kind][r] != nullptr; ++r) {
+            const std::string room = kKinds[kind][r];
+            double width, height, z;
+            SLAMTEST_RoomFacts(room, &width, &height, &z);
+            CCeilingExtractor extractor(SLAMTEST_SimCameraRecord());
+            for (int i = 1; i <= 3; ++i) {
+                for (int j = 1; j <= 2; ++j) {
+                    const SimPose_t a = {width * i / 4.0, height * j / 3.0, far ? 0.0 : 20.0 + 90.0 * i};
+                    SimPose_t b_pose = Ahead(a, 250.0, 15.0);
+                    if (far) {
+                        const double x = a.m_dX + 3000.0 <= width - 300.0 ? a.m_dX + 3000.0 : a.m_dX - 3000.0;
+                        if (x < 300.0) {
+                            continue;
+                        }
+                        b_pose = {x, a.m_dY, 0.0};
+                    }
+                    const CeilingView_t va = SLAMTEST_RenderView(room, a);
+                    const CeilingView_t vb = SLAMTEST_RenderView(room, b_pose);
+                    CeilingFeatures_t fa, fb;
+                    FEM_ResetAllMemories();
+                    FEM_SetFeatureType(CCeilingExtractor::kFeatureType);
+                    FEM_SetMaxNumofFeatures(CCeilingExtractor::kWantedCorners);
+                    FEM_SetScalingValue(CCeilingExtractor::kScale);
+                    FEM_SetFeatureQualityThreshold(CCeilingExtractor::kQualityThreshold);
+                    extractor.Extract(va.m_anRaw.data(), &fa);
+                    FEM_AddToDB(0, 0, nullptr);
+                    extractor.Extract(vb.m_anRaw.data(), &fb);
+                    std::vector<int> ib(512), ia(512);
+                    int n = 0;
+                    const int score = FEM_MatchFeatures_Current2Scene_MatchScore(0, 0, ib.data(), ia.data(),
+                                                                                 nullptr, &n, nullptr);
+                    ++views;
+                    above += score > 50 ? 1 : 0;
+                    for (int k = 0; k < n; ++k) {
+                        const CornerFeature_t& ca = fa.m_asCorners[ia[k]];
+                        const CornerFeature_t& cb = fb.m_asCorners[ib[k]];
+                        double u, v;
+                        SLAMTEST_TrueMotion(va.m_sModel, z, a, b_pose, ca.x / 100.0, ca.y / 100.0, &u, &v);
+                        const double error = std::hypot(u - cb.x / 100.0, v - cb.y / 100.0);
+                        wrong += error > 2.0 ? 1 : 0;
+                        wrong5 += error > 5.0 ? 1 : 0;
+                    }
+                    pairs += n;
+                }
+            }
+        }
+    }
+    state.SetLabel(std::string(kKinds[kind][0]) + (far ? " 3000 mm apart" : " 250 mm, 15 deg apart"));
+    state.counters["view_pairs"] = views;
+    state.counters["scores_above_50"] = above;
+    state.counters["pairs"] = pairs;
+    state.counters["wrong_share"] = pairs > 0 ? static_cast<double>(wrong) / pairs : 0.0;
+    state.counters["wrong_5px_share"] = pairs > 0 ? static_cast<double>(wrong5) / pairs : 0.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_MatchImageAgainstScene)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FundamentalMatrixRansac)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SaveAndLoad300Scenes)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WrongPairsPerCeilingKind)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_MAIN();
