@@ -41,16 +41,7 @@ int FreePort() {
 }
 
 int ConnectLoopback(int port) {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<unsigned short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
-        close(s);
-        return -1;
-    }
-    return s;
+    return ConnectTo("127.0.0.1", port);
 }
 
 // What arrives on `socket` until it has been quiet for `waitMs` or is closed.
@@ -73,6 +64,19 @@ std::string ReadFor(int socket, int waitMs, bool* closed) {
 }
 
 }  // namespace
+
+int ConnectTo(const char* address, int port) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in target = {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(static_cast<unsigned short>(port));
+    if (inet_pton(AF_INET, address, &target.sin_addr) != 1 ||
+        connect(s, reinterpret_cast<struct sockaddr*>(&target), sizeof(target)) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
 
 bool PrivateNetwork() {
     if (unshare(CLONE_NEWNET) != 0)
