@@ -2,12 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +16,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "support/private_network.h"
 
 namespace fs = std::filesystem;
 
@@ -79,15 +78,7 @@ int ConnectTo(const char* address, int port) {
 }
 
 bool PrivateNetwork() {
-    if (unshare(CLONE_NEWNET) != 0)
-        return false;
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    struct ifreq request = {};
-    strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool bUp = ioctl(s, SIOCGIFFLAGS, &request) == 0 &&
-                     (request.ifr_flags |= IFF_UP, ioctl(s, SIOCSIFFLAGS, &request) == 0);
-    close(s);
-    return bUp;
+    return test_support::PrivateNetwork();
 }
 
 CWebhostdRun::CWebhostdRun() : m_iPort(FreePort()) {
