@@ -70,6 +70,7 @@ struct Connection {
     int pauseCount;
     int idleLimitMs;      // 0: none; else closed by the cleanup once nothing moved for that long
     long lastActivityMs;  // monotonic clock, at the last byte received or sent
+    int handling;         // data handlers under way: a request that waits for its answer is not idle
 };
 
 struct Timer {

@@ -103,7 +103,7 @@ void rd2_close_idle() {
     const long now = rd2_now_ms();
     for (Connection* c = g_poConnections; c != nullptr; c = c->next) {
         if (c->idleLimitMs > 0 && c->socket >= 0 && c->releaseTime == 0 && c->pauseCount == 0 &&
-            now - c->lastActivityMs > c->idleLimitMs)
+            c->handling == 0 && now - c->lastActivityMs > c->idleLimitMs)
             rd2_close(c);
     }
 }
@@ -282,7 +282,10 @@ void rd2_read(Connection* connection, int, int, void*) {
     const int pending = buffer->end - buffer->start;
     if (pending > 0) {
         ConnData data = {pending, 0, 0, buffer->data + buffer->start};
+        ++connection->handling;
         rd2_dispatch(connection, eCONN_DATA, &data);
+        --connection->handling;
+        connection->lastActivityMs = rd2_now_ms();
         if (connection->socket >= 0 && connection->receive != nullptr)
             connection->receive->start = connection->receive->end = 0;
     }
