@@ -3,6 +3,8 @@
 // test's root; this test process is the phone (a client of ports 4000 and 4005 over loopback, in
 // a network namespace of its own), the application that sends the black box its records, and a
 // recording "/Event".
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,6 +29,7 @@
 #include "support/port_map_fixture.h"
 #include "support/received_frame.h"
 #include "support/service_process.h"
+#include "support/update_key.h"
 
 namespace {
 
@@ -366,25 +369,23 @@ protected:
             ASSERT_TRUE(client->SendRaw(frame));
     }
     static std::string Md5Line(const std::string& data) {
-        const std::string path = Root() + "/md5.in";
-        std::ofstream(path, std::ios::binary) << data;
-        FILE* pSum = popen(("md5sum " + path).c_str(), "r");
-        char acDigest[33] = {0};
-        const bool bRead = pSum != nullptr && fread(acDigest, 1, 32, pSum) == 32;
-        if (pSum != nullptr)
-            pclose(pSum);
-        fs::remove(path);
-        return bRead ? std::string(acDigest) + "  update.axf\n" : std::string();
+        return test_support::Md5SumLine(data, "update.axf", Root() + "/md5.in");
     }
+    void SetUp() override {
+        DataLinkRun::SetUp();
+        m_oKey.InstallUnder(Root());
+    }
+    test_support::CUpdateKey m_oKey;
 };
 
-TEST_F(Upload, AMatchingUpdateIsInstalledBeforeTheClientHearsOfIt) {
+TEST_F(Upload, ASignedMatchingUpdateIsInstalledBeforeTheClientHearsOfIt) {
     CLinkClient oPhone;
     LogIn(&oPhone);
     CLinkClient& oData = m_oData;
-    std::string program(10000, '\0');
-    for (size_t i = 0; i < program.size(); ++i)
-        program[i] = static_cast<char>(i * 7);
+    std::string content(10000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7);
+    const std::string program = m_oKey.Sign(content);
     SendFile(&oData, 5, "update.md5", Md5Line(program));
     SendFile(&oData, 2, "update.axf", program);
     EXPECT_EQ("{\"UPDATE\":\"COMPLETE\"}", AwaitJSON(&oPhone, "UPDATE"));
@@ -392,14 +393,35 @@ TEST_F(Upload, AMatchingUpdateIsInstalledBeforeTheClientHearsOfIt) {
     EXPECT_EQ(program, ReadFile("/usr/data/update.axf"));
     EXPECT_TRUE(Exists("/usr/data/update.flag"));
     EXPECT_EQ("update.axf: OK\n", ReadFile("/usr/data/md5check.txt"));
+    struct stat status;
+    ASSERT_EQ(0, stat((Root() + "/usr/rbin/update.axf").c_str(), &status));
+    EXPECT_EQ(0755u, status.st_mode & 07777);
     EXPECT_EQ(eSMARTCONTROLMANAGER_SYSTEM_SHUTDOWN, AwaitEvent(eSMARTCONTROLMANAGER_PUBLISH_SYSTEM).nParam);
+}
+
+// The robot powers off only for an update it installed.
+TEST_F(Upload, AnUnsignedOrWronglySignedUpdateInstallsNothingAndKeepsTheRobotRunning) {
+    CLinkClient oPhone;
+    LogIn(&oPhone);
+    CLinkClient& oData = m_oData;
+    const std::string content(7000, 'U');
+    const test_support::CUpdateKey oOther;
+    for (const std::string& program : {content, oOther.Sign(content)}) {
+        SendFile(&oData, 5, "update.md5", Md5Line(program));
+        SendFile(&oData, 2, "update.axf", program);
+        EXPECT_EQ("{\"UPDATE\":\"MD5_FAILED\"}", AwaitJSON(&oPhone, "UPDATE"));
+        EXPECT_FALSE(Exists("/usr/rbin/update.axf"));
+        EXPECT_FALSE(Exists("/usr/data/update.flag"));
+    }
+    EXPECT_NE(eSMARTCONTROLMANAGER_SYSTEM_SHUTDOWN,
+              AwaitEvent(eSMARTCONTROLMANAGER_PUBLISH_SYSTEM, 2000).nParam);
 }
 
 TEST_F(Upload, ACorruptedUpdateInstallsNothing) {
     CLinkClient oPhone;
     LogIn(&oPhone);
     CLinkClient& oData = m_oData;
-    const std::string program(6000, 'P');
+    const std::string program = m_oKey.Sign(std::string(6000, 'P'));
     SendFile(&oData, 5, "update.md5", Md5Line(program));
     std::string corrupted = program;
     corrupted[4321] = 'Q';

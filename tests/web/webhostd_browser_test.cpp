@@ -50,6 +50,14 @@ class WebBrowser : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { PrivateNetwork(); }
 
+    void SetUp() override {
+        if (access(kChromium, X_OK) != 0)
+            GTEST_SKIP() << "chromium is not installed (scripts/deps.sh installs it)";
+        const BrowserRun probe = Browse("data:text/html,<p>probe</p>", 100);
+        if (probe.dom.find("<p>probe</p>") == std::string::npos)
+            GTEST_SKIP() << "chromium cannot run in this sandbox: " << probe.log.substr(0, 2000);
+    }
+
     // Headless chromium, run as root in the test's namespaces: its own sandbox cannot nest here.
     BrowserRun Browse(const std::string& url, int budgetMs) {
         const std::string profile = m_oRun.OnHost("/chromium-profile");
@@ -86,12 +94,6 @@ protected:
 };
 
 TEST_F(WebBrowser, APersonCanRunTheRobotFromEveryPage) {
-    if (access(kChromium, X_OK) != 0)
-        GTEST_SKIP() << "chromium is not installed (scripts/deps.sh installs it)";
-    const BrowserRun probe = Browse("data:text/html,<p>probe</p>", 100);
-    if (probe.dom.find("<p>probe</p>") == std::string::npos)
-        GTEST_SKIP() << "chromium cannot run in this sandbox: " << probe.log.substr(0, 2000);
-
     CFakeRobot robot;
     std::string harness = Contents(WEB_BROWSER_HARNESS);
     harness.replace(harness.find("@MOTION@"), 8, kMotion);
@@ -157,6 +159,40 @@ TEST_F(WebBrowser, APersonCanRunTheRobotFromEveryPage) {
     }
     EXPECT_TRUE(bTimeSet);
     EXPECT_TRUE(bNamed);
+}
+
+// The same start command, sent by a page of another site and by a page of the robot's own: the
+// first is refused by the server (its log says so), the second reaches the robot.
+TEST_F(WebBrowser, AnotherSitesPageCannotStartTheRobotWhileItsOwnPageCan) {
+    CFakeRobot robot;
+    m_oRun.Start({"-fg", "-debug=8"});
+    ASSERT_TRUE(m_oRun.WaitServing());
+    ASSERT_TRUE(PollFor([&] { return robot.CommandConnected(); }, 15000));
+    const std::string command = m_oRun.Url("/json.cgi?{%22COMMAND%22:%22CLEAN_START%22}");
+    const std::string page =
+        "<html><body><p id=\"out\">waiting</p><script>\n"
+        "fetch('" +
+        command +
+        "', {mode: 'no-cors'}).then(function () {\n"
+        "    new Image().src = '" +
+        command +
+        "&image';\n"
+        "    setTimeout(function () { document.getElementById('out').textContent = 'SENT'; }, 1000);\n"
+        "}, function (e) { document.getElementById('out').textContent = 'ERROR ' + e; });\n"
+        "</script></body></html>\n";
+    m_oRun.WriteFile("/elsewhere/offer.html", page);
+    const BrowserRun other = Browse("file://" + m_oRun.OnHost("/elsewhere/offer.html"), 5000);
+    ASSERT_NE(other.dom.find(">SENT<"), std::string::npos) << other.dom << other.log;
+    EXPECT_TRUE(PollFor(
+        [&] { return m_oRun.Output().find("command refused: sent by another site") != std::string::npos; },
+        10000))
+        << m_oRun.Output();
+    EXPECT_FALSE(robot.WaitCommand("{\"COMMAND\":\"CLEAN_START\"}", 1000));
+
+    m_oRun.WriteFile("/usr/data/htdocs/own.html", page);
+    const BrowserRun own = Browse(m_oRun.Url("/own.html"), 5000);
+    ASSERT_NE(own.dom.find(">SENT<"), std::string::npos) << own.dom << own.log;
+    EXPECT_TRUE(robot.WaitCommand("{\"COMMAND\":\"CLEAN_START\"}", 5000));
 }
 
 }  // namespace

@@ -2,12 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +16,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "support/private_network.h"
 
 namespace fs = std::filesystem;
 
@@ -41,16 +40,7 @@ int FreePort() {
 }
 
 int ConnectLoopback(int port) {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<unsigned short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
-        close(s);
-        return -1;
-    }
-    return s;
+    return ConnectTo("127.0.0.1", port);
 }
 
 // What arrives on `socket` until it has been quiet for `waitMs` or is closed.
@@ -74,16 +64,21 @@ std::string ReadFor(int socket, int waitMs, bool* closed) {
 
 }  // namespace
 
+int ConnectTo(const char* address, int port) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in target = {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(static_cast<unsigned short>(port));
+    if (inet_pton(AF_INET, address, &target.sin_addr) != 1 ||
+        connect(s, reinterpret_cast<struct sockaddr*>(&target), sizeof(target)) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
 bool PrivateNetwork() {
-    if (unshare(CLONE_NEWNET) != 0)
-        return false;
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    struct ifreq request = {};
-    strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool bUp = ioctl(s, SIOCGIFFLAGS, &request) == 0 &&
-                     (request.ifr_flags |= IFF_UP, ioctl(s, SIOCSIFFLAGS, &request) == 0);
-    close(s);
-    return bUp;
+    return test_support::PrivateNetwork();
 }
 
 CWebhostdRun::CWebhostdRun() : m_iPort(FreePort()) {

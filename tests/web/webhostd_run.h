@@ -47,6 +47,8 @@ private:
     std::vector<pid_t> m_vecStarted;
 };
 
+// A TCP connection to address:port; -1 when it is refused.
+int ConnectTo(const char* address, int port);
 // What a shell command line writes to its standard output.
 std::string CommandOutput(const std::string& line);
 // Runs curl with these arguments; returns what it wrote to standard output (and standard error

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/update_key.h"
 #include "web/webhostd_run.h"
 
 namespace web_test {
@@ -52,8 +53,21 @@ std::string Multipart(const std::string& name, const std::string& content, std::
 class WebUpload : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_oKey.InstallUnder(m_oRun.OnHost(""));
         m_oRun.Start({"-fg"});
         ASSERT_TRUE(m_oRun.WaitServing());
+    }
+    // The content signed by the release engineer's tool with the test's key.
+    std::string Signed(const std::string& content, const test_support::CUpdateKey* key = nullptr) {
+        m_oRun.WriteFile("/sign/key.pem", (key != nullptr ? key : &m_oKey)->PrivatePem(), 0600);
+        m_oRun.WriteFile("/sign/in", content);
+        const std::string line = std::string(SIGN_UPDATE_PROGRAM) + " " + m_oRun.OnHost("/sign/key.pem") +
+                                 " " + m_oRun.OnHost("/sign/in") + " " + m_oRun.OnHost("/sign/out") +
+                                 "; echo $?";
+        EXPECT_EQ("0\n", CommandOutput(line));
+        const std::string bytes = m_oRun.ReadFile("/sign/out");
+        fs::remove_all(m_oRun.OnHost("/sign"));
+        return bytes;
     }
     // Uploads the file with curl under the name `name`; returns the answer's body.
     std::string Upload(const std::string& name, const std::string& content) {
@@ -67,6 +81,7 @@ protected:
     std::string Get(const std::string& path) { return Body(Curl({"-i", m_oRun.Url(path)})); }
 
     CWebhostdRun m_oRun;
+    test_support::CUpdateKey m_oKey;
 };
 
 TEST_F(WebUpload, EachKnownFileIsOfferedAndInstalledInItsPlaceKeepingTheOldOneOnlyDuringTheCopy) {
@@ -88,9 +103,9 @@ TEST_F(WebUpload, EachKnownFileIsOfferedAndInstalledInItsPlaceKeepingTheOldOneOn
          "Reload Page"},
         {"status.html", "<p>${JSON:MODE}</p>", "/usr/data/htdocs/status.html", "/usr/data/htdocs/status.svd",
          "Reload Page"},
-        {"webhostd", Program("webhostd V2.0 (Dustrell web control center)"), "/usr/bin/webhostd",
+        {"webhostd", Signed(Program("webhostd V2.0 (Dustrell web control center)")), "/usr/bin/webhostd",
          "/usr/bin/webhostd.svd", "Reload Page"},
-        {"dropbearmulti_2022", Program("SSH-2.0-dropbear_2022.83"), "/usr/sbin/dropbearmulti",
+        {"dropbearmulti_2022", Signed(Program("SSH-2.0-dropbear_2022.83")), "/usr/sbin/dropbearmulti",
          "/usr/sbin/dropbearmulti.svd", "Reload Page"},
     };
     for (const auto& c : kCases) {
@@ -125,9 +140,10 @@ TEST_F(WebUpload, NothingUploadedIsRunAndOnlyExactNamesAreInstalled) {
         "#!/bin/sh\necho 'webhostd V9 SSH-2.0-dropbear_1'\necho ran > '" + marker + "'\n";
     m_oRun.WriteFile("/usr/bin/webhostd", "old");
     m_oRun.WriteFile("/usr/rcfg/Motion.xml", "old");
-    // Programs without the version text of their kind in their bytes are offered for deletion only.
+    // Programs without the version text of their kind in their bytes are offered for deletion only,
+    // even when signed.
     for (const char* name : {"webhostd", "dropbearmulti"}) {
-        EXPECT_NE(Upload(name, script).find("id=\"delete\""), std::string::npos) << name;
+        EXPECT_NE(Upload(name, Signed(script)).find("id=\"delete\""), std::string::npos) << name;
         EXPECT_NE(Get(std::string("/activate?") + name).find("Installation failed"), std::string::npos)
             << name;
     }
@@ -157,6 +173,84 @@ TEST_F(WebUpload, NothingUploadedIsRunAndOnlyExactNamesAreInstalled) {
     m_oRun.Start({"-fg"});
     ASSERT_TRUE(m_oRun.WaitServing());
     EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(WebUpload, AProgramIsInstalledOnlyWithTheUpdateKeysSignatureOverItsBytes) {
+    const std::string program = Program("webhostd V3.0 (Dustrell web control center)");
+    const test_support::CUpdateKey oOther;
+    std::string altered = Signed(program);
+    altered[120] = 'X';
+    struct Case {
+        const char* pcWhat;
+        std::string bytes;
+        bool bKeySet;
+        const char* pcReason;
+    } const kCases[] = {
+        {"unsigned", program, true, "carries no signature"},
+        {"signed with another key", Signed(program, &oOther), true, "does not match"},
+        {"changed after signing", altered, true, "does not match"},
+        {"no update key set", Signed(program), false, "no update key"},
+    };
+    m_oRun.WriteFile("/usr/bin/webhostd", "old");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pcWhat);
+        if (!c.bKeySet)
+            fs::remove(m_oRun.OnHost("/usr/rcfg/update.pub"));
+        const std::string answer = Upload("webhostd", c.bytes);
+        EXPECT_NE(answer.find("<h3>Upload FAILED !</h3>"), std::string::npos) << answer;
+        EXPECT_NE(answer.find(c.pcReason), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("id=\"install\""), std::string::npos) << answer;
+        // It stays where it was uploaded, for deletion.
+        EXPECT_TRUE(m_oRun.ReadFile("/usr/tmp/webhostd") == c.bytes);
+        const std::string installed = Get("/activate?webhostd");
+        EXPECT_NE(installed.find("<h3>Installation failed</h3>"), std::string::npos) << installed;
+        EXPECT_NE(installed.find(c.pcReason), std::string::npos) << installed;
+        EXPECT_EQ(m_oRun.ReadFile("/usr/bin/webhostd"), "old");
+        EXPECT_FALSE(m_oRun.Exists("/usr/bin/webhostd.svd"));
+        m_oKey.InstallUnder(m_oRun.OnHost(""));
+    }
+    // A file put into the upload folder another way is checked at installation as well.
+    m_oRun.WriteFile("/usr/tmp/dropbearmulti", Program("SSH-2.0-dropbear_2024.1"));
+    EXPECT_NE(Get("/activate?dropbearmulti").find("Installation failed"), std::string::npos);
+    EXPECT_FALSE(m_oRun.Exists("/usr/sbin/dropbearmulti"));
+
+    const std::string good = Signed(program);
+    EXPECT_NE(Upload("webhostd", good).find("New software detected : webhostd V3.0"), std::string::npos);
+    EXPECT_NE(Get("/activate?webhostd").find("Installation successful"), std::string::npos);
+    EXPECT_TRUE(m_oRun.ReadFile("/usr/bin/webhostd") == good);
+}
+
+// The status pages show the SSH server's version from its bytes; nothing installed is run for it.
+TEST_F(WebUpload, TheShownSshVersionIsReadWithoutRunningTheProgram) {
+    m_oRun.AddRecordingStandIn("dropbearmulti");
+    m_oRun.WriteFile("/usr/sbin/dropbearmulti", "old");
+    m_oRun.WriteFile("/usr/data/htdocs/version.html", "<p>${SYS:DROPBEARV}</p>");
+    const std::string program = Signed(Program("SSH-2.0-dropbear_2022.83"));
+    ASSERT_NE(Upload("dropbearmulti", program).find("id=\"install\""), std::string::npos);
+    ASSERT_NE(Get("/activate?dropbearmulti").find("Installation successful"), std::string::npos);
+    EXPECT_EQ(Get("/version.html"), "<p>SSH-2.0-dropbear_2022.83</p>");
+    for (const std::string& line : m_oRun.RanCommands())
+        EXPECT_EQ(line.find("-version"), std::string::npos) << line;
+}
+
+TEST_F(WebUpload, UploadsAboveTheLimitAreRefusedAndLeaveNothing) {
+    // The default limit: the answer comes as soon as the headers announce more.
+    std::string headers;
+    const std::string body = Multipart("Motion.xml", "x", &headers);
+    const std::string huge = headers.substr(0, headers.find("Content-Length: ")) +
+                             "Content-Length: " + std::to_string(64L * 1024 * 1024 + 1) + "\r\n\r\n" + body;
+    const std::string refused = SendInPieces(m_oRun.Port(), {huge});
+    EXPECT_NE(refused.find("<h3>Upload FAILED !</h3>"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("larger than 67108864 bytes"), std::string::npos) << refused;
+
+    m_oRun.Stop();
+    m_oRun.Start({"-fg", "-maxupload", "2000"});
+    ASSERT_TRUE(m_oRun.WaitServing());
+    const std::string over = Upload("Motion.xml", std::string(2500, 'm'));
+    EXPECT_NE(over.find("Upload FAILED"), std::string::npos) << over;
+    EXPECT_TRUE(fs::is_empty(m_oRun.OnHost("/usr/tmp")));
+    EXPECT_NE(Upload("Motion.xml", std::string(1000, 'm')).find("Upload finished"), std::string::npos);
+    EXPECT_EQ(m_oRun.ReadFile("/usr/tmp/Motion.xml"), std::string(1000, 'm'));
 }
 
 TEST_F(WebUpload, NamesNeverLeaveTheUploadFolder) {

@@ -17,4 +17,5 @@ struct ClientSession {
     char* uploadBoundary;  // the multipart boundary, to cut the closing delimiter off
     char* uploadHead;      // request and part headers gathered across data pieces
     int uploadHeadLength;
+    bool commandAnswer;  // the request is a command or settings path: no other site may read its answer
 };

@@ -11,7 +11,21 @@
 #include "osal/host.h"
 #include "rd2/rd2.h"
 
-WebSettings g_oSettings = {nullptr, 0, false, false, nullptr, nullptr, 48};
+namespace {
+
+constexpr long kDefaultUploadLimit = 64L * 1024 * 1024;
+
+// On the robot the pages are reached over its network; on a developer's machine a server that
+// installs uploads stays on the loopback unless "-bind" asks otherwise.
+#ifdef CLEANER_TARGET_BUILD
+constexpr const char* kDefaultBind = nullptr;
+#else
+constexpr const char* kDefaultBind = "127.0.0.1";
+#endif
+
+}  // namespace
+
+WebSettings g_oSettings = {nullptr, 0, false, false, nullptr, nullptr, 48, kDefaultBind, kDefaultUploadLimit};
 
 const char kWebhostdVersion[] = "webhostd V1.0 (Dustrell web control center)";
 
@@ -37,5 +51,5 @@ void main_reexec() {
         g_oSettings.argv != nullptr)
         execv(acProgram, g_oSettings.argv);
     fprintf(stderr, "webhostd: cannot re-execute %s: %s\n", acProgram, strerror(errno));
-    rd2_listen(port >= 0 ? port : 4471);
+    rd2_listen(port >= 0 ? port : 4471, g_oSettings.bindAddress);
 }

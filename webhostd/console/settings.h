@@ -11,7 +11,9 @@ struct WebSettings {
     bool coreFiles;
     char** argv;
     void* initialBreak;
-    int hexDumpLimit;  // "maxlog"
+    int hexDumpLimit;         // "maxlog"
+    const char* bindAddress;  // dotted quad of the listener; null: any local address
+    long uploadLimit;         // most bytes an upload body may have ("-maxupload")
 };
 
 extern WebSettings g_oSettings;

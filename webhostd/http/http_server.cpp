@@ -9,6 +9,7 @@
 #include "console/session.h"
 #include "console/settings.h"
 #include "http/http_text.h"
+#include "http/origin.h"
 #include "http/sendfile.h"
 #include "http/status.h"
 #include "http/upload.h"
@@ -19,6 +20,9 @@
 namespace {
 
 int g_iClients = 0;
+
+// Keep-alive connections with nothing to say are closed after the time their answers announce.
+constexpr int kKeepAliveMs = 2000;
 
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, strlen(prefix), prefix) == 0;
@@ -49,6 +53,8 @@ void ClientData(Connection* connection, int, int, void* argument) {
             session->uploadState = 1;
     }
     if (session->kind == eSESSION_CONSOLE) {
+        // A technician's console waits for typing as long as it likes.
+        connection->idleLimitMs = 0;
         http_console(connection, data->data, data->length);
         return;
     }
@@ -119,43 +125,20 @@ void AnyFile(Connection* connection, const std::string& request) {
         http_log(eLOG_HTTP, "*** done (%s)\r\n", target.substr(0, question).c_str());
 }
 
-}  // namespace
-
-void http_mail_form_posted(Connection* connection, const std::string& fields) {
-    ApplyMailForm(connection, MailFields(fields.c_str()));
+// HTTP/1.0 closes after the answer unless it asks to keep the connection; "Connection: close" too.
+bool ClosesAfterAnswer(const std::string& request) {
+    const size_t lineEnd = request.find("\r\n");
+    const std::string line = request.substr(0, lineEnd);
+    std::string headers = request.substr(lineEnd == std::string::npos ? request.size() : lineEnd);
+    for (char& c : headers)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    if (headers.find("\r\nconnection: close") != std::string::npos)
+        return true;
+    const bool bOld = line.size() >= 8 && line.compare(line.size() - 8, 8, "HTTP/1.0") == 0;
+    return bOld && headers.find("\r\nconnection: keep-alive") == std::string::npos;
 }
 
-Connection* http_listen(int port) {
-    rd2_set_accept_handler(http_client_new);
-    return rd2_listen(port);
-}
-
-void http_client_new(Connection* connection) {
-    rd2_add_callback(connection, eCONN_READABLE, rd2_read, 0);
-    rd2_add_callback(connection, eCONN_DATA, ClientData, 0);
-    rd2_add_callback(connection, eCONN_RELEASED, ClientLost, 0);
-    connection->user = calloc(1, sizeof(ClientSession));
-    ++g_iClients;
-    http_log(eLOG_DEBUG, "new connection : l=%p clients (%d)\r\n", static_cast<void*>(connection),
-             g_iClients);
-}
-
-void http_request(Connection* connection, const char* data, int length) {
-    ClientSession* session = static_cast<ClientSession*>(connection->user);
-    if (session->uploadState != 0) {
-        http_upload_receive(connection, data, length);
-        return;
-    }
-    ++g_iHttpRequests;
-    std::string request(data, length);
-    if (StartsWith(request, "GET ") && !request.empty())
-        request.pop_back();
-    request.resize(strnlen(request.c_str(), request.size()));
-    if ((g_oSettings.debugMask & eLOG_HTTP) != 0) {
-        const std::string line = request.substr(0, request.find(" HTTP")).substr(0, 511);
-        printf("%s: %s\n", __FILE__, http_redact(line).c_str());
-        fflush(stdout);
-    }
+void Route(Connection* connection, const std::string& request) {
     if (StartsWith(request, "GET /activate?"))
         http_install(connection, request);
     else if (StartsWith(request, "GET /remove?"))
@@ -181,4 +164,55 @@ void http_request(Connection* connection, const char* data, int length) {
         AnyFile(connection, request);
     else
         http_unknown_request(connection, request);
+}
+
+}  // namespace
+
+void http_mail_form_posted(Connection* connection, const std::string& fields) {
+    ApplyMailForm(connection, MailFields(fields.c_str()));
+}
+
+Connection* http_listen(int port) {
+    rd2_set_accept_handler(http_client_new);
+    return rd2_listen(port, g_oSettings.bindAddress);
+}
+
+void http_client_new(Connection* connection) {
+    rd2_add_callback(connection, eCONN_READABLE, rd2_read, 0);
+    rd2_add_callback(connection, eCONN_DATA, ClientData, 0);
+    rd2_add_callback(connection, eCONN_RELEASED, ClientLost, 0);
+    connection->idleLimitMs = kKeepAliveMs;
+    connection->user = calloc(1, sizeof(ClientSession));
+    ++g_iClients;
+    http_log(eLOG_DEBUG, "new connection : l=%p clients (%d)\r\n", static_cast<void*>(connection),
+             g_iClients);
+}
+
+void http_request(Connection* connection, const char* data, int length) {
+    ClientSession* session = static_cast<ClientSession*>(connection->user);
+    if (session->uploadState != 0) {
+        http_upload_receive(connection, data, length);
+        return;
+    }
+    ++g_iHttpRequests;
+    std::string request(data, length);
+    if (StartsWith(request, "GET ") && !request.empty())
+        request.pop_back();
+    request.resize(strnlen(request.c_str(), request.size()));
+    if ((g_oSettings.debugMask & eLOG_HTTP) != 0) {
+        const std::string line = request.substr(0, request.find(" HTTP")).substr(0, 511);
+        printf("%s: %s\n", __FILE__, http_redact(line).c_str());
+        fflush(stdout);
+    }
+    session->commandAnswer = http_command_path(request);
+    std::string why;
+    if (session->commandAnswer && http_cross_site(request, &why)) {
+        http_refuse_cross_site(connection, why);
+        return;
+    }
+    const bool bClose = ClosesAfterAnswer(request);
+    Route(connection, request);
+    // The answer may already have closed and released the connection.
+    if (bClose && connection->releaseTime == 0 && connection->socket >= 0)
+        rd2_close_when_sent(connection);
 }

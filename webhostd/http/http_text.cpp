@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/log.h"
+#include "console/session.h"
 #include "console/settings.h"
 #include "rd2/rd2.h"
 
@@ -35,9 +36,14 @@ int HexValue(char c) {
 }  // namespace
 
 void http_header(Connection* connection) {
-    rd2_write_text(connection,
-                   "HTTP/1.1 200 OK\r\nServer: Dustrell internal V1.0 (Linux)\r\nConnection: Keep-Alive\r\n"
-                   "Access-Control-Allow-Origin: *\r\nKeep-Alive: timeout=2, max=2000\r\n");
+    const ClientSession* session = static_cast<const ClientSession*>(connection->user);
+    // Files may be read by other sites' pages; what a command answers may not.
+    const bool bShared = session == nullptr || !session->commandAnswer;
+    rd2_write_text(connection, bShared ? "HTTP/1.1 200 OK\r\nServer: Dustrell internal V1.0 (Linux)\r\n"
+                                         "Connection: Keep-Alive\r\nAccess-Control-Allow-Origin: *\r\n"
+                                         "Keep-Alive: timeout=2, max=2000\r\n"
+                                       : "HTTP/1.1 200 OK\r\nServer: Dustrell internal V1.0 (Linux)\r\n"
+                                         "Connection: Keep-Alive\r\nKeep-Alive: timeout=2, max=2000\r\n");
 }
 
 void http_html_header(Connection* connection) {

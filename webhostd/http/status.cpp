@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/settings.h"
+#include "http/upload_names.h"
 #include "osal/host.h"
 #include "rd2/rd2.h"
 
@@ -25,16 +26,11 @@ std::string g_strDropbearVersion;  // empty: not known yet; "#": no usable line
 
 long g_alLastCpu[4];  // user, nice, system, idle
 
+// Read from the installed program's bytes: nothing installed is run to ask it.
 void ReadDropbearVersion() {
-    FILE* output = HOST_OpenCommand("/usr/sbin/dropbearmulti -version 2>&1", "r");
-    if (output == nullptr)
-        return;
-    char acLine[512] = "";
-    if (fgets(acLine, sizeof(acLine), output) == nullptr)
-        acLine[0] = '\0';
-    HOST_CloseCommand(output);
-    acLine[strcspn(acLine, "\r\n")] = '\0';
-    g_strDropbearVersion = acLine[0] != '\0' && strstr(acLine, "Dropbear") != nullptr ? acLine : "#";
+    const std::string line =
+        upload_program_version(upload_on_host("/usr/sbin/dropbearmulti"), eUPLOAD_DROPBEAR);
+    g_strDropbearVersion = line.empty() ? "#" : line;
 }
 
 }  // namespace

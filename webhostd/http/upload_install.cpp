@@ -138,8 +138,15 @@ void http_install(Connection* connection, const std::string& request) {
         upload_answer(connection, kDoneReload);
         return;
     }
-    // A program is installed only when its bytes show that it is what its name says.
+    // A program is installed only when it is signed with the update key and its bytes show that
+    // it is what its name says; both are checked before anything is written to its place.
     const bool bProgram = target.kind == eUPLOAD_WEBHOSTD || target.kind == eUPLOAD_DROPBEAR;
+    std::string why;
+    if (!upload_signed(source, target.kind, &why)) {
+        http_log(eLOG_HTTP, "install of '%s' refused: %s\r\n", name.c_str(), why.c_str());
+        upload_answer(connection, (std::string(kFailed) + http_escape_html(why)).c_str());
+        return;
+    }
     if (bProgram && upload_program_version(source, target.kind).empty()) {
         http_log(eLOG_HTTP, "install of '%s' refused: not a program of that name\r\n", name.c_str());
         upload_answer(connection, kFailed);

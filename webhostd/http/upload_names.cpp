@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "http/http_text.h"
+#include "library/update_signature.h"
 #include "osal/host.h"
 #include "rd2/rd2.h"
 
@@ -51,6 +52,21 @@ std::string PrintableRunFrom(const std::string& bytes, const char* marker) {
     return "";
 }
 
+// The file's bytes, at most as many as a program may have; `whole` tells whether that was all.
+std::string ProgramBytes(const std::string& hostPath, bool* whole) {
+    std::ifstream in(hostPath, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    std::string bytes(
+        static_cast<size_t>(size < static_cast<std::streamoff>(kProgramMaxBytes) ? size : kProgramMaxBytes),
+        '\0');
+    in.seekg(0);
+    in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    if (whole != nullptr)
+        *whole = in && size >= 0 && static_cast<std::streamoff>(bytes.size()) == size;
+    return bytes;
+}
+
 }  // namespace
 
 std::string upload_file_name(const std::string& name) {
@@ -83,14 +99,7 @@ UploadTarget upload_target(const std::string& name) {
 }
 
 std::string upload_program_version(const std::string& hostPath, UploadKind kind) {
-    std::ifstream in(hostPath, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
-    std::string bytes(
-        static_cast<size_t>(size < static_cast<std::streamoff>(kProgramMaxBytes) ? size : kProgramMaxBytes),
-        '\0');
-    in.seekg(0);
-    in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    const std::string bytes = ProgramBytes(hostPath, nullptr);
     if (bytes.compare(0, 4,
                       "\x7f"
                       "ELF") != 0)
@@ -100,6 +109,20 @@ std::string upload_program_version(const std::string& hostPath, UploadKind kind)
     if (kind == eUPLOAD_DROPBEAR)
         return PrintableRunFrom(bytes, "SSH-2.0-dropbear_");
     return "";
+}
+
+bool upload_signed(const std::string& hostPath, UploadKind kind, std::string* why) {
+    if (kind != eUPLOAD_WEBHOSTD && kind != eUPLOAD_DROPBEAR)
+        return true;
+    bool bWhole = false;
+    const std::string bytes = ProgramBytes(hostPath, &bWhole);
+    if (!bWhole) {
+        *why = "the program cannot be read whole";
+        return false;
+    }
+    const OSAC::CUpdateSignature::EResult eResult = OSAC::CUpdateSignature::VerifyWithSetting(bytes);
+    *why = OSAC::CUpdateSignature::Reason(eResult);
+    return eResult == OSAC::CUpdateSignature::eSIGNED;
 }
 
 std::string upload_on_host(const std::string& robotPath) {

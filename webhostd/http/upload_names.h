@@ -21,6 +21,9 @@ UploadTarget upload_target(const std::string& name);
 // The version line a program carries in its bytes (the text it prints for "-version"), read from
 // the file without running it; empty when the file is not a program of that kind.
 std::string upload_program_version(const std::string& hostPath, UploadKind kind);
+// True when a file of this kind may be installed: programs only with a valid signature of the
+// update key over their bytes; `why` tells the reason of a refusal.
+bool upload_signed(const std::string& hostPath, UploadKind kind, std::string* why);
 // Path on this machine of a robot path; empty when it does not fit.
 std::string upload_on_host(const std::string& robotPath);
 // The header block and an HTML text; the connection is closed when it is sent.

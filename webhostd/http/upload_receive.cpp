@@ -11,6 +11,7 @@
 #include "console/settings.h"
 #include "http/http_server.h"
 #include "http/http_text.h"
+#include "http/origin.h"
 #include "http/upload.h"
 #include "http/upload_names.h"
 #include "rd2/rd2.h"
@@ -64,7 +65,7 @@ void Fail(Connection* connection, const char* why) {
     http_log(eLOG_HTTP, "%p upload failed: %s\r\n", static_cast<void*>(connection), why);
     http_upload_release(session);
     session->uploadState = eUPLOAD_ANSWERED;
-    upload_answer(connection, "<h3>Upload FAILED !</h3>");
+    upload_answer(connection, ("<h3>Upload FAILED !</h3>" + http_escape_html(why)).c_str());
 }
 
 // Text of a header line value after `name` (case-insensitive), up to the carriage return.
@@ -154,6 +155,12 @@ void Finish(Connection* connection) {
         return;
     }
     chmod(target.c_str(), 0755);
+    // A program is only kept for installation when it is signed; else it waits for deletion.
+    std::string refusal;
+    if (!upload_signed(target, upload_target(Name(session)).kind, &refusal)) {
+        Fail(connection, ("the file stays in /usr/tmp and cannot be installed: " + refusal).c_str());
+        return;
+    }
     // Closing may release the connection and its session at once: nothing of them is used after it.
     session->uploadState = eUPLOAD_ANSWERED;
     UploadDone(connection);
@@ -249,8 +256,22 @@ void ReadRequestHeaders(Connection* connection) {
     std::string length;
     const long contentLength =
         HeaderValue(headers, "Content-Length:", length) ? strtol(length.c_str(), nullptr, 10) : 0;
+    session->commandAnswer = true;
     if (contentLength <= 0 || contentLength > 0x7FFFFFFFL) {
         Fail(connection, "no Content-Length");
+        return;
+    }
+    std::string why;
+    if (http_cross_site(headers, &why)) {
+        session->uploadState = eUPLOAD_ANSWERED;
+        DropHead(session);
+        http_refuse_cross_site(connection, why);
+        return;
+    }
+    // Nothing of a body above the limit is stored (/usr/tmp is memory on the robot).
+    if (contentLength > g_oSettings.uploadLimit) {
+        Fail(connection,
+             ("the upload is larger than " + std::to_string(g_oSettings.uploadLimit) + " bytes").c_str());
         return;
     }
     session->contentLength = static_cast<int>(contentLength);

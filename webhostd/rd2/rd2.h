@@ -3,6 +3,8 @@
 // TCP sockets, connection records with callbacks by event, growable buffers, outgoing connects
 // with a time-out and two queues of one-shot timers. Handlers may run the loop again from inside
 // themselves (`rd2_run_for`), so released records are freed only 8 s after their release.
+#include <sys/select.h>
+
 #include <cstdarg>
 
 struct Connection;
@@ -66,6 +68,9 @@ struct Connection {
     Timer* connectTimer;
     bool closeAfterFlush;
     int pauseCount;
+    int idleLimitMs;      // 0: none; else closed by the cleanup once nothing moved for that long
+    long lastActivityMs;  // monotonic clock, at the last byte received or sent
+    int handling;         // data handlers under way: a request that waits for its answer is not idle
 };
 
 struct Timer {
@@ -79,7 +84,8 @@ struct Timer {
     Timer* nextFree;
 };
 
-Connection* rd2_listen(int port);
+// Listens on the dotted quad `address` (null: any local address).
+Connection* rd2_listen(int port, const char* address = nullptr);
 void rd2_connect(const char* address, const char* port, int timeoutMs, ConnFunction function, int user);
 int rd2_add_callback(Connection* connection, int event, ConnFunction function, int user);
 int rd2_remove_callback(Connection* connection, int event, ConnFunction function, int user);
@@ -118,6 +124,9 @@ Timer* rd2_timer_add_system(int ms, TimerFunction function, int user);
 void rd2_timer_cancel(Timer* timer);
 int rd2_timer_ms_left(const Timer* timer);
 void rd2_run_timers();
+
+// Descriptors from this number on do not fit select()'s sets: such a connection is not made.
+constexpr int kRd2MaxSocket = FD_SETSIZE;
 
 // Handed every accepted connection of a listener (the HTTP layer).
 void rd2_set_accept_handler(void (*handler)(Connection*));

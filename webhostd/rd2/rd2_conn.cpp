@@ -62,6 +62,8 @@ void ApplyBacklogRule(ConnBuffer* buffer) {
 }
 
 bool WaitReadable(int socket, int ms) {
+    if (socket >= kRd2MaxSocket)
+        return false;
     fd_set set;
     FD_ZERO(&set);
     FD_SET(socket, &set);
@@ -71,6 +73,8 @@ bool WaitReadable(int socket, int ms) {
 
 // Waits up to `ms` for room in the socket; -1 when select() itself failed.
 int WaitWritable(int socket, int ms) {
+    if (socket >= kRd2MaxSocket)
+        return -1;
     fd_set set;
     FD_ZERO(&set);
     FD_SET(socket, &set);
@@ -89,6 +93,21 @@ long rd2_now_seconds() {
     return now.tv_sec;
 }
 
+long rd2_now_ms() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+void rd2_close_idle() {
+    const long now = rd2_now_ms();
+    for (Connection* c = g_poConnections; c != nullptr; c = c->next) {
+        if (c->idleLimitMs > 0 && c->socket >= 0 && c->releaseTime == 0 && c->pauseCount == 0 &&
+            c->handling == 0 && now - c->lastActivityMs > c->idleLimitMs)
+            rd2_close(c);
+    }
+}
+
 Connection* rd2_new_connection(int socket) {
     static bool bFirst = true;
     if (bFirst) {
@@ -98,6 +117,7 @@ Connection* rd2_new_connection(int socket) {
     Connection* connection = static_cast<Connection*>(calloc(1, sizeof(Connection)));
     connection->socket = socket;
     connection->sendLimit = 10;
+    connection->lastActivityMs = rd2_now_ms();
     connection->next = g_poConnections;
     g_poConnections = connection;
     return connection;
@@ -246,6 +266,7 @@ void rd2_read(Connection* connection, int, int, void*) {
             recv(connection->socket, buffer->data + buffer->end, buffer->size - buffer->end, 0);
         if (got > 0) {
             buffer->end += static_cast<int>(got);
+            connection->lastActivityMs = rd2_now_ms();
             break;
         }
         if (got < 0 && errno == EAGAIN) {
@@ -261,7 +282,10 @@ void rd2_read(Connection* connection, int, int, void*) {
     const int pending = buffer->end - buffer->start;
     if (pending > 0) {
         ConnData data = {pending, 0, 0, buffer->data + buffer->start};
+        ++connection->handling;
         rd2_dispatch(connection, eCONN_DATA, &data);
+        --connection->handling;
+        connection->lastActivityMs = rd2_now_ms();
         if (connection->socket >= 0 && connection->receive != nullptr)
             connection->receive->start = connection->receive->end = 0;
     }
@@ -281,6 +305,7 @@ int rd2_send_pending(Connection* connection, int waitAmount) {
         const ssize_t sent = send(connection->socket, buffer->data + buffer->start, piece, MSG_NOSIGNAL);
         if (sent > 0) {
             buffer->start += static_cast<int>(sent);
+            connection->lastActivityMs = rd2_now_ms();
             waitAmount -= static_cast<int>(sent);
             if (waitAmount <= 0)
                 break;

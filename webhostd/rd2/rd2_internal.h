@@ -5,6 +5,9 @@
 constexpr int kRd2BufferStep = 16384;
 
 long rd2_now_seconds();
+long rd2_now_ms();
+// Closes every connection whose idle limit has passed.
+void rd2_close_idle();
 Connection* rd2_new_connection(int socket);
 void rd2_free_connection(Connection* connection);
 int rd2_send_pending(Connection* connection, int waitAmount);

@@ -31,6 +31,7 @@ void Cleanup(Timer*, int) {
             rd2_release(c);
         c = next;
     }
+    rd2_close_idle();
     rd2_timer_add_system(1000, Cleanup, 0);
 }
 
@@ -49,7 +50,8 @@ int SelectPass(int timeoutMs) {
     int highest = 1;
     for (Connection* c = rd2_first_connection(); c != nullptr;) {
         Connection* next = c->next;
-        if (c->pauseCount == 0 && c->socket >= 0) {
+        // Sockets are made only below the sets' size (accept and connect refuse the rest).
+        if (c->pauseCount == 0 && c->socket >= 0 && c->socket < kRd2MaxSocket) {
             if (c->socket > highest)
                 highest = c->socket;
             if (!c->connecting)
@@ -70,7 +72,7 @@ int SelectPass(int timeoutMs) {
     if (ready == 0)
         return 0;
     for (Connection* c = rd2_first_connection(); c != nullptr; c = c->next) {
-        if (c->pauseCount != 0 || c->socket < 0)
+        if (c->pauseCount != 0 || c->socket < 0 || c->socket >= kRd2MaxSocket)
             continue;
         const int socket = c->socket;
         if (FD_ISSET(socket, &writeSet)) {
@@ -97,6 +99,11 @@ void OnAccept(Connection* listener, int, int, void*) {
     const int socket = accept(listener->socket, reinterpret_cast<struct sockaddr*>(&address), &length);
     if (socket < 0)
         return;
+    if (socket >= kRd2MaxSocket) {
+        // No room in the loop's sets: the client learns at once instead of waiting on a dead line.
+        close(socket);
+        return;
+    }
     const int on = 1;
     setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on));
     // An answer goes out in several small writes (header lines, then content); without this the
@@ -186,19 +193,22 @@ void rd2_set_accept_handler(void (*handler)(Connection*)) {
     g_pfnAcceptHandler = handler;
 }
 
-Connection* rd2_listen(int port) {
+Connection* rd2_listen(int port, const char* address) {
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    if (address != nullptr && !ParseDottedQuad(address, bytes))
+        return nullptr;
     Connection* listener = rd2_new_connection(-1);
     listener->port = static_cast<unsigned short>(port);
     listener->releaseHook = NoRelease;
     listener->socket = socket(AF_INET, SOCK_STREAM, 0);
     const int on = 1;
-    struct sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<unsigned short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (listener->socket < 0 ||
+    struct sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<unsigned short>(port));
+    memcpy(&local.sin_addr.s_addr, bytes, 4);
+    if (listener->socket < 0 || listener->socket >= kRd2MaxSocket ||
         setsockopt(listener->socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0 ||
-        bind(listener->socket, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0 ||
+        bind(listener->socket, reinterpret_cast<struct sockaddr*>(&local), sizeof(local)) != 0 ||
         listen(listener->socket, 50) != 0) {
         rd2_close(listener);
         return nullptr;
@@ -223,6 +233,10 @@ void rd2_connect(const char* address, const char* port, int timeoutMs, ConnFunct
     rd2_add_callback(connection, eCONN_CONNECT_RESULT, function, user);
     connection->socket = socket(AF_INET, SOCK_STREAM, 0);
     int result = eCONNECT_ERROR;
+    if (connection->socket >= kRd2MaxSocket) {
+        close(connection->socket);
+        connection->socket = -1;
+    }
     if (connection->socket < 0) {
         rd2_dispatch(connection, eCONN_CONNECT_RESULT, &result);
         rd2_close(connection);

@@ -45,6 +45,12 @@ void Accepted(Connection* connection) {
     rd2_add_callback(connection, eCONN_RELEASED, OnReleased, 0);
 }
 
+// A handler that waits for something else (as a mail test or a link connect does) in the loop.
+void SlowAnswer(Connection* connection, int, int, void*) {
+    rd2_run_for(2500);
+    rd2_write_text(connection, "answer");
+}
+
 void* FailingRealloc(void*, unsigned long) {
     return nullptr;
 }
@@ -185,6 +191,25 @@ TEST_F(LoopbackPair, AnAnswerClosedWhenSentArrivesWhole) {
         received += got;
     }
     EXPECT_EQ(received, sent);
+}
+
+TEST_F(LoopbackPair, ASilentConnectionIsClosedAfterItsIdleLimitButNotWhileItsRequestIsHandled) {
+    g_poAccepted->idleLimitMs = 300;
+    rd2_add_callback(g_poAccepted, eCONN_DATA, SlowAnswer, 0);
+    send(m_iClient, "slow", 4, 0);
+    for (int i = 0; i < 500 && g_vecEvents.empty(); ++i)
+        rd2_run_for(10);
+    // The handler's wait ran the cleanup more than once past the limit: the connection stayed.
+    ASSERT_EQ(g_vecEvents, (std::vector<std::string>{"data:slow"}));
+    EXPECT_GE(g_poAccepted->socket, 0);
+    char acAnswer[16] = {0};
+    EXPECT_EQ(recv(m_iClient, acAnswer, sizeof(acAnswer), 0), 6);
+    // Silent from then on, it is closed by the cleanup.
+    for (int i = 0; i < 500 && g_poAccepted->releaseTime == 0; ++i)
+        rd2_run_for(10);
+    EXPECT_NE(g_poAccepted->releaseTime, 0);
+    EXPECT_EQ(g_vecEvents.back(), "released");
+    EXPECT_EQ(recv(m_iClient, acAnswer, sizeof(acAnswer), 0), 0);
 }
 
 }  // namespace

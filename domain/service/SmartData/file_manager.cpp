@@ -9,6 +9,7 @@
 #include "SmartData/md5_manager.h"
 #include "SmartData/rle_coder.h"
 #include "library/communication_worker.h"
+#include "library/update_signature.h"
 #include "osal/debug.h"
 #include "osal/file.h"
 #include "osal/host.h"
@@ -264,6 +265,15 @@ int CFileManager::CheckFileMD5() {
     if (CMD5Manager::CheckMD5File(m_strDownloadFolder.c_str(), companion.c_str(), name.c_str(), &digest) !=
         CMD5Manager::CHECK_PASSED)
         return eRECEIVE_FAILED;
+    // The digest only shows that the transfer is whole; what runs on the robot must also carry
+    // the update key's signature, or nothing is installed (and nothing is powered off for it).
+    const OSAC::CUpdateSignature::EResult eSigned =
+        OSAC::CUpdateSignature::VerifyFile((m_strDownloadFolder + name).c_str(), m_nMaxUpload);
+    if (eSigned != OSAC::CUpdateSignature::eSIGNED) {
+        DEBG_Print(eDEBG_ERROR, "CFileManager - %s is not installed: %s\n", name.c_str(),
+                   OSAC::CUpdateSignature::Reason(eSigned));
+        return eRECEIVE_FAILED;
+    }
     if (!CMD5Manager::InstallVerified(m_strDownloadFolder + name, m_strInstallPath, digest)) {
         DEBG_Print(eDEBG_ERROR, "CFileManager - %s passed its check but could not be installed as %s\n",
                    name.c_str(), m_strInstallPath.c_str());

@@ -1,10 +1,14 @@
 // File transfer without a link: the run-length code, received packets in the download folder,
 // the MD5 check against the companion line that names the file, the installation of a passed
-// file, and what is refused (foreign names, unchecked replacements, oversized or broken uploads).
+// file with the update key's signature, and what is refused (foreign names, unchecked replacements,
+// unsigned or wrongly signed programs, oversized or broken uploads).
 #include "SmartData/file_manager.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +19,7 @@
 
 #include "SmartData/md5_manager.h"
 #include "SmartData/rle_coder.h"
+#include "support/update_key.h"
 
 namespace {
 
@@ -34,11 +39,19 @@ std::string Read(const std::string& robotPath) {
 }
 
 // Digests of the test programs, as md5sum gives them.
-const char kMd5Of9000P[] = "8129a9549d8c5a877300b2f8aa222668";
 const char kMd5Of5000P[] = "ff1ac21eba9718553977a81df3540928";
 const char kMd5Of5000PAndX[] = "ce865dcb251830a9e4d4bc4e2c282638";
-const char kMd5Of3000A[] = "e637e7f7c9455b3d0769fb0ec139c95f";
 const char kMd5OfB[] = "9d5ed678fe57bcca610140957afab571";
+
+// The companion line of a file, as md5sum writes it.
+std::string Md5Line(const std::string& data, const char* name = "usr/data/update.axf") {
+    return test_support::Md5SumLine(data, name, Host("/md5.in"));
+}
+
+unsigned int ModeOf(const std::string& robotPath) {
+    struct stat status;
+    return stat(Host(robotPath).c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
 
 // The frames of a file as the phone sends it: bodies of at most `body` bytes, the name first.
 std::vector<std::vector<char>> Frames(int type, const std::string& name, const std::string& data,
@@ -70,6 +83,7 @@ protected:
         fs::remove_all(Host("/usr"));
         fs::create_directories(Host(kDownload));
         fs::create_directories(Host(kSend));
+        m_oKey.InstallUnder(std::getenv("CLEANER_ROOT"));
     }
     // The result of the last frame of the file.
     int Receive(int type, const std::string& name, const std::string& data, unsigned int body = 4084) {
@@ -86,6 +100,7 @@ protected:
         return names;
     }
 
+    test_support::CUpdateKey m_oKey;
     CFileManager m_oManager{nullptr, kSend, kDownload, 100000};
 };
 
@@ -112,12 +127,13 @@ TEST(RunLengthCode, RunsBecomePairsOfAtMost255) {
     }
 }
 
-TEST_F(FileManager, AnUpdateThatMatchesItsCompanionIsInstalledOnce) {
-    const std::string program(9000, 'P');
-    EXPECT_EQ(0, Receive(5, "update.md5", std::string(kMd5Of9000P) + "  usr/data/update.axf\n"));
+TEST_F(FileManager, ASignedUpdateThatMatchesItsCompanionIsInstalledOnce) {
+    const std::string program = m_oKey.Sign(std::string(9000, 'P'));
+    EXPECT_EQ(0, Receive(5, "update.md5", Md5Line(program)));
     ASSERT_EQ(3u, Frames(2, "update.axf", program).size());
     EXPECT_EQ(99, Receive(2, "update.axf", program));
     EXPECT_EQ(program, Read(kInstalled));
+    EXPECT_EQ(0755u, ModeOf(kInstalled));
     EXPECT_EQ(program, Read("/usr/data/download/update.axf"));
     EXPECT_EQ("update.axf: OK\n", Read("/usr/data/md5check.txt"));
     EXPECT_EQ((std::vector<std::string>{"update.axf", "update.md5"}), DownloadFolder());
@@ -142,6 +158,32 @@ TEST_F(FileManager, AFileThatDoesNotMatchIsNeverInstalled) {
             ASSERT_EQ(0, Receive(5, "update.md5", c.companion)) << c.pcWhat;
         }
         EXPECT_EQ(-99, Receive(2, "update.axf", program)) << c.pcWhat;
+        EXPECT_FALSE(fs::exists(Host(kInstalled))) << c.pcWhat;
+    }
+}
+
+TEST_F(FileManager, AWholeTransferIsInstalledOnlyWithTheUpdateKeysSignature) {
+    const std::string content(5000, 'P');
+    const test_support::CUpdateKey oOther;
+    std::string altered = m_oKey.Sign(content);
+    altered[10] = 'Q';
+    struct Case {
+        const char* pcWhat;
+        std::string program;
+        bool bKeySet;
+    };
+    const Case cases[] = {
+        {"unsigned", content, true},
+        {"signed with another key", oOther.Sign(content), true},
+        {"changed after signing", altered, true},
+        {"no update key set", m_oKey.Sign(content), false},
+    };
+    for (const Case& c : cases) {
+        if (!c.bKeySet)
+            fs::remove(Host("/usr/rcfg/update.pub"));
+        // The digest matches: the transfer itself is whole.
+        ASSERT_EQ(0, Receive(5, "update.md5", Md5Line(c.program))) << c.pcWhat;
+        EXPECT_EQ(-99, Receive(2, "update.axf", c.program)) << c.pcWhat;
         EXPECT_FALSE(fs::exists(Host(kInstalled))) << c.pcWhat;
     }
 }
@@ -182,8 +224,8 @@ TEST_F(FileManager, BrokenAndOversizedUploadsLeaveNothing) {
 }
 
 TEST_F(FileManager, AnUpdateReplacedAfterItsCheckDoesNotChangeTheInstalledProgram) {
-    const std::string program(3000, 'A');
-    Receive(5, "update.md5", std::string(kMd5Of3000A) + "  update.axf\n");
+    const std::string program = m_oKey.Sign(std::string(3000, 'A'));
+    Receive(5, "update.md5", Md5Line(program, "update.axf"));
     ASSERT_EQ(99, Receive(2, "update.axf", program));
     // A new companion and a second, corrupted upload: the installed program stays the checked one.
     Receive(5, "update.md5", std::string(kMd5OfB) + "  update.axf\n");

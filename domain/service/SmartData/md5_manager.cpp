@@ -1,6 +1,7 @@
 #include "SmartData/md5_manager.h"
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <climits>
@@ -163,8 +164,10 @@ bool CMD5Manager::InstallVerified(const std::string& source, const std::string& 
     bCopied = FILE_Close(hOut) == 0 && bCopied && nGot == 0 && oContext.Hex() == digest;
     char acFrom[PATH_MAX];
     char acTo[PATH_MAX];
+    // A program: run and read by all, written by its owner only.
     if (bCopied && HOST_ResolvePath(temporary.c_str(), acFrom, sizeof(acFrom)) != nullptr &&
-        HOST_ResolvePath(target.c_str(), acTo, sizeof(acTo)) != nullptr && rename(acFrom, acTo) == 0)
+        HOST_ResolvePath(target.c_str(), acTo, sizeof(acTo)) != nullptr && chmod(acFrom, 0755) == 0 &&
+        rename(acFrom, acTo) == 0)
         return true;
     FILE_Control_Remove(temporary.c_str());
     return false;
