@@ -247,6 +247,10 @@ bool CPathPlanner::IsInRegion(int cell) const {
            nRow <= m_nRegionRows[1];
 }
 
+int CPathPlanner::RegionNeighbour(int cell, int direction) const {
+    return cell + kDirDX[direction] + kDirDY[direction] * m_nGridWidth;
+}
+
 int CPathPlanner::NeighbourCell(int cell, int direction) const {
     const int nCol = cell % m_nGridWidth + kDirDX[direction];
     const int nRow = cell / m_nGridWidth + kDirDY[direction];
@@ -444,7 +448,7 @@ int CPathPlanner::PropagatePotentialQueue(int cell) {
     m_vecDirection[cell] = kNoDirection;
     int anPotential[8];
     for (int d = 0; d < 8; ++d)
-        anPotential[d] = m_vecPotential[NeighbourCell(cell, d)];
+        anPotential[d] = m_vecPotential[RegionNeighbour(cell, d)];
     bool bSill = false;
     for (int dy = -1; dy <= 1 && !bSill; ++dy) {
         for (int dx = -1; dx <= 1 && !bSill; ++dx)
@@ -790,14 +794,14 @@ void CPathPlanner::WavePotentialFast(int cell) {
     }
     int anPotential[8] = {0};
     auto Reach = [&](int d) {
-        const int nNext = NeighbourCell(cell, d);
+        const int nNext = RegionNeighbour(cell, d);
         if (nNext == NO_CELL || !IsInRegion(nNext) || m_vecPotential[nNext] != 0)
             return;
         m_vecPotential[nNext] = 1;
         m_vecFloodNew.push_back(nNext);
     };
     for (int d = 0; d < 8; d += 2) {
-        const int nNext = NeighbourCell(cell, d);
+        const int nNext = RegionNeighbour(cell, d);
         anPotential[d] = nNext == NO_CELL ? 0 : m_vecPotential[nNext];
         Reach(d);
     }

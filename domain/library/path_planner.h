@@ -100,6 +100,8 @@ private:
     bool IsInRegion(int cell) const;
     int GridByte(int cell) const { return m_vecBytes[cell]; }
     int NeighbourCell(int cell, int direction) const;
+    // The neighbour of a cell of the region, which the border around it always holds.
+    int RegionNeighbour(int cell, int direction) const;
 
     void InitializePlanningMapPotential(int unexploredBlocked, int threshold8);
     void InitializePlanningMapWeight(int threshold8);
