@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "library/grid_map.h"
 #include "library/navi_map_cells.h"
 #include "library/navi_print.h"
-#include "library/grid_map.h"
 #include "osal/debug.h"
 
 namespace {
@@ -202,9 +202,22 @@ void CPathPlanner::PrepareGrid(const Rectangular_t& region) {
         if (pstNode->nPosXmm >= nGridRight || pstNode->nPosXmm + nDim * c <= m_nGridLeft ||
             pstNode->nPosYmm >= nGridTop || pstNode->nPosYmm + nDim * c <= m_nGridBottom)
             continue;
+        // A node on the cell edges lies on the arrays' columns and rows: its cells are found by
+        // counting instead of a division each.
+        const bool bOnEdges = IsMultiple(pstNode->nPosXmm, c) && IsMultiple(pstNode->nPosYmm, c);
+        const int64_t nCol0 = (static_cast<int64_t>(pstNode->nPosXmm) - m_nGridLeft) / c;
+        const int64_t nRow0 = (static_cast<int64_t>(pstNode->nPosYmm) - m_nGridBottom) / c;
         for (int k = 0; k < nPerNode; ++k) {
             const XYInt32_t stCorner = {pstNode->nPosXmm + (k % nDim) * c, pstNode->nPosYmm + (k / nDim) * c};
-            const int nCell = GridCell(stCorner);
+            int nCell = NO_CELL;
+            if (bOnEdges) {
+                const int64_t nCol = nCol0 + k % nDim;
+                const int64_t nRow = nRow0 + k / nDim;
+                if (nCol >= 0 && nRow >= 0 && nCol < m_nGridWidth && nRow < m_nGridHeight)
+                    nCell = static_cast<int>(nCol + nRow * m_nGridWidth);
+            } else {
+                nCell = GridCell(stCorner);
+            }
             if (nCell == NO_CELL)
                 continue;
             const int nValue = bByteCells ? pcCells[k] : m_poGridMap->GetCellValue(stCorner);
@@ -232,6 +245,10 @@ bool CPathPlanner::IsInRegion(int cell) const {
     const int nRow = cell / m_nGridWidth;
     return nCol >= m_nRegionCols[0] && nCol <= m_nRegionCols[1] && nRow >= m_nRegionRows[0] &&
            nRow <= m_nRegionRows[1];
+}
+
+int CPathPlanner::RegionNeighbour(int cell, int direction) const {
+    return cell + kDirDX[direction] + kDirDY[direction] * m_nGridWidth;
 }
 
 int CPathPlanner::NeighbourCell(int cell, int direction) const {
@@ -263,35 +280,77 @@ int CPathPlanner::GetCellPotential(const XYInt32_t* position, int* potential) {
     return 1;
 }
 
+bool CPathPlanner::HasPotentialMapNodes() const {
+    const int nNodes = m_poGridMap->GetNumberofNode();
+    if (!m_bStoredKnown || static_cast<size_t>(nNodes) != m_vecStoredNodes.size())
+        return false;
+    for (int i = 0; i < nNodes; ++i) {
+        const GridMapNode_t* pstNode = m_poGridMap->GetNode(i);
+        if (pstNode == nullptr || pstNode->nIndexLut != m_vecStoredNodes[static_cast<size_t>(i)])
+            return false;
+    }
+    return true;
+}
+
 void CPathPlanner::StorePotentials() {
-    m_poGridMap->CloneNodeStructure(m_poGridMapPotential);
     const int nPerNode = m_poGridMap->GetNumberofCellinNode();
+    const int32_t nZero = 0;
+    if (HasPotentialMapNodes()) {
+        for (int32_t nMapCell : m_vecStoredCells) {
+            signed char* pcCell = m_poGridMapPotential->GetCellBuffer(nMapCell / nPerNode);
+            if (pcCell != nullptr)
+                memcpy(pcCell + sizeof(int32_t) * static_cast<size_t>(nMapCell % nPerNode), &nZero,
+                       sizeof(nZero));
+        }
+    } else {
+        m_poGridMap->CloneNodeStructure(m_poGridMapPotential);
+        m_vecStoredNodes.clear();
+        for (int i = 0; i < m_poGridMap->GetNumberofNode(); ++i) {
+            const GridMapNode_t* pstNode = m_poGridMap->GetNode(i);
+            m_vecStoredNodes.push_back(pstNode == nullptr ? -1 : pstNode->nIndexLut);
+        }
+        m_bStoredKnown = true;
+    }
+    m_vecStoredCells.clear();
     for (size_t i = 0; i < m_vecPotential.size(); ++i) {
         const int32_t nPotential = m_vecPotential[i];
         if (nPotential == 0 || m_vecMapCell[i] == NO_CELL)
             continue;
         signed char* pcCell = m_poGridMapPotential->GetCellBuffer(m_vecMapCell[i] / nPerNode);
-        if (pcCell != nullptr)
+        if (pcCell != nullptr) {
             memcpy(pcCell + sizeof(int32_t) * static_cast<size_t>(m_vecMapCell[i] % nPerNode), &nPotential,
                    sizeof(nPotential));
+            m_vecStoredCells.push_back(m_vecMapCell[i]);
+        }
     }
 }
 
-void CPathPlanner::InitializePlanningMap(const Rectangular_t* region, int unexploredBlocked, int withWeights,
-                                         int threshold8) {
+void CPathPlanner::SetPotentialOutsideGrid(const XYInt32_t& position) {
+    m_poGridMapPotential->SetCellValue(position, 1);
+    m_bStoredKnown = false;
+}
+
+bool CPathPlanner::PreparePlanningMap(const Rectangular_t* region, int unexploredBlocked, int withWeights,
+                                      int threshold8) {
     if (region == nullptr) {
         DEBG_AssertFailed("pstROI", __func__, __LINE__);
-        return;
+        return false;
     }
     if (!IsBound())
-        return;
+        return false;
     Rectangular_t stRect = *region;
     CheckRectLUTBoundary(&stRect);
     PrepareGrid(stRect);
     if (withWeights == 1)
         InitializePlanningMapWeight(threshold8);
     InitializePlanningMapPotential(unexploredBlocked, threshold8);
-    StorePotentials();
+    return true;
+}
+
+void CPathPlanner::InitializePlanningMap(const Rectangular_t* region, int unexploredBlocked, int withWeights,
+                                         int threshold8) {
+    if (PreparePlanningMap(region, unexploredBlocked, withWeights, threshold8))
+        StorePotentials();
 }
 
 void CPathPlanner::InitializePlanningMapPotential(int unexploredBlocked, int threshold8) {
@@ -312,8 +371,35 @@ void CPathPlanner::InitializePlanningMapPotential(int unexploredBlocked, int thr
     }
 }
 
+void CPathPlanner::SumCellsAtOrAbove(int threshold, std::vector<int32_t>* sums) const {
+    const int nStride = m_nGridWidth + 1;
+    sums->assign(static_cast<size_t>(nStride) * static_cast<size_t>(m_nGridHeight + 1), 0);
+    for (int nRow = 0; nRow < m_nGridHeight; ++nRow) {
+        int32_t nRowSum = 0;
+        for (int nCol = 0; nCol < m_nGridWidth; ++nCol) {
+            nRowSum += GridByte(nCol + nRow * m_nGridWidth) >= threshold ? 1 : 0;
+            (*sums)[static_cast<size_t>((nRow + 1) * nStride + nCol + 1)] =
+                (*sums)[static_cast<size_t>(nRow * nStride + nCol + 1)] + nRowSum;
+        }
+    }
+}
+
+int CPathPlanner::CountAround(const std::vector<int32_t>& sums, int cell, int radius) const {
+    const int nStride = m_nGridWidth + 1;
+    const int nCol0 = std::max(0, cell % m_nGridWidth - radius);
+    const int nRow0 = std::max(0, cell / m_nGridWidth - radius);
+    const int nCol1 = std::min(m_nGridWidth, cell % m_nGridWidth + radius + 1);
+    const int nRow1 = std::min(m_nGridHeight, cell / m_nGridWidth + radius + 1);
+    return sums[static_cast<size_t>(nRow1 * nStride + nCol1)] -
+           sums[static_cast<size_t>(nRow0 * nStride + nCol1)] -
+           sums[static_cast<size_t>(nRow1 * nStride + nCol0)] +
+           sums[static_cast<size_t>(nRow0 * nStride + nCol0)];
+}
+
 void CPathPlanner::InitializePlanningMapWeight(int threshold8) {
     const int T = ThresholdOf(threshold8);
+    SumCellsAtOrAbove(NAVI_CELL_THRESHOLD_OBSTACLE, &m_vecObstacleSums);
+    SumCellsAtOrAbove(std::min(NAVI_CELL_THRESHOLD_SILL, NAVI_CELL_THRESHOLD_OBSTACLE), &m_vecSillSums);
     for (int nRow = m_nRegionRows[0]; nRow <= m_nRegionRows[1]; ++nRow) {
         for (int nCol = m_nRegionCols[0]; nCol <= m_nRegionCols[1]; ++nCol)
             SetWeightMap(nCol + nRow * m_nGridWidth, T);
@@ -332,6 +418,8 @@ void CPathPlanner::SetWeightMap(int cell, int threshold) {
     int nWeight = 0;
     if (v >= NAVI_CELL_THRESHOLD_SILL) {
         nWeight = kWeightSill;
+    } else if (CountAround(m_vecSillSums, cell, 1) == 0 && CountAround(m_vecObstacleSums, cell, 2) == 0) {
+        // Open floor: neither search below would find anything.
     } else {
         for (int dy = -1; dy <= 1 && nWeight == 0; ++dy) {
             for (int dx = -1; dx <= 1 && nWeight == 0; ++dx) {
@@ -360,7 +448,7 @@ int CPathPlanner::PropagatePotentialQueue(int cell) {
     m_vecDirection[cell] = kNoDirection;
     int anPotential[8];
     for (int d = 0; d < 8; ++d)
-        anPotential[d] = m_vecPotential[NeighbourCell(cell, d)];
+        anPotential[d] = m_vecPotential[RegionNeighbour(cell, d)];
     bool bSill = false;
     for (int dy = -1; dy <= 1 && !bSill; ++dy) {
         for (int dx = -1; dx <= 1 && !bSill; ++dx)
@@ -432,7 +520,7 @@ void CPathPlanner::WavePlanningMapCheckDeparture(const XYInt32_t* origin, const 
     const int nOrigin = GridCell(*origin);
     if (nOrigin == NO_CELL) {
         // Too far from the region for any of its cells to be reached.
-        m_poGridMapPotential->SetCellValue(*origin, 1);
+        SetPotentialOutsideGrid(*origin);
         return;
     }
     const int nDeparture = departure == nullptr ? NO_CELL : GridCell(*departure);
@@ -507,7 +595,12 @@ int CPathPlanner::PathPlanning(const Rectangular_t* region, const XYInt32_t* des
     GetRectangularIncludingPosition(&stRect, region, start, kStartMarginCells);
     GetRectangularIncludingPosition(&stRect, &stRect, destination, 0);
     SetPositionUnobstacled(start);
-    InitializePlanningMap(&stRect, 1, 1, 1);
+    if (!PreparePlanningMap(&stRect, 1, 1, 1))
+        return -1;
+    // The wave publishes the potentials itself, over what the preparation would have published,
+    // unless its origin falls outside the arrays.
+    if (GridCell(*destination) == NO_CELL)
+        StorePotentials();
     WavePlanningMapCheckDeparture(destination, start);
     return ExtractPathPoints(*destination, *start);
 }
@@ -660,7 +753,7 @@ void CPathPlanner::FastPlanning(const Rectangular_t* region, const XYInt32_t* po
     WavePlanningMapFast(position);
     StorePotentials();
     if (GridCell(*position) == NO_CELL)
-        m_poGridMapPotential->SetCellValue(*position, 1);
+        SetPotentialOutsideGrid(*position);
 }
 
 void CPathPlanner::WavePlanningMapFast(const XYInt32_t* position) {
@@ -701,14 +794,14 @@ void CPathPlanner::WavePotentialFast(int cell) {
     }
     int anPotential[8] = {0};
     auto Reach = [&](int d) {
-        const int nNext = NeighbourCell(cell, d);
+        const int nNext = RegionNeighbour(cell, d);
         if (nNext == NO_CELL || !IsInRegion(nNext) || m_vecPotential[nNext] != 0)
             return;
         m_vecPotential[nNext] = 1;
         m_vecFloodNew.push_back(nNext);
     };
     for (int d = 0; d < 8; d += 2) {
-        const int nNext = NeighbourCell(cell, d);
+        const int nNext = RegionNeighbour(cell, d);
         anPotential[d] = nNext == NO_CELL ? 0 : m_vecPotential[nNext];
         Reach(d);
     }

@@ -100,15 +100,30 @@ private:
     bool IsInRegion(int cell) const;
     int GridByte(int cell) const { return m_vecBytes[cell]; }
     int NeighbourCell(int cell, int direction) const;
+    // The neighbour of a cell of the region, which the border around it always holds.
+    int RegionNeighbour(int cell, int direction) const;
 
     void InitializePlanningMapPotential(int unexploredBlocked, int threshold8);
     void InitializePlanningMapWeight(int threshold8);
     void SetWeightMap(int cell, int threshold);
+    // The running sums of the cells at or above `threshold` into `sums`.
+    void SumCellsAtOrAbove(int threshold, std::vector<int32_t>* sums) const;
+    // How many cells of the square of `radius` cells around `cell` the sums count.
+    int CountAround(const std::vector<int32_t>& sums, int cell, int radius) const;
     int PropagatePotentialQueue(int cell);
     void WavePotentialQueue(const QueueEntry_t& entry);
     void WavePlanningMapCheckDeparture(const XYInt32_t* origin, const XYInt32_t* departure);
-    // Publishes the potentials of the arrays in the potential map.
+    // The arrays over the region with the potentials of obstacles and untraversable cells (and the
+    // weights when `withWeights` is 1); false when nothing could be prepared.
+    bool PreparePlanningMap(const Rectangular_t* region, int unexploredBlocked, int withWeights,
+                            int threshold8);
+    // Publishes the potentials of the arrays in the potential map. The map is rebuilt from the
+    // grid map's nodes only when they changed since the last time; otherwise only the cells the
+    // last time wrote are cleared, which leaves the same map at a fraction of the cost.
     void StorePotentials();
+    bool HasPotentialMapNodes() const;
+    // A write into the potential map outside StorePotentials: the next one rebuilds the map.
+    void SetPotentialOutsideGrid(const XYInt32_t& position);
     int ExtractPathPoints(XYInt32_t destination, XYInt32_t start);
     void TrimPathPoints(XYInt32_t start, const XYInt32_t* points, int count);
     bool IsLegClear(XYInt32_t from, XYInt32_t to);
@@ -142,6 +157,16 @@ private:
     std::vector<uint8_t> m_vecWeight;   // extra cost of entering: 0, 1, 25, 50 or 100
     std::vector<int32_t> m_vecPotential;
     std::vector<int8_t> m_vecDirection;  // towards the origin, Direction_t; -1 none
+    // Running sums over the grid of the cells at or above the obstacle and the sill threshold,
+    // (m_nGridWidth + 1) x (m_nGridHeight + 1): a square without either needs no weight search.
+    std::vector<int32_t> m_vecObstacleSums;
+    std::vector<int32_t> m_vecSillSums;
+
+    // The potential map as StorePotentials left it: the look-up squares of its nodes, and the
+    // cells (node x cells per node + cell in node) it wrote; m_bStoredKnown false forces a rebuild.
+    std::vector<int32_t> m_vecStoredNodes;
+    std::vector<int32_t> m_vecStoredCells;
+    bool m_bStoredKnown = false;
 
     // The wave's queue: a binary heap in the wave's order, grown as needed and never shrunk, so
     // no reachable cell is ever dropped. Entries of earlier passes are the "old" ones.

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "library/grid_map.h"
 #include "library/navi_map_cells.h"
 #include "library/navi_map_test_support.h"
-#include "library/grid_map.h"
 
 using navi_map_test::CellCentre;
 using navi_map_test::DrawMap;
@@ -440,6 +440,84 @@ TEST_F(PathPlannerTest, ReachabilityFloodMarksExactlyTheReachableCells) {
         for (const auto& e : c.vecExpect)
             EXPECT_EQ(Potential(e.first), e.second) << e.first.nXmm << ", " << e.first.nYmm;
         EXPECT_EQ(Potential(XYInt32_t{50, 50}), -1);  // the wall
+    }
+}
+
+// The potential map a plan leaves is the one a fresh planner leaves for the same plan, whatever ran
+// before it: nothing of an earlier, larger plan lingers, and cells of nodes added since are there.
+TEST_F(PathPlannerTest, PotentialsOfAPlanDoNotDependOnThePlansBefore) {
+    const int W = 60, H = 40;
+    auto DrawRoom = [&](bool grown) {
+        m_oMap.ClearMap();
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool bWall = x == 0 || y == 0 || x == W - 1 || y == H - 1 || (x == 30 && y > 5);
+                m_oMap.SetCellValue(XYInt32_t{x * kCell + 50, y * kCell + 50}, bWall ? 9 : 3);
+            }
+        if (grown)  // a floor strip in nodes of its own, far from the rest
+            for (int x = 0; x < W; ++x)
+                m_oMap.SetCellValue(XYInt32_t{x * kCell + 50, -3050}, 3);
+    };
+    const XYInt32_t stStart = {550, 550}, stGoal = {4550, 3450};
+    const Rectangular_t stAll = {0, W * kCell, H * kCell, 0};
+    const Rectangular_t stPart = {1000, 2500, 2000, 500};
+    const XYInt32_t stOutside = {-40000, 550};  // beyond the arrays of any plan here
+    enum ePlan_t { FLOOD, FLOOD_FROM_OUTSIDE, ROUTE, WAVE };
+    auto Run = [&](ePlan_t plan, const Rectangular_t& region) {
+        switch (plan) {
+            case FLOOD:
+                m_poPlanner->FastPlanning(&region, &stStart, 1, 1);
+                break;
+            case FLOOD_FROM_OUTSIDE:
+                m_poPlanner->FastPlanning(&region, &stOutside, 1, 1);
+                break;
+            case ROUTE: {
+                XYInt32_t stFrom = stStart, stTo = stGoal;
+                m_poPlanner->PathPlanning(&region, &stTo, &stFrom, 1);
+                break;
+            }
+            case WAVE:
+                m_poPlanner->InitializePlanningMap(&region, 1, 1, 1);
+                m_poPlanner->WavePlanningMap(&region, &stStart);
+                break;
+        }
+    };
+    auto Potentials = [&]() {
+        std::vector<int> vec;
+        for (int y = -32; y < H + 2; ++y)
+            for (int x = -2; x < W + 2; ++x)
+                vec.push_back(Potential(XYInt32_t{x * kCell + 50, y * kCell + 50}));
+        vec.push_back(Potential(stOutside));
+        return vec;
+    };
+    struct Case {
+        ePlan_t eFirst;
+        Rectangular_t stFirst;
+        bool bGrow;  // the map gains nodes between the two plans
+        ePlan_t eSecond;
+        Rectangular_t stSecond;
+    };
+    const Case cases[] = {
+        {WAVE, stAll, false, FLOOD, stPart},
+        {ROUTE, stAll, false, WAVE, stPart},
+        {FLOOD, stAll, true, ROUTE, stPart},
+        {FLOOD_FROM_OUTSIDE, stAll, false, FLOOD, stPart},
+        {WAVE, stAll, false, FLOOD_FROM_OUTSIDE, stPart},
+        {FLOOD, stPart, true, FLOOD, stAll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.eFirst << " then " << c.eSecond << (c.bGrow ? " grown" : ""));
+        DrawRoom(false);
+        Run(c.eFirst, c.stFirst);
+        DrawRoom(c.bGrow);
+        Run(c.eSecond, c.stSecond);
+        const std::vector<int> vecAfterOther = Potentials();
+
+        CPathPlanner::DestroyInstance();
+        m_poPlanner = CPathPlanner::CreateInstance(&m_oMap);
+        DrawRoom(c.bGrow);
+        Run(c.eSecond, c.stSecond);
+        EXPECT_EQ(vecAfterOther, Potentials());
     }
 }
 

@@ -86,6 +86,7 @@ CBasicMove::~CBasicMove() {
 
 int CBasicMove::Initialize(int turnDistanceWall, int turnDistanceObstacle, int turnDistanceOneDirection,
                            int wallDistance, int cornerApproachingDistance, int speedReductionDistance) {
+    ResetKernel(wallDistance, speedReductionDistance);
     m_nCommandX = 0;
     m_nCommandY = 0;
     m_nGoalX = 0;
@@ -95,22 +96,15 @@ int CBasicMove::Initialize(int turnDistanceWall, int turnDistanceObstacle, int t
     m_nV = 0;
     m_nW = 0;
     m_nPhase = ePHASE_START;
-    m_nWallDistance = wallDistance;
-    m_nVMax = 300;
-    m_nWMax = 60;
-    m_nSpeedReductionDistance = speedReductionDistance;
-    m_nAvoidanceMode = eAVOIDANCEMODE_STOP;
     m_nUSStopWall = turnDistanceWall + 20;
     m_nUSStopObstacle = turnDistanceObstacle + 10;
     m_nUSStopOneSided = turnDistanceOneDirection + 10;
     m_nPSDStopDistance = 60;
     m_nSideMargin = 20;
     m_nSkipInitialTurn = 0;
-    m_bSideChoice = false;
     m_nSlowApproach = 1;
     m_bIslandEscaping = false;
     m_nWallFollowingStart = 0;
-    m_nSafeMode = 0;
     m_bWallFollowingEngaged = false;
     m_bRelativeTurnStarted = false;
     m_nInitialHeadingError = 0;
@@ -132,14 +126,8 @@ void CBasicMove::SetBasicMoveParameter(int x, int y, int angle, int vMax, int wM
     m_nCommandX = x;
     m_nCommandY = y;
     m_nCommandAngle = angle;
-    if (vMax != -1)
-        m_nVMax = vMax;
-    if (wMax != -1)
-        m_nWMax = wMax;
-    if (avoidanceMode != -1)
-        m_nAvoidanceMode = avoidanceMode;
-    if (skipInitialTurn != -1)
-        m_nSkipInitialTurn = skipInitialTurn;
+    SetLimits(vMax, wMax, avoidanceMode);
+    SetUnlessKept(&m_nSkipInitialTurn, skipInitialTurn);
     m_bSideChoice = sideChoice;
     m_nSlowApproach = slowApproach;
     m_bIslandEscaping = islandEscaping;
@@ -291,17 +279,6 @@ int CBasicMove::ClearBasicMoveVelocity() {
     return eMOTION_STATE_COMPLETE;
 }
 
-int CBasicMove::SetSafeMode(int mode) {
-    m_nSafeMode = mode;
-    m_oWallFollowing.SetSafeMode(mode);
-    return 0;
-}
-
-int CBasicMove::SetRobotStateData(const RobotStateData_t* robotState) {
-    m_oWallFollowing.SetRobotStateData(robotState);
-    return 0;
-}
-
 int CBasicMove::ResetMotion() {
     // A wall follower that never got a side would stand still for good: a move that goes round
     // obstacles hands over with its own side first, any other drives on to its goal. The
@@ -320,8 +297,9 @@ bool CBasicMove::IsGoingRound() const {
 }
 
 void CBasicMove::HandOverToWallFollower() {
-    m_oWallFollowing->SetWallFollowingParameter(m_nAvoidanceMode, m_nWallDistance, m_nVMax, kWallFollowingWMax,
-                                                 m_bSideChoice, 0, m_bIslandEscaping, m_nWallFollowingStart);
+    m_oWallFollowing->SetWallFollowingParameter(m_nAvoidanceMode, m_nWallDistance, m_nVMax,
+                                                kWallFollowingWMax, m_bSideChoice, 0, m_bIslandEscaping,
+                                                m_nWallFollowingStart);
     m_bWallFollowingEngaged = true;
 }
 

@@ -5,12 +5,11 @@
 // each own one; one step per sensor packet on the motion service's thread.
 #include <cstdint>
 
+#include "Motion/motion_kernel.h"
 #include "Motion/robot_state_data.h"
-#include "Motion/wall_following_slot.h"
 #include "catalog/das_records.h"
 
-
-class CBasicMove {
+class CBasicMove : public AMotionKernel {
 public:
     // Phases of a move (an absolute turn uses 0 and 1).
     enum ePhase_t {
@@ -23,8 +22,6 @@ public:
 
     CBasicMove() = default;
     ~CBasicMove();
-    CBasicMove(const CBasicMove&) = delete;
-    CBasicMove& operator=(const CBasicMove&) = delete;
 
     // Defaults, and a fresh wall follower initialised with the same six values.
     int Initialize(int turnDistanceWall, int turnDistanceObstacle, int turnDistanceOneDirection,
@@ -53,11 +50,8 @@ public:
     // v, w and phase back to 0; answers 7.
     int ClearBasicMoveVelocity();
 
-    // For the line-following kernel: the safe level and robot state go on to the wall
-    // follower; ResetMotion resumes a move after an emergency motion: in the wall follower when
-    // it had one or goes round obstacles, else driving on to the goal.
-    int SetSafeMode(int mode);
-    int SetRobotStateData(const RobotStateData_t* robotState);
+    // For the line-following kernel: resumes a move after an emergency motion: in the wall
+    // follower when it had one or goes round obstacles, else driving on to the goal.
     int ResetMotion();
 
     int GetV() const { return m_nV; }
@@ -98,25 +92,17 @@ private:
     int32_t m_nV = 0;
     int32_t m_nW = 0;
     int32_t m_nPhase = ePHASE_START;
-    int32_t m_nWallDistance = 0;
-    int32_t m_nVMax = 300;
-    int32_t m_nWMax = 60;
-    int32_t m_nSpeedReductionDistance = 0;
-    int32_t m_nAvoidanceMode = 0;
     int32_t m_nUSStopWall = 0;
     int32_t m_nUSStopObstacle = 0;
     int32_t m_nUSStopOneSided = 0;
     int32_t m_nPSDStopDistance = 60;
     int32_t m_nSideMargin = 20;
     int32_t m_nSkipInitialTurn = 0;
-    bool m_bSideChoice = false;
     int32_t m_nSlowApproach = 1;
     bool m_bIslandEscaping = false;
     int32_t m_nWallFollowingStart = 0;
-    int32_t m_nSafeMode = 0;
     bool m_bWallFollowingEngaged = false;
     bool m_bRelativeTurnStarted = false;
     int32_t m_nInitialHeadingError = 0;  // hundredths of a degree
     int32_t m_nInitialErrorPending = 1;
-    CWallFollowingSlot m_oWallFollowing;
 };

@@ -54,29 +54,23 @@ CLineFollowing::~CLineFollowing() {
 int CLineFollowing::Initialize(int turnDistanceWall, int turnDistanceObstacle, int turnDistanceOneDirection,
                                int wallDistance, int wallApproachingDistance, int cornerApproachingDistance,
                                int speedReductionDistance) {
-    m_nSafeMode = 0;
+    ResetKernel(wallDistance, speedReductionDistance);
     m_fDegToRad = MOTION_DEG_TO_RAD;
     m_nStartX = 0;
     m_nStartY = 0;
     m_nEndX = 0;
     m_nEndY = 0;
     m_nState = eLINE_IDLE;
-    m_nVMax = 300;
-    m_nSpeedReductionDistance = speedReductionDistance;
-    m_nWMax = 60;
-    m_nAvoidanceMode = eAVOIDANCEMODE_STOP;
     m_nLeftMargin = 200;
     m_nRightMargin = 200;
     m_nHeadingThreshold = 0;
     m_nLineTolerance = 30;
     m_nApproach = 1;
-    m_bSideChoice = false;
     m_nWallApproachingDistance = wallApproachingDistance;
     m_fA = 0.0f;
     m_fB = 0.0f;
     m_fC = 0.0f;
     m_nWallStopDistance = turnDistanceWall;
-    m_nWallDistance = wallDistance;
     Finalize();
     m_oWallFollowing.Create(turnDistanceWall, turnDistanceObstacle, turnDistanceOneDirection, wallDistance,
                             cornerApproachingDistance, speedReductionDistance);
@@ -104,20 +98,11 @@ void CLineFollowing::SetLineFollowingParameter(int startX, int startY, int endX,
     m_nEndX = endX;
     m_nEndY = endY;
     MOTION_Print("SetLineFollowingParameter: (%d, %d) -> (%d, %d)\n", startX, startY, endX, endY);
-    if (leftMargin != -1)
-        m_nLeftMargin = leftMargin;
-    if (rightMargin != -1)
-        m_nRightMargin = rightMargin;
-    if (headingThreshold != -1)
-        m_nHeadingThreshold = headingThreshold;
-    if (vMax != -1)
-        m_nVMax = vMax;
-    if (wMax != -1)
-        m_nWMax = wMax;
-    if (avoidanceMode != -1)
-        m_nAvoidanceMode = avoidanceMode;
-    if (approach != -1)
-        m_nApproach = approach;
+    SetUnlessKept(&m_nLeftMargin, leftMargin);
+    SetUnlessKept(&m_nRightMargin, rightMargin);
+    SetUnlessKept(&m_nHeadingThreshold, headingThreshold);
+    SetLimits(vMax, wMax, avoidanceMode);
+    SetUnlessKept(&m_nApproach, approach);
     m_bSideChoice = sideChoice;
     m_nState = eLINE_COMMANDED;
     // a x + b y + c = 0.
@@ -184,15 +169,14 @@ void CLineFollowing::GetTemporaryGoalPosition(const SensorData_t* s, int* gx, in
 }
 
 int CLineFollowing::SetSafeMode(int mode) {
-    m_nSafeMode = mode;
-    m_oWallFollowing.SetSafeMode(mode);
+    AMotionKernel::SetSafeMode(mode);
     if (m_poBasicMove != nullptr)
         m_poBasicMove->SetSafeMode(mode);
     return 0;
 }
 
 int CLineFollowing::SetRobotStateData(const RobotStateData_t* robotState) {
-    m_oWallFollowing.SetRobotStateData(robotState);
+    AMotionKernel::SetRobotStateData(robotState);
     if (m_poBasicMove != nullptr)
         m_poBasicMove->SetRobotStateData(robotState);
     return 0;
@@ -522,7 +506,7 @@ int CLineFollowing::FollowWallAcross(const SensorData_t& s, const Geometry_t& g,
             const int nSide =
                 m_nAvoidanceMode == eAVOIDANCEMODE_NONE ? eAVOIDANCEMODE_KEEP_RIGHT : m_nAvoidanceMode;
             m_oWallFollowing->SetWallFollowingParameter(nSide, m_nWallDistance, m_nVMax, m_nWMax,
-                                                         m_bSideChoice, 0, true, 1);
+                                                        m_bSideChoice, 0, true, 1);
             return eMOTION_STATE_LINE_ALONG_WALL;
         }
         case eLINE_WAIT_BEFORE_WALL_FOLLOWING:

@@ -6,13 +6,13 @@
 // at the end point or with an exception state.
 #include <cstdint>
 
+#include "Motion/motion_kernel.h"
 #include "Motion/robot_state_data.h"
-#include "Motion/wall_following_slot.h"
 #include "catalog/das_records.h"
 
 class CBasicMove;
 
-class CLineFollowing {
+class CLineFollowing : public AMotionKernel {
 public:
     enum eLineState_t {
         eLINE_IDLE = 0,
@@ -35,8 +35,6 @@ public:
 
     CLineFollowing() = default;
     ~CLineFollowing();
-    CLineFollowing(const CLineFollowing&) = delete;
-    CLineFollowing& operator=(const CLineFollowing&) = delete;
 
     int Initialize(int turnDistanceWall, int turnDistanceObstacle, int turnDistanceOneDirection,
                    int wallDistance, int wallApproachingDistance, int cornerApproachingDistance,
@@ -59,6 +57,7 @@ public:
     // the end when that is nearer.
     void GetTemporaryGoalPosition(const SensorData_t* s, int* gx, int* gy) const;
 
+    // The safe level and robot state go on to the basic-move kernel as well.
     int SetSafeMode(int mode);
     int SetRobotStateData(const RobotStateData_t* robotState);
     // Resumes after an emergency motion: off the line, going round the obstacle.
@@ -92,29 +91,21 @@ private:
     // Waits one step; true when the wait of more than `steps` is over.
     bool Wait(int steps);
 
-    int32_t m_nSafeMode = 0;
     float m_fDegToRad = 0.017453289f;
     CBasicMove* m_poBasicMove = nullptr;
-    CWallFollowingSlot m_oWallFollowing;
     int32_t m_nStartX = 0;
     int32_t m_nStartY = 0;
     int32_t m_nEndX = 0;
     int32_t m_nEndY = 0;
     int32_t m_nState = eLINE_IDLE;
-    int32_t m_nVMax = 300;
-    int32_t m_nSpeedReductionDistance = 0;
-    int32_t m_nWMax = 60;
-    int32_t m_nAvoidanceMode = 0;
     int32_t m_nLeftMargin = 200;
     int32_t m_nRightMargin = 200;
     int32_t m_nHeadingThreshold = 0;
     int32_t m_nLineTolerance = 30;
     int32_t m_nApproach = 1;
-    bool m_bSideChoice = false;
     int32_t m_nWallApproachingDistance = 0;
     float m_fA = 0.0f;
     float m_fB = 0.0f;
     float m_fC = 0.0f;
     int32_t m_nWallStopDistance = 0;
-    int32_t m_nWallDistance = 0;
 };

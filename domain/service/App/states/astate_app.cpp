@@ -284,6 +284,18 @@ int AStateApp::Dispatch(int event, EventRobotState_t* payload, AServiceMessage* 
             return HandleCommandSNDChange(payload);
         case eROBOEVENT_COMMAND_HIDDEN:
             return HandleCommandHidden(payload);
+        case eROBOEVENT_COMMAND_COMEHERE:
+            return HandleCommandComeHere(payload);
+        case eROBOEVENT_COMMAND_CLEAN_HERE:
+            return HandleCommandCleanHere();
+        case eROBOEVENT_COMMAND_PATROL:
+            return HandleCommandPatrol();
+        case eROBOEVENT_COMMAND_MACRO:
+            return HandleCommandMacro();
+        case eROBOEVENT_COMMAND_SET_BIRTH:
+            return HandleCommandSetBirth(payload);
+        case eROBOEVENT_COMMAND_SETDATE:
+            return HandleCommandSetDate(payload);
         case eROBOEVENT_COMMAND_UPDATE_REQUEST:
             return HandleSmartUpdateRequest();
         case eROBOEVENT_EMERGENCY_WHEEL_DROP:
@@ -297,8 +309,7 @@ int AStateApp::Dispatch(int event, EventRobotState_t* payload, AServiceMessage* 
         case eROBOEVENT_EMERGENCY_SUCTION:
             return HandleEmergencySuction(payload);
         case eROBOEVENT_EMERGENCY_DUSTBIN:
-            GeneralProcessEmergencyDustBin(payload);
-            return 0;
+            return HandleEmergencyDustBin(payload);
         case eROBOEVENT_EMERGENCY_WHEEL_ENCODERERROR:
             GeneralProcessEmergencyWheelEncoderError(payload);
             return 0;
@@ -306,13 +317,9 @@ int AStateApp::Dispatch(int event, EventRobotState_t* payload, AServiceMessage* 
             GeneralProcessEmergencyRobotStuck();
             return 0;
         case eROBOEVENT_NOTICE_CHARGER_CONTACT:
-            CheckVirtualBatteryMode(payload);
-            GeneralProcessChargerContact(payload, 1);
-            return 0;
+            return HandleNoticeChargerContact(payload);
         case eROBOEVENT_NOTICE_BATTERY_LEVEL:
-            CheckVirtualBatteryMode(payload);
-            GeneralProcessBatteryLevel(static_cast<signed char>(payload->m_nBatteryLevel));
-            return 0;
+            return HandleNoticeBatteryLevel(payload);
         case eROBOEVENT_NOTICE_MOP:
             return HandleNoticeMop(payload);
         case eROBOEVENT_NOTICE_FLOOR:
@@ -362,6 +369,58 @@ int AStateApp::Dispatch(int event, EventRobotState_t* payload, AServiceMessage* 
 int AStateApp::ReportUnknownEvent(const char* className, int event) {
     DEBG_Print(eDEBG_INFO, "%s : Unknown Event 0x%X\n", className, event);
     return 0;
+}
+
+int AStateApp::HandleCommandComeHere(EventRobotState_t*) {
+    return ReportUnknownEvent(GetNameState(), eROBOEVENT_COMMAND_COMEHERE);
+}
+
+int AStateApp::HandleCommandCleanHere() {
+    return ReportUnknownEvent(GetNameState(), eROBOEVENT_COMMAND_CLEAN_HERE);
+}
+
+int AStateApp::HandleCommandPatrol() {
+    return ReportUnknownEvent(GetNameState(), eROBOEVENT_COMMAND_PATROL);
+}
+
+int AStateApp::HandleCommandMacro() {
+    return ReportUnknownEvent(GetNameState(), eROBOEVENT_COMMAND_MACRO);
+}
+
+int AStateApp::HandleCommandSetBirth(EventRobotState_t*) {
+    return ReportUnknownEvent(GetNameState(), eROBOEVENT_COMMAND_SET_BIRTH);
+}
+
+int AStateApp::HandleCommandSetDate(EventRobotState_t*) {
+    return ReportUnknownEvent(GetNameState(), eROBOEVENT_COMMAND_SETDATE);
+}
+
+int AStateApp::HandleEmergencyDustBin(EventRobotState_t* payload) {
+    GeneralProcessEmergencyDustBin(payload);
+    return 0;
+}
+
+int AStateApp::HandleNoticeChargerContact(EventRobotState_t* payload) {
+    CheckVirtualBatteryMode(payload);
+    GeneralProcessChargerContact(payload, 1);
+    return 0;
+}
+
+int AStateApp::HandleNoticeBatteryLevel(EventRobotState_t* payload) {
+    CheckVirtualBatteryMode(payload);
+    GeneralProcessBatteryLevel(static_cast<signed char>(payload->m_nBatteryLevel));
+    return 0;
+}
+
+int AStateApp::KeepMotionReverseState(EventRobotState_t* payload) {
+    GeneralProcessNoticeMotionReverseState(reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
+    return 0;
+}
+
+void AStateApp::NoteWheelDrop(const EventRobotState_t* payload) {
+    m_poRobotDataManager->SetRobotLift(static_cast<signed char>(payload->m_nWheelDrop));
+    if ((payload->m_nWheelDrop & 0x10) != 0)
+        GeneralProcessStop(0, eSPEED_BY_TURBO_SETTING);
 }
 
 int AStateApp::DispatchRemaining(const char* className, int event, EventRobotState_t* payload,
@@ -418,6 +477,18 @@ int AStateApp::DispatchTimer(int timer) {
     }
 }
 
+int AStateApp::DispatchRestingTimer(int timer) {
+    switch (timer) {
+        case eROBOTIMER_KEYLOCK_BLINK:
+        case eROBOTIMER_SHUTDOWN:
+        case eROBOTIMER_SHUTDOWN_AFTER1MIN:
+        case eROBOTIMER_NOINPUT:
+            return DispatchTimer(timer);
+        default:
+            return 0;
+    }
+}
+
 int AStateApp::DispatchMovingTimer(int timer, int emergencyReason, bool anyLift) {
     if (m_nShutDownState > 0 && timer != eROBOTIMER_SHUTDOWN)
         return 0;
@@ -453,9 +524,7 @@ int AStateApp::DispatchRun(int event, EventRobotState_t* payload, AServiceMessag
             BlackboxUpdateStatisticData(0);
             return 0;
         case eROBOEVENT_NOTICE_ROBOT_BACKWARD:
-            GeneralProcessNoticeMotionReverseState(
-                reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
-            return 0;
+            return KeepMotionReverseState(payload);
         default:
             return AStateApp::Dispatch(event, payload, message);
     }

@@ -75,12 +75,23 @@ public:
     virtual int HandleCommandDiagnosis(EventRobotState_t* payload);
     virtual int HandleCommandSNDChange(EventRobotState_t* payload);
     virtual int HandleCommandHidden(EventRobotState_t* payload);
+    // The runs a user starts from where the robot rests and the clock keys: unknown unless the
+    // state serves them.
+    virtual int HandleCommandComeHere(EventRobotState_t* payload);
+    virtual int HandleCommandCleanHere();
+    virtual int HandleCommandPatrol();
+    virtual int HandleCommandMacro();
+    virtual int HandleCommandSetBirth(EventRobotState_t* payload);
+    virtual int HandleCommandSetDate(EventRobotState_t* payload);
     // Emergencies and notices.
     virtual int HandleEmergencyWheelDrop(EventRobotState_t* payload);
     virtual int HandleEmergencyWheelStuckLeft(EventRobotState_t* payload);
     virtual int HandleEmergencyWheelStuckRight(EventRobotState_t* payload);
     virtual int HandleEmergencyAgitator(EventRobotState_t* payload);
     virtual int HandleEmergencySuction(EventRobotState_t* payload);
+    virtual int HandleEmergencyDustBin(EventRobotState_t* payload);
+    virtual int HandleNoticeChargerContact(EventRobotState_t* payload);
+    virtual int HandleNoticeBatteryLevel(EventRobotState_t* payload);
     virtual int HandleNoticeMop(EventRobotState_t* payload);
     virtual int HandleNoticeRecoveryReady();
     virtual int HandleNoticeFloorState(EventRobotState_t* payload);
@@ -338,7 +349,9 @@ protected:
     // ActOnVoice with the extra prompts on, then its statistic is counted.
     int HandleCommandFromSound(EventRobotState_t* payload);
     // A state's own voice commands; none by default.
-    virtual VoiceOutcome_t ActOnVoice(int /*command*/, EventRobotState_t* /*payload*/) { return {0, nullptr}; }
+    virtual VoiceOutcome_t ActOnVoice(int /*command*/, EventRobotState_t* /*payload*/) {
+        return {0, nullptr};
+    }
     // Voice recognition back as the user set it, for a command the state lets pass.
     static void ListenAgain();
     // What a state that only records and waits does with the events it has no case for: the
@@ -359,6 +372,13 @@ protected:
     static bool StartKeyActs(EventRobotState_t* payload, bool refuseWhileDriving);
     // The gates of StartKeyActs alone: true (with its line) when the key is refused.
     static bool StartKeyRefused(EventRobotState_t* payload, bool refuseWhileDriving);
+    // The timers a state that holds the robot still shares: the key lock's blink, the shutdowns
+    // and the no-input power-off; any other is ignored.
+    int DispatchRestingTimer(int timer);
+    // The motion's reverse state is kept (the brushes as they are).
+    static int KeepMotionReverseState(EventRobotState_t* payload);
+    // The wheels' drop into the robot data; a lift of the whole robot (0x10) stops it.
+    static void NoteWheelDrop(const EventRobotState_t* payload);
     // The timers of a moving robot: a confirmed lift leads to EMERGENCY with `emergencyReason`
     // (any lift when `anyLift`, else a lift of 1, the wheels dropped).
     int DispatchMovingTimer(int timer, int emergencyReason, bool anyLift);

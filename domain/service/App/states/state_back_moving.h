@@ -23,8 +23,8 @@ private:
     int HandleCommandBeginOrPauseOrResume(EventRobotState_t* payload);
     int HandleCommandJoyRelease();
     int HandleResponseBackmoveComplete(EventRobotState_t* payload);
-    int HandleNoticeChargerContact(EventRobotState_t* payload);
-    int HandleNoticeBatteryLevel(EventRobotState_t* payload);
+    int HandleNoticeChargerContact(EventRobotState_t* payload) override;
+    int HandleNoticeBatteryLevel(EventRobotState_t* payload) override;
     // Back on the charger's contacts: the robot charges again.
     void ReturnToCharging();
 };

@@ -100,12 +100,6 @@ int CStateCharging::Dispatch(int event, EventRobotState_t* payload, AServiceMess
                        : 0;
         case eROBOEVENT_COMMAND_JOY_PRESS:
             return HandleCommandJoyPress(payload);
-        case eROBOEVENT_COMMAND_COMEHERE:
-            return HandleCommandComeHere(payload);
-        case eROBOEVENT_COMMAND_PATROL:
-            return HandleCommandPatrol();
-        case eROBOEVENT_COMMAND_SETDATE:
-            return HandleCommandSetDate(payload);
         case eROBOEVENT_COMMAND_FROM_SOUND:
             return HandleCommandFromSound(payload);
         case eROBOEVENT_COMMAND_SHUTDOWN:
@@ -119,9 +113,7 @@ int CStateCharging::Dispatch(int event, EventRobotState_t* payload, AServiceMess
             m_poRobotDataManager->SetDustBin(static_cast<signed char>(payload->m_nDustBin));
             return 0;
         case eROBOEVENT_EMERGENCY_WHEEL_DROP:
-            m_poRobotDataManager->SetRobotLift(static_cast<signed char>(payload->m_nWheelDrop));
-            if ((payload->m_nWheelDrop & 0x10) != 0)
-                GeneralProcessStop(0, eSPEED_BY_TURBO_SETTING);
+            NoteWheelDrop(payload);
             return 0;
         case eROBOEVENT_EMERGENCY_WHEEL_STUCK_LEFT:
         case eROBOEVENT_EMERGENCY_WHEEL_STUCK_RIGHT:
@@ -132,14 +124,8 @@ int CStateCharging::Dispatch(int event, EventRobotState_t* payload, AServiceMess
         case eROBOEVENT_EMERGENCY_ROBOT_STUCK:
             GeneralProcessStop(0, eSPEED_BY_TURBO_SETTING);
             return 0;
-        case eROBOEVENT_NOTICE_CHARGER_CONTACT:
-            return HandleNoticeChargerContact(payload);
-        case eROBOEVENT_NOTICE_BATTERY_LEVEL:
-            return HandleNoticeBatteryLevel(payload);
         case eROBOEVENT_NOTICE_ROBOT_BACKWARD:
-            GeneralProcessNoticeMotionReverseState(
-                reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
-            return 0;
+            return KeepMotionReverseState(payload);
         case eROBOEVENT_COMMAND_RESUME:
         case eROBOEVENT_COMMAND_HOMING:
         case eROBOEVENT_COMMAND_JOY_RELEASE:

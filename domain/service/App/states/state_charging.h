@@ -26,15 +26,15 @@ private:
     int HandleSetBackupData(AServiceMessage* message);
     int HandleCommandBegin(EventRobotState_t* payload);
     int HandleCommandPause();
-    int HandleCommandComeHere(EventRobotState_t* payload);
-    int HandleCommandPatrol();
+    int HandleCommandComeHere(EventRobotState_t* payload) override;
+    int HandleCommandPatrol() override;
     int HandleCommandJoyPress(EventRobotState_t* payload);
-    int HandleCommandSetDate(EventRobotState_t* payload);
+    int HandleCommandSetDate(EventRobotState_t* payload) override;
     VoiceOutcome_t ActOnVoice(int command, EventRobotState_t* payload) override;
     int HandleCommandSmartVoice(EventRobotState_t* payload);
     int HandleSmartCommandShutDown();
-    int HandleNoticeChargerContact(EventRobotState_t* payload);
-    int HandleNoticeBatteryLevel(EventRobotState_t* payload);
+    int HandleNoticeChargerContact(EventRobotState_t* payload) override;
+    int HandleNoticeBatteryLevel(EventRobotState_t* payload) override;
     void HandleTimerDisplayOffFullCharge1Min();
     void HandleTimerContactOff();
 

@@ -38,9 +38,9 @@ public:
     int HandleCommandBegin(EventRobotState_t*) { return 0; }
     int HandleCommandBeginOrPauseOrResume(EventRobotState_t* payload);
     int HandleResponseWorkingComplete();
-    int HandleEmergencyDustBin(EventRobotState_t* payload);
-    int HandleNoticeChargerContact(EventRobotState_t* payload);
-    int HandleNoticeBatteryLevel(EventRobotState_t* payload);
+    int HandleEmergencyDustBin(EventRobotState_t* payload) override;
+    int HandleNoticeChargerContact(EventRobotState_t* payload) override;
+    int HandleNoticeBatteryLevel(EventRobotState_t* payload) override;
     int HandleResponseWorkingException(int sound);
     int HandleResponseDiagnosisResult(AServiceMessage* message);
     // `payload` null: the robot's own homing or down key.

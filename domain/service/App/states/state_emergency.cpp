@@ -86,8 +86,6 @@ int CStateEmergency::Dispatch(int event, EventRobotState_t* payload, AServiceMes
         case eROBOEVENT_RESPONSE_AUTODOCKING:
             BlackboxUpdateStatisticData(0);
             return 0;
-        case eROBOEVENT_EMERGENCY_DUSTBIN:
-            return HandleEmergencyDustBin(payload);
         case eROBOEVENT_EMERGENCY_WHEEL_STUCK_LEFT:
         case eROBOEVENT_EMERGENCY_WHEEL_STUCK_RIGHT:
         case eROBOEVENT_EMERGENCY_WHEEL_ENCODERERROR:
@@ -95,14 +93,8 @@ int CStateEmergency::Dispatch(int event, EventRobotState_t* payload, AServiceMes
         case eROBOEVENT_EMERGENCY_SUCTION:
             // A second report of the fault does not repeat the prompt.
             return 0;
-        case eROBOEVENT_NOTICE_CHARGER_CONTACT:
-            return HandleNoticeChargerContact(payload);
-        case eROBOEVENT_NOTICE_BATTERY_LEVEL:
-            return HandleNoticeBatteryLevel(payload);
         case eROBOEVENT_NOTICE_ROBOT_BACKWARD:
-            GeneralProcessNoticeMotionReverseState(
-                reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
-            return 0;
+            return KeepMotionReverseState(payload);
         case eROBOEVENT_COMMAND_CLEAN_HERE:
         case eROBOEVENT_COMMAND_COMEHERE:
         case eROBOEVENT_COMMAND_PATROL:
@@ -297,9 +289,7 @@ int CStateEmergency::HandleEmergencyDustBin(EventRobotState_t* payload) {
 
 int CStateEmergency::HandleEmergencyWheelDrop(EventRobotState_t* payload) {
     CRobotDataManager* d = m_poRobotDataManager;
-    d->SetRobotLift(static_cast<signed char>(payload->m_nWheelDrop));
-    if ((payload->m_nWheelDrop & 0x10) != 0)
-        GeneralProcessStop(0, eSPEED_BY_TURBO_SETTING);
+    NoteWheelDrop(payload);
     if (d->GetRobotLift() != 0) {
         MarkPositionLost();
         return 0;
@@ -385,13 +375,5 @@ AStateApp::VoiceOutcome_t CStateEmergency::ActOnVoice(int nCommand, EventRobotSt
 int CStateEmergency::HandleTimer(int timer) {
     if (m_nShutDownState > 0 && timer != eROBOTIMER_SHUTDOWN)
         return 0;
-    switch (timer) {
-        case eROBOTIMER_KEYLOCK_BLINK:
-        case eROBOTIMER_SHUTDOWN:
-        case eROBOTIMER_SHUTDOWN_AFTER1MIN:
-        case eROBOTIMER_NOINPUT:
-            return DispatchTimer(timer);
-        default:
-            return 0;
-    }
+    return DispatchRestingTimer(timer);
 }

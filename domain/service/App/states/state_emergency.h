@@ -25,9 +25,9 @@ private:
     int HandleCommandBeginOrResume();
     int HandleCommandJoyPress();
     VoiceOutcome_t ActOnVoice(int command, EventRobotState_t* payload) override;
-    int HandleEmergencyDustBin(EventRobotState_t* payload);
-    int HandleNoticeChargerContact(EventRobotState_t* payload);
-    int HandleNoticeBatteryLevel(EventRobotState_t* payload);
+    int HandleEmergencyDustBin(EventRobotState_t* payload) override;
+    int HandleNoticeChargerContact(EventRobotState_t* payload) override;
+    int HandleNoticeBatteryLevel(EventRobotState_t* payload) override;
     // 1 when no fault is recorded; else the phone is told the state again and 0.
     int CheckEmergencyFlagIsClear();
     // Nothing to resume, or a run that cannot go on after the fault.

@@ -32,8 +32,8 @@ protected:
 private:
     int HandleCommandJoyPress(EventRobotState_t* payload);
     VoiceOutcome_t ActOnVoice(int command, EventRobotState_t* payload) override;
-    int HandleNoticeChargerContact(EventRobotState_t* payload);
-    int HandleNoticeBatteryLevel(EventRobotState_t* payload);
+    int HandleNoticeChargerContact(EventRobotState_t* payload) override;
+    int HandleNoticeBatteryLevel(EventRobotState_t* payload) override;
     // Commands and the other states' responses that change nothing while the robot heads home.
     static bool IsIgnored(int event);
 };

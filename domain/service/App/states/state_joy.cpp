@@ -71,24 +71,10 @@ int CStateJoy::Dispatch(int event, EventRobotState_t* payload, AServiceMessage* 
             return HandleCommandJoyPress(payload);
         case eROBOEVENT_COMMAND_JOY_RELEASE:
             return HandleCommandJoyRelease();
-        case eROBOEVENT_COMMAND_COMEHERE:
-            return HandleCommandComeHere(payload);
-        case eROBOEVENT_COMMAND_CLEAN_HERE:
-            return HandleCommandCleanHere();
-        case eROBOEVENT_COMMAND_PATROL:
-            return HandleCommandPatrol();
-        case eROBOEVENT_COMMAND_MACRO:
-            return HandleCommandMacro();
-        case eROBOEVENT_COMMAND_SET_BIRTH:
-            return HandleCommandSetBirth(payload);
-        case eROBOEVENT_COMMAND_SETDATE:
-            return HandleCommandSetDate(payload);
         case eROBOEVENT_COMMAND_FROM_SOUND:
             return HandleCommandFromSound(payload);
         case eROBOEVENT_RESPONSE_AUTODOCKING:
             return HandleResponseAutoDocking(payload);
-        case eROBOEVENT_EMERGENCY_DUSTBIN:
-            return HandleEmergencyDustBin(payload);
         case eROBOEVENT_EMERGENCY_WHEEL_STUCK_LEFT:
         case eROBOEVENT_EMERGENCY_WHEEL_STUCK_RIGHT:
         case eROBOEVENT_EMERGENCY_WHEEL_ENCODERERROR:
@@ -98,14 +84,8 @@ int CStateJoy::Dispatch(int event, EventRobotState_t* payload, AServiceMessage* 
             if (GeneralProcessMovingEmergency(event, payload))
                 EnterState(eAPPSTATE_EMERGENCY, kEmergencyJoyError);
             return 0;
-        case eROBOEVENT_NOTICE_CHARGER_CONTACT:
-            return HandleNoticeChargerContact(payload);
-        case eROBOEVENT_NOTICE_BATTERY_LEVEL:
-            return HandleNoticeBatteryLevel(payload);
         case eROBOEVENT_NOTICE_ROBOT_BACKWARD:
-            GeneralProcessNoticeMotionReverseState(
-                reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
-            return 0;
+            return KeepMotionReverseState(payload);
         case eROBOEVENT_COMMAND_WAIT_A_MOMENT:
         case eROBOEVENT_NOTICE_DIAGNOSIS:
             return 0;
@@ -298,9 +278,7 @@ int CStateJoy::HandleEmergencyDustBin(EventRobotState_t* payload) {
 
 int CStateJoy::HandleEmergencyWheelDrop(EventRobotState_t* payload) {
     CRobotDataManager* d = m_poRobotDataManager;
-    d->SetRobotLift(static_cast<signed char>(payload->m_nWheelDrop));
-    if ((payload->m_nWheelDrop & 0x10) != 0)
-        GeneralProcessStop(0, eSPEED_BY_TURBO_SETTING);
+    NoteWheelDrop(payload);
     const int nCleaning = d->GetModeCleaning();
     if (nCleaning == 0)
         return 0;
@@ -371,17 +349,7 @@ int CStateJoy::HandleCleaningTimeRequest() {
 int CStateJoy::HandleTimer(int timer) {
     if (m_nShutDownState > 0 && timer != eROBOTIMER_SHUTDOWN)
         return 0;
-    switch (timer) {
-        case eROBOTIMER_KEYLOCK_BLINK:
-        case eROBOTIMER_SHUTDOWN:
-        case eROBOTIMER_SHUTDOWN_AFTER1MIN:
-        case eROBOTIMER_NOINPUT:
-            return DispatchTimer(timer);
-        case eROBOTIMER_RESUME_FROM_WAIT:
-            return HandleTimerResumeFromWait();
-        default:
-            return 0;
-    }
+    return timer == eROBOTIMER_RESUME_FROM_WAIT ? HandleTimerResumeFromWait() : DispatchRestingTimer(timer);
 }
 
 int CStateJoy::HandleTimerResumeFromWait() {

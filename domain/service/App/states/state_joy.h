@@ -31,18 +31,18 @@ private:
     int ProcessHoming(eSoundList_t sound);
     int HandleCommandJoyPress(EventRobotState_t* payload);
     int HandleCommandJoyRelease();
-    int HandleCommandComeHere(EventRobotState_t* payload);
-    int HandleCommandCleanHere();
-    int HandleCommandPatrol();
-    int HandleCommandMacro();
-    int HandleCommandSetBirth(EventRobotState_t* payload);
-    int HandleCommandSetDate(EventRobotState_t* payload);
+    int HandleCommandComeHere(EventRobotState_t* payload) override;
+    int HandleCommandCleanHere() override;
+    int HandleCommandPatrol() override;
+    int HandleCommandMacro() override;
+    int HandleCommandSetBirth(EventRobotState_t* payload) override;
+    int HandleCommandSetDate(EventRobotState_t* payload) override;
     VoiceOutcome_t ActOnVoice(int command, EventRobotState_t* payload) override;
     int HandleCommandSmartVoice(EventRobotState_t* payload);
     int HandleResponseAutoDocking(EventRobotState_t* payload);
-    int HandleEmergencyDustBin(EventRobotState_t* payload);
-    int HandleNoticeChargerContact(EventRobotState_t* payload);
-    int HandleNoticeBatteryLevel(EventRobotState_t* payload);
+    int HandleEmergencyDustBin(EventRobotState_t* payload) override;
+    int HandleNoticeChargerContact(EventRobotState_t* payload) override;
+    int HandleNoticeBatteryLevel(EventRobotState_t* payload) override;
     int HandleTimerResumeFromWait();
     // Speaks the digits of a hidden key's answer.
     static void SpeakDigits(const char* text);

@@ -23,7 +23,7 @@ private:
     int HandleCommandJoyPress();
     int HandleResponseRecoverySuccess();
     int HandleResponseRecoveryFailure();
-    int HandleNoticeChargerContact(EventRobotState_t* payload);
-    int HandleNoticeBatteryLevel(EventRobotState_t* payload);
+    int HandleNoticeChargerContact(EventRobotState_t* payload) override;
+    int HandleNoticeBatteryLevel(EventRobotState_t* payload) override;
     int HandleTimerWheelDrop();
 };

@@ -422,9 +422,7 @@ int CStateReservation::HandleTimerEndSetting() {
 }
 
 int CStateReservation::HandleEmergencyWheelDrop(EventRobotState_t* payload) {
-    m_poRobotDataManager->SetRobotLift(static_cast<signed char>(payload->m_nWheelDrop));
-    if ((payload->m_nWheelDrop & 0x10) != 0)
-        GeneralProcessStop(0, eSPEED_BY_TURBO_SETTING);
+    NoteWheelDrop(payload);
     return 0;
 }
 

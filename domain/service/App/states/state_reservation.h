@@ -42,9 +42,9 @@ public:
     // `payload` null: the confirming pause key, which always stores.
     int HandleCommandReservationComplete(EventRobotState_t* payload);
     int HandleCommandSetDate();
-    int HandleEmergencyDustBin(EventRobotState_t* payload);
-    int HandleNoticeChargerContact(EventRobotState_t* payload);
-    int HandleNoticeBatteryLevel(EventRobotState_t* payload);
+    int HandleEmergencyDustBin(EventRobotState_t* payload) override;
+    int HandleNoticeChargerContact(EventRobotState_t* payload) override;
+    int HandleNoticeBatteryLevel(EventRobotState_t* payload) override;
     int HandleTimerEndSetting();
 
     int EscapeReservationState();

@@ -90,18 +90,6 @@ int CStateStandby::Dispatch(int event, EventRobotState_t* payload, AServiceMessa
             return HandleCommandBeginOrPauseOrResume(payload);
         case eROBOEVENT_COMMAND_JOY_PRESS:
             return HandleCommandJoyPress(payload);
-        case eROBOEVENT_COMMAND_COMEHERE:
-            return HandleCommandComeHere(payload);
-        case eROBOEVENT_COMMAND_CLEAN_HERE:
-            return HandleCommandCleanHere();
-        case eROBOEVENT_COMMAND_PATROL:
-            return HandleCommandPatrol();
-        case eROBOEVENT_COMMAND_MACRO:
-            return HandleCommandMacro();
-        case eROBOEVENT_COMMAND_SET_BIRTH:
-            return HandleCommandSetBirth(payload);
-        case eROBOEVENT_COMMAND_SETDATE:
-            return HandleCommandSetDate(payload);
         case eROBOEVENT_COMMAND_FROM_SOUND:
             return HandleCommandFromSound(payload);
         case eROBOEVENT_RESPONSE_WORKING_COMPLETE:
@@ -113,21 +101,13 @@ int CStateStandby::Dispatch(int event, EventRobotState_t* payload, AServiceMessa
             return HandleResponseCurrentState(payload);
         case eROBOEVENT_RESPONSE_AUTODOCKING:
             return HandleResponseAutoDocking(payload);
-        case eROBOEVENT_EMERGENCY_DUSTBIN:
-            return HandleEmergencyDustBin(payload);
         case eROBOEVENT_EMERGENCY_WHEEL_ENCODERERROR:
             return 0;
         case eROBOEVENT_EMERGENCY_ROBOT_STUCK:
             GeneralProcessStop(0, eSPEED_BY_TURBO_SETTING);
             return 0;
-        case eROBOEVENT_NOTICE_CHARGER_CONTACT:
-            return HandleNoticeChargerContact(payload);
-        case eROBOEVENT_NOTICE_BATTERY_LEVEL:
-            return HandleNoticeBatteryLevel(payload);
         case eROBOEVENT_NOTICE_ROBOT_BACKWARD:
-            GeneralProcessNoticeMotionReverseState(
-                reinterpret_cast<EventNoticeMotionReverseStateInfo_t*>(payload));
-            return 0;
+            return KeepMotionReverseState(payload);
         case eROBOEVENT_COMMAND_JOY_RELEASE:
         case eROBOEVENT_COMMAND_WAIT_A_MOMENT:
         case eROBOEVENT_RESPONSE_BACKMOVE_COMPLETE:
@@ -504,16 +484,8 @@ int CStateStandby::HandleNoticeBatteryLevel(EventRobotState_t* payload) {
 int CStateStandby::HandleTimer(int timer) {
     if ((m_nShutDownState > 0 || m_nBirthMark == BIRTH_WAITING) && timer != eROBOTIMER_SHUTDOWN)
         return 0;
-    switch (timer) {
-        case eROBOTIMER_END_SETTING:
-            HandleForExceptionState();
-            return 0;
-        case eROBOTIMER_KEYLOCK_BLINK:
-        case eROBOTIMER_SHUTDOWN:
-        case eROBOTIMER_SHUTDOWN_AFTER1MIN:
-        case eROBOTIMER_NOINPUT:
-            return DispatchTimer(timer);
-        default:
-            return 0;
-    }
+    if (timer != eROBOTIMER_END_SETTING)
+        return DispatchRestingTimer(timer);
+    HandleForExceptionState();
+    return 0;
 }

@@ -35,25 +35,25 @@ protected:
 
 private:
     int HandleCommandBegin(EventRobotState_t* payload);
-    int HandleCommandCleanHere();
+    int HandleCommandCleanHere() override;
     int StartRun(EventRobotState_t* payload, bool cleanHere);
     int HandleCommandBeginOrPauseOrResume(EventRobotState_t* payload);
     int HandleCommandPause(eSoundList_t sound);
     int HandleCommandJoyPress(EventRobotState_t* payload);
-    int HandleCommandComeHere(EventRobotState_t* payload);
-    int HandleCommandPatrol();
-    int HandleCommandMacro();
-    int HandleCommandSetBirth(EventRobotState_t* payload);
-    int HandleCommandSetDate(EventRobotState_t* payload);
+    int HandleCommandComeHere(EventRobotState_t* payload) override;
+    int HandleCommandPatrol() override;
+    int HandleCommandMacro() override;
+    int HandleCommandSetBirth(EventRobotState_t* payload) override;
+    int HandleCommandSetDate(EventRobotState_t* payload) override;
     VoiceOutcome_t ActOnVoice(int command, EventRobotState_t* payload) override;
     int HandleCommandSmartVoice(EventRobotState_t* payload);
     int HandleResponseWorkingComplete();
     int HandleResponseRecoveryFailure();
     int HandleResponseCurrentState(EventRobotState_t* payload);
     int HandleResponseAutoDocking(EventRobotState_t* payload);
-    int HandleEmergencyDustBin(EventRobotState_t* payload);
-    int HandleNoticeChargerContact(EventRobotState_t* payload);
-    int HandleNoticeBatteryLevel(EventRobotState_t* payload);
+    int HandleEmergencyDustBin(EventRobotState_t* payload) override;
+    int HandleNoticeChargerContact(EventRobotState_t* payload) override;
+    int HandleNoticeBatteryLevel(EventRobotState_t* payload) override;
     int HandleSetBackupData(AServiceMessage* message);
     void HandleForExceptionState();
     void HandleForTestMode(int event);

@@ -28,8 +28,8 @@ private:
     int HandleResponseWorkingException();
     int HandleResponseWorkingStatus(EventRobotState_t* payload);
     int HandleResponseComeHereComplete();
-    int HandleNoticeChargerContact(EventRobotState_t* payload);
-    int HandleNoticeBatteryLevel(EventRobotState_t* payload);
+    int HandleNoticeChargerContact(EventRobotState_t* payload) override;
+    int HandleNoticeBatteryLevel(EventRobotState_t* payload) override;
     int HandleTimerWheelDrop();
     // The job ends where the robot stands: ready, nothing running.
     void StopHere();

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "library/navi_map_cells.h"
-#include "library/path_planner.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
+#include "library/navi_map_cells.h"
+#include "library/path_planner.h"
 
 namespace {
 
@@ -444,9 +444,68 @@ void CPlanAideForCommonSector::MakeFakeMap(CGridMap* dst, CGridMap* src, const R
     }
 }
 
+namespace {
+
+int64_t FloorDivide(int64_t value, int64_t step) {
+    const int64_t q = value / step;
+    return value % step != 0 && value < 0 ? q - 1 : q;
+}
+
+// The same as visiting every position of the rectangle cell by cell, but reading the map node by
+// node: a planning step calls this for every wave, and looking each cell up is most of its time.
+// False when the map's layout does not allow it (the caller then visits the positions).
+bool SetObservedToUnexploredByNodes(CGridMap* map, const Rectangular_t& rect) {
+    const GridMapInfo_t* h = map->GetGridMapInfo();
+    if (h == nullptr || h->nSzCellByte != 1 || h->nSzCellmm <= 0)
+        return false;
+    const int64_t c = h->nSzCellmm;
+    const int64_t nHalf = static_cast<int64_t>(h->nSzNodemm) * h->nDimSzLUT / 2;
+    if (h->nSzNodemm != h->nDimCellInNode * c || nHalf % c != 0 || h->nLimitPosLUTmm > nHalf)
+        return false;
+    if (rect.nRightXmm < rect.nLeftXmm || rect.nTopYmm < rect.nBottomYmm)
+        return true;
+    // The positions visited are left + i c and bottom + j c; position i lies in cell column
+    // colLeft + i counted from the look-up table's lower-left corner.
+    const int64_t nColLeft = FloorDivide(rect.nLeftXmm + nHalf, c);
+    const int64_t nRowBottom = FloorDivide(rect.nBottomYmm + nHalf, c);
+    const int64_t nCols = (static_cast<int64_t>(rect.nRightXmm) - rect.nLeftXmm) / c + 1;
+    const int64_t nRows = (static_cast<int64_t>(rect.nTopYmm) - rect.nBottomYmm) / c + 1;
+    const int64_t nLimit = h->nLimitPosLUTmm;
+    const int nDim = h->nDimCellInNode;
+    const int nNodes = map->GetNumberofNode();
+    for (int n = 0; n < nNodes; ++n) {
+        const GridMapNode_t* pstNode = map->GetNode(n);
+        const signed char* pcCells = map->GetCellBuffer(n);
+        if (pstNode == nullptr || pcCells == nullptr)
+            continue;
+        const int64_t nCol0 = (pstNode->nPosXmm + nHalf) / c - nColLeft;
+        const int64_t nRow0 = (pstNode->nPosYmm + nHalf) / c - nRowBottom;
+        if (nCol0 >= nCols || nRow0 >= nRows || nCol0 + nDim <= 0 || nRow0 + nDim <= 0)
+            continue;
+        for (int k = 0; k < nDim * nDim; ++k) {
+            const int64_t i = nCol0 + k % nDim;
+            const int64_t j = nRow0 + k / nDim;
+            if (i < 0 || j < 0 || i >= nCols || j >= nRows ||
+                NAVI_CellByte(pcCells[k]) != eNAVI_CELL_OBSERVED)
+                continue;
+            const int64_t x = rect.nLeftXmm + i * c;
+            const int64_t y = rect.nBottomYmm + j * c;
+            if (x <= -nLimit || x >= nLimit || y <= -nLimit || y >= nLimit)
+                continue;
+            map->SetCellValue(XYInt32_t{static_cast<int32_t>(x), static_cast<int32_t>(y)},
+                              eNAVI_CELL_UNEXPLORED);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void CPlanAideForCommonSector::SetExploredOnlyToNoneInRect(CGridMap* map, const Rectangular_t* rect) {
     const int c = map->GetSizeCellMM();
     if (c <= 0)
+        return;
+    if (c == map->GetGridMapInfo()->nSzCellmm && SetObservedToUnexploredByNodes(map, *rect))
         return;
     for (int64_t y = rect->nBottomYmm; y <= rect->nTopYmm; y += c) {
         for (int64_t x = rect->nLeftXmm; x <= rect->nRightXmm; x += c) {

@@ -101,6 +101,7 @@ public:
                                const XYThetaInt32_t* pos);
     // Every cell of 2 or more of src within rect widened by 400 mm is copied into dst.
     void MakeFakeMap(CGridMap* dst, CGridMap* src, const Rectangular_t* rect);
+    // Every cell of the rectangle (its sides inclusive) that is only observed becomes unexplored.
     void SetExploredOnlyToNoneInRect(CGridMap* map, const Rectangular_t* rect);
 
     // Map edits of `value` for the points, MAP_EDIT_RUN per request: 1 when all went out, 0 when

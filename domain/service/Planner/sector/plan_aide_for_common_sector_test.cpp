@@ -3,18 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "library/navi_map_cells.h"
-#include "library/path_planner.h"
 #include "Planner/planner_test_support.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
 #include "library/map_viewer_shapes.h"
 #include "library/map_viewer_test_support.h"
+#include "library/navi_map_cells.h"
+#include "library/path_planner.h"
 #include "osal/debug.h"
 #include "service/current_service.h"
 #include "support/debug_records.h"
@@ -569,6 +570,38 @@ TEST_F(SectorAideTest, ExploredOnlyMarksInTheRectangleBecomeUnexplored) {
     const Rectangular_t r = Rect(100, 100, 400, 300);
     m_oAide.SetExploredOnlyToNoneInRect(&m_oMap, &r);
     EXPECT_EQ(Read(6, 4), (std::vector<std::string>{"100001", "1.0#s1", "100001", "111111"}));
+}
+
+TEST_F(SectorAideTest, ExploredOnlyMarksBecomeUnexploredExactlyWhereEveryPositionIsVisited) {
+    // A map over several nodes and both signs of the coordinates, mixed cells, some nodes left
+    // out; the rectangles start off the cell edges, cross nodes, run past the map or are empty.
+    const XYInt32_t stOrigin = {-3050, -2000};
+    std::vector<std::string> vecRows(50, std::string(70, ' '));
+    const std::string strKinds = "1101.#s10 1";
+    for (int r = 0; r < 50; ++r)
+        for (int c = 0; c < 70; ++c)
+            vecRows[r][c] = (r / 7 + c / 9) % 5 == 4 ? ' ' : strKinds[(r * 7 + c * 3) % strKinds.size()];
+    const Rectangular_t cases[] = {
+        Rect(-3050, -2000, 3950, 3000), Rect(-2975, -1930, 1234, 987), Rect(-101, -99, 101, 99),
+        Rect(-2000, 500, -2000, 500),   Rect(500, 500, 400, 900),      Rect(-60000, -60000, 60000, 60000),
+        Rect(1999, -1001, 2001, 2999),
+    };
+    for (const Rectangular_t& r : cases) {
+        SCOPED_TRACE(::testing::Message() << r);
+        CGridMap oReference(CGridMap::eGRIDMAP_CELL_1BYTE);
+        m_oMap.ClearMap();
+        Draw(vecRows, stOrigin);
+        Draw(&oReference, vecRows, stOrigin);
+        for (int64_t y = r.nBottomYmm; y <= r.nTopYmm; y += 100)
+            for (int64_t x = r.nLeftXmm; x <= r.nRightXmm; x += 100) {
+                const XYInt32_t p = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+                if (NAVI_CellByte(oReference.GetCellValue(p)) == eNAVI_CELL_OBSERVED)
+                    oReference.SetCellValue(p, eNAVI_CELL_UNEXPLORED);
+            }
+        m_oAide.SetExploredOnlyToNoneInRect(&m_oMap, &r);
+        EXPECT_EQ(Read(&m_oMap, 70, 50, stOrigin), Read(&oReference, 70, 50, stOrigin));
+        EXPECT_EQ(m_oMap.GetNumberofNode(), oReference.GetNumberofNode());
+    }
 }
 
 // Forced map edits.
