@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-
 #include <string>
 
 #include "web/webhostd_run.h"
@@ -42,9 +42,12 @@ TEST_F(WebServer, PagesComeFromTheWebFolderWithTheirPlaceholdersReplaced) {
     m_oRun.WriteFile("/usr/data/htdocs/plain.js", "var a = '${WEBHOSTD:VERSION}';");
     m_oRun.WriteFile("/usr/data/blackbox/20261201_0900.blk", "map");
     m_oRun.WriteFile("/usr/data/blackbox/20261215_0800.blk", "map");
+    // The black box's statistics file where its parameters (none here: its defaults) put it.
     m_oRun.WriteFile(
-        "/usr/data/blackbox/cleaningrecord.stc",
-        "<LAST_CLEAN DateTime=\"2026/12/15 08:00\" />\n<CURRENTBUMPING count=\"12\" other=\"a\\\"b\">\n");
+        "/usr/data/blackbox/BlackBoxStatistic.xml",
+        "<BlackBox>\n  <StatisticTime>\n    <LAST_CLEAN DateTime=\"2026/12/15 08:00\" />\n"
+        "  </StatisticTime>\n  <StatisticCount>\n"
+        "    <CURRENTBUMPING count=\"12\" other=\"a\\\"b\">\n  </StatisticCount>\n</BlackBox>\n");
     m_oRun.WriteFile("/usr/data/htdocs/timer.txt", "# weekly\r\nMONDAY=8:30pm,ZZ+9:00\r\nBOGUS=1\r\n");
     m_oRun.WriteFile("/usr/data/htdocs/mail.cfg",
                      "RECEIVER=a@b.c\r\nPASS=hidden\r\nP3ENABLE=YES\r\nP3CYCLE=15\r\n");
@@ -139,8 +142,36 @@ TEST_F(WebServer, RestartAndRebootRunOnlyStandInsOfTheNamedPrograms) {
     EXPECT_NE(Body(Get("/restart?cleanerd;rm")).find("refused"), std::string::npos);
     EXPECT_NE(Body(Get("/reboot?")).find("reboot of dustrell inititiated"), std::string::npos);
     EXPECT_TRUE(PollFor([&] { return m_oRun.RanCommands().size() >= 3; }, 5000));
-    const std::vector<std::string> expected = {"killall dropbearmulti", "dropbearmulti ", "reboot "};
-    EXPECT_EQ(m_oRun.RanCommands(), expected);
+    // The restart runs beside the server: the reboot may come between its steps.
+    std::vector<std::string> ran = m_oRun.RanCommands();
+    std::vector<std::string> restart;
+    for (const std::string& command : ran) {
+        if (command != "reboot ")
+            restart.push_back(command);
+    }
+    EXPECT_EQ(restart, (std::vector<std::string>{"killall dropbearmulti", "dropbearmulti "}));
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, (std::vector<std::string>{"dropbearmulti ", "killall dropbearmulti", "reboot "}));
+}
+
+TEST_F(WebServer, ARestartedProgramRunsBesideTheServingServer) {
+    m_oRun.AddRecordingStandIn("killall");
+    // Runs until the test lets it end (at most a minute).
+    m_oRun.WriteFile(
+        "/bin/dropbearmulti",
+        "#!/bin/sh\necho running >\"$CLEANER_ROOT/running.txt\"\ni=0\n"
+        "while [ ! -e \"$CLEANER_ROOT/release\" ] && [ $i -lt 600 ]; do /bin/sleep 0.1; i=$((i+1)); done\n"
+        "echo ended >\"$CLEANER_ROOT/running.txt\"\n",
+        0755);
+    m_oRun.WriteFile("/usr/data/htdocs/page.html", "served");
+    StartServer();
+    EXPECT_NE(Body(Get("/restart?dropbearmulti")).find("restart of dropbearmulti inititiated"),
+              std::string::npos);
+    ASSERT_TRUE(PollFor([&] { return m_oRun.ReadFile("/running.txt") == "running\n"; }, 10000));
+    EXPECT_EQ(Body(Get("/page.html")), "served");
+    EXPECT_EQ(m_oRun.ReadFile("/running.txt"), "running\n");
+    m_oRun.WriteFile("/release", "");
+    EXPECT_TRUE(PollFor([&] { return m_oRun.ReadFile("/running.txt") == "ended\n"; }, 10000));
 }
 
 TEST_F(WebServer, ARestartOfTheServerReplacesItsImageUnderTheSameProcess) {
