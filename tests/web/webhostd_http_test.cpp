@@ -6,6 +6,8 @@
 
 #include "web/webhostd_run.h"
 
+namespace fs = std::filesystem;
+
 namespace web_test {
 namespace {
 
@@ -210,6 +212,53 @@ TEST_F(WebServer, CameraFrameAndBlackBoxArchiveStreamTheOutputOfTheirPrograms) {
     Curl({"-o", archive, m_oRun.Url("/blackbox.tgz")});
     const std::string listing = CommandOutput("tar tzf '" + archive + "'");
     EXPECT_NE(listing.find("usr/data/blackbox/20261215_0800.bbl"), std::string::npos) << listing;
+}
+
+// The simulation's stand-ins for the camera frame and the black-box archive read only inside the
+// robot's root and take no option that would write or run anything.
+TEST_F(WebServer, TheSimulationsCopyAndArchiveStandInsStayInsideTheRoot) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(SIM_BIN_DIR))
+        fs::copy_file(entry.path(), m_oRun.OnHost("/bin/" + entry.path().filename().string()),
+                      fs::copy_options::overwrite_existing);
+    m_oRun.WriteFile("/dev/camclone", "frame-bytes");
+    m_oRun.WriteFile("/usr/data/blackbox/20261215_0800.bbl", "log of a run");
+    fs::create_directory_symlink("/etc", m_oRun.OnHost("/usr/data/blackbox/outside"));
+    const std::string root = m_oRun.OnHost("");
+    struct Case {
+        std::string line;  // run with the root's bin folder as the only PATH
+        std::string output;
+        int status;
+    };
+    const Case cases[] = {
+        {"dd if=/dev/camclone bs=5 count=1", "frame", 0},
+        {"dd if=" + root + "/dev/camclone bs=6 skip=1 count=1", "bytes", 0},
+        {"dd if=/etc/passwd", "", 1},
+        {"dd if=" + root + "/../../etc/passwd", "", 1},
+        {"dd if=/dev/camclone of=" + root + "/written", "", 1},
+        {"dd if=/dev/camclone bs=1k", "", 1},
+        {"dd if=/usr/data/blackbox/outside/passwd", "", 1},
+        {"tar cf - /etc/passwd", "", 2},
+        {"tar cf - /usr/data/blackbox/outside", "", 2},
+        {"tar cf - --to-command=/bin/touch" + root + "/written /usr/data/blackbox", "", 2},
+        {"tar cf - /usr/data/blackbox --checkpoint-action=exec=/bin/touch" + root + "/written", "", 2},
+        {"tar cf " + root + "/written /usr/data/blackbox", "", 2},
+        {"tar xf - /usr/data/blackbox", "", 2},
+        {"gzip " + root + "/dev/camclone", "", 1},
+    };
+    for (const Case& c : cases) {
+        const std::string output =
+            CommandOutput("cd '" + root + "' && env -i CLEANER_ROOT='" + root + "' PATH='" + root + "/bin' " +
+                          c.line + " 2>/dev/null; echo \"|$?\"");
+        EXPECT_EQ(output, c.output + "|" + std::to_string(c.status) + "\n") << c.line;
+    }
+    EXPECT_FALSE(m_oRun.Exists("/written"));
+    // The archive as webhostd asks for it: the folder, names as on the robot, the link kept a link.
+    const std::string listing =
+        CommandOutput("env -i CLEANER_ROOT='" + root + "' PATH='" + root + "/bin' /bin/sh -c 'tar cf - " +
+                      root + "/usr/data/blackbox | gzip' | tar tvzf -");
+    EXPECT_NE(listing.find(" usr/data/blackbox/20261215_0800.bbl"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" usr/data/blackbox/outside -> /etc"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("passwd"), std::string::npos) << listing;
 }
 
 TEST_F(WebServer, TheScheduleFormRewritesTheTimerFileAndRefusesInjectedLines) {
