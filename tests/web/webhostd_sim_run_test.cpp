@@ -157,7 +157,7 @@ TEST_F(WebAfterRun, ThePagesShowTheRunsStatisticsParametersCameraArchiveAndMap) 
         << Contents(log);
     const std::string robot = out + "/root";
     // The robot's files where the server finds them, and the stand-ins of the simulation.
-    for (const char* folder : {"/usr/data/blackbox", "/usr/rcfg/sim", "/dev"}) {
+    for (const char* folder : {"/usr/data/blackbox", "/usr/data/map", "/usr/rcfg/sim", "/dev"}) {
         fs::create_directories(m_oRun.OnHost(folder));
         fs::copy(robot + folder, m_oRun.OnHost(folder),
                  fs::copy_options::recursive | fs::copy_options::skip_existing);
@@ -226,8 +226,12 @@ TEST_F(WebAfterRun, ThePagesShowTheRunsStatisticsParametersCameraArchiveAndMap) 
         colours[colour] = kind;
     }
     EXPECT_EQ(colours.size(), 4u);
-    for (const std::string& saved : Tagged(output, "SAVED"))
+    // The map the run left for its next one, where the robot's parameters put it.
+    const bool bSaved = fs::exists(robot + "/usr/data/map/MapReuseNavi");
+    for (const std::string& saved : Tagged(output, "SAVED")) {
         EXPECT_EQ(saved.find("not a map"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find(" map nodes") != std::string::npos, bSaved) << saved;
+    }
     const std::vector<std::string> drawn = Tagged(output, "MAP");
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_NE(drawn[0].find(" map nodes cell=100"), std::string::npos) << drawn[0];
