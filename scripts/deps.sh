@@ -16,7 +16,7 @@ packages=(
     libjs-jquery libjs-jquery-ui libjs-jquery-ui-theme-smoothness openssl python3-aiosmtpd
     espeak-ng sox python3-numpy
     libespeak-ng-dev
-    wrk
+    wrk busybox
     dovecot-pop3d
 )
 

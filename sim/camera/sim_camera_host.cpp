@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -74,6 +75,7 @@ void CSimCameraHost::MakeFrame(const SimCameraSettings_t& settings, uint8_t* fra
     m_oRenderer.Render(pose, CSimCameraSensor::Response(settings), NoiseSeed(m_sConfig.m_nSeed, number),
                        frame);
     memset(frame + SIMCAM_PIXELS, 128, SIMCAM_FRAME_BYTES - SIMCAM_PIXELS);
+    WriteClone(frame);
     if (m_pLog == nullptr) {
         return;
     }
@@ -119,6 +121,29 @@ void CSimCameraHost::Sample(const uint8_t* luma, int number) {
         }
     }
     m_aSheet.push_back(std::move(tile));
+}
+
+// Grey YUYV (Y0 U Y1 V, both chroma 128), written aside and renamed so that a reader never sees
+// half a frame.
+void CSimCameraHost::WriteClone(const uint8_t* luma) {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_sConfig.m_strClonePath.empty() || now < m_tCloneDue) {
+        return;
+    }
+    m_tCloneDue = now + std::chrono::milliseconds(250);
+    std::vector<uint8_t> yuyv(static_cast<size_t>(SIMCAM_PIXELS) * 2, 128);
+    for (int i = 0; i < SIMCAM_PIXELS; ++i) {
+        yuyv[static_cast<size_t>(i) * 2] = luma[i];
+    }
+    const std::string aside = m_sConfig.m_strClonePath + ".new";
+    FILE* file = fopen(aside.c_str(), "wb");
+    if (file == nullptr) {
+        return;
+    }
+    const bool written = fwrite(yuyv.data(), 1, yuyv.size(), file) == yuyv.size();
+    if (fclose(file) == 0 && written) {
+        std::rename(aside.c_str(), m_sConfig.m_strClonePath.c_str());
+    }
 }
 
 void CSimCameraHost::WriteSheet() {

@@ -4,7 +4,10 @@
 // ceiling at the robot's true pose of the latest simulated tick (the world only moves between
 // ticks) and is logged: frames.csv (one row per delivered frame: frame, tick, t, true x, y,
 // theta at capture, sensor, exposure, gain, frame rate, mean luma), optionally each frame's luma
-// as frames/NNNNNN.pgm, and at the end frames.png, a contact sheet of sampled frames.
+// as frames/NNNNNN.pgm, and at the end frames.png, a contact sheet of sampled frames. The latest
+// frame also stands in the robot's camera clone file (YUYV, as the web pages' camera box reads it),
+// renewed at most every quarter second of the machine's clock.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -23,6 +26,7 @@ struct SimCameraHostConfig_t {
     std::string m_strSocketPath;  // on this machine
     std::string m_strFolder;      // of the frame log on this machine; empty: no log
     bool m_bKeepFrames = false;
+    std::string m_strClonePath;  // of the camera clone on this machine; empty: none
 };
 
 class CSimCameraHost {
@@ -50,6 +54,7 @@ private:
     void MakeFrame(const SimCameraSettings_t& settings, uint8_t* frame);
     void Sample(const uint8_t* luma, int number);
     void WriteSheet();
+    void WriteClone(const uint8_t* luma);
 
     SimCameraHostConfig_t m_sConfig;
     CCeilingScene m_oScene;
@@ -65,6 +70,7 @@ private:
     int m_nSampleStride;
     std::vector<std::vector<uint8_t>> m_aSheet;  // half-size thumbnails
     bool m_bFinished;
+    std::chrono::steady_clock::time_point m_tCloneDue;
 };
 
 // Writes an 8-bit grey image: PGM (binary) or PNG by the name's extension; 0 or -1.

@@ -506,6 +506,10 @@ void CSimDasService::StartCamera() {
         config.m_strSocketPath = path;
         std::error_code failure;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), failure);
+        char clone[PATH_MAX];
+        if (HOST_ResolvePath("/dev/camclone", clone, sizeof(clone)) != nullptr) {
+            config.m_strClonePath = clone;
+        }
         m_poCamera = std::make_unique<CSimCameraHost>(m_oWorld.Room(), config);
         if (m_poCamera->Start(&error) != 0) {
             m_poCamera.reset();

@@ -8,26 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "web/browser_run.h"
 #include "web/fake_robot.h"
 #include "web/webhostd_run.h"
 
 namespace web_test {
 namespace {
 
-const char kChromium[] = "/usr/bin/chromium";
-
 const char kMotion[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QVRP>\n  <parameterTable>\n"
     "    <parameter name=\"MAX_TACC_VALUE\" value=\"900\"/>\n    <parameter name=\"MAX_RACC_VALUE\" "
     "value=\"180\"/>\n"
     "  </parameterTable>\n</QVRP>\n";
-
-std::string Contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A grid map buffer of one node of 10 x 10 one-byte cells, a few of them marked.
 std::string SmallMap() {
@@ -41,63 +33,22 @@ std::string SmallMap() {
     return map + cells;
 }
 
-struct BrowserRun {
-    std::string dom;
-    std::string log;
-};
-
 class WebBrowser : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { PrivateNetwork(); }
-
-    void SetUp() override {
-        if (access(kChromium, X_OK) != 0)
-            GTEST_SKIP() << "chromium is not installed (scripts/deps.sh installs it)";
-        const BrowserRun probe = Browse("data:text/html,<p>probe</p>", 100);
-        if (probe.dom.find("<p>probe</p>") == std::string::npos)
-            GTEST_SKIP() << "chromium cannot run in this sandbox: " << probe.log.substr(0, 2000);
-    }
-
-    // Headless chromium, run as root in the test's namespaces: its own sandbox cannot nest here.
-    BrowserRun Browse(const std::string& url, int budgetMs) {
-        const std::string profile = m_oRun.OnHost("/chromium-profile");
-        const std::string log = m_oRun.OnHost("/chromium-log.txt");
-        const std::string line =
-            std::string("timeout 240 ") + kChromium +
-            " --headless --no-sandbox --disable-gpu --no-first-run --disable-extensions"
-            " --disable-background-networking --disable-crash-reporter --enable-logging=stderr"
-            " --v=0 --user-data-dir=" +
-            profile + " --virtual-time-budget=" + std::to_string(budgetMs) + " --dump-dom '" + url + "' 2>" +
-            log;
-        BrowserRun run;
-        run.dom = CommandOutput(line);
-        run.log = Contents(log);
-        return run;
-    }
-
-    // Messages of the pages in the browser's log: every one is a fault (script errors, files that
-    // did not load), as the pages log nothing themselves. The browser's own pages and its "[DOM]"
-    // advice on forms (the mail form's two password fields) are not the pages' faults.
-    static std::vector<std::string> ConsoleLines(const std::string& log) {
-        std::vector<std::string> lines;
-        std::istringstream in(log);
-        for (std::string line; std::getline(in, line);) {
-            if (line.find(":CONSOLE") != std::string::npos &&
-                line.find("source: chrome://") == std::string::npos &&
-                line.find("] \"[DOM] ") == std::string::npos)
-                lines.push_back(line);
-        }
-        return lines;
-    }
 
     CWebhostdRun m_oRun;
 };
 
 TEST_F(WebBrowser, APersonCanRunTheRobotFromEveryPage) {
+    const std::string missing = BrowserMissing(m_oRun);
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+
     CFakeRobot robot;
     std::string harness = Contents(WEB_BROWSER_HARNESS);
     harness.replace(harness.find("@MOTION@"), 8, kMotion);
-    m_oRun.WriteFile("/usr/data/htdocs/walk.html", harness);
+    InstallTestPage(m_oRun, "walk.html", harness);
     m_oRun.WriteFile("/usr/rcfg/Motion.xml", "<QVRP/>");
     m_oRun.WriteFile("/usr/data/blackbox/20261215080000.bbl",
                      "20261215080000.000001,LOGS,App,Start Cleaning\n");
@@ -113,10 +64,8 @@ TEST_F(WebBrowser, APersonCanRunTheRobotFromEveryPage) {
         },
         10000));
 
-    const BrowserRun run = Browse(m_oRun.Url("/walk.html"), 300000);
-    const size_t out = run.dom.find("<pre id=\"out\">");
-    const std::string dom =
-        out == std::string::npos ? "" : run.dom.substr(out, run.dom.find("</pre>", out) - out);
+    const BrowserRun run = Browse(m_oRun, m_oRun.Url("/walk.html"), 300000);
+    const std::string dom = HarnessOutput(run);
     ASSERT_NE(dom.find("\nDONE\n"), std::string::npos) << run.dom << run.log;
     EXPECT_EQ(ConsoleLines(run.log), std::vector<std::string>()) << dom;
     for (const char* fault : {"PLACEHOLDER", "IMAGE", "TIMEOUT"})
@@ -164,6 +113,10 @@ TEST_F(WebBrowser, APersonCanRunTheRobotFromEveryPage) {
 // The same start command, sent by a page of another site and by a page of the robot's own: the
 // first is refused by the server (its log says so), the second reaches the robot.
 TEST_F(WebBrowser, AnotherSitesPageCannotStartTheRobotWhileItsOwnPageCan) {
+    const std::string missing = BrowserMissing(m_oRun);
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+
     CFakeRobot robot;
     m_oRun.Start({"-fg", "-debug=8"});
     ASSERT_TRUE(m_oRun.WaitServing());
@@ -181,7 +134,7 @@ TEST_F(WebBrowser, AnotherSitesPageCannotStartTheRobotWhileItsOwnPageCan) {
         "}, function (e) { document.getElementById('out').textContent = 'ERROR ' + e; });\n"
         "</script></body></html>\n";
     m_oRun.WriteFile("/elsewhere/offer.html", page);
-    const BrowserRun other = Browse("file://" + m_oRun.OnHost("/elsewhere/offer.html"), 5000);
+    const BrowserRun other = Browse(m_oRun, "file://" + m_oRun.OnHost("/elsewhere/offer.html"), 5000);
     ASSERT_NE(other.dom.find(">SENT<"), std::string::npos) << other.dom << other.log;
     EXPECT_TRUE(PollFor(
         [&] { return m_oRun.Output().find("command refused: sent by another site") != std::string::npos; },
@@ -190,7 +143,7 @@ TEST_F(WebBrowser, AnotherSitesPageCannotStartTheRobotWhileItsOwnPageCan) {
     EXPECT_FALSE(robot.WaitCommand("{\"COMMAND\":\"CLEAN_START\"}", 1000));
 
     m_oRun.WriteFile("/usr/data/htdocs/own.html", page);
-    const BrowserRun own = Browse(m_oRun.Url("/own.html"), 5000);
+    const BrowserRun own = Browse(m_oRun, m_oRun.Url("/own.html"), 5000);
     ASSERT_NE(own.dom.find(">SENT<"), std::string::npos) << own.dom << own.log;
     EXPECT_TRUE(robot.WaitCommand("{\"COMMAND\":\"CLEAN_START\"}", 5000));
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-
 #include <string>
 
 #include "web/webhostd_run.h"
+
+namespace fs = std::filesystem;
 
 namespace web_test {
 namespace {
@@ -42,9 +44,12 @@ TEST_F(WebServer, PagesComeFromTheWebFolderWithTheirPlaceholdersReplaced) {
     m_oRun.WriteFile("/usr/data/htdocs/plain.js", "var a = '${WEBHOSTD:VERSION}';");
     m_oRun.WriteFile("/usr/data/blackbox/20261201_0900.blk", "map");
     m_oRun.WriteFile("/usr/data/blackbox/20261215_0800.blk", "map");
+    // The black box's statistics file where its parameters (none here: its defaults) put it.
     m_oRun.WriteFile(
-        "/usr/data/blackbox/cleaningrecord.stc",
-        "<LAST_CLEAN DateTime=\"2026/12/15 08:00\" />\n<CURRENTBUMPING count=\"12\" other=\"a\\\"b\">\n");
+        "/usr/data/blackbox/BlackBoxStatistic.xml",
+        "<BlackBox>\n  <StatisticTime>\n    <LAST_CLEAN DateTime=\"2026/12/15 08:00\" />\n"
+        "  </StatisticTime>\n  <StatisticCount>\n"
+        "    <CURRENTBUMPING count=\"12\" other=\"a\\\"b\">\n  </StatisticCount>\n</BlackBox>\n");
     m_oRun.WriteFile("/usr/data/htdocs/timer.txt", "# weekly\r\nMONDAY=8:30pm,ZZ+9:00\r\nBOGUS=1\r\n");
     m_oRun.WriteFile("/usr/data/htdocs/mail.cfg",
                      "RECEIVER=a@b.c\r\nPASS=hidden\r\nP3ENABLE=YES\r\nP3CYCLE=15\r\n");
@@ -139,8 +144,36 @@ TEST_F(WebServer, RestartAndRebootRunOnlyStandInsOfTheNamedPrograms) {
     EXPECT_NE(Body(Get("/restart?cleanerd;rm")).find("refused"), std::string::npos);
     EXPECT_NE(Body(Get("/reboot?")).find("reboot of dustrell inititiated"), std::string::npos);
     EXPECT_TRUE(PollFor([&] { return m_oRun.RanCommands().size() >= 3; }, 5000));
-    const std::vector<std::string> expected = {"killall dropbearmulti", "dropbearmulti ", "reboot "};
-    EXPECT_EQ(m_oRun.RanCommands(), expected);
+    // The restart runs beside the server: the reboot may come between its steps.
+    std::vector<std::string> ran = m_oRun.RanCommands();
+    std::vector<std::string> restart;
+    for (const std::string& command : ran) {
+        if (command != "reboot ")
+            restart.push_back(command);
+    }
+    EXPECT_EQ(restart, (std::vector<std::string>{"killall dropbearmulti", "dropbearmulti "}));
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, (std::vector<std::string>{"dropbearmulti ", "killall dropbearmulti", "reboot "}));
+}
+
+TEST_F(WebServer, ARestartedProgramRunsBesideTheServingServer) {
+    m_oRun.AddRecordingStandIn("killall");
+    // Runs until the test lets it end (at most a minute).
+    m_oRun.WriteFile(
+        "/bin/dropbearmulti",
+        "#!/bin/sh\necho running >\"$CLEANER_ROOT/running.txt\"\ni=0\n"
+        "while [ ! -e \"$CLEANER_ROOT/release\" ] && [ $i -lt 600 ]; do /bin/sleep 0.1; i=$((i+1)); done\n"
+        "echo ended >\"$CLEANER_ROOT/running.txt\"\n",
+        0755);
+    m_oRun.WriteFile("/usr/data/htdocs/page.html", "served");
+    StartServer();
+    EXPECT_NE(Body(Get("/restart?dropbearmulti")).find("restart of dropbearmulti inititiated"),
+              std::string::npos);
+    ASSERT_TRUE(PollFor([&] { return m_oRun.ReadFile("/running.txt") == "running\n"; }, 10000));
+    EXPECT_EQ(Body(Get("/page.html")), "served");
+    EXPECT_EQ(m_oRun.ReadFile("/running.txt"), "running\n");
+    m_oRun.WriteFile("/release", "");
+    EXPECT_TRUE(PollFor([&] { return m_oRun.ReadFile("/running.txt") == "ended\n"; }, 10000));
 }
 
 TEST_F(WebServer, ARestartOfTheServerReplacesItsImageUnderTheSameProcess) {
@@ -179,6 +212,53 @@ TEST_F(WebServer, CameraFrameAndBlackBoxArchiveStreamTheOutputOfTheirPrograms) {
     Curl({"-o", archive, m_oRun.Url("/blackbox.tgz")});
     const std::string listing = CommandOutput("tar tzf '" + archive + "'");
     EXPECT_NE(listing.find("usr/data/blackbox/20261215_0800.bbl"), std::string::npos) << listing;
+}
+
+// The simulation's stand-ins for the camera frame and the black-box archive read only inside the
+// robot's root and take no option that would write or run anything.
+TEST_F(WebServer, TheSimulationsCopyAndArchiveStandInsStayInsideTheRoot) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(SIM_BIN_DIR))
+        fs::copy_file(entry.path(), m_oRun.OnHost("/bin/" + entry.path().filename().string()),
+                      fs::copy_options::overwrite_existing);
+    m_oRun.WriteFile("/dev/camclone", "frame-bytes");
+    m_oRun.WriteFile("/usr/data/blackbox/20261215_0800.bbl", "log of a run");
+    fs::create_directory_symlink("/etc", m_oRun.OnHost("/usr/data/blackbox/outside"));
+    const std::string root = m_oRun.OnHost("");
+    struct Case {
+        std::string line;  // run with the root's bin folder as the only PATH
+        std::string output;
+        int status;
+    };
+    const Case cases[] = {
+        {"dd if=/dev/camclone bs=5 count=1", "frame", 0},
+        {"dd if=" + root + "/dev/camclone bs=6 skip=1 count=1", "bytes", 0},
+        {"dd if=/etc/passwd", "", 1},
+        {"dd if=" + root + "/../../etc/passwd", "", 1},
+        {"dd if=/dev/camclone of=" + root + "/written", "", 1},
+        {"dd if=/dev/camclone bs=1k", "", 1},
+        {"dd if=/usr/data/blackbox/outside/passwd", "", 1},
+        {"tar cf - /etc/passwd", "", 2},
+        {"tar cf - /usr/data/blackbox/outside", "", 2},
+        {"tar cf - --to-command=/bin/touch" + root + "/written /usr/data/blackbox", "", 2},
+        {"tar cf - /usr/data/blackbox --checkpoint-action=exec=/bin/touch" + root + "/written", "", 2},
+        {"tar cf " + root + "/written /usr/data/blackbox", "", 2},
+        {"tar xf - /usr/data/blackbox", "", 2},
+        {"gzip " + root + "/dev/camclone", "", 1},
+    };
+    for (const Case& c : cases) {
+        const std::string output =
+            CommandOutput("cd '" + root + "' && env -i CLEANER_ROOT='" + root + "' PATH='" + root + "/bin' " +
+                          c.line + " 2>/dev/null; echo \"|$?\"");
+        EXPECT_EQ(output, c.output + "|" + std::to_string(c.status) + "\n") << c.line;
+    }
+    EXPECT_FALSE(m_oRun.Exists("/written"));
+    // The archive as webhostd asks for it: the folder, names as on the robot, the link kept a link.
+    const std::string listing =
+        CommandOutput("env -i CLEANER_ROOT='" + root + "' PATH='" + root + "/bin' /bin/sh -c 'tar cf - " +
+                      root + "/usr/data/blackbox | gzip' | tar tvzf -");
+    EXPECT_NE(listing.find(" usr/data/blackbox/20261215_0800.bbl"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" usr/data/blackbox/outside -> /etc"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("passwd"), std::string::npos) << listing;
 }
 
 TEST_F(WebServer, TheScheduleFormRewritesTheTimerFileAndRefusesInjectedLines) {

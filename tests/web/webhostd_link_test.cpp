@@ -106,6 +106,75 @@ TEST_F(WebLink, ARefusedOrLostLinkIsAskedForAgain) {
     EXPECT_TRUE(PollFor([&] { return robot.CommandConnected(); }, 10000));
 }
 
+TEST_F(WebLink, TheRobotsMessagesAreReadAsJsonAndTheNewNameShowsOnEveryPage) {
+    CFakeRobot robot;
+    StartServer();
+    ASSERT_TRUE(WaitLinked());
+    struct Case {
+        const char* pcMessage;
+        const char* pcStatus;  // state|mode|battery|percent|name|turbo
+    };
+    const Case cases[] = {
+        // The summary a control client gets first: the later structured state keeps the text one.
+        {"{\"CONNECT_INIT\":[{\"ROBOT_STATE\":\"STANDBY\"},{\"TURBO\":\"false\"},{\"BATT\":\"5\"},"
+         "{\"MODE\":\"ZZ\"},{\"NICKNAME\":\"DUSTRELL\"},"
+         "{\"ROBOT_STATE\":{\"BLACKBOX\":{\"RECENT_ABS\":\"false\"}}}]}",
+         "STANDBY|ZZ|5|100%|DUSTRELL|false"},
+        // The answer to a rename.
+        {"{\"NICKNAME\":{\"RESPONSE\":\"Robbie\"}}", "STANDBY|ZZ|5|100%|Robbie|false"},
+        {"{\"ROBOT_STATE\":{\"EMERGENCY\":\"DUSTBIN_FULL\"},\"TURBO\":\"true\"}",
+         "EMERGENCY|ZZ|5|100%|Robbie|true"},
+        {"{\"NICKNAME\":{\"RESPONSE\":\"Dust \\\"R\\\" \\\\ 1\"}}",
+         "EMERGENCY|ZZ|5|100%|Dust &quot;R&quot; \\ 1|true"},
+        // Not JSON: nothing changes.
+        {"{\"NICKNAME\":\"cut", "EMERGENCY|ZZ|5|100%|Dust &quot;R&quot; \\ 1|true"},
+        {"{\"NICKNAME\":{\"RESPONSE\":\"Robbie\"},\"BATT\":\"3\"}", "EMERGENCY|ZZ|3|60%|Robbie|true"},
+    };
+    for (const Case& c : cases) {
+        robot.SendFrames({c.pcMessage});
+        std::string status;
+        EXPECT_TRUE(PollFor(
+            [&] {
+                status = Status();
+                return status.substr(0, status.rfind('|')) == c.pcStatus;
+            },
+            5000))
+            << c.pcMessage << " gave " << status;
+    }
+    for (const char* page : {"index.html", "sites/home.html", "sites/statistic.html", "sites/mailcfg.html",
+                             "sites/schedule.html", "sites/xmledit.html", "sites/service.html",
+                             "sites/date.html", "sites/maps.html", "sites/information.html"}) {
+        const std::string body = Body(Curl({"-i", m_oRun.Url(std::string("/") + page)}));
+        EXPECT_NE(body.find("<span class=\"nick\">Robbie</span>"), std::string::npos) << page;
+    }
+}
+
+TEST_F(WebLink, ACommandThatCannotReachTheRobotIsAnsweredAsFailed) {
+    StartServer();
+    EXPECT_NE(Command("%7B%22COMMAND%22%3A%22CLEAN_START%22%7D").find("retcode : -1"), std::string::npos);
+    CFakeRobot robot;
+    ASSERT_TRUE(WaitLinked());
+    EXPECT_NE(Command("%7B%22COMMAND%22%3A%22CLEAN_START%22%7D").find("retcode : 0"), std::string::npos);
+    EXPECT_TRUE(robot.WaitCommand("{\"COMMAND\":\"CLEAN_START\"}"));
+}
+
+// The robot drops a client that stays silent for a few of its link ticks; on a robot clock sped
+// up a hundredfold, the keep-alives (every 5 s of that clock) come a hundred times as often.
+TEST_F(WebLink, TheKeepAliveFollowsTheRobotsClock) {
+    CFakeRobot robot;
+    m_oRun.Start({"CLEANER_TIME_SCALE=100", WEBHOSTD_PROGRAM, "-port", std::to_string(m_oRun.Port()), "-fg"},
+                 false, "/usr/bin/env");
+    ASSERT_TRUE(m_oRun.WaitServing());
+    // 20 keep-alives: 2 s of the machine's clock here, 97 s on an unscaled one.
+    const auto alives = [&] {
+        int count = 0;
+        for (const std::string& text : robot.CommandTexts())
+            count += text == "{\"SESSION\":\"ALIVE\"}" ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(PollFor([&] { return alives() >= 20; }, 30000)) << alives();
+}
+
 TEST_F(WebLink, AWeeklyTimerSendsItsModesAndTheStartOnceItsMinuteComes) {
     // The robot's clock a few seconds before 10:00 of today.
     struct timeval now;

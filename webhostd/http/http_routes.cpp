@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -93,6 +94,26 @@ int StreamCommand(Connection* connection, FILE* output, int limit, int flushAbov
     return written;
 }
 
+// Stops the program, waits a second and starts it again in a child process of its own, so that
+// the server goes on serving while the program runs. The child holds none of the server's
+// sockets (a closed connection must not stay open in it) and waits for its own commands; the
+// server does not wait for it (children are not kept: SIGCHLD is ignored).
+void RestartBeside(const std::string& name) {
+    const pid_t pid = fork();
+    if (pid < 0) {
+        http_log(eLOG_HTTP, "restart of '%s' failed: no process\r\n", name.c_str());
+        return;
+    }
+    if (pid != 0)
+        return;
+    close_range(3, ~0U, 0);
+    signal(SIGCHLD, SIG_DFL);
+    HOST_RunCommand(("killall " + name).c_str());
+    sleep(1);
+    HOST_RunCommand(name.c_str());
+    _exit(0);
+}
+
 std::string OnHost(const char* robotPath) {
     char acPath[PATH_MAX];
     return HOST_ResolvePath(robotPath, acPath, sizeof(acPath)) != nullptr ? acPath : "";
@@ -117,10 +138,7 @@ void http_restart(Connection* connection, const std::string& request) {
         main_reexec();
         return;
     }
-    const std::string kill = "killall " + name;
-    HOST_RunCommand(kill.c_str());
-    sleep(1);
-    HOST_RunCommand(name.c_str());
+    RestartBeside(name);
 }
 
 void http_reboot(Connection* connection) {

@@ -10,6 +10,7 @@
 
 #include "console/log.h"
 #include "console/settings.h"
+#include "http/robot_files.h"
 #include "http/status.h"
 #include "osal/host.h"
 #include "rd2/rd2.h"
@@ -122,6 +123,7 @@ void http_refresh_lists() {
     if (HOST_ResolvePath("/usr/data/blackbox", acPath, sizeof(acPath)) != nullptr)
         ReadNames(acPath);
     http_log(eLOG_DEBUG, "refresh statistic values\r\n");
-    if (HOST_ResolvePath("/usr/data/blackbox/cleaningrecord.stc", acPath, sizeof(acPath)) != nullptr)
+    // The black box's own statistics file, where its parameters put it.
+    if (HOST_ResolvePath(http_statistics_file().c_str(), acPath, sizeof(acPath)) != nullptr)
         ReadStatistics(acPath);
 }

@@ -8,6 +8,7 @@
 
 #include "console/settings.h"
 #include "http/http_text.h"
+#include "http/robot_files.h"
 #include "http/status.h"
 #include "json/json_link.h"
 #include "mail/mail.h"
@@ -57,6 +58,11 @@ std::string TimeValue(const std::string& name) {
         return Format("%d/%02d/%02d", year, month, t.tm_mday);
     if (name == "DROPBEARV")
         return http_dropbear_version() == "#" ? "-?-" : http_dropbear_version();
+    // Where the pages find the running robot's parameter files and its saved map.
+    if (name == "PARAMFOLDER")
+        return http_parameter_folder();
+    if (name == "SAVEDMAP")
+        return http_saved_map_file();
     return "";
 }
 

@@ -10,6 +10,7 @@
 #include "console/log.h"
 #include "console/settings.h"
 #include "http/http_text.h"
+#include "http/robot_files.h"
 #include "http/status.h"
 #include "osal/host.h"
 #include "pages/webfile.h"
@@ -67,7 +68,9 @@ bool EndsWith(const std::string& text, const char* tail) {
 // the robot's XML parameter files. Other files of "/usr/rcfg" (the access point's pass phrase in
 // "apStarter.conf" among them) are not served.
 bool AbsoluteAllowed(const std::string& path) {
-    if (path == "/usr/data/MapReuseNavi")
+    // The saved map where the robot's parameters put it, but only among the robot's data: an
+    // installed parameter file must not open the rest of the machine.
+    if (path == "/usr/data/MapReuseNavi" || (StartsWith(path, "/usr/data/") && path == http_saved_map_file()))
         return true;
     if (StartsWith(path, "/usr/data/blackbox/"))
         return true;

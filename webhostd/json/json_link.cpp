@@ -12,7 +12,9 @@
 #include "console/log.h"
 #include "console/settings.h"
 #include "json/json_frame.h"
+#include "json/json_values.h"
 #include "mail/mail.h"
+#include "osal/host.h"
 #include "rd2/rd2.h"
 
 namespace {
@@ -47,9 +49,15 @@ int g_iConnectDepth = 0;
 
 void SessionOpen(Timer*, int);
 
+// The link's times are the robot program's: a sped-up robot drops a client whose keep-alive
+// comes on the machine's clock.
+int LinkMs(int robotMs) {
+    return static_cast<int>((HOST_ScaleDelayUs(robotMs * 1000LL) + 999) / 1000);
+}
+
 void ScheduleSessionOpen(int ms) {
     if (g_poRetryTimer == nullptr)
-        g_poRetryTimer = rd2_timer_add(ms, SessionOpen, 0);
+        g_poRetryTimer = rd2_timer_add(LinkMs(ms), SessionOpen, 0);
 }
 
 void ConnectResult(Connection* connection, int, int slot, void* argument) {
@@ -63,22 +71,25 @@ Connection* ConnectLocal(const char* port) {
         return nullptr;
     const int slot = g_iConnectDepth++;
     g_aoConnect[slot] = {false, nullptr};
-    rd2_connect("127.0.0.1", port, 500, ConnectResult, slot);
+    rd2_connect("127.0.0.1", port, LinkMs(500), ConnectResult, slot);
     while (!g_aoConnect[slot].done)
         rd2_run_for(100);
     --g_iConnectDepth;
     return g_aoConnect[slot].connection;
 }
 
-void SendFrame(Connection* connection, const char* text) {
+// -1 when the connection could not take the frame.
+int SendFrame(Connection* connection, const char* text) {
     const std::string frame = json_frame_encode(text, g_ucSequence);
     g_ucSequence = g_ucSequence >= 254 ? 0 : g_ucSequence + 1;
-    rd2_write(connection, frame.data(), static_cast<int>(frame.size()));
+    if (rd2_write(connection, frame.data(), static_cast<int>(frame.size())) < 0)
+        return -1;
+    return rd2_flush_once(connection) < 0 ? -1 : 0;
 }
 
-// Appends a delivered piece to what was left over and calls `handle` with the text of every
-// complete frame (its body without the last byte); the cut rest stays for the next piece. The
-// frames are taken out first: a handler may run the event loop, which can deliver more.
+// Appends a delivered piece to what was left over and calls `handle` with the body of every
+// complete frame; the cut rest stays for the next piece. The frames are taken out first: a
+// handler may run the event loop, which can deliver more.
 template <typename Handler>
 void ForEachFrame(std::string& rest, const ConnData* data, Handler handle) {
     rest.append(data->data, data->length);
@@ -93,7 +104,7 @@ void ForEachFrame(std::string& rest, const ConnData* data, Handler handle) {
         }
         if (rest.size() - position < static_cast<size_t>(kJsonFrameHeaderSize + length))
             break;
-        texts.push_back(length > 0 ? rest.substr(position + kJsonFrameHeaderSize, length - 1) : "");
+        texts.push_back(rest.substr(position + kJsonFrameHeaderSize, length));
         position += kJsonFrameHeaderSize + length;
     }
     rest.erase(0, position);
@@ -101,31 +112,34 @@ void ForEachFrame(std::string& rest, const ConnData* data, Handler handle) {
         handle(text);
 }
 
-void TakeValue(const std::string& text, const char* key) {
-    const std::string search = std::string("\"") + key + "\":";
-    const size_t at = text.find(search);
-    if (at == std::string::npos)
-        return;
-    const size_t begin = at + search.size() + 1;
-    const size_t end = begin <= text.size() ? text.find('"', begin) : std::string::npos;
-    if (end == std::string::npos)
-        return;
-    g_mapStatus[key] = text.substr(begin, end - begin);
-    if (strcmp(key, "ROBOT_STATE") == 0)
-        mail_robot_state(g_mapStatus[key].c_str());
+// The robot's texts compared whole are named without their closing brace.
+std::string WithoutLastByte(const std::string& body) {
+    return body.empty() ? body : body.substr(0, body.size() - 1);
+}
+
+// A new state reaches the mail watcher before the later values of the same message are taken.
+void TakeValues(const std::string& body) {
+    static const std::vector<std::string> kNames = {"ROBOT_STATE", "TURBO",    "REPEAT", "BATT",
+                                                    "MODE",        "NICKNAME", "VERSION"};
+    for (const auto& value : json_status_values(body, kNames)) {
+        g_mapStatus[value.first] = value.second;
+        if (value.first == "ROBOT_STATE")
+            mail_robot_state(value.second.c_str());
+    }
 }
 
 void Alive(Timer*, int) {
     g_poAliveTimer = nullptr;
     if (g_poCommand != nullptr)
         SendFrame(g_poCommand, "{\"SESSION\":\"ALIVE\"}");
-    g_poAliveTimer = rd2_timer_add(5000, Alive, 0);
+    g_poAliveTimer = rd2_timer_add(LinkMs(5000), Alive, 0);
 }
 
 void CommandData(Connection*, int, int, void* argument) {
     http_log(eLOG_JSON, "json: cmdline Data received\r\n");
     g_iConnectionTime = static_cast<int>(time(nullptr) - g_tConnectedAt);
-    ForEachFrame(g_strCommandRest, static_cast<ConnData*>(argument), [](const std::string& text) {
+    ForEachFrame(g_strCommandRest, static_cast<ConnData*>(argument), [](const std::string& body) {
+        const std::string text = WithoutLastByte(body);
         http_log(eLOG_JSON, "json: %s\r\n", text.c_str());
         if (text == "{\"SESSION\":\"CHECK_POSITIVE\"") {
             if (g_poCommand != nullptr)
@@ -134,9 +148,7 @@ void CommandData(Connection*, int, int, void* argument) {
         }
         if (text == "{\"DIAGNOSIS\":{\"RECENT\":\"false\"}")
             return;
-        for (const char* key : {"ROBOT_STATE", "TURBO", "REPEAT", "BATT", "MODE", "NICKNAME", "VERSION"})
-            TakeValue(text, key);
-        g_mapStatus.erase("SESSION");
+        TakeValues(body);
     });
     const auto battery = g_mapStatus.find("BATT");
     if (battery != g_mapStatus.end()) {
@@ -178,7 +190,8 @@ void SessionData(Connection*, int, int, void* argument) {
         http_log(eLOG_JSON, "json: session Data received '%s'\r\n", shown.c_str());
     }
     bool bRefused = false;
-    ForEachFrame(g_strSessionRest, data, [&bRefused](const std::string& text) {
+    ForEachFrame(g_strSessionRest, data, [&bRefused](const std::string& body) {
+        const std::string text = WithoutLastByte(body);
         http_log(eLOG_DEBUG, "session: %s\r\n", text.c_str());
         if (text != "{\"CONNECT\":\"ENABLE\"") {
             bRefused = bRefused || (g_poCommand == nullptr && text.compare(0, 11, "{\"CONNECT\":") == 0);
@@ -198,7 +211,7 @@ void SessionData(Connection*, int, int, void* argument) {
         rd2_add_callback(command, eCONN_DATA, CommandData, 0);
         rd2_add_callback(command, eCONN_RELEASED, CommandClosed, 0);
         if (g_poAliveTimer == nullptr)
-            g_poAliveTimer = rd2_timer_add(2000, Alive, 0);
+            g_poAliveTimer = rd2_timer_add(LinkMs(2000), Alive, 0);
         http_log(eLOG_JSON, "json: cmd connected\r\n");
     });
     if (bRefused)
@@ -247,8 +260,13 @@ int json_send(const char* text) {
         return 0;
     if (strlen(text) > 512)
         return -1;
-    if (*text != '\0' && g_poCommand != nullptr)
-        SendFrame(g_poCommand, text);
+    if (*text == '\0')
+        return 0;
+    // A command the robot never got is a failure for the page that asked, not a success.
+    if (g_poCommand == nullptr || SendFrame(g_poCommand, text) < 0) {
+        http_log(eLOG_JSON, "json: no link to the robot, '%s' not sent\r\n", text);
+        return -1;
+    }
     return 0;
 }
 

@@ -4,8 +4,8 @@
 // robot's status messages kept as the RobotStatus values the pages show.
 
 void json_start();
-// Sends one command: -1 when the text is longer than 512 bytes; 0 otherwise, also when there is
-// no command connection (the command is then dropped).
+// Sends one command: 0 when it went out on the command connection (or the text is empty); -1
+// when the text is longer than 512 bytes or there is no command connection to take it.
 int json_send(const char* text);
 
 // RobotStatus: the last value received under `name` (ROBOT_STATE, TURBO, REPEAT, BATT, MODE,

@@ -65,6 +65,7 @@ struct Connection {
     short state;
     char connecting;
     long releaseTime;
+    Connection* releasedNext;  // the wait of a released record for its freeing, in release order
     Timer* connectTimer;
     bool closeAfterFlush;
     int pauseCount;

@@ -15,7 +15,19 @@ namespace {
 
 Connection* g_poConnections = nullptr;
 
+// Buffers of one step that connections gave back, for the next ones: freed to the heap, they
+// would be cut up by the small records that outlive them (a released connection's record stays
+// 8 s), and a churn of connections would grow the heap by a buffer for every one.
+constexpr int kKeptBuffers = 64;
+ConnBuffer* g_apoKeptBuffers[kKeptBuffers];
+int g_iKeptBuffers = 0;
+
 ConnBuffer* NewBuffer() {
+    if (g_iKeptBuffers > 0) {
+        ConnBuffer* buffer = g_apoKeptBuffers[--g_iKeptBuffers];
+        *buffer = ConnBuffer{buffer->data, kRd2BufferStep, 0, 0, 0};
+        return buffer;
+    }
     ConnBuffer* buffer = static_cast<ConnBuffer*>(calloc(1, sizeof(ConnBuffer)));
     buffer->data = static_cast<char*>(malloc(kRd2BufferStep));
     buffer->size = kRd2BufferStep;
@@ -23,9 +35,12 @@ ConnBuffer* NewBuffer() {
 }
 
 void FreeBuffer(ConnBuffer*& buffer) {
-    if (buffer != nullptr)
+    if (buffer != nullptr && buffer->size == kRd2BufferStep && g_iKeptBuffers < kKeptBuffers) {
+        g_apoKeptBuffers[g_iKeptBuffers++] = buffer;
+    } else if (buffer != nullptr) {
         free(buffer->data);
-    free(buffer);
+        free(buffer);
+    }
     buffer = nullptr;
 }
 
@@ -123,13 +138,33 @@ Connection* rd2_new_connection(int socket) {
     return connection;
 }
 
-void rd2_free_connection(Connection* connection) {
-    for (Connection** link = &g_poConnections; *link != nullptr; link = &(*link)->next) {
-        if (*link == connection) {
-            *link = connection->next;
-            free(connection);
-            return;
+// Released records wait here, oldest first, out of the walked list: under a churn of connections
+// the loop's walks stay as long as the open connections, not the last 8 s of them.
+Connection* g_poReleasedFirst = nullptr;
+Connection* g_poReleasedLast = nullptr;
+
+void rd2_collect_released() {
+    for (Connection** link = &g_poConnections; *link != nullptr;) {
+        Connection* connection = *link;
+        if (connection->releaseTime == 0) {
+            link = &connection->next;
+            continue;
         }
+        *link = connection->next;
+        connection->releasedNext = nullptr;
+        if (g_poReleasedLast != nullptr)
+            g_poReleasedLast->releasedNext = connection;
+        else
+            g_poReleasedFirst = connection;
+        g_poReleasedLast = connection;
+    }
+    const long now = rd2_now_seconds();
+    while (g_poReleasedFirst != nullptr && now > g_poReleasedFirst->releaseTime) {
+        Connection* connection = g_poReleasedFirst;
+        g_poReleasedFirst = connection->releasedNext;
+        if (g_poReleasedFirst == nullptr)
+            g_poReleasedLast = nullptr;
+        free(connection);
     }
 }
 
@@ -206,11 +241,9 @@ void rd2_close_socket(Connection* connection) {
 }
 
 void rd2_release(Connection* connection) {
-    if (connection->releaseTime != 0) {
-        if (rd2_now_seconds() > connection->releaseTime)
-            rd2_free_connection(connection);
+    // Released once; the record itself is freed by rd2_collect_released.
+    if (connection->releaseTime != 0)
         return;
-    }
     connection->releaseTime = rd2_now_seconds() + 8;
     rd2_dispatch(connection, eCONN_RELEASED, nullptr);
     if (connection->releaseHook != nullptr)
@@ -278,6 +311,7 @@ void rd2_read(Connection* connection, int, int, void*) {
         rd2_close_socket(connection);
         break;
     }
+    const bool bPeerGone = connection->socket < 0;
     ApplyBacklogRule(buffer);
     const int pending = buffer->end - buffer->start;
     if (pending > 0) {
@@ -289,6 +323,10 @@ void rd2_read(Connection* connection, int, int, void*) {
         if (connection->socket >= 0 && connection->receive != nullptr)
             connection->receive->start = connection->receive->end = 0;
     }
+    // A connection its peer closed gives its buffers back now rather than at the next cleanup: under
+    // a churn of connections a second of them would hold a heap that never shrinks again.
+    if (bPeerGone)
+        rd2_release(connection);
 }
 
 int rd2_pending(const Connection* connection) {

@@ -9,7 +9,9 @@ long rd2_now_ms();
 // Closes every connection whose idle limit has passed.
 void rd2_close_idle();
 Connection* rd2_new_connection(int socket);
-void rd2_free_connection(Connection* connection);
+// Takes the released records out of the list the loop walks (each keeps its `next`, so that a
+// walk standing on one goes on) and frees those released more than 8 s ago, oldest first.
+void rd2_collect_released();
 int rd2_send_pending(Connection* connection, int waitAmount);
 // Milliseconds until the earliest due timer (5000 when none).
 int rd2_next_timeout_ms();

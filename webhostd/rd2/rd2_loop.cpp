@@ -32,6 +32,7 @@ void Cleanup(Timer*, int) {
         c = next;
     }
     rd2_close_idle();
+    rd2_collect_released();
     rd2_timer_add_system(1000, Cleanup, 0);
 }
 
@@ -307,12 +308,6 @@ void rd2_main_loop() {
                 g_iMainCountdown = 20;
             }
         }
-        const long now = rd2_now_seconds();
-        for (Connection* c = rd2_first_connection(); c != nullptr;) {
-            Connection* next = c->next;
-            if (c->releaseTime != 0 && c->releaseTime < now)
-                rd2_free_connection(c);
-            c = next;
-        }
+        rd2_collect_released();
     }
 }

@@ -150,6 +150,33 @@ TEST_F(LoopbackPair, DataThenEndOfStreamThenReleaseWithinASecond) {
     EXPECT_NE(g_poAccepted->releaseTime, 0);
 }
 
+bool Walked(const Connection* connection) {
+    for (const Connection* c = rd2_first_connection(); c != nullptr; c = rd2_next_connection(c)) {
+        if (c == connection)
+            return true;
+    }
+    return false;
+}
+
+// Under a churn of connections, closed ones must neither hold their buffers until a cleanup nor
+// lengthen the list every pass of the loop walks while their records wait to be freed.
+TEST_F(LoopbackPair, APeerThatClosesIsReleasedAtOnceAndLeavesTheWalkedList) {
+    send(m_iClient, "hello", 5, 0);
+    close(m_iClient);
+    m_iClient = -1;
+    for (int i = 0; i < 300 && g_poAccepted->socket >= 0; ++i)
+        rd2_run_for(10);
+    ASSERT_EQ(g_poAccepted->socket, -1);
+    EXPECT_EQ(g_vecEvents, (std::vector<std::string>{"data:hello", "released"}));
+    EXPECT_EQ(g_poAccepted->receive, nullptr);
+    EXPECT_EQ(g_poAccepted->send, nullptr);
+    // The record stays readable for handlers that still hold it, off the walked list.
+    for (int i = 0; i < 300 && Walked(g_poAccepted); ++i)
+        rd2_run_for(10);
+    EXPECT_FALSE(Walked(g_poAccepted));
+    EXPECT_NE(g_poAccepted->releaseTime, 0);
+}
+
 TEST_F(LoopbackPair, APeerThatReadsNothingIsDroppedAtTheSendLimit) {
     const std::string block(4096, 'x');
     int result = 0;

@@ -1,5 +1,6 @@
 // The black-box page: lists the newest run logs and map snapshots (from cleandata.html), shows a
-// log as text and draws a map file (the grid map buffer: header, node table, cells).
+// log as text and draws a map file (the grid map buffer: header, node table, cells) with the
+// legend of its cells.
 var BLACKBOX = '/.../usr/data/blackbox/';
 
 function listNames(names) {
@@ -11,11 +12,40 @@ function showLog(name) {
         .fail(function () { $('#logtext').text(name + ' could not be read.'); });
 }
 
-// Cells: 0 unknown (not drawn), positive values obstacles, negative values free floor.
+// The navigation map's cell byte: bit 0 observed, 1 covered by the robot, 2 door sill, 3 to 6
+// obstacle marks (distance sensors, ultrasonic, cliff, virtual wall), 7 bump. A cell is drawn as
+// the strongest of its marks; 0 (never seen) is not drawn.
+var MAP_CELL_KINDS = [
+    {name: 'bump', label: 'bump', colour: '#e00000', mask: 0x80},
+    {name: 'obstacle', label: 'obstacle', colour: '#303840', mask: 0x78},
+    {name: 'covered', label: 'covered', colour: '#4caf50', mask: 0x02},
+    {name: 'free', label: 'free', colour: '#bfe0ff', mask: 0x05}
+];
+// Where the last drawing put the map: canvas pixel = (mm - min) x scale, y up.
+var mapView = null;
+
+function cellKind(value) {
+    var bits = value & 0xff;
+    for (var i = 0; i < MAP_CELL_KINDS.length; ++i) {
+        if ((bits & MAP_CELL_KINDS[i].mask) !== 0)
+            return MAP_CELL_KINDS[i];
+    }
+    return null;
+}
+
+function showLegend() {
+    var legend = $('#maplegend').empty();
+    $.each(MAP_CELL_KINDS, function (i, kind) {
+        legend.append($('<li>').attr('data-kind', kind.name).append(
+            $('<span class="swatch">').css('background-color', kind.colour), $('<span>').text(kind.label)));
+    });
+}
+
 function drawGridMap(canvas, buffer) {
     var context = canvas.getContext('2d');
     context.fillStyle = '#ffffff';
     context.fillRect(0, 0, canvas.width, canvas.height);
+    mapView = null;
     if (buffer.byteLength < 44) {
         $('#mapnote').text('This file holds no map.');
         return;
@@ -50,15 +80,15 @@ function drawGridMap(canvas, buffer) {
     $.each(nodes, function (i, node) {
         for (var c = 0; c < cellsPerNode; ++c) {
             var at = cellsAt + (node.cell + c) * cellBytes;
-            var value = cellBytes === 1 ? view.getInt8(at) : (cellBytes === 2 ? view.getInt16(at, true)
-                                                                                : view.getInt32(at, true));
-            if (value === 0)
+            var kind = cellKind(view.getUint8(at));
+            if (kind === null)
                 continue;
-            context.fillStyle = value > 0 ? '#3a4a5c' : '#bfe0ff';
+            context.fillStyle = kind.colour;
             var x = node.x + (c % cellsPerSide) * cellMm, y = node.y + Math.floor(c / cellsPerSide) * cellMm;
             context.fillRect((x - minX) * scale, canvas.height - (y - minY) * scale - size, size, size);
         }
     });
+    mapView = {minX: minX, minY: minY, maxX: maxX, maxY: maxY, scale: scale, cellMm: cellMm};
     $('#mapnote').text(nodes.length + ' map nodes');
 }
 
@@ -67,7 +97,10 @@ function showMap(path) {
     request.open('GET', path);
     request.responseType = 'arraybuffer';
     request.onload = function () {
-        if (request.status === 200)
+        // Every answer is "200 OK": a missing file comes as the server's HTML page.
+        if ((request.getResponseHeader('Content-Type') || '').indexOf('text/html') === 0)
+            $('#mapnote').text('There is no such map on the robot.');
+        else if (request.status === 200)
             drawGridMap(document.getElementById('mapview'), request.response);
     };
     request.send();
@@ -87,6 +120,7 @@ function fillList(list, names, open) {
 }
 
 $(function () {
+    showLegend();
     $.get('../cleandata.html', function (text) {
         var data = JSON.parse(text);
         BLACKBOX = '/...' + data.blackbox;

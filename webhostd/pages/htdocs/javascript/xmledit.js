@@ -1,7 +1,9 @@
-// The parameter editor: reads one of the robot's parameter files from "/usr/rcfg/", shows each
-// parameter with its description, and uploads and installs the edited file.
+// The parameter editor: reads one of the parameter files the running robot reads (the folder
+// comes from cleandata.html), shows each parameter with its description, and uploads and
+// installs the edited file.
 var editedDocument = null;
 var editedName = '';
+var parameterFolder = '/usr/rcfg/';
 
 // Descriptions: "NAME|text" lines; a NAME ending in "*" describes every name that begins so.
 function parseInfo(text) {
@@ -48,7 +50,7 @@ function loadParameters(name) {
     editedName = name;
     editedDocument = null;
     $('#xmlanswer').empty();
-    $.get('/.../usr/rcfg/' + name, null, null, 'text').done(function (text) {
+    $.get('/...' + parameterFolder + name, null, null, 'text').done(function (text) {
         var xml = new DOMParser().parseFromString(text, 'application/xml');
         if (xml.getElementsByTagName('parsererror').length > 0) {
             $('#xmlanswer').text(name + ' is not a readable parameter file.');
@@ -80,5 +82,9 @@ $(function () {
     bindUploadAnswers($('#xmlanswer'));
     $('#xmlfile').change(function () { loadParameters($(this).val()); });
     $('#xmlsave').click(saveParameters);
-    loadParameters($('#xmlfile').val());
+    $.get('../cleandata.html', null, null, 'text').done(function (text) {
+        var folder = JSON.parse(text).params;
+        if (folder)
+            parameterFolder = folder;
+    }).always(function () { loadParameters($('#xmlfile').val()); });
 });
