@@ -1,6 +1,8 @@
 // The codec on the generated voice: one continuous stream of Korean sentences spoken by
 // espeak-ng at build time, encoded by the project's encoder and decoded by the robot's decoder,
 // also through the two command-line tools.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -94,7 +96,10 @@ TEST_F(AmrRoundTrip, EncodingAndDecodingAreDeterministic) {
 }
 
 TEST_F(AmrRoundTrip, CommandLineToolsGiveTheSameFramesAndSamples) {
-    const std::string dir = ::testing::TempDir();
+    // A folder of this run's own: another build's suite may run the same test beside it.
+    std::string pattern = ::testing::TempDir() + "amr_roundtrip_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string dir = pattern;
     const std::string am = dir + "/roundtrip.am", raw = dir + "/roundtrip.raw";
     const std::string enc = std::string(AMR_TOOL_ENC) + " " + AMR_TEST_SPEECH + " " + am + " 2>/dev/null";
     const std::string dec = std::string(AMR_TOOL_DEC) + " " + am + " " + raw + " 2>/dev/null";
@@ -110,6 +115,7 @@ TEST_F(AmrRoundTrip, CommandLineToolsGiveTheSameFramesAndSamples) {
     EXPECT_EQ(0, std::memcmp(raw_bytes.data(), s_decoded.data(), 2 * s_decoded.size()));
     std::remove(am.c_str());
     std::remove(raw.c_str());
+    rmdir(dir.c_str());
 }
 
 TEST(AmrTools, RefuseWrongUse) {
