@@ -103,7 +103,21 @@ TEST(CeilingMatch, NearViewsOfOneCeilingMatchWhereTheTruthSays) {
         const SimPose_t second = Ahead(first, 250.0, 15.0);
         const ProbeTruth_t truth = SLAMTEST_Probe(CLEANER_PROBE, "r3_dock.room", first, a);
         ASSERT_EQ(truth.m_nStatus, 0);
-        ASSERT_EQ(SLAMTEST_Probe(CLEANER_PROBE, "r3_dock.room", second, b).m_nStatus, 0);
+        const ProbeTruth_t truth_b = SLAMTEST_Probe(CLEANER_PROBE, "r3_dock.room", second, b);
+        ASSERT_EQ(truth_b.m_nStatus, 0);
+        // The motion used below puts every lamp seen in both views where the renderer shows it.
+        int lamps = 0;
+        for (const LampView_t& la : truth.m_asLamps) {
+            for (const LampView_t& lb : truth_b.m_asLamps) {
+                if (la.m_nId == lb.m_nId) {
+                    double u, v;
+                    TrueMotion(truth, first, second, la.m_dU, la.m_dV, &u, &v);
+                    EXPECT_LT(std::hypot(u - lb.m_dU, v - lb.m_dV), 0.01) << "lamp " << la.m_nId;
+                    ++lamps;
+                }
+            }
+        }
+        EXPECT_GT(lamps, 0);
         const MatchOutput m = Match(a + " " + b);
         ASSERT_EQ(m.status, 0);
         EXPECT_GT(m.score, 50) << first.m_dX << " " << first.m_dY;
