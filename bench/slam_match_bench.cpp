@@ -150,15 +150,24 @@ const char* const kKinds[][4] = {
     {"boards", "r2_floors.room", "r8_bedroom.room", nullptr},
 };
 
-// Views 250 mm and 15 degrees apart on a grid of poses (range 1: 3000 mm and no turn). A view
-// spans about 4.6 x 3.5 m of a ceiling 2.3 m above the lens, so views 3 m apart still share a
-// strip of ceiling that may legitimately match.
+// Views 250 mm and 15 degrees apart on a grid of poses (range 1: 3000 mm across the camera's axis,
+// no turn). A view spans about 4.6 x 3.5 m of a ceiling 2.3 m above the lens, so views 3 m apart
+// still share a strip of ceiling (13 % of the view when the step is across the axis, the least
+// there is). Pairs farther than 20 px from the truth are not the shared strip matching.
+// A coordinate 3 m from `at` within a room side of `side` mm, 300 mm clear of the walls.
+bool StepAcross(double at, double side, double* to) {
+    *to = at + 3000.0 <= side - 300.0 ? at + 3000.0 : at - 3000.0;
+    return *to >= 300.0;
+}
+
 void BM_WrongPairsPerCeilingKind(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const bool far = state.range(1) != 0;
-    int pairs = 0, wrong = 0, wrong5 = 0, views = 0, above = 0;
+    int pairs = 0, wrong = 0, wrong5 = 0, wrong20 = 0, views = 0, above = 0;
+    double shared = 0.0;
     for (auto _ : state) {
-        pairs = wrong = wrong5 = views = above = 0;
+        pairs = wrong = wrong5 = wrong20 = views = above = 0;
+        shared = 0.0;
         for (int r = 1; r < 4 && kKinds[kind][r] != nullptr; ++r) {
             const std::string room = kKinds[kind][r];
             double width, height, z;
@@ -166,14 +175,21 @@ void BM_WrongPairsPerCeilingKind(benchmark::State& state) {
             CCeilingExtractor extractor(SLAMTEST_SimCameraRecord());
             for (int i = 1; i <= 3; ++i) {
                 for (int j = 1; j <= 2; ++j) {
-                    const SimPose_t a = {width * i / 4.0, height * j / 3.0, far ? 0.0 : 20.0 + 90.0 * i};
+                    SimPose_t a = {width * i / 4.0, height * j / 3.0, 20.0 + 90.0 * i};
                     SimPose_t b_pose = Ahead(a, 250.0, 15.0);
                     if (far) {
-                        const double x = a.m_dX + 3000.0 <= width - 300.0 ? a.m_dX + 3000.0 : a.m_dX - 3000.0;
-                        if (x < 300.0) {
+                        // 3 m across the camera's axis: along y facing along x, else along x
+                        // facing along y.
+                        double to = 0.0;
+                        if (StepAcross(a.m_dY, height, &to)) {
+                            a.m_dTheta = 0.0;
+                            b_pose = {a.m_dX, to, 0.0};
+                        } else if (StepAcross(a.m_dX, width, &to)) {
+                            a.m_dTheta = 90.0;
+                            b_pose = {to, a.m_dY, 90.0};
+                        } else {
                             continue;
                         }
-                        b_pose = {x, a.m_dY, 0.0};
                     }
                     const CeilingView_t va = SLAMTEST_RenderView(room, a);
                     const CeilingView_t vb = SLAMTEST_RenderView(room, b_pose);
@@ -191,6 +207,7 @@ void BM_WrongPairsPerCeilingKind(benchmark::State& state) {
                     const int score = FEM_MatchFeatures_Current2Scene_MatchScore(0, 0, ib.data(), ia.data(),
                                                                                  nullptr, &n, nullptr);
                     ++views;
+                    shared += SLAMTEST_SharedView(va.m_sModel, z, a, b_pose);
                     above += score > 50 ? 1 : 0;
                     for (int k = 0; k < n; ++k) {
                         const CornerFeature_t& ca = fa.m_asCorners[ia[k]];
@@ -200,6 +217,7 @@ void BM_WrongPairsPerCeilingKind(benchmark::State& state) {
                         const double error = std::hypot(u - cb.x / 100.0, v - cb.y / 100.0);
                         wrong += error > 2.0 ? 1 : 0;
                         wrong5 += error > 5.0 ? 1 : 0;
+                        wrong20 += error > 20.0 ? 1 : 0;
                     }
                     pairs += n;
                 }
@@ -212,6 +230,8 @@ void BM_WrongPairsPerCeilingKind(benchmark::State& state) {
     state.counters["pairs"] = pairs;
     state.counters["wrong_share"] = pairs > 0 ? static_cast<double>(wrong) / pairs : 0.0;
     state.counters["wrong_5px_share"] = pairs > 0 ? static_cast<double>(wrong5) / pairs : 0.0;
+    state.counters["wrong_20px_share"] = pairs > 0 ? static_cast<double>(wrong20) / pairs : 0.0;
+    state.counters["shared_view"] = views > 0 ? shared / views : 0.0;
 }
 
 }  // namespace

@@ -55,9 +55,8 @@ MatchOutput Match(const std::string& args) {
     return m;
 }
 
-// The truth of a probe run: its camera record and ceiling distance.
-void TrueMotion(const ProbeTruth_t& t, const SimPose_t& a, const SimPose_t& b, double u, double v, double* ub,
-                double* vb) {
+// The camera of a probe run's truth record.
+SimCameraModel_t Model(const ProbeTruth_t& t) {
     SimCameraModel_t model;
     model.m_dCenterX = t.m_adCamera[0];
     model.m_dCenterY = t.m_adCamera[1];
@@ -66,7 +65,13 @@ void TrueMotion(const ProbeTruth_t& t, const SimPose_t& a, const SimPose_t& b, d
     model.m_dMountX = t.m_adCamera[4];
     model.m_dMountY = t.m_adCamera[5];
     model.m_dMountTheta = t.m_adCamera[6];
-    SLAMTEST_TrueMotion(model, t.m_dCeilingDistance, a, b, u, v, ub, vb);
+    return model;
+}
+
+// Where the truth of a probe run puts corrected pixel (u, v) of view a in view b.
+void TrueMotion(const ProbeTruth_t& t, const SimPose_t& a, const SimPose_t& b, double u, double v, double* ub,
+                double* vb) {
+    SLAMTEST_TrueMotion(Model(t), t.m_dCeilingDistance, a, b, u, v, ub, vb);
 }
 
 using Bytes = std::vector<uint8_t>;
@@ -98,7 +103,21 @@ TEST(CeilingMatch, NearViewsOfOneCeilingMatchWhereTheTruthSays) {
         const SimPose_t second = Ahead(first, 250.0, 15.0);
         const ProbeTruth_t truth = SLAMTEST_Probe(CLEANER_PROBE, "r3_dock.room", first, a);
         ASSERT_EQ(truth.m_nStatus, 0);
-        ASSERT_EQ(SLAMTEST_Probe(CLEANER_PROBE, "r3_dock.room", second, b).m_nStatus, 0);
+        const ProbeTruth_t truth_b = SLAMTEST_Probe(CLEANER_PROBE, "r3_dock.room", second, b);
+        ASSERT_EQ(truth_b.m_nStatus, 0);
+        // The motion used below puts every lamp seen in both views where the renderer shows it.
+        int lamps = 0;
+        for (const LampView_t& la : truth.m_asLamps) {
+            for (const LampView_t& lb : truth_b.m_asLamps) {
+                if (la.m_nId == lb.m_nId) {
+                    double u, v;
+                    TrueMotion(truth, first, second, la.m_dU, la.m_dV, &u, &v);
+                    EXPECT_LT(std::hypot(u - lb.m_dU, v - lb.m_dV), 0.01) << "lamp " << la.m_nId;
+                    ++lamps;
+                }
+            }
+        }
+        EXPECT_GT(lamps, 0);
         const MatchOutput m = Match(a + " " + b);
         ASSERT_EQ(m.status, 0);
         EXPECT_GT(m.score, 50) << first.m_dX << " " << first.m_dY;
@@ -124,22 +143,34 @@ TEST(CeilingMatch, OtherCeilingsAndFarViewsDoNotMatch) {
         SimPose_t pose_a;
         const char* room_b;
         SimPose_t pose_b;
+        double shared;  // most of view A that view B sees of the same ceiling
     } cases[] = {
-        {"r3_dock.room", {2500, 2500, 0}, "r6_dining.room", {2500, 2000, 0}},
-        {"r3_dock.room", {2900, 2100, 90}, "r6_dining.room", {2900, 2100, 90}},
-        {"r3_dock.room", {2500, 2500, 0}, "r7_kitchen.room", {3000, 2500, 0}},
-        {"r3_dock.room", {2100, 2100, 90}, "r7_kitchen.room", {2100, 2100, 90}},
-        // 3 m apart, at poses whose views share next to no ceiling: a view spans about 4.6 x 3.5 m,
-        // and where two views 3 m apart overlap, the overlap matches (bench figures).
-        {"r3_dock.room", {1000, 4000, 0}, "r3_dock.room", {4000, 4000, 0}},
-        {"r3_dock.room", {4000, 1000, 0}, "r3_dock.room", {4000, 4000, 0}},
+        {"r3_dock.room", {2500, 2500, 0}, "r6_dining.room", {2500, 2000, 0}, 0.0},
+        {"r3_dock.room", {2900, 2100, 90}, "r6_dining.room", {2900, 2100, 90}, 0.0},
+        {"r3_dock.room", {2500, 2500, 0}, "r7_kitchen.room", {3000, 2500, 0}, 0.0},
+        {"r3_dock.room", {2100, 2100, 90}, "r7_kitchen.room", {2100, 2100, 90}, 0.0},
+        // 3 m apart. A view spans 4.6 x 3.5 m of a ceiling 2.31 m above the lens, so two views
+        // 3 m apart always share ceiling: a strip of at least 12.5 % of the view when the step is
+        // across the camera's axis, 35 % along it.
+        {"r3_dock.room", {1000, 4000, 0}, "r3_dock.room", {4000, 4000, 0}, 0.36},
+        {"r3_dock.room", {4000, 1000, 0}, "r3_dock.room", {4000, 4000, 0}, 0.14},
+        {"r3_dock.room", {1000, 1000, 0}, "r3_dock.room", {1000, 4000, 180}, 0.13},
+        {"r3_dock.room", {2500, 1000, 0}, "r3_dock.room", {2500, 4000, 180}, 0.13},
+        {"r3_dock.room", {1000, 2500, 90}, "r3_dock.room", {4000, 2500, 270}, 0.15},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(SLAMTEST_Probe(CLEANER_PROBE, c.room_a, c.pose_a, a).m_nStatus, 0);
+        const ProbeTruth_t truth = SLAMTEST_Probe(CLEANER_PROBE, c.room_a, c.pose_a, a);
+        ASSERT_EQ(truth.m_nStatus, 0);
         ASSERT_EQ(SLAMTEST_Probe(CLEANER_PROBE, c.room_b, c.pose_b, b).m_nStatus, 0);
+        if (std::string(c.room_a) == c.room_b) {
+            EXPECT_LE(SLAMTEST_SharedView(Model(truth), truth.m_dCeilingDistance, c.pose_a, c.pose_b),
+                      c.shared)
+                << c.pose_a.m_dX << " " << c.pose_a.m_dY;
+        }
         const MatchOutput m = Match(a + " " + b);
         ASSERT_EQ(m.status, 0);
-        EXPECT_LT(m.score, 50) << c.room_a << " against " << c.room_b << " at " << c.pose_b.m_dX;
+        EXPECT_LT(m.score, 50) << c.room_a << " at " << c.pose_a.m_dX << " " << c.pose_a.m_dY << " against "
+                               << c.room_b << " at " << c.pose_b.m_dX << " " << c.pose_b.m_dY;
     }
 }
 

@@ -130,3 +130,16 @@ void SLAMTEST_TrueMotion(const SimCameraModel_t& model, double ceilingDistance, 
     *ub = model.m_dCenterX + (std::cos(bt) * dx + std::sin(bt) * dy) * f / z;
     *vb = model.m_dCenterY + (-std::sin(bt) * dx + std::cos(bt) * dy) * f / z;
 }
+
+double SLAMTEST_SharedView(const SimCameraModel_t& model, double ceilingDistance, const SimPose_t& a,
+                           const SimPose_t& b) {
+    int inside = 0, all = 0;
+    for (int v = 0; v < SIMCAM_HEIGHT; v += 4) {
+        for (int u = 0; u < SIMCAM_WIDTH; u += 4, ++all) {
+            double ub, vb;
+            SLAMTEST_TrueMotion(model, ceilingDistance, a, b, u, v, &ub, &vb);
+            inside += ub >= 0.0 && ub <= SIMCAM_WIDTH - 1 && vb >= 0.0 && vb <= SIMCAM_HEIGHT - 1 ? 1 : 0;
+        }
+    }
+    return static_cast<double>(inside) / all;
+}

@@ -39,3 +39,7 @@ void SLAMTEST_RoomFacts(const std::string& roomFile, double* width, double* heig
 // at b: both see one point of the flat ceiling through the camera mounted on the robot.
 void SLAMTEST_TrueMotion(const SimCameraModel_t& model, double ceilingDistance, const SimPose_t& a,
                          const SimPose_t& b, double u, double v, double* ub, double* vb);
+// The share of the corrected pixels of the view at a that the truth puts inside the view at b (on
+// a grid of every fourth pixel): how much ceiling the two views share.
+double SLAMTEST_SharedView(const SimCameraModel_t& model, double ceilingDistance, const SimPose_t& a,
+                           const SimPose_t& b);

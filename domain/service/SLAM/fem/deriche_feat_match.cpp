@@ -339,7 +339,9 @@ double FinalMatches(const CornerFeature_t* f1, int n1, const CornerFeature_t* f2
         } else if (score[winner] >= q) {
             continue;
         } else {
-            total += q * 0.5 - score[winner];
+            // The earlier match added half its quality: take back that half, so that the total
+            // stays the sum over the kept matches and never drops below 0.
+            total += (q - score[winner]) * 0.5;
         }
         match[winner] = i;
         score[winner] = static_cast<float>(q);

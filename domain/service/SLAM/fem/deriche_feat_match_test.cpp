@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -193,6 +194,41 @@ TEST_F(CornerMatcherTest, FarPartnersAreNeverMatched) {
         matched += m.match[j] >= 0 ? 1 : 0;
     }
     EXPECT_GE(matched, 30);
+}
+
+// Two first-set corners whose best final partner is one second-set corner: the later, closer one
+// takes it over, and the total stays the sum of the kept matches' halved qualities.
+TEST_F(CornerMatcherTest, AMatchTakenOverKeepsTheTotalTheSumOfTheKeptMatches) {
+    std::vector<CornerFeature_t> a, b;
+    std::vector<int> truth;
+    Scene(40, 0.0, 3.0, 3.0, 23, &a, &b, &truth);
+    std::mt19937 gen(29);
+    const CornerFeature_t target = Feature(kCornerVertex, 100.0, 100.0, &gen);
+    b.push_back(target);
+    // 3 px off the place the motion predicts, its descriptor 25 values away by 20: a weak match.
+    CornerFeature_t weak = Feature(kCornerVertex, 100.0, 97.0, &gen);
+    std::memcpy(weak.descriptor, target.descriptor, sizeof(weak.descriptor));
+    for (int k = 0; k < 25; ++k) {
+        weak.descriptor[k] = static_cast<int8_t>(weak.descriptor[k] + (weak.descriptor[k] > 0 ? -20 : 20));
+    }
+    a.push_back(weak);
+    const int partner = static_cast<int>(b.size()) - 1;
+    const Match alone = RunMatcher(a, b);
+    ASSERT_EQ(alone.match[partner], static_cast<int>(a.size()) - 1)
+        << "the weak corner alone takes the partner";
+    CornerFeature_t strong = target;
+    strong.x = static_cast<int16_t>(target.x - 300);
+    strong.y = static_cast<int16_t>(target.y - 300);
+    a.push_back(strong);
+    const Match m = RunMatcher(a, b);
+    EXPECT_EQ(m.match[partner], static_cast<int>(a.size()) - 1);
+    EXPECT_GT(m.score[partner], alone.score[partner]);
+    double sum = 0.0;
+    for (size_t j = 0; j < b.size(); ++j) {
+        sum += m.match[j] >= 0 ? m.score[j] / 20.0 : 0.0;
+    }
+    EXPECT_NEAR(m.total, sum, 1e-4);
+    EXPECT_GT(m.total, alone.total);
 }
 
 }  // namespace
