@@ -55,12 +55,11 @@ int VrtoolFeat(int argc, char** argv) {
         samples[i] = static_cast<short>(static_cast<unsigned char>(bytes[2 * i]) |
                                         (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
     NFrameBuffer frames;
-    frames.resize(0);
     const size_t step = chunk == 0 ? samples.size() : chunk;
     auto collect = [&] {
         while (analysis.framesAvailable()) {
+            // An access one past the end grows the buffer geometrically.
             const unsigned int n = frames.size();
-            frames.resize(n + 1);
             frames[n] = analysis.getframe();
         }
     };
