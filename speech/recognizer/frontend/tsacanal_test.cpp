@@ -182,6 +182,15 @@ TEST(AcousticAnalysisConfig, KindsAndDefaults) {
     EXPECT_EQ(converter.windowLength(), 4096u);
     EXPECT_EQ(converter.frameShift(), 160u);
     EXPECT_EQ(analysis.getStringFrame(), NString("empty"));
+    // Two statics without differences: a ready-made frame of 1.5 and -2 prints in two fields.
+    analysis.init(WriteConfig("two.cfg", "TARGETKIND = MFCC\nNUMCEPS = 2\n").c_str(), 16000, "S16_LE", false);
+    ASSERT_EQ(analysis.frameSize(), 2u);
+    const float values[] = {1.5f, -2.0f};
+    analysis.feedFromMfcc(reinterpret_cast<char const*>(values), 8);
+    analysis.feed(N(std::string("\x01\x02\x03", 3)));
+    analysis.endfeed();
+    analysis.getframe();
+    EXPECT_EQ(Text(analysis.getStringFrame()), "    1.5000    -2.0000 ");
 }
 
 }  // namespace
