@@ -1,18 +1,24 @@
 // Records the voice's script with espeak-ng at build time: for every line of the script, 16 kHz
 // mono samples ("NNN.raw", s16le) and the phonemes espeak-ng spoke with their start samples
 // ("NNN.phn"). A data tool only: the robot's programs never link or run espeak-ng.
-//   voice_record SCRIPT.txt OUTDIR
+//   voice_record [--voice NAME] [--pitch P] [--rate R] SCRIPT.txt OUTDIR
+// The defaults (ko, 99, 150) record the text-to-speech voice; the recogniser's data set records
+// its speakers with the others.
 #include <espeak-ng/speak_lib.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Voice settings: the Korean voice with its pitch raised so that it lies near 150 to 250 Hz.
+// Default voice settings: the Korean voice with its pitch raised so that it lies near 150 to
+// 250 Hz, at 150 words a minute.
+constexpr char kVoice[] = "ko";
 constexpr int kPitch = 99;
 constexpr int kRate = 150;
 constexpr int kOutRate = 16000;
@@ -58,24 +64,51 @@ std::vector<short> Resample(const std::vector<short>& in, int rate) {
     return out;
 }
 
+// A decimal number from 0 to 1000, or -1.
+int Setting(const char* text) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end == text || *end != '\0' || value < 0 || value > 1000 ? -1 : static_cast<int>(value);
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: voice_record [--voice NAME] [--pitch P] [--rate R] SCRIPT.txt OUTDIR\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: voice_record SCRIPT.txt OUTDIR\n");
-        return 2;
+    std::string voice = kVoice;
+    int pitch = kPitch;
+    int wordsPerMinute = kRate;
+    int first = 1;
+    for (; first + 1 < argc && std::strncmp(argv[first], "--", 2) == 0; first += 2) {
+        const std::string option = argv[first];
+        if (option == "--voice" && argv[first + 1][0] != '\0')
+            voice = argv[first + 1];
+        else if (option == "--pitch" && (pitch = Setting(argv[first + 1])) >= 0 && pitch <= 99)
+            continue;
+        else if (option == "--rate" && (wordsPerMinute = Setting(argv[first + 1])) >= 80)
+            continue;
+        else
+            return Usage();
     }
+    if (argc - first != 2)
+        return Usage();
+    const char* scriptPath = argv[first];
+    const char* outDir = argv[first + 1];
     const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_PHONEME_EVENTS);
-    if (rate <= 0 || espeak_SetVoiceByName("ko") != EE_OK) {
-        std::fprintf(stderr, "voice_record: espeak-ng or its Korean voice is not available\n");
+    if (rate <= 0 || espeak_SetVoiceByName(voice.c_str()) != EE_OK) {
+        std::fprintf(stderr, "voice_record: espeak-ng or its voice %s is not available\n", voice.c_str());
         return 1;
     }
     espeak_SetSynthCallback(Collect);
-    espeak_SetParameter(espeakPITCH, kPitch, 0);
-    espeak_SetParameter(espeakRATE, kRate, 0);
-    std::ifstream script(argv[1]);
+    espeak_SetParameter(espeakPITCH, pitch, 0);
+    espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
+    std::ifstream script(scriptPath);
     if (!script) {
-        std::fprintf(stderr, "voice_record: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "voice_record: cannot read %s\n", scriptPath);
         return 1;
     }
     std::string line;
@@ -90,7 +123,7 @@ int main(int argc, char** argv) {
         const std::vector<short> audio = Resample(g_samples, rate);
         char name[32];
         std::snprintf(name, sizeof name, "/%03d", index++);
-        const std::string base = std::string(argv[2]) + name;
+        const std::string base = std::string(outDir) + name;
         std::ofstream raw(base + ".raw", std::ios::binary);
         raw.write(reinterpret_cast<const char*>(audio.data()),
                   static_cast<std::streamsize>(audio.size() * 2));

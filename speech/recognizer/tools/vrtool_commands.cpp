@@ -15,6 +15,11 @@ VrtoolCommand const kCommands[] = {
      VrtoolConfig},
     {"kv", "FILE", "every setting of a KEY = VALUE file as \"KEY = VALUE\", sorted by key", VrtoolKeyValue},
     {"tokens", "FILE", "the names of a token-list file as \"index name\", in index order", VrtoolTokens},
+    {"feat", "[--config FE.cfg] [--rate 16000] [--chunk N] IN.raw OUT.htk",
+     "the feature frames of 16-bit little-endian mono audio, fed in chunks of N samples (default: the whole "
+     "file), as an HTK parameter file",
+     VrtoolFeat},
+    {"htk", "FILE", "the header of an HTK parameter file, then one line of values per frame", VrtoolHtk},
 };
 
 }  // namespace

@@ -25,3 +25,7 @@ int VrtoolSplit(int argc, char** argv);
 int VrtoolConfig(int argc, char** argv);
 int VrtoolKeyValue(int argc, char** argv);
 int VrtoolTokens(int argc, char** argv);
+
+// Feature frames: the acoustic analysis of a raw audio file, and HTK parameter files.
+int VrtoolFeat(int argc, char** argv);
+int VrtoolHtk(int argc, char** argv);

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -188,4 +190,94 @@ TEST(VrtoolTest, KeyValueAndTokenFilesPrintSortedOrTheirError) {
     const ToolRun many = RunVrtool({"tokens", sPath});
     EXPECT_EQ(many.nStatus, 0);
     EXPECT_EQ(many.sOutput.substr(many.sOutput.size() - 13), "65533 n65533\n");
+}
+
+namespace {
+
+// n samples of a noisy two-tone signal as 16-bit little-endian bytes.
+std::string Audio(size_t n) {
+    std::string sBytes;
+    unsigned int seed = 99;
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int x = static_cast<int>(3000 * std::sin(0.05 * i) + 1500 * std::sin(0.4 * i)) +
+                      static_cast<int>((seed >> 16) & 0xFF) - 128;
+        sBytes.push_back(static_cast<char>(x & 0xFF));
+        sBytes.push_back(static_cast<char>((x >> 8) & 0xFF));
+    }
+    return sBytes;
+}
+
+std::string WriteSpeechConfig() {
+    const std::string sPath = ScratchPath("fe.cfg");
+    WriteBytes(sPath, "WINDOWSIZE = 250000.0\nTARGETRATE = 100000.0\nTARGETKIND = MFCC_D_A_0\n");
+    return sPath;
+}
+
+}  // namespace
+
+TEST(VrtoolTest, FeatWritesTheSameFileWhateverTheChunking) {
+    const std::string sConfig = WriteSpeechConfig();
+    const std::string sAudio = ScratchPath("a.raw");
+    WriteBytes(sAudio, Audio(3000));
+    const std::string sWhole = ScratchPath("whole.htk");
+    ASSERT_EQ(RunVrtool({"feat", "--config", sConfig, sAudio, sWhole}).nStatus, 0);
+    const std::string sBytes = ReadBytes(sWhole);
+    // 3000 samples: 1 + (3000 - 401) / 160 = 17 frames of 39 floats, kind MFCC_D_A_0.
+    ASSERT_EQ(sBytes.size(), 12u + 17u * 156u);
+    EXPECT_EQ(sBytes.substr(0, 12), std::string("\0\0\0\x11\0\x01\x86\xa0\0\x9c\x23\x06", 12));
+    for (std::string sChunk : {"1", "7", "160", "16000"}) {
+        const std::string sOut = ScratchPath("chunk" + sChunk + ".htk");
+        ASSERT_EQ(RunVrtool({"feat", "--config", sConfig, "--rate", "16000", "--chunk", sChunk, sAudio, sOut})
+                      .nStatus,
+                  0);
+        EXPECT_EQ(ReadBytes(sOut), sBytes) << sChunk;
+    }
+    const ToolRun printed = RunVrtool({"htk", sWhole});
+    EXPECT_EQ(printed.nStatus, 0);
+    EXPECT_EQ(printed.sOutput.substr(0, printed.sOutput.find('\n')),
+              "nSamples 17 sampPeriod 100000 sampSize 156 parmKind 0x2306");
+    EXPECT_EQ(std::count(printed.sOutput.begin(), printed.sOutput.end(), '\n'), 18);
+    const std::string sShort = ScratchPath("short.raw");
+    WriteBytes(sShort, Audio(1040));
+    ASSERT_EQ(RunVrtool({"feat", "--config", sConfig, sShort, sWhole}).nStatus, 0);
+    EXPECT_EQ(ReadBytes(sWhole).size(), 12u);
+}
+
+TEST(VrtoolTest, FeatAndHtkRefuseBadInputWithStatusOne) {
+    const std::string sAudio = ScratchPath("b.raw");
+    WriteBytes(sAudio, Audio(2000));
+    const std::string sOut = ScratchPath("never.htk");
+    for (std::string sConfig : {"TARGETRATE = 0.0\n", "WINDOWSIZE = 250000.0\nTARGETRATE = 300000.0\n",
+                                "LOFREQ = 4000\nHIFREQ = 300\n", "TARGETKIND = MFCC_D\n"}) {
+        const std::string sPath = ScratchPath("bad.cfg");
+        WriteBytes(sPath, sConfig);
+        const ToolRun run = RunVrtool({"feat", "--config", sPath, sAudio, sOut});
+        EXPECT_EQ(run.nStatus, 1) << sConfig;
+        EXPECT_NE(run.sError.find("vrtool feat: "), std::string::npos) << sConfig;
+        EXPECT_NE(access(sOut.c_str(), F_OK), 0) << sConfig;
+        EXPECT_NE(access((sOut + ".part").c_str(), F_OK), 0) << sConfig;
+    }
+    EXPECT_EQ(RunVrtool({"feat", ScratchPath("missing.raw"), sOut}).nStatus, 1);
+    EXPECT_NE(access(sOut.c_str(), F_OK), 0);
+    const std::string sGood = ScratchPath("good.htk");
+    ASSERT_EQ(RunVrtool({"feat", sAudio, sGood}).nStatus, 0);
+    const std::string sBytes = ReadBytes(sGood);
+    const std::string sBad = ScratchPath("bad.htk");
+    WriteBytes(sBad, sBytes.substr(0, sBytes.size() - 1));
+    EXPECT_EQ(RunVrtool({"htk", sBad}).nStatus, 1);
+    std::string sOdd = sBytes;
+    sOdd[9] = static_cast<char>(155);
+    WriteBytes(sBad, sOdd);
+    const ToolRun odd = RunVrtool({"htk", sBad});
+    EXPECT_EQ(odd.nStatus, 1);
+    EXPECT_EQ(odd.sOutput, "");
+    for (std::vector<std::string> arguments :
+         std::vector<std::vector<std::string>>{{"feat"},
+                                               {"feat", sAudio},
+                                               {"feat", "--chunk", "0", sAudio, sOut},
+                                               {"feat", "--rate", "x", sAudio, sOut},
+                                               {"htk"},
+                                               {"htk", sGood, sGood}})
+        EXPECT_EQ(RunVrtool(arguments).nStatus, 2) << arguments.size();
 }
