@@ -2,23 +2,30 @@
 // waiting for its user; a phone on the control port sends {"COMMAND":"CLEAN_START"} and hears the
 // robot's states in order (WORKING ... HOMING ... DOCKING ... CHARGING); Ctrl-C then ends the
 // run, and with it every process and named object of it.
+#include <arpa/inet.h>
 #include <cjson/cJSON.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/link_client.h"
+#include "support/loopback_socket.h"
 
 namespace {
 
@@ -62,14 +69,19 @@ std::string ReadText(const std::string& path) {
 }
 
 // run-sim in a process group of its own, as a terminal starts it.
-pid_t StartRunSim(const std::vector<std::string>& arguments, const std::string& log) {
+// webhostd runs beside it only when `web` names a program.
+pid_t StartRunSim(const std::vector<std::string>& arguments, const std::string& log,
+                  const char* web = nullptr) {
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, STDOUT_FILENO);
         dup2(fd, STDERR_FILENO);
-        unsetenv("CLEANER_WEB_PROGRAM");
+        if (web != nullptr)
+            setenv("CLEANER_WEB_PROGRAM", web, 1);
+        else
+            unsetenv("CLEANER_WEB_PROGRAM");
         std::vector<std::string> words = {"/bin/bash", RUN_SIM};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -223,6 +235,179 @@ TEST(RunSimPhone, ARunStartedFromThePhoneEndsChargingAndCtrlCEndsEverything) {
     cJSON_Delete(summary);
     EXPECT_EQ(std::vector<std::string>{}, ProcessesOf(out + "/root"));
     EXPECT_EQ(std::vector<std::string>{}, ObjectsOf(pid));
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(work);
+}
+
+// A number from the environment (the bench's long form sets them), or the CI form's value.
+double FromEnvironment(const char* name, double fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::atof(text) : fallback;
+}
+
+// The commanded linear velocity of each packet of the trace from `from` robot seconds on:
+// (robot time, v) pairs.
+std::vector<std::pair<double, int>> LinearCommands(const std::string& trace, double from) {
+    std::vector<std::pair<double, int>> rows;
+    std::ifstream in(trace);
+    std::string line;
+    std::getline(in, line);
+    // v_cmd_mm_s is the header's 14th column.
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        double t = 0.0;
+        int v = 0;
+        for (int column = 1; column <= 14 && std::getline(fields, field, ','); ++column) {
+            if (column == 1)
+                t = std::atof(field.c_str());
+            else if (column == 14)
+                v = std::atoi(field.c_str());
+        }
+        if (t >= from)
+            rows.emplace_back(t, v);
+    }
+    return rows;
+}
+
+// The robot left waiting for its user with the phone link up: a phone that says ALIVE every
+// 5 robot seconds hears every answer for as long as the run lasts (2 robot hours in the bench's
+// form, bench/idle_phone.sh), and a joystick drive it starts and then leaves without a word
+// stops after the joystick watchdog's ticks rather than driving on.
+TEST(RunSimIdle, APhoneSayingAliveIsAnsweredThroughoutAndItsSilentJoystickDriveStops) {
+    const double robotSeconds = FromEnvironment("CLEANER_IDLE_ROBOT_SECONDS", 600.0);
+    const std::string speed = std::to_string(static_cast<int>(FromEnvironment("CLEANER_IDLE_SPEED", 30.0)));
+    char folder[] = "/tmp/run-sim-idle.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string work = folder;
+    const std::string out = work + "/run";
+    RunSim_t run;
+    const pid_t pid = StartRunSim(
+        {"--idle", "--lockstep", "--room", "r0", "--start", "floor", "--speed", speed, "--out", out},
+        work + "/run.log");
+    run.pid = pid;
+    const std::string progress = out + "/root/usr/data/sim/progress.json";
+    ASSERT_TRUE(AwaitSimulatedSeconds(progress, 5.0)) << ReadText(work + "/run.log");
+
+    CLinkClient oPhone;
+    ASSERT_TRUE(oPhone.Connect(kControlPort, 30000));
+    const double joyAt = SimulatedSeconds(progress);
+    ASSERT_TRUE(oPhone.SendJSON("{\"JOY\":\"FORWARD\"}"));
+    int sent = 0;
+    int answered = 0;
+    double nextAlive = joyAt;
+    std::string heard;
+    // A guard against a run that stops moving, not a figure.
+    const auto guard =
+        std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(robotSeconds) + 120);
+    for (double t = joyAt; t < joyAt + robotSeconds && std::chrono::steady_clock::now() < guard;
+         t = SimulatedSeconds(progress)) {
+        if (t >= nextAlive) {
+            ASSERT_TRUE(oPhone.SendJSON("{\"SESSION\":\"ALIVE\"}")) << "after " << sent << " ALIVEs";
+            ++sent;
+            nextAlive = t + 5.0;
+        }
+        const std::string text = oPhone.ReceiveJSON(10);
+        if (text == "{\"SESSION\":\"CHECK_POSITIVE\"}")
+            ++answered;
+        else if (!text.empty() && heard.size() < 4000)
+            heard += text + "\n";
+    }
+    for (int i = 0; i < 50 && answered < sent; ++i) {
+        if (oPhone.ReceiveJSON(100) == "{\"SESSION\":\"CHECK_POSITIVE\"}")
+            ++answered;
+    }
+    EXPECT_GE(SimulatedSeconds(progress), joyAt + robotSeconds) << "the run stopped moving";
+    EXPECT_GE(sent, static_cast<int>(robotSeconds / 6.0));
+    EXPECT_EQ(sent, answered) << "the phone heard besides:\n" << heard;
+    std::printf("idle run: %.0f robot seconds, %d ALIVE sent, %d answered\n", robotSeconds, sent, answered);
+
+    const int status = run.Interrupt();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << ReadText(work + "/run.log");
+    // The one FORWARD drove the robot; the watchdog (2 ticks of "/time") released it.
+    const std::vector<std::pair<double, int>> rows = LinearCommands(out + "/trace.csv", joyAt);
+    auto drive = std::find_if(rows.begin(), rows.end(),
+                              [](const std::pair<double, int>& row) { return row.second > 0; });
+    ASSERT_NE(rows.end(), drive) << "the joystick never drove the robot";
+    auto stop =
+        std::find_if(drive, rows.end(), [](const std::pair<double, int>& row) { return row.second == 0; });
+    ASSERT_NE(rows.end(), stop) << "the drive never stopped";
+    std::printf("joystick drive: %.2f s to %.2f s robot time, stopped %.2f s after it began\n", drive->first,
+                stop->first, stop->first - drive->first);
+    EXPECT_LE(stop->first - drive->first, 4.0)
+        << "driven from " << drive->first << " s to " << stop->first << " s";
+    EXPECT_EQ(rows.end(), std::find_if(stop, rows.end(),
+                                       [](const std::pair<double, int>& row) { return row.second > 0; }))
+        << "driven again without a joystick command";
+
+    cJSON* summary = cJSON_Parse(ReadText(out + "/summary.json").c_str());
+    ASSERT_NE(nullptr, summary);
+    bool timeRan = false;
+    const cJSON* services = cJSON_GetObjectItemCaseSensitive(summary, "services");
+    for (const cJSON* item = cJSON_IsArray(services) ? services->child : nullptr; item != nullptr;
+         item = item->next)
+        timeRan = timeRan || (cJSON_IsString(item) && std::string(item->valuestring) == "/time");
+    EXPECT_TRUE(timeRan) << ReadText(out + "/summary.json");
+    cJSON_Delete(summary);
+    EXPECT_EQ(std::vector<std::string>{}, ProcessesOf(out + "/root"));
+    EXPECT_EQ(std::vector<std::string>{}, ObjectsOf(pid));
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(work);
+}
+
+// A listener on 127.0.0.1:port, as another robot's link would hold it; -1 when it cannot bind.
+int HoldPort(int port) {
+    const int fd = test_support::BoundSocket(SOCK_STREAM, "127.0.0.1", port);
+    if (fd >= 0 && listen(fd, 1) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A second robot on a machine where one runs: the main job refuses to start while a port of the
+// link (or webhostd's, when webhostd is to run) is taken, names the port and starts nothing.
+TEST(RunSimPorts, ARunRefusesToStartWhileAPortItServesIsTaken) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int port;
+        const char* web;
+    };
+    const Case cases[] = {
+        {{"--idle"}, 4000, nullptr},     {{"--idle"}, 4002, nullptr},       {{"--idle"}, 4005, nullptr},
+        {{"--idle"}, 4471, "/bin/true"}, {{"--limit", "5"}, 4001, nullptr}, {{"--limit", "5"}, 4003, nullptr},
+    };
+    char folder[] = "/tmp/run-sim-ports.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string work = folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        const int held = HoldPort(c.port);
+        ASSERT_GE(held, 0) << "cannot hold port " << c.port;
+        std::vector<std::string> arguments = c.arguments;
+        const std::string out = work + "/run" + std::to_string(c.port);
+        arguments.insert(arguments.end(), {"--room", "r9", "--out", out});
+        const std::string log = work + "/run.log";
+        RunSim_t run;
+        run.pid = StartRunSim(arguments, log, c.web);
+        int status = -1;
+        ASSERT_EQ(run.pid, waitpid(run.pid, &status, 0));
+        run.pid = -1;
+        close(held);
+        const std::string text = ReadText(log);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << text;
+        EXPECT_NE(std::string::npos, text.find("port " + std::to_string(c.port) + " is taken")) << text;
+        EXPECT_FALSE(fs::exists(out + "/root")) << text;
+        EXPECT_EQ(std::vector<std::string>{}, ProcessesOf(out + "/root"));
+    }
+    // With the ports free again the same run starts.
+    RunSim_t run;
+    const std::string out = work + "/free";
+    run.pid = StartRunSim({"--idle", "--room", "r9", "--out", out}, work + "/free.log");
+    EXPECT_TRUE(AwaitSimulatedSeconds(out + "/root/usr/data/sim/progress.json", 1.0))
+        << ReadText(work + "/free.log");
+    const int status = run.Interrupt();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << ReadText(work + "/free.log");
     if (!::testing::Test::HasFailure())
         fs::remove_all(work);
 }
