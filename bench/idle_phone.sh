@@ -1,9 +1,8 @@
 #!/bin/bash
-# The robot left waiting for its user for two robot hours (scripts/run-sim.sh --idle, lockstep)
-# with a phone on the control port that says {"SESSION":"ALIVE"} every 5 robot seconds: how many
-# answers it heard of how many it asked for (all, when the link and "/time" keep up), and that
-# a joystick drive the phone leaves without a word stops after the joystick watchdog's ticks.
-# The test run_sim_idle_phone_test is its short form.
+# The robot left on its dock for its user for two robot hours (scripts/run-sim.sh --idle,
+# lockstep) with a phone on the control port that says {"SESSION":"ALIVE"} every 5 robot seconds:
+# how many answers it heard of how many it asked for (all, when the link and "/time" keep up).
+# The test run_sim_idle_phone_test is its short form (and drives by joystick besides).
 #
 #   bench/idle_phone.sh [ROBOT_SECONDS] [TIME_SCALE]      (default 7200 and 30)
 #
@@ -22,4 +21,4 @@ scale=${2:-30}
 }
 cmake --build "$build" --target run_sim_phone_test cleanerd_sim >/dev/null
 CLEANER_SIM_PROGRAM="$build/cleanerd_sim" CLEANER_IDLE_ROBOT_SECONDS=$seconds CLEANER_IDLE_SPEED=$scale \
-    "$repo/tests/link/netns.sh" "$build/tests/run/run_sim_phone_test" --gtest_filter='RunSimIdle.*'
+    "$repo/tests/link/netns.sh" "$build/tests/run/run_sim_phone_test" --gtest_filter='RunSimIdle.APhoneSayingAlive*'

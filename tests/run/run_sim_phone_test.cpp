@@ -270,64 +270,119 @@ std::vector<std::pair<double, int>> LinearCommands(const std::string& trace, dou
     return rows;
 }
 
-// The robot left waiting for its user with the phone link up: a phone that says ALIVE every
-// 5 robot seconds hears every answer for as long as the run lasts (2 robot hours in the bench's
-// form, bench/idle_phone.sh), and a joystick drive it starts and then leaves without a word
-// stops after the joystick watchdog's ticks rather than driving on.
-TEST(RunSimIdle, APhoneSayingAliveIsAnsweredThroughoutAndItsSilentJoystickDriveStops) {
-    const double robotSeconds = FromEnvironment("CLEANER_IDLE_ROBOT_SECONDS", 600.0);
-    const std::string speed = std::to_string(static_cast<int>(FromEnvironment("CLEANER_IDLE_SPEED", 30.0)));
-    char folder[] = "/tmp/run-sim-idle.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    const std::string work = folder;
-    const std::string out = work + "/run";
-    RunSim_t run;
-    const pid_t pid = StartRunSim(
-        {"--idle", "--lockstep", "--room", "r0", "--start", "floor", "--speed", speed, "--out", out},
-        work + "/run.log");
-    run.pid = pid;
-    const std::string progress = out + "/root/usr/data/sim/progress.json";
-    ASSERT_TRUE(AwaitSimulatedSeconds(progress, 5.0)) << ReadText(work + "/run.log");
+// run-sim --idle in lockstep at a time scale of 30 (or CLEANER_IDLE_SPEED), in a fresh folder,
+// with a phone on the control port.
+class RunSimIdle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char folder[] = "/tmp/run-sim-idle.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        m_strWork = folder;
+        m_strOut = m_strWork + "/run";
+        m_strProgress = m_strOut + "/root/usr/data/sim/progress.json";
+    }
+    void TearDown() override {
+        if (!::testing::Test::HasFailure())
+            fs::remove_all(m_strWork);
+    }
 
-    CLinkClient oPhone;
-    ASSERT_TRUE(oPhone.Connect(kControlPort, 30000));
-    const double joyAt = SimulatedSeconds(progress);
-    ASSERT_TRUE(oPhone.SendJSON("{\"JOY\":\"FORWARD\"}"));
-    int sent = 0;
-    int answered = 0;
-    double nextAlive = joyAt;
-    std::string heard;
-    // A guard against a run that stops moving, not a figure.
-    const auto guard =
-        std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(robotSeconds) + 120);
-    for (double t = joyAt; t < joyAt + robotSeconds && std::chrono::steady_clock::now() < guard;
-         t = SimulatedSeconds(progress)) {
-        if (t >= nextAlive) {
-            ASSERT_TRUE(oPhone.SendJSON("{\"SESSION\":\"ALIVE\"}")) << "after " << sent << " ALIVEs";
-            ++sent;
-            nextAlive = t + 5.0;
+    void Start(std::vector<std::string> arguments) {
+        const std::string speed =
+            std::to_string(static_cast<int>(FromEnvironment("CLEANER_IDLE_SPEED", 30.0)));
+        arguments.insert(arguments.end(), {"--idle", "--lockstep", "--speed", speed, "--out", m_strOut});
+        m_oRun.pid = StartRunSim(arguments, m_strWork + "/run.log");
+        m_nPid = m_oRun.pid;
+        ASSERT_TRUE(AwaitSimulatedSeconds(m_strProgress, 5.0)) << ReadText(m_strWork + "/run.log");
+        ASSERT_TRUE(m_oPhone.Connect(kControlPort, 30000));
+    }
+
+    // Says ALIVE every 5 robot seconds for `robotSeconds` of them, as long as the run goes;
+    // the ALIVEs sent, and in `answered` the answers heard.
+    int SayAlive(double robotSeconds, int* answered) {
+        int sent = 0;
+        *answered = 0;
+        const double from = SimulatedSeconds(m_strProgress);
+        double nextAlive = from;
+        for (double t = from; t < from + robotSeconds && StillRunning();
+             t = SimulatedSeconds(m_strProgress)) {
+            if (t >= nextAlive) {
+                if (!m_oPhone.SendJSON("{\"SESSION\":\"ALIVE\"}"))
+                    break;
+                ++sent;
+                nextAlive = t + 5.0;
+            }
+            CountAnswer(m_oPhone.ReceiveJSON(10), answered);
         }
-        const std::string text = oPhone.ReceiveJSON(10);
-        if (text == "{\"SESSION\":\"CHECK_POSITIVE\"}")
-            ++answered;
-        else if (!text.empty() && heard.size() < 4000)
-            heard += text + "\n";
+        for (int i = 0; i < 50 && *answered < sent; ++i)
+            CountAnswer(m_oPhone.ReceiveJSON(100), answered);
+        return sent;
     }
-    for (int i = 0; i < 50 && answered < sent; ++i) {
-        if (oPhone.ReceiveJSON(100) == "{\"SESSION\":\"CHECK_POSITIVE\"}")
-            ++answered;
-    }
-    EXPECT_GE(SimulatedSeconds(progress), joyAt + robotSeconds) << "the run stopped moving";
-    EXPECT_GE(sent, static_cast<int>(robotSeconds / 6.0));
-    EXPECT_EQ(sent, answered) << "the phone heard besides:\n" << heard;
-    std::printf("idle run: %.0f robot seconds, %d ALIVE sent, %d answered\n", robotSeconds, sent, answered);
 
-    const int status = run.Interrupt();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << ReadText(work + "/run.log");
-    // The one FORWARD drove the robot; the watchdog (2 ticks of "/time") released it.
-    const std::vector<std::pair<double, int>> rows = LinearCommands(out + "/trace.csv", joyAt);
-    auto drive = std::find_if(rows.begin(), rows.end(),
-                              [](const std::pair<double, int>& row) { return row.second > 0; });
+    // Ctrl-C: the run ends with 130, its files written, nothing of it left.
+    void Stop() {
+        const int status = m_oRun.Interrupt();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << ReadText(m_strWork + "/run.log");
+        EXPECT_EQ(std::vector<std::string>{}, ProcessesOf(m_strOut + "/root"));
+        EXPECT_EQ(std::vector<std::string>{}, ObjectsOf(m_nPid));
+    }
+
+    std::string m_strWork, m_strOut, m_strProgress;
+    RunSim_t m_oRun;
+    pid_t m_nPid = -1;
+    CLinkClient m_oPhone;
+    std::string m_strHeard;  // what the phone heard besides the answers to its ALIVEs
+
+private:
+    // Alive and not a zombie waiting to be collected.
+    bool StillRunning() {
+        const std::string stat = ReadText("/proc/" + std::to_string(m_nPid) + "/stat");
+        const size_t end = stat.rfind(") ");
+        return end != std::string::npos && stat.compare(end + 2, 1, "Z") != 0;
+    }
+    void CountAnswer(const std::string& text, int* answered) {
+        if (text == "{\"SESSION\":\"CHECK_POSITIVE\"}")
+            ++*answered;
+        else if (!text.empty() && m_strHeard.size() < 4000)
+            m_strHeard += text + "\n";
+    }
+};
+
+// The robot left on its dock for its user, the phone link up: a phone that says ALIVE every 5
+// robot seconds hears every answer for as long as the run lasts (2 robot hours in the bench's
+// form, bench/idle_phone.sh), and the run's summary names "/time" among the services that ran.
+TEST_F(RunSimIdle, APhoneSayingAliveEveryFiveRobotSecondsIsAnsweredThroughout) {
+    const double robotSeconds = FromEnvironment("CLEANER_IDLE_ROBOT_SECONDS", 600.0);
+    Start({"--room", "r9"});
+    int answered = 0;
+    const int sent = SayAlive(robotSeconds, &answered);
+    EXPECT_GE(sent, static_cast<int>(robotSeconds / 6.0)) << "the run ended early:\n"
+                                                          << ReadText(m_strWork + "/run.log");
+    EXPECT_EQ(sent, answered) << "the phone heard besides:\n" << m_strHeard;
+    std::printf("idle run: %.0f robot seconds, %d ALIVE sent, %d answered\n", robotSeconds, sent, answered);
+    Stop();
+    cJSON* summary = cJSON_Parse(ReadText(m_strOut + "/summary.json").c_str());
+    ASSERT_NE(nullptr, summary);
+    bool timeRan = false;
+    const cJSON* services = cJSON_GetObjectItemCaseSensitive(summary, "services");
+    for (const cJSON* item = cJSON_IsArray(services) ? services->child : nullptr; item != nullptr;
+         item = item->next)
+        timeRan = timeRan || (cJSON_IsString(item) && std::string(item->valuestring) == "/time");
+    EXPECT_TRUE(timeRan) << ReadText(m_strOut + "/summary.json");
+    cJSON_Delete(summary);
+}
+
+// One {"JOY":"FORWARD"} from a phone that then only says ALIVE drives the robot standing in the
+// empty room; the joystick watchdog (2 ticks of "/time") releases it instead of letting it drive on.
+TEST_F(RunSimIdle, AJoystickDriveWhoseClientFallsSilentStopsWithinTheWatchdogsTicks) {
+    Start({"--room", "r0", "--start", "floor"});
+    const double joyAt = SimulatedSeconds(m_strProgress);
+    ASSERT_TRUE(m_oPhone.SendJSON("{\"JOY\":\"FORWARD\"}"));
+    int answered = 0;
+    EXPECT_EQ(SayAlive(30.0, &answered), answered);
+    Stop();
+    const std::vector<std::pair<double, int>> rows = LinearCommands(m_strOut + "/trace.csv", joyAt);
+    const auto forward = [](const std::pair<double, int>& row) { return row.second > 0; };
+    auto drive = std::find_if(rows.begin(), rows.end(), forward);
     ASSERT_NE(rows.end(), drive) << "the joystick never drove the robot";
     auto stop =
         std::find_if(drive, rows.end(), [](const std::pair<double, int>& row) { return row.second == 0; });
@@ -336,23 +391,8 @@ TEST(RunSimIdle, APhoneSayingAliveIsAnsweredThroughoutAndItsSilentJoystickDriveS
                 stop->first, stop->first - drive->first);
     EXPECT_LE(stop->first - drive->first, 4.0)
         << "driven from " << drive->first << " s to " << stop->first << " s";
-    EXPECT_EQ(rows.end(), std::find_if(stop, rows.end(),
-                                       [](const std::pair<double, int>& row) { return row.second > 0; }))
+    EXPECT_EQ(rows.end(), std::find_if(stop, rows.end(), forward))
         << "driven again without a joystick command";
-
-    cJSON* summary = cJSON_Parse(ReadText(out + "/summary.json").c_str());
-    ASSERT_NE(nullptr, summary);
-    bool timeRan = false;
-    const cJSON* services = cJSON_GetObjectItemCaseSensitive(summary, "services");
-    for (const cJSON* item = cJSON_IsArray(services) ? services->child : nullptr; item != nullptr;
-         item = item->next)
-        timeRan = timeRan || (cJSON_IsString(item) && std::string(item->valuestring) == "/time");
-    EXPECT_TRUE(timeRan) << ReadText(out + "/summary.json");
-    cJSON_Delete(summary);
-    EXPECT_EQ(std::vector<std::string>{}, ProcessesOf(out + "/root"));
-    EXPECT_EQ(std::vector<std::string>{}, ObjectsOf(pid));
-    if (!::testing::Test::HasFailure())
-        fs::remove_all(work);
 }
 
 // A listener on 127.0.0.1:port, as another robot's link would hold it; -1 when it cannot bind.
