@@ -6,6 +6,9 @@
 #
 #   bench/idle_phone.sh [ROBOT_SECONDS] [TIME_SCALE]      (default 7200 and 30)
 #
+# The phone keeps to the robot clock by the run's progress file: at a time scale of 30 the 2 robot
+# seconds between its ALIVE and the link's alive time-out are 67 ms of the machine's time, so run
+# it on a machine that is not loaded, or with a smaller scale.
 # BUILD_DIR as for scripts/run-sim.sh (its run_sim_phone_test and cleanerd_sim are used). The
 # run goes in a network namespace of its own (the robot's fixed ports), so it needs the rights to
 # make one (root); the run's files are removed unless it fails.
