@@ -89,11 +89,19 @@ for room in $rooms; do
     fi
 done
 
+# A whole run serves the phone link's fixed ports, and run-sim refuses to start while another
+# holds them: whole runs side by side each get a network namespace of their own where the
+# machine allows it.
+netns=()
+if [ "$drive" != --no-app ] && [ "$jobs" -gt 1 ] && unshare --net true 2>/dev/null; then
+    netns=("$repo/tests/link/netns.sh")
+fi
+
 one_run() {
     local room=$1 planner=$2 seed=$3
     local out="$runs/${room_label[$room]}-$planner-$seed"
     rm -rf "$out"
-    "$repo/scripts/run-sim.sh" --out "$out" --room "${room_file[$room]}" --seed "$seed" --limit "$limit" \
+    "${netns[@]}" "$repo/scripts/run-sim.sh" --out "$out" --room "${room_file[$room]}" --seed "$seed" --limit "$limit" \
         --lockstep --mode "$planner" "$drive" >"$out.log" 2>&1 || true
 }
 for room in $rooms; do

@@ -7,6 +7,7 @@
 #include "cleanerd/port_map_loader.h"
 #include "osal/debug.h"
 #include "osal/host.h"
+#include "registry/class_entry.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ const char kUsage[] =
     "           opens the node's mailboxes and leaves them in place for services started later\n"
     "       cleanerd /node portmap.xml -poweroff delay_ms\n"
     "           asks the watchdog for a reset after 1000 to 15000 ms and powers off\n"
+    "       cleanerd --list-classes\n"
+    "           prints the classes this program can create by name (services, ports, links),\n"
+    "           one a line\n"
     "       cleanerd --help | -h\n"
     "           prints this text\n";
 
@@ -69,6 +73,12 @@ int SupervisorMain(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 2 && (IsOption(argv[1], "--help") || IsOption(argv[1], "-h"))) {
         fputs(kUsage, stdout);
+        return 0;
+    }
+    // What the registry holds, not what the symbol table suggests: the one list a start script
+    // can trust to name every class the port map may ask for.
+    if (argc == 2 && IsOption(argv[1], "--list-classes")) {
+        CClassEntry::ForEachClass([](const char* name, void*) { std::printf("%s\n", name); }, nullptr);
         return 0;
     }
     if (argc < 5) {

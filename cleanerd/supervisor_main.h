@@ -6,6 +6,7 @@
 //                                                           debug levels to running services
 //   cleanerd /node portmap.xml -initial /services...        opens the node's mailboxes, keeps them
 //   cleanerd /node portmap.xml -poweroff delay_ms           asks the watchdog for a reset, powers off
+//   cleanerd --list-classes                                 the registered class names
 //   cleanerd --help                                         the usage
 // Every form but "-initial" removes the named objects it (and its services) made when it ends.
 #include "xml/xml_node.h"

@@ -170,6 +170,25 @@ place_start() {
     fi
 }
 
+# The robot's link ports, and webhostd's when it runs: a port another program holds (a second
+# robot's run, say) would leave this run's link threads retrying it while a phone reaches the
+# other one. Checked before anything starts; the program's own retry stays for ports taken later.
+# Runs side by side (bench/planner_runs.sh --whole) each take a network namespace of their own.
+port_taken() {
+    if command -v ss >/dev/null; then
+        [ -n "$(ss -Htln "sport = :$1" 2>/dev/null)" ]
+    else
+        (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+    fi
+}
+check_ports() {
+    local port
+    for port in "$@"; do
+        port_taken "$port" && fail "port $port is taken by another program (a robot already running?); end it first"
+    done
+    return 0
+}
+
 # The output folder is checked before anything is installed or built.
 if [ -n "$out" ]; then
     if [ -e "$out" ] && [ ! -d "$out" ]; then
@@ -197,6 +216,8 @@ else
 fi
 [ "$idle" = 1 ] || web_program=""
 [ -z "$web_program" ] || [ -x "$web_program" ] || fail "CLEANER_WEB_PROGRAM \"$web_program\" is not a program"
+# The phone link is the application's (without it "/Event" turns the link off).
+[ "$app" = 0 ] || check_ports 4000 4001 4002 4003 4004 4005 ${web_program:+4471}
 command -v jq >/dev/null || fail "jq is missing (scripts/deps.sh installs it as root)"
 
 if [ -z "$out" ]; then
@@ -224,16 +245,30 @@ else
 fi
 results="$root/usr/data/sim"
 
-# The services to start: every one of the port map whose class cleanerd_sim registers, but
+# The services to start: every one of the port map's node "/Sim" whose class cleanerd_sim can
+# create, as its class registry lists them (the one list that cannot miss a registration), but
 # "/App" unless --app: without the start key it would initialise the services under the
-# scenario driver.
-# A registered class leaves its registration object "s_oClassEntry_<class>" in the program's
-# symbol table; the names in its constant data are no guide (what lies before a string there
-# depends on the build).
-port_services=$(grep -o '<service name="[^"]*" class="[^"]*"' "$config/portmap.xml" |
-    sed 's/.*name="\([^"]*\)" class="\([^"]*\)"/\1 \2/')
-symbols=$(nm --defined-only "$cleanerd" 2>/dev/null) || fail "cannot read the symbols of $cleanerd (nm)"
-built_classes=" $(grep -o 's_oClassEntry_[A-Za-z0-9_]*' <<<"$symbols" | sed 's/^s_oClassEntry_//' | sort -u | tr '\n' ' ')"
+# scenario driver. A service without a node runs on the node of the one before it (port map
+# order), "local" is the node started.
+port_services=$(awk '
+    function attr(key, value) {
+        if (!match(tag, "(^| )" key "=\"[^\"]*\""))
+            return ""
+        value = substr(tag, RSTART, RLENGTH)
+        sub(/^ ?[a-z_]+="/, "", value)
+        sub(/"$/, "", value)
+        return value
+    }
+    BEGIN { RS = "<service[ \t\r\n]"; node = "" }
+    NR > 1 {
+        tag = substr($0, 1, index($0, ">"))
+        gsub(/[\t\r\n]/, " ", tag)
+        if (attr("node") != "") node = attr("node")
+        if (node == "local") node = "/Sim"
+        if (attr("name") != "" && attr("class") != "" && node == "/Sim") print attr("name"), attr("class")
+    }' "$config/portmap.xml")
+built_classes=$("$cleanerd" --list-classes 2>/dev/null) || fail "$cleanerd cannot list its classes (--list-classes)"
+built_classes=" $(tr '\n' ' ' <<<"$built_classes")"
 services=()
 while read -r name class; do
     [ "$name" = /App ] && [ "$app" = 0 ] && continue
@@ -467,8 +502,14 @@ if [ ! -f "$out/summary.json" ]; then
     [ $interrupted = 1 ] && exit 130
     exit 1
 fi
-# The planner that cleaned, when one did.
-jq --arg planner "$planner" '.planner = (if $planner == "" then null else $planner end)' \
+# The planner that cleaned, when one did, and the services the node started: the names of the
+# supervisor's process table in the node's log.
+started=$(awk '/^-- cleanerd pid info --$/ { table = 1; next }
+    table && /^-+$/ { exit }
+    table && match($0, / - \//) { print substr($0, RSTART + 3) }' "$out/cleanerd.log")
+jq --arg planner "$planner" --arg started "$started" \
+    '.planner = (if $planner == "" then null else $planner end)
+     | .services = ($started | split("\n") | map(select(. != "")))' \
     "$out/summary.json" >"$out/summary.json.part" && mv "$out/summary.json.part" "$out/summary.json"
 
 reason=$(jq -r .end_reason "$out/summary.json")

@@ -78,21 +78,28 @@ int EVTF_Set(OSAL_HANDLE handle, uint32_t bits) {
 }
 
 int EVTF_Wait(OSAL_HANDLE handle, uint32_t mask, int ms) {
+    uint32_t word = 0;
+    return EVTF_WaitFor(handle, mask, ms, &word) == OSAL_SUCCESS ? static_cast<int>(word) : OSAL_FAILURE;
+}
+
+int EVTF_WaitFor(OSAL_HANDLE handle, uint32_t mask, int ms, uint32_t* word) {
     EventFlag_t* flag = ToFlag(handle);
-    if (flag == nullptr || ms < -1)
+    if (flag == nullptr || word == nullptr || ms < -1)
         return OSAL_FAILURE;
-    uint32_t word = Load(flag);
-    if ((word & mask) != 0)
-        return static_cast<int>(word & mask);
+    uint32_t now = Load(flag);
+    if ((now & mask) != 0) {
+        *word = now & mask;
+        return OSAL_SUCCESS;
+    }
     for (;;) {
         // A set that found no waiter left a count behind: a wake-up may be stale, so re-check.
         if (SEMA_Wait(flag->m_hSemaphore, ms) != OSAL_SUCCESS)
             return OSAL_FAILURE;
-        word = Load(flag);
-        if (mask == 0)
-            return static_cast<int>(word);
-        if ((word & mask) != 0)
-            return static_cast<int>(word & mask);
+        now = Load(flag);
+        if (mask == 0 || (now & mask) != 0) {
+            *word = mask == 0 ? now : now & mask;
+            return OSAL_SUCCESS;
+        }
     }
 }
 

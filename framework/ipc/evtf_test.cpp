@@ -23,6 +23,24 @@ TEST_F(EventFlagTest, WaitReturnsTheMaskedBitsAndNeverClearsThem) {
     EVTF_Destroy("/F");
 }
 
+// A word of all ones reads -1 through EVTF_Wait, like a time-out; EVTF_WaitFor tells them apart.
+TEST_F(EventFlagTest, WaitForTellsAWordOfAllOnesFromATimeOut) {
+    const OSAL_HANDLE flag = EVTF_Create("/F");
+    ASSERT_NE(flag, OSAL_INVALID_HANDLE);
+    uint32_t word = 7;
+    EXPECT_EQ(EVTF_WaitFor(flag, 0, 20, &word), -1);
+    EXPECT_EQ(word, 7u);
+    EVTF_Set(flag, 0xFFFFFFFFu);
+    EXPECT_EQ(EVTF_WaitFor(flag, 0, 20, &word), 0);
+    EXPECT_EQ(word, 0xFFFFFFFFu);
+    EXPECT_EQ(EVTF_WaitFor(flag, 0x30, 0, &word), 0);
+    EXPECT_EQ(word, 0x30u);
+    EXPECT_EQ(EVTF_WaitFor(flag, 0, 0, nullptr), -1);
+    EXPECT_EQ(EVTF_WaitFor(OSAL_INVALID_HANDLE, 0, 0, &word), -1);
+    EVTF_Close(flag);
+    EVTF_Destroy("/F");
+}
+
 TEST_F(EventFlagTest, WaiterInAnotherProcessWakesOnItsBits) {
     struct Case {
         uint32_t nMask;

@@ -1,8 +1,10 @@
 #include "ipc/mail.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
+#include "ipc/mail_receiver.h"
 #include "ipc/mutx.h"
 #include "ipc/named_object.h"
 #include "ipc/sema.h"
@@ -32,6 +34,12 @@ constexpr uint32_t kHeaderSize = sizeof(MailboxHeader_t);
 constexpr uint32_t kLengthSize = 4;   // u32 payload length before each payload
 constexpr uint32_t kEndMarkSize = 4;  // zero word after the newest mail
 
+// A sender that waits without limit for room waits in slices of this length, and between them
+// looks whether the mailbox still has a receiver: one that has none for kNoReceiverGiveUpMs
+// (never started, ended, killed) would never make room, so the mail is dropped with an error.
+constexpr int kRoomSliceMs = 100;
+constexpr int kNoReceiverGiveUpMs = 2000;
+
 struct Mailbox_t {
     int m_nCreated;  // 1 for the creator, 0 for an opener
     OSAL_HANDLE m_hMails;
@@ -39,7 +47,14 @@ struct Mailbox_t {
     OSAL_HANDLE m_hRoom;
     OSAL_HANDLE m_hSegment;
     MailboxHeader_t* m_poHeader;
+    int m_nReceiverMark;  // held once this handle receives (mail_receiver.h); -1 before
+    int m_nProbe;         // this handle's view of the receiver's mark
+    // Mails dropped since a send last gave up for want of a receiver: while none comes back,
+    // later sends to the full mailbox fail at once. The threads of a process share the handle.
+    std::atomic<uint32_t> m_nDropped;
+    std::atomic<bool> m_bNoReceiver;
     char m_acName[IPC_NAME_SIZE];
+    char m_acSegment[IPC_NAME_SIZE];
 };
 
 Mailbox_t* ToMailbox(OSAL_HANDLE handle) {
@@ -102,6 +117,8 @@ void Place(Mailbox_t* box, uint32_t at, const void* data, uint32_t length) {
 }
 
 void CloseParts(Mailbox_t* box) {
+    MAIL_CloseMark(box->m_nReceiverMark);
+    MAIL_CloseMark(box->m_nProbe);
     if (box->m_hMails != SEMA_FAILURE)
         SEMA_Close(box->m_hMails);
     if (box->m_hRoom != SEMA_FAILURE)
@@ -118,8 +135,33 @@ Mailbox_t* NewMailbox(const char* name, int created) {
         return nullptr;
     box->m_nCreated = created;
     box->m_hMails = box->m_hMutex = box->m_hRoom = box->m_hSegment = OSAL_INVALID_HANDLE;
+    box->m_nReceiverMark = box->m_nProbe = -1;
     IPC_ComposeName(name, "", box->m_acName);
+    IPC_ComposeName(name, "_smm", box->m_acSegment);
     return box;
+}
+
+bool HasReceiver(Mailbox_t* box) {
+    return MAIL_ReceiverMarked(box->m_nProbe);
+}
+
+// A send that found no room and no receiver: the first drop is an error in the log, the ones
+// after it (the mailbox still full, still nobody there) are counted for the line that says the
+// receiver is back.
+int DropForNoReceiver(Mailbox_t* box, int length) {
+    if (!box->m_bNoReceiver.exchange(true)) {
+        DEBG_Print(eDEBG_ERROR, "MAILBOX(%s) : no receiver takes its mails; a mail of %d bytes is dropped\n",
+                   box->m_acName, length);
+    }
+    box->m_nDropped++;
+    return OSAL_FAILURE;
+}
+
+void NoteReceiverBack(Mailbox_t* box) {
+    if (!box->m_bNoReceiver.load() || !box->m_bNoReceiver.exchange(false))
+        return;
+    DEBG_Print(eDEBG_ERROR, "MAILBOX(%s) : takes mails again; %u mails were dropped meanwhile\n",
+               box->m_acName, box->m_nDropped.exchange(0));
 }
 
 // Releases the mutex and every part of a mailbox whose creation or opening failed.
@@ -179,6 +221,7 @@ OSAL_HANDLE MAIL_Create(const char* name, int count, int mailSize, int mailboxSi
                         static_cast<uint32_t>(mailboxSize),
                         static_cast<uint32_t>(mailSize),
                         0};
+    box->m_nProbe = MAIL_OpenProbe(box->m_acSegment);
     MUTX_Unlock(box->m_hMutex);
     return reinterpret_cast<OSAL_HANDLE>(box);
 }
@@ -217,6 +260,7 @@ OSAL_HANDLE MAIL_Open(const char* name, int* size) {
     }
     if (size != nullptr)
         *size = static_cast<int>(box->m_poHeader->m_nMailSize);
+    box->m_nProbe = MAIL_OpenProbe(box->m_acSegment);
     MUTX_Unlock(box->m_hMutex);
     return reinterpret_cast<OSAL_HANDLE>(box);
 }
@@ -234,6 +278,7 @@ int MAIL_Send(OSAL_HANDLE handle, const void* data, int length, int ms) {
         return OSAL_FAILURE;
 
     uint32_t at;
+    int noReceiverMs = 0;
     for (;;) {
         if (MUTX_Lock(box->m_hMutex) != 0) {
             DEBG_Print(eDEBG_ERROR, "MAILBOX(%s) : Mutex Lock Fail\n", box->m_acName);
@@ -246,13 +291,18 @@ int MAIL_Send(OSAL_HANDLE handle, const void* data, int length, int ms) {
             MUTX_Unlock(box->m_hMutex);
             return OSAL_FAILURE;
         }
+        const bool unlimited = ms == -1;
+        if (unlimited && box->m_bNoReceiver && !HasReceiver(box)) {
+            MUTX_Unlock(box->m_hMutex);
+            return DropForNoReceiver(box, length);
+        }
         header->m_nWaitingSenders++;
         if (MUTX_Unlock(box->m_hMutex) != 0) {
             DEBG_Print(eDEBG_ERROR, "MAILBOX(%s) : Mutex Unlock Fail 1\n", box->m_acName);
             DEBG_ASSERT(0);
             return OSAL_FAILURE;
         }
-        const int waited = SEMA_Wait(box->m_hRoom, ms);
+        const int waited = SEMA_Wait(box->m_hRoom, unlimited ? kRoomSliceMs : ms);
         if (MUTX_Lock(box->m_hMutex) != 0) {
             DEBG_Print(eDEBG_ERROR, "MAILBOX(%s) : Mutex Lock Fail 1\n", box->m_acName);
             DEBG_ASSERT(0);
@@ -264,8 +314,16 @@ int MAIL_Send(OSAL_HANDLE handle, const void* data, int length, int ms) {
             DEBG_ASSERT(0);
             return OSAL_FAILURE;
         }
-        if (waited != OSAL_SUCCESS)
+        if (waited == OSAL_SUCCESS)
+            continue;
+        if (!unlimited)
             return OSAL_FAILURE;
+        // Between running services the wait has no limit; only a mailbox nobody serves ends it.
+        if (HasReceiver(box)) {
+            noReceiverMs = 0;
+        } else if ((noReceiverMs += kRoomSliceMs) >= kNoReceiverGiveUpMs) {
+            return DropForNoReceiver(box, length);
+        }
     }
 
     Place(box, at, data, static_cast<uint32_t>(length));
@@ -274,6 +332,7 @@ int MAIL_Send(OSAL_HANDLE handle, const void* data, int length, int ms) {
         DEBG_ASSERT(0);
     }
     SEMA_Post(box->m_hMails);
+    NoteReceiverBack(box);
     return OSAL_SUCCESS;
 }
 
@@ -281,6 +340,10 @@ int MAIL_Receive(OSAL_HANDLE handle, void* buffer, int ms) {
     Mailbox_t* box = ToMailbox(handle);
     if (box == nullptr || buffer == nullptr || ms < -1)
         return OSAL_FAILURE;
+    // Whoever waits for mails through a handle serves the mailbox until the handle is closed; a
+    // look whether a mail is there (ms = 0) does not.
+    if (box->m_nReceiverMark < 0 && ms != 0)
+        box->m_nReceiverMark = MAIL_MarkReceiver(box->m_acSegment);
     if (SEMA_Wait(box->m_hMails, ms) != OSAL_SUCCESS)
         return OSAL_FAILURE;
     if (MUTX_Lock(box->m_hMutex) != 0)
@@ -310,6 +373,11 @@ int MAIL_Receive(OSAL_HANDLE handle, void* buffer, int ms) {
     if (senderWaits)
         SEMA_Post(box->m_hRoom);
     return result;
+}
+
+bool MAIL_HasReceiver(OSAL_HANDLE handle) {
+    Mailbox_t* box = ToMailbox(handle);
+    return box != nullptr && HasReceiver(box);
 }
 
 int MAIL_GetCount(OSAL_HANDLE handle) {

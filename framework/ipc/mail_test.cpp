@@ -1,5 +1,8 @@
 #include "ipc/mail.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -62,6 +65,17 @@ enum {
 };
 
 class MailboxTest : public CIpcTest {};
+
+// The box "/A" with a ring of 100 bytes holding four 20-byte mails: full for a fifth, and still
+// after the oldest is taken (24 bytes free at the ring's start, 28 needed).
+OSAL_HANDLE FullBox() {
+    const OSAL_HANDLE box = MAIL_Create("/A", 10, 256, 100);
+    for (int i = 0; i < 4 && box != OSAL_INVALID_HANDLE; ++i) {
+        if (Send(box, Mail(i), 0) != 0)
+            return OSAL_INVALID_HANDLE;
+    }
+    return box;
+}
 
 TEST_F(MailboxTest, HeaderAndRecordLayout) {
     const OSAL_HANDLE box = MAIL_Create("/A", 10, 256, 100);
@@ -152,10 +166,8 @@ TEST_F(MailboxTest, EmptyBoxPlacesAMailThatDoesNotFitBeforeTheEndAtTheStart) {
 }
 
 TEST_F(MailboxTest, TimedSendOnFullBoxTimesOut) {
-    const OSAL_HANDLE box = MAIL_Create("/A", 10, 256, 100);
+    const OSAL_HANDLE box = FullBox();
     ASSERT_NE(box, OSAL_INVALID_HANDLE);
-    for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(Send(box, Mail(i), 0), 0);
     EXPECT_EQ(Send(box, Mail(4), 50), -1);
     EXPECT_EQ(CHeaderView().Word(kWaiting), 0u);
     MAIL_Close(box);
@@ -184,27 +196,35 @@ TEST_F(MailboxTest, OpenerInAnotherProcessSends) {
     MAIL_Destroy("/A");
 }
 
+// The receiver has waited for mails once, so it serves the box: the sender waits without limit,
+// also for a receiver busy for longer than a sender gives a box that nobody serves.
 TEST_F(MailboxTest, SenderWaitingForRoomIsWokenByTheReceiver) {
-    const OSAL_HANDLE box = MAIL_Create("/A", 10, 256, 100);
-    ASSERT_NE(box, OSAL_INVALID_HANDLE);
-    for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(Send(box, Mail(i), 0), 0);
-    const pid_t child = ForkChild([] {
-        const OSAL_HANDLE own = MAIL_Open("/A", nullptr);
-        return own != OSAL_INVALID_HANDLE && Send(own, Mail(4), -1) == 0 ? 0 : 1;
-    });
-    {
-        CHeaderView header;
-        ASSERT_TRUE(WaitUntil([&] { return header.Word(kWaiting) == 1; })) << "sender never waited";
+    for (const unsigned busySeconds : {0u, 3u}) {
+        SCOPED_TRACE(busySeconds);
+        const OSAL_HANDLE box = MAIL_Create("/A", 10, 256, 100);
+        ASSERT_NE(box, OSAL_INVALID_HANDLE);
+        ASSERT_EQ(Receive(box, 1), "<none>");
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(Send(box, Mail(i), 0), 0);
+        const pid_t child = ForkChild([] {
+            const OSAL_HANDLE own = MAIL_Open("/A", nullptr);
+            return own != OSAL_INVALID_HANDLE && Send(own, Mail(4), -1) == 0 ? 0 : 1;
+        });
+        {
+            CHeaderView header;
+            ASSERT_TRUE(WaitUntil([&] { return header.Word(kWaiting) == 1; })) << "sender never waited";
+        }
+        EXPECT_TRUE(MAIL_HasReceiver(box));
+        sleep(busySeconds);
+        EXPECT_EQ(Receive(box, 0), Mail(0));
+        EXPECT_EQ(Receive(box, 0), Mail(1));
+        EXPECT_EQ(WaitChild(child), 0);
+        for (int i = 2; i < 5; ++i)
+            EXPECT_EQ(Receive(box, 0), Mail(i));
+        EXPECT_EQ(CHeaderView().Word(kWaiting), 0u);
+        MAIL_Close(box);
+        MAIL_Destroy("/A");
     }
-    EXPECT_EQ(Receive(box, 0), Mail(0));
-    EXPECT_EQ(Receive(box, 0), Mail(1));
-    EXPECT_EQ(WaitChild(child), 0);
-    for (int i = 2; i < 5; ++i)
-        EXPECT_EQ(Receive(box, 0), Mail(i));
-    EXPECT_EQ(CHeaderView().Word(kWaiting), 0u);
-    MAIL_Close(box);
-    MAIL_Destroy("/A");
 }
 
 // Producer and consumer in two processes, both waiting without limit. With a ring that holds
@@ -277,6 +297,92 @@ TEST_F(MailboxTest, ProcessKilledHoldingTheMutexDoesNotBlockLaterSenders) {
     });
     EXPECT_EQ(WaitChild(sender, 30), 0);
     EXPECT_EQ(Receive(box, 0), "after");
+    MAIL_Close(box);
+    MAIL_Destroy("/A");
+}
+
+// A sender that waits without limit for room in a box nobody takes mails from would wait for
+// ever: it gives up once the box has had no receiver for a while, and later sends to the box,
+// still full and still unserved, fail at once. Ten thousand of them end in a moment.
+TEST_F(MailboxTest, SenderGivesUpOnABoxThatNobodyServes) {
+    enum eReceiver { eNEVER, eONLY_LOOKED, eCLOSED, eKILLED };
+    for (const eReceiver receiver : {eNEVER, eONLY_LOOKED, eCLOSED, eKILLED}) {
+        SCOPED_TRACE(receiver);
+        const OSAL_HANDLE box = FullBox();
+        ASSERT_NE(box, OSAL_INVALID_HANDLE);
+        if (receiver == eONLY_LOOKED) {
+            // A receive that does not wait (a look) makes nobody the box's receiver.
+            ASSERT_EQ(Receive(box, 0), Mail(0));
+        }
+        CProcessSignal served;
+        pid_t reader = -1;
+        if (receiver == eCLOSED || receiver == eKILLED) {
+            reader = ForkChild([&served, receiver] {
+                const OSAL_HANDLE own = MAIL_Open("/A", nullptr);
+                if (own == OSAL_INVALID_HANDLE || Receive(own, -1) != Mail(0))
+                    return 1;
+                if (receiver == eCLOSED)
+                    MAIL_Close(own);
+                served.Signal();
+                for (;;)
+                    pause();
+            });
+            ASSERT_TRUE(served.Wait());
+            EXPECT_EQ(receiver == eKILLED, MAIL_HasReceiver(box));
+        } else {
+            EXPECT_FALSE(MAIL_HasReceiver(box));
+        }
+        const pid_t sender = ForkChild([] {
+            const OSAL_HANDLE own = MAIL_Open("/A", nullptr);
+            if (own == OSAL_INVALID_HANDLE || Send(own, Mail(5), -1) != -1)
+                return 1;
+            for (int i = 0; i < 10000; ++i) {
+                if (Send(own, Mail(5), -1) != -1)
+                    return 2;
+            }
+            return 0;
+        });
+        if (receiver == eKILLED) {
+            CHeaderView header;
+            ASSERT_TRUE(WaitUntil([&] { return header.Word(kWaiting) == 1; })) << "sender never waited";
+            kill(reader, SIGKILL);
+            EXPECT_EQ(-1, WaitChild(reader));
+        }
+        EXPECT_EQ(WaitChild(sender), 0);
+        if (receiver == eCLOSED) {
+            kill(reader, SIGKILL);
+            WaitChild(reader);
+        }
+        // Nothing of the dropped mails went in: the box holds what it held.
+        EXPECT_EQ(MAIL_GetCount(box), receiver == eNEVER ? 4 : 3);
+        MAIL_Close(box);
+        MAIL_Destroy("/A");
+    }
+}
+
+// A sender that gave up sends again as soon as a receiver serves the box.
+TEST_F(MailboxTest, SenderThatGaveUpSendsAgainOnceTheBoxIsServed) {
+    const OSAL_HANDLE box = FullBox();
+    ASSERT_NE(box, OSAL_INVALID_HANDLE);
+    CProcessSignal gaveUp;
+    CProcessSignal served;
+    const pid_t sender = ForkChild([&] {
+        const OSAL_HANDLE own = MAIL_Open("/A", nullptr);
+        if (own == OSAL_INVALID_HANDLE || Send(own, Mail(5), -1) != -1)
+            return 1;
+        gaveUp.Signal();
+        if (!served.Wait())
+            return 2;
+        return Send(own, Mail(6), -1) == 0 ? 0 : 3;
+    });
+    ASSERT_TRUE(gaveUp.Wait());
+    // Two mails taken make room for one more.
+    EXPECT_EQ(Receive(box, -1), Mail(0));
+    EXPECT_EQ(Receive(box, -1), Mail(1));
+    served.Signal();
+    EXPECT_EQ(WaitChild(sender), 0);
+    for (const int i : {2, 3, 6})
+        EXPECT_EQ(Receive(box, 0), Mail(i));
     MAIL_Close(box);
     MAIL_Destroy("/A");
 }

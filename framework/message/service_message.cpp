@@ -267,11 +267,38 @@ int AServiceMessage::SendWaiting(int type, int bodyLength, int timeout, int room
         return nResult < 0 ? nResult : -1;
     // The called service needs the turn to answer (osal/host_lockstep.h).
     HOST_LockstepLendTurn(GetMessageSender());
-    const int nAnswer = poOwnPort->WaitSyncCall(timeout);
+    const int nAnswer = timeout == IPort::IPORT_INFINITE_TIMEOUT ? AwaitRunningAnswer(poOwnPort)
+                                                                 : poOwnPort->WaitSyncCall(timeout);
     if (!HOST_LockstepTakeTurnBack(GetMessageSender())) {
-        LOCKSTEP_Report("service %d waited %d ms to take its turn back after a call to service %d, "
-                        "the turns end",
-                        GetMessageSender(), HOST_LOCKSTEP_GIVE_UP_MS, GetMessageReceiver());
+        LOCKSTEP_Report(
+            "service %d waited %d ms to take its turn back after a call to service %d, "
+            "the turns end",
+            GetMessageSender(), HOST_LOCKSTEP_GIVE_UP_MS, GetMessageReceiver());
+    }
+    return nAnswer;
+}
+
+namespace {
+
+// A call without time-out waits for as long as its receiver runs; a service that does not (never
+// started, ended, killed) answers -1, as the mailbox's own senders give up on it.
+constexpr int kAnswerSliceMs = 100;
+constexpr int kNotRunningGiveUpMs = 2000;
+
+}  // namespace
+
+int AServiceMessage::AwaitRunningAnswer(IPort* ownPort) {
+    int nAnswer = -1;
+    int nNotRunningMs = 0;
+    while (ownPort->WaitSyncCallResult(kAnswerSliceMs, &nAnswer) != 0) {
+        if (m_poPort->HasReceiver()) {
+            nNotRunningMs = 0;
+        } else if ((nNotRunningMs += kAnswerSliceMs) >= kNotRunningGiveUpMs) {
+            DEBG_Print(eDEBG_ERROR,
+                       "service %d is not running: its synchronous call from service %d answers -1\n",
+                       GetMessageReceiver(), GetMessageSender());
+            return -1;
+        }
     }
     return nAnswer;
 }

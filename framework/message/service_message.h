@@ -137,6 +137,8 @@ private:
     int SendWaiting(int type, int bodyLength, int timeout, int roomWaitMs);
     // The frame to the current port, counted for the simulator's lockstep (osal/host_lockstep.h).
     int SendCounted(int length, int timeout);
+    // The answer, on the caller's own port, to a call sent without time-out.
+    int AwaitRunningAnswer(IPort* ownPort);
     void ZeroBodyBeyondPayload(int bodyLength);
     int WriteSubscription(int type, const char* subscriber, const char* topicName, int first, int second,
                           int third, const char* function, int line);

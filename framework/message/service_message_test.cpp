@@ -327,13 +327,20 @@ TEST_F(ServiceMessageTest, AckOfAUserFrameSendsNothing) {
     EXPECT_TRUE(ReceiveFrame("/B", 0).empty());
 }
 
-// The receiver runs in a child process, as a service of the same node would.
+// The receiver runs in a child process, as a service of the same node would; a handler slower
+// than the time a service that is not running gets to answer is waited for.
 TEST_F(ServiceMessageTest, SynchronousCallOnTheSameNodeReturnsTheHandlersResult) {
-    for (int nResult : {-1, 1234, 0}) {
+    struct Case {
+        int nResult;
+        unsigned nHandlerSeconds;
+    };
+    for (const Case& c : {Case{-1, 0}, Case{1234, 0}, Case{0, 0}, Case{-1, 3}}) {
+        const int nResult = c.nResult;
         const pid_t nChild = fork();
         ASSERT_GE(nChild, 0);
         if (nChild == 0) {
             Bytes vecFrame = ReceiveFrame("/B", 10000);
+            sleep(c.nHandlerSeconds);
             AServiceMessage oCall(reinterpret_cast<signed char*>(vecFrame.data()),
                                   static_cast<int>(vecFrame.size()));
             const bool bSound = !vecFrame.empty() &&
@@ -353,16 +360,30 @@ TEST_F(ServiceMessageTest, SynchronousCallOnTheSameNodeReturnsTheHandlersResult)
     }
 }
 
+// The result of a call from "/A" that is not to wait: one still waiting after `seconds` fails
+// the test with `hang` and is woken with -999.
+int CallThatEnds(AServiceMessage* message, int bodyLength, int seconds, const char* hang) {
+    std::future<int> fuResult = std::async(
+        std::launch::async, [message, bodyLength] { return message->SendSyncMessage(bodyLength); });
+    if (fuResult.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+        ADD_FAILURE() << hang;
+        PortOf("/A")->SignalSyncCall(-999);
+    }
+    return fuResult.get();
+}
+
+// Nobody serves "/Watchdog" (no thread of this binary waits for its mails): the call answers -1
+// with an error in the log instead of waiting for ever.
+TEST_F(ServiceMessageTest, SynchronousCallToAServiceThatIsNotRunningAnswersMinusOne) {
+    AServiceMessage oMessage("/A", "/Watchdog", 0);
+    EXPECT_EQ(CallThatEnds(&oMessage, 12, 60, "the caller waits for a service that is not running"), -1);
+    EXPECT_FALSE(ReceiveFrame("/Watchdog", 0).empty());
+}
+
 TEST_F(ServiceMessageTest, SynchronousCallThatCannotBeSentDoesNotWait) {
     // Larger than the receiver's mail size: refused by the mailbox, so no answer will come.
     AServiceMessage oMessage("/A", "/B", 300);
-    std::future<int> fuResult =
-        std::async(std::launch::async, [&oMessage] { return oMessage.SendSyncMessage(312); });
-    if (fuResult.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        ADD_FAILURE() << "the caller waits for an answer that cannot come";
-        PortOf("/A")->SignalSyncCall(-999);
-    }
-    EXPECT_EQ(fuResult.get(), -1);
+    EXPECT_EQ(CallThatEnds(&oMessage, 312, 10, "the caller waits for an answer that cannot come"), -1);
 }
 
 TEST_F(ServiceMessageTest, FrameValidityCoversSizeAndChecksum) {

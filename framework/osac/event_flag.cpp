@@ -22,6 +22,10 @@ int CEventFlag::Wait(uint32_t mask, int ms) {
     return EVTF_Wait(m_hHandle, mask, ms);
 }
 
+int CEventFlag::WaitFor(uint32_t mask, int ms, uint32_t* word) {
+    return EVTF_WaitFor(m_hHandle, mask, ms, word);
+}
+
 int CEventFlag::Clear(uint32_t bits) {
     return EVTF_Clear(m_hHandle, bits);
 }

@@ -19,6 +19,8 @@ public:
     // Word & mask once not 0, the whole word after a set when mask is 0; -1 at the
     // time-out (ms = -1 waits without limit).
     int Wait(uint32_t mask, int ms);
+    // The same wait: 0 with its word in `*word`, -1 at the time-out.
+    int WaitFor(uint32_t mask, int ms, uint32_t* word);
     // Word &= ~bits; the new word.
     int Clear(uint32_t bits);
     int GetFlags();

@@ -29,6 +29,10 @@ int CMailbox::Receive(void* buffer, int ms) {
     return MAIL_Receive(m_hHandle, buffer, ms);
 }
 
+bool CMailbox::HasReceiver() {
+    return MAIL_HasReceiver(m_hHandle);
+}
+
 int CMailbox::GetCount() {
     return MAIL_GetCount(m_hHandle);
 }

@@ -20,6 +20,8 @@ public:
     int Send(const void* data, int length, int ms);
     // `buffer` must hold the mail size minus 8 bytes; the mail's length, or -1.
     int Receive(void* buffer, int ms);
+    // Whether a living receiver waits for its mails (MAIL_HasReceiver).
+    bool HasReceiver();
     int GetCount();
     // Not supported: -1.
     int Flush();

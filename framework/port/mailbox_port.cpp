@@ -74,6 +74,18 @@ int CMailboxPort::WaitSyncCall(int timeout) {
     return m_oSyncCall.Wait(0, timeout);
 }
 
+int CMailboxPort::WaitSyncCallResult(int timeout, int* result) {
+    uint32_t word = 0;
+    if (m_oSyncCall.WaitFor(0, timeout, &word) != 0)
+        return -1;
+    *result = static_cast<int>(word);
+    return 0;
+}
+
+bool CMailboxPort::HasReceiver() {
+    return m_poMailbox != nullptr && m_poMailbox->HasReceiver();
+}
+
 void CMailboxPort::DropLateSyncCall() {
     while (m_oSyncCall.Wait(0, IPORT_NONBLOCK_TIMEOUT) >= 0) {
     }

@@ -29,6 +29,9 @@ public:
     int Receive(void* buffer, int size, int timeout) override;
     // Blocks until the call flag is set, at most `timeout`; the flag word, or -1.
     int WaitSyncCall(int timeout = IPORT_INFINITE_TIMEOUT) override;
+    int WaitSyncCallResult(int timeout, int* result) override;
+    // A service thread waits for the mailbox's mails, in a living process.
+    bool HasReceiver() override;
     void DropLateSyncCall() override;
     // The flag word becomes `result` and the waiter wakes; 0.
     int SignalSyncCall(int result) override;

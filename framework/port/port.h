@@ -23,5 +23,13 @@ public:
     // taken for the result of the next call.
     virtual void DropLateSyncCall() {}
     virtual int SignalSyncCall(int result) { return result; }
+    // Waits up to `timeout` for the result of a call: 0 with it in `*result`, -1 when none came
+    // (a result of -1 included). A port that carries no results has one at once.
+    virtual int WaitSyncCallResult(int timeout, int* result) {
+        *result = WaitSyncCall(timeout);
+        return 0;
+    }
+    // Whether anyone takes this port's frames; a port that cannot tell says so.
+    virtual bool HasReceiver() { return true; }
     virtual const char* GetName() = 0;
 };

@@ -46,3 +46,10 @@ void* CClassEntry::GetClassForName(const char* name) {
 bool CClassEntry::HasClass(const char* name) {
     return FindFactory(name) != nullptr;
 }
+
+void CClassEntry::ForEachClass(void (*visit)(const char* name, void* context), void* context) {
+    if (visit == nullptr)
+        return;
+    for (const auto& entry : ClassList())
+        visit(entry.first.c_str(), context);
+}

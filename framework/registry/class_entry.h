@@ -22,11 +22,12 @@ public:
     static void* GetClassForName(const char* name);
     // Whether a class is registered under that name; nothing is created.
     static bool HasClass(const char* name);
+    // Calls `visit` with every registered name, in the order of registration; nothing is created.
+    static void ForEachClass(void (*visit)(const char* name, void* context), void* context);
 };
 
 // Registers `Class` under its own name; the factory hands out the object as an `Interface*`
-// (IService, IPort or IConnect), so the lookups' casts back from void* are exact. The object's
-// name "s_oClassEntry_<Class>" is how scripts/run-sim.sh tells which classes a program has.
+// (IService, IPort or IConnect), so the lookups' casts back from void* are exact.
 #define REGISTER_CLASS_FOR_NAME(Interface, Class) \
     static CClassEntry s_oClassEntry_##Class(     \
         #Class, []() -> void* { return static_cast<void*>(static_cast<Interface*>(new Class())); })

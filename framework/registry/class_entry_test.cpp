@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "registry/object_for_name.h"
 
@@ -113,3 +114,21 @@ TEST(ClassRegistry, ComparesAtMost128Characters) {
 }
 
 }  // namespace
+
+// The list a program prints of what it can create: every registration, in order, each one
+// creatable by its name.
+TEST(ClassRegistry, ListsEveryRegistrationInOrder) {
+    std::vector<std::string> names;
+    CClassEntry::ForEachClass(
+        [](const char* name, void* context) {
+            static_cast<std::vector<std::string>*>(context)->push_back(name);
+        },
+        &names);
+    const std::vector<std::string> expected = {"CFirstService",        "CTestPort",
+                                               "CTestConnect",         "CFirstService",
+                                               kLongPrefix + "_first", kLongPrefix + "_second"};
+    EXPECT_EQ(expected, names);
+    for (const std::string& name : names)
+        EXPECT_TRUE(CClassEntry::HasClass(name.c_str())) << name;
+    CClassEntry::ForEachClass(nullptr, nullptr);
+}

@@ -119,6 +119,9 @@ std::string StringAt(const std::string& text, const std::vector<const char*>& ke
 
 class LinkRun : public ::testing::Test {
 protected:
+    // The services of the service process; a derived fixture may leave "/time" out.
+    virtual std::vector<std::string> Services() const { return {"/time", "/SmartControl"}; }
+
     void SetUp() override {
         fs::remove_all(Root() + "/usr");
         fs::remove_all(Root() + "/proc");
@@ -132,15 +135,16 @@ protected:
         fs::permissions(Root() + "/usr/rscript/setAPmode.sh", fs::perms::owner_all);
         test_support::DrainAllMailboxes();
         test_support::Subscribe("/SmartControl", "SmartControlMessage", "/Event");
-        m_vecProcesses.push_back(test_support::StartServiceProcess({"/time", "/SmartControl"}));
+        m_vecProcesses.push_back(test_support::StartServiceProcess(Services()));
         // The handshake port opens last: once it answers, every port is up.
         CLinkClient oProbe;
         ASSERT_TRUE(oProbe.Connect(kHandshakePort));
     }
 
     void TearDown() override {
-        for (const char* service : {"/SmartControl", "/time"}) {
-            AServiceMessage oFinalize("/App", service, 0);
+        std::vector<std::string> services = Services();
+        for (auto service = services.rbegin(); service != services.rend(); ++service) {
+            AServiceMessage oFinalize("/App", service->c_str(), 0);
             oFinalize.Finalize(0);
         }
         for (pid_t pid : m_vecProcesses)
@@ -444,6 +448,38 @@ TEST_F(LinkRun, AClientThatIsNotLoggedInCannotStartRegistration) {
     ASSERT_TRUE(oRegistration.Connect(kRegistrationPort));
     ASSERT_TRUE(oRegistration.SendJSON("{\"REGISTER\":\"REQUEST\"}"));
     EXPECT_EQ("", oRegistration.ReceiveJSON(300));
+}
+
+// The link without "/time" (a node that does not run it): every ALIVE sends the time service a
+// timer request, and once its mailbox is full nobody empties it. The link worker gives up on
+// each such request instead of waiting for ever, and keeps answering.
+class LinkRunWithoutTime : public LinkRun {
+protected:
+    std::vector<std::string> Services() const override { return {"/SmartControl"}; }
+};
+
+TEST_F(LinkRunWithoutTime, TenThousandTimerRequestsToAnAbsentTimeServiceLeaveTheLinkAnswering) {
+    CLinkClient oPhone;
+    LogIn(&oPhone);
+    int answered = 0;
+    for (int i = 0; i < 10000; ++i) {
+        if (Ask(&oPhone, "{\"SESSION\":\"ALIVE\"}") != "{\"SESSION\":\"CHECK_POSITIVE\"}")
+            break;
+        ++answered;
+    }
+    EXPECT_EQ(10000, answered);
+    // The service thread still reports to the phone.
+    ASSERT_EQ(0, App().SendResponseRobotState(3, 0, "WORKING"));
+    EXPECT_EQ("{\"ROBOT_STATE\":\"WORKING\"}", oPhone.ReceiveJSON());
+    // The phone leaves; the next client is let in and logs in again.
+    ASSERT_TRUE(oPhone.SendJSON("{\"SESSION\":\"BYE\"}"));
+    EXPECT_TRUE(oPhone.WaitClosed(5000));
+    CLinkClient oNext;
+    ASSERT_TRUE(oNext.Connect(kHandshakePort));
+    EXPECT_EQ("{\"CONNECT\":\"ENABLE\"}", Ask(&oNext, "{\"CONNECT\":\"REQUEST\"}"));
+    CLinkClient oPhoneAgain;
+    LogIn(&oPhoneAgain);
+    EXPECT_EQ("{\"SESSION\":\"CHECK_POSITIVE\"}", Ask(&oPhoneAgain, "{\"SESSION\":\"ALIVE\"}"));
 }
 
 }  // namespace

@@ -2,23 +2,30 @@
 // waiting for its user; a phone on the control port sends {"COMMAND":"CLEAN_START"} and hears the
 // robot's states in order (WORKING ... HOMING ... DOCKING ... CHARGING); Ctrl-C then ends the
 // run, and with it every process and named object of it.
+#include <arpa/inet.h>
 #include <cjson/cJSON.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/link_client.h"
+#include "support/loopback_socket.h"
 
 namespace {
 
@@ -62,14 +69,19 @@ std::string ReadText(const std::string& path) {
 }
 
 // run-sim in a process group of its own, as a terminal starts it.
-pid_t StartRunSim(const std::vector<std::string>& arguments, const std::string& log) {
+// webhostd runs beside it only when `web` names a program.
+pid_t StartRunSim(const std::vector<std::string>& arguments, const std::string& log,
+                  const char* web = nullptr) {
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, STDOUT_FILENO);
         dup2(fd, STDERR_FILENO);
-        unsetenv("CLEANER_WEB_PROGRAM");
+        if (web != nullptr)
+            setenv("CLEANER_WEB_PROGRAM", web, 1);
+        else
+            unsetenv("CLEANER_WEB_PROGRAM");
         std::vector<std::string> words = {"/bin/bash", RUN_SIM};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -223,6 +235,235 @@ TEST(RunSimPhone, ARunStartedFromThePhoneEndsChargingAndCtrlCEndsEverything) {
     cJSON_Delete(summary);
     EXPECT_EQ(std::vector<std::string>{}, ProcessesOf(out + "/root"));
     EXPECT_EQ(std::vector<std::string>{}, ObjectsOf(pid));
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(work);
+}
+
+// A number from the environment (the bench's long form sets them), or the CI form's value.
+double FromEnvironment(const char* name, double fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::atof(text) : fallback;
+}
+
+// The commanded linear velocity of each packet of the trace from `from` robot seconds on:
+// (robot time, v) pairs.
+std::vector<std::pair<double, int>> LinearCommands(const std::string& trace, double from) {
+    std::vector<std::pair<double, int>> rows;
+    std::ifstream in(trace);
+    std::string line;
+    std::getline(in, line);
+    // v_cmd_mm_s is the header's 14th column.
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        double t = 0.0;
+        int v = 0;
+        for (int column = 1; column <= 14 && std::getline(fields, field, ','); ++column) {
+            if (column == 1)
+                t = std::atof(field.c_str());
+            else if (column == 14)
+                v = std::atoi(field.c_str());
+        }
+        if (t >= from)
+            rows.emplace_back(t, v);
+    }
+    return rows;
+}
+
+// run-sim --idle in lockstep at a time scale of 5 (or CLEANER_IDLE_SPEED), in a fresh folder,
+// with a phone on the control port. The phone keeps to the robot clock through the progress file:
+// the 2 robot seconds between its ALIVE and the link's alive time-out are 400 ms of the machine's
+// time here, which a loaded machine's scheduling does not eat up.
+class RunSimIdle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char folder[] = "/tmp/run-sim-idle.XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        m_strWork = folder;
+        m_strOut = m_strWork + "/run";
+        m_strProgress = m_strOut + "/root/usr/data/sim/progress.json";
+    }
+    void TearDown() override {
+        if (!::testing::Test::HasFailure())
+            fs::remove_all(m_strWork);
+    }
+
+    void Start(std::vector<std::string> arguments) {
+        const std::string speed =
+            std::to_string(static_cast<int>(FromEnvironment("CLEANER_IDLE_SPEED", 5.0)));
+        arguments.insert(arguments.end(), {"--idle", "--lockstep", "--speed", speed, "--out", m_strOut});
+        m_oRun.pid = StartRunSim(arguments, m_strWork + "/run.log");
+        m_nPid = m_oRun.pid;
+        ASSERT_TRUE(AwaitSimulatedSeconds(m_strProgress, 5.0)) << ReadText(m_strWork + "/run.log");
+        ASSERT_TRUE(m_oPhone.Connect(kControlPort, 30000));
+    }
+
+    // Says ALIVE every 5 robot seconds for `robotSeconds` of them, as long as the run goes, and
+    // SESSION CHECK while the robot clock stands still (a loaded machine can hold the program
+    // for seconds, the link's receive time-out runs on the machine's clock, scaled); the frames
+    // sent, and in `answered` the answers heard. `alive` counts the ALIVEs.
+    int SayAlive(double robotSeconds, int* answered, int* alive = nullptr) {
+        using Clock = std::chrono::steady_clock;
+        int sent = 0;
+        int alives = 0;
+        *answered = 0;
+        const double from = SimulatedSeconds(m_strProgress);
+        double nextAlive = from;
+        auto lastSent = Clock::now();
+        for (double t = from; t < from + robotSeconds && StillRunning();
+             t = SimulatedSeconds(m_strProgress)) {
+            const bool due = t >= nextAlive;
+            if (due || Clock::now() - lastSent > std::chrono::milliseconds(100)) {
+                if (!m_oPhone.SendJSON(due ? "{\"SESSION\":\"ALIVE\"}" : "{\"SESSION\":\"CHECK\"}")) {
+                    ADD_FAILURE() << "the link closed at " << t << " robot seconds";
+                    break;
+                }
+                ++sent;
+                alives += due ? 1 : 0;
+                nextAlive = due ? t + 5.0 : nextAlive;
+                lastSent = Clock::now();
+            }
+            CountAnswer(m_oPhone.ReceiveJSON(10), answered);
+        }
+        for (int i = 0; i < 50 && *answered < sent; ++i)
+            CountAnswer(m_oPhone.ReceiveJSON(100), answered);
+        if (alive != nullptr)
+            *alive = alives;
+        return sent;
+    }
+
+    // Ctrl-C: the run ends with 130, its files written, nothing of it left.
+    void Stop() {
+        const int status = m_oRun.Interrupt();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << ReadText(m_strWork + "/run.log");
+        EXPECT_EQ(std::vector<std::string>{}, ProcessesOf(m_strOut + "/root"));
+        EXPECT_EQ(std::vector<std::string>{}, ObjectsOf(m_nPid));
+    }
+
+    std::string m_strWork, m_strOut, m_strProgress;
+    RunSim_t m_oRun;
+    pid_t m_nPid = -1;
+    CLinkClient m_oPhone;
+    std::string m_strHeard;  // what the phone heard besides the answers to its ALIVEs
+
+private:
+    // Alive and not a zombie waiting to be collected.
+    bool StillRunning() {
+        const std::string stat = ReadText("/proc/" + std::to_string(m_nPid) + "/stat");
+        const size_t end = stat.rfind(") ");
+        return end != std::string::npos && stat.compare(end + 2, 1, "Z") != 0;
+    }
+    void CountAnswer(const std::string& text, int* answered) {
+        if (text == "{\"SESSION\":\"CHECK_POSITIVE\"}")
+            ++*answered;
+        else if (!text.empty() && m_strHeard.size() < 4000)
+            m_strHeard += text + "\n";
+    }
+};
+
+// The robot left on its dock for its user, the phone link up: a phone that says ALIVE every 5
+// robot seconds hears every answer for as long as the run lasts (2 robot hours in the bench's
+// form, bench/idle_phone.sh), and the run's summary names "/time" among the services that ran.
+TEST_F(RunSimIdle, APhoneSayingAliveEveryFiveRobotSecondsIsAnsweredThroughout) {
+    const double robotSeconds = FromEnvironment("CLEANER_IDLE_ROBOT_SECONDS", 300.0);
+    Start({"--room", "r9"});
+    int answered = 0;
+    int alive = 0;
+    const int sent = SayAlive(robotSeconds, &answered, &alive);
+    EXPECT_GE(alive, static_cast<int>(robotSeconds / 6.0)) << "the run ended early:\n"
+                                                           << ReadText(m_strWork + "/run.log");
+    EXPECT_EQ(sent, answered) << "the phone heard besides:\n" << m_strHeard;
+    std::printf("idle run: %.0f robot seconds, %d ALIVE and %d CHECK sent, %d answers heard\n", robotSeconds,
+                alive, sent - alive, answered);
+    Stop();
+    cJSON* summary = cJSON_Parse(ReadText(m_strOut + "/summary.json").c_str());
+    ASSERT_NE(nullptr, summary);
+    bool timeRan = false;
+    const cJSON* services = cJSON_GetObjectItemCaseSensitive(summary, "services");
+    for (const cJSON* item = cJSON_IsArray(services) ? services->child : nullptr; item != nullptr;
+         item = item->next)
+        timeRan = timeRan || (cJSON_IsString(item) && std::string(item->valuestring) == "/time");
+    EXPECT_TRUE(timeRan) << ReadText(m_strOut + "/summary.json");
+    cJSON_Delete(summary);
+}
+
+// One {"JOY":"FORWARD"} from a phone that then only says ALIVE drives the robot standing in the
+// empty room; the joystick watchdog (2 ticks of "/time") releases it instead of letting it drive on.
+TEST_F(RunSimIdle, AJoystickDriveWhoseClientFallsSilentStopsWithinTheWatchdogsTicks) {
+    Start({"--room", "r0", "--start", "floor"});
+    const double joyAt = SimulatedSeconds(m_strProgress);
+    ASSERT_TRUE(m_oPhone.SendJSON("{\"JOY\":\"FORWARD\"}"));
+    int answered = 0;
+    EXPECT_EQ(SayAlive(30.0, &answered), answered);
+    Stop();
+    const std::vector<std::pair<double, int>> rows = LinearCommands(m_strOut + "/trace.csv", joyAt);
+    const auto forward = [](const std::pair<double, int>& row) { return row.second > 0; };
+    auto drive = std::find_if(rows.begin(), rows.end(), forward);
+    ASSERT_NE(rows.end(), drive) << "the joystick never drove the robot";
+    auto stop =
+        std::find_if(drive, rows.end(), [](const std::pair<double, int>& row) { return row.second == 0; });
+    ASSERT_NE(rows.end(), stop) << "the drive never stopped";
+    std::printf("joystick drive: %.2f s to %.2f s robot time, stopped %.2f s after it began\n", drive->first,
+                stop->first, stop->first - drive->first);
+    EXPECT_LE(stop->first - drive->first, 4.0)
+        << "driven from " << drive->first << " s to " << stop->first << " s";
+    EXPECT_EQ(rows.end(), std::find_if(stop, rows.end(), forward))
+        << "driven again without a joystick command";
+}
+
+// A listener on 127.0.0.1:port, as another robot's link would hold it; -1 when it cannot bind.
+int HoldPort(int port) {
+    const int fd = test_support::BoundSocket(SOCK_STREAM, "127.0.0.1", port);
+    if (fd >= 0 && listen(fd, 1) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A second robot on a machine where one runs: the main job refuses to start while a port of the
+// link (or webhostd's, when webhostd is to run) is taken, names the port and starts nothing.
+TEST(RunSimPorts, ARunRefusesToStartWhileAPortItServesIsTaken) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int port;
+        const char* web;
+    };
+    const Case cases[] = {
+        {{"--idle"}, 4000, nullptr},     {{"--idle"}, 4002, nullptr},       {{"--idle"}, 4005, nullptr},
+        {{"--idle"}, 4471, "/bin/true"}, {{"--limit", "5"}, 4001, nullptr}, {{"--limit", "5"}, 4003, nullptr},
+    };
+    char folder[] = "/tmp/run-sim-ports.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string work = folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        const int held = HoldPort(c.port);
+        ASSERT_GE(held, 0) << "cannot hold port " << c.port;
+        std::vector<std::string> arguments = c.arguments;
+        const std::string out = work + "/run" + std::to_string(c.port);
+        arguments.insert(arguments.end(), {"--room", "r9", "--out", out});
+        const std::string log = work + "/run.log";
+        RunSim_t run;
+        run.pid = StartRunSim(arguments, log, c.web);
+        int status = -1;
+        ASSERT_EQ(run.pid, waitpid(run.pid, &status, 0));
+        run.pid = -1;
+        close(held);
+        const std::string text = ReadText(log);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << text;
+        EXPECT_NE(std::string::npos, text.find("port " + std::to_string(c.port) + " is taken")) << text;
+        EXPECT_FALSE(fs::exists(out + "/root")) << text;
+        EXPECT_EQ(std::vector<std::string>{}, ProcessesOf(out + "/root"));
+    }
+    // With the ports free again the same run starts.
+    RunSim_t run;
+    const std::string out = work + "/free";
+    run.pid = StartRunSim({"--idle", "--room", "r9", "--out", out}, work + "/free.log");
+    EXPECT_TRUE(AwaitSimulatedSeconds(out + "/root/usr/data/sim/progress.json", 1.0))
+        << ReadText(work + "/free.log");
+    const int status = run.Interrupt();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << ReadText(work + "/free.log");
     if (!::testing::Test::HasFailure())
         fs::remove_all(work);
 }

@@ -34,6 +34,32 @@ TEST(CleanerdForms, HelpPrintsEveryFormAndExitsZero) {
     }
 }
 
+// The classes a program can create, one a line: the time service's registration included, the
+// test services only in the program that links them.
+TEST(CleanerdForms, ListClassesPrintsWhatTheRegistryHolds) {
+    CCleanerdRun run("classes");
+    struct Case {
+        std::string program;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {kCleanerd, {"CTimeService", "CMailboxPort", "CSmartControlManagerService"}, {"CRecordingService"}},
+        {kTestCleanerd, {"CTimeService", "CRecordingService"}, {}},
+    };
+    for (const Case& c : cases) {
+        const pid_t pid = run.Start(c.program, {"--list-classes"});
+        EXPECT_EQ(0, run.WaitForExit(pid)) << c.program;
+        const std::string lines = "\n" + run.StandardOutput(pid);
+        for (const std::string& name : c.present)
+            EXPECT_NE(std::string::npos, lines.find("\n" + name + "\n")) << c.program << ": " << name;
+        for (const std::string& name : c.absent)
+            EXPECT_EQ(std::string::npos, lines.find("\n" + name + "\n")) << c.program << ": " << name;
+        EXPECT_EQ("", run.ErrorOutput(pid)) << c.program;
+        EXPECT_EQ("", Objects(run)) << c.program;
+    }
+}
+
 // Each mistake is named on standard error and ends cleanerd with a non-zero code before any
 // service starts; nothing is left in /dev/shm.
 TEST(CleanerdForms, WhatCannotRunIsAnErrorOnStandardError) {
