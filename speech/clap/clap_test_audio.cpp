@@ -65,7 +65,7 @@ Signal Clap(int32_t rate, std::mt19937& rng) {
     const int32_t impacts = 1 + static_cast<int32_t>(unit(rng) * 3.0);
     double start = 0;
     for (int32_t n = 0; n < impacts; ++n) {
-        const double tau = 0.004 + 0.004 * unit(rng);
+        const double tau = 0.006 + 0.006 * unit(rng);
         const double gain = n == 0 ? 1.0 : 0.4 + 0.5 * unit(rng);
         for (size_t i = static_cast<size_t>(start * rate); i < clap.size(); ++i) {
             const double t = i / static_cast<double>(rate) - start;
