@@ -208,4 +208,25 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int3
     return std::fclose(f) == 0;
 }
 
+Signal Scene(const SScene& scene) {
+    constexpr int32_t RATE = 16000;
+    constexpr double CLAP_PEAK = 24000.0;
+    std::mt19937 rng(scene.seed);
+    Signal mix = CleaningNoise(RATE, scene.seconds, rng);
+    const double noiseRms = CLAP_PEAK / std::pow(10.0, scene.levelDb / 20.0);
+    for (double& v : mix)
+        v *= noiseRms;
+    const Signal room = RoomResponse(RATE, scene.rt60, scene.distance, rng);
+    for (double at : scene.claps)
+        AddAt(&mix, Convolve(Clap(RATE, rng), room), at, CLAP_PEAK, RATE);
+    return mix;
+}
+
+std::vector<int16_t> Decimate(const std::vector<int16_t>& pcm16k) {
+    std::vector<int16_t> out;
+    for (size_t i = 0; i < pcm16k.size(); i += 2)
+        out.push_back(pcm16k[i]);
+    return out;
+}
+
 }  // namespace ClapAudio

@@ -29,4 +29,18 @@ std::vector<int16_t> ToPcm(const Signal& s);
 // A 16-bit PCM RIFF/WAVE file of `channels` interleaved copies of the samples.
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int32_t rate, int32_t channels);
 
+// A listening scene at 16 kHz: cleaning noise with claps at `claps` seconds in a room, each
+// clap's peak `levelDb` above the noise's RMS (clap peaks at 24000).
+struct SScene {
+    std::vector<double> claps;
+    double levelDb = 20.0;
+    double rt60 = 0.4;
+    double distance = 2.0;
+    double seconds = 3.0;
+    uint32_t seed = 1;
+};
+Signal Scene(const SScene& scene);
+// Every second sample of a 16 kHz signal, as the listening job takes it.
+std::vector<int16_t> Decimate(const std::vector<int16_t>& pcm16k);
+
 }  // namespace ClapAudio
