@@ -1,0 +1,232 @@
+#include "clap/clap_test_audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace ClapAudio {
+
+namespace {
+
+// Two-pole resonator over `s` (centre hz, bandwidth bw), in place.
+void Resonate(Signal* s, int32_t rate, double hz, double bw) {
+    const double r = std::exp(-M_PI * bw / rate);
+    const double a1 = 2.0 * r * std::cos(2.0 * M_PI * hz / rate);
+    const double a2 = -r * r;
+    double y1 = 0;
+    double y2 = 0;
+    for (double& v : *s) {
+        const double y = (1.0 - r) * v + a1 * y1 + a2 * y2;
+        y2 = y1;
+        y1 = y;
+        v = y;
+    }
+}
+
+void Normalise(Signal* s, double peak) {
+    const double p = Peak(*s);
+    if (p > 0)
+        for (double& v : *s)
+            v *= peak / p;
+}
+
+void NormaliseRms(Signal* s) {
+    const double rms = Rms(*s);
+    for (double& v : *s)
+        v /= rms;
+}
+
+void PutLe(std::FILE* f, uint32_t v, int32_t bytes) {
+    for (int32_t i = 0; i < bytes; ++i)
+        std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+}
+
+}  // namespace
+
+double Rms(const Signal& s) {
+    double sum = 0;
+    for (double v : s)
+        sum += v * v;
+    return s.empty() ? 0.0 : std::sqrt(sum / s.size());
+}
+
+double Peak(const Signal& s) {
+    double p = 0;
+    for (double v : s)
+        p = std::max(p, std::fabs(v));
+    return p;
+}
+
+Signal Clap(int32_t rate, std::mt19937& rng) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    Signal clap(static_cast<size_t>(0.03 * rate), 0.0);
+    // Palms meet in one to three quick impacts, a few milliseconds apart.
+    const int32_t impacts = 1 + static_cast<int32_t>(unit(rng) * 3.0);
+    double start = 0;
+    for (int32_t n = 0; n < impacts; ++n) {
+        const double tau = 0.006 + 0.006 * unit(rng);
+        const double gain = n == 0 ? 1.0 : 0.4 + 0.5 * unit(rng);
+        for (size_t i = static_cast<size_t>(start * rate); i < clap.size(); ++i) {
+            const double t = i / static_cast<double>(rate) - start;
+            clap[i] += gain * std::exp(-t / tau) * gauss(rng);
+        }
+        start += 0.001 + 0.003 * unit(rng);
+    }
+    // The air pocket between the palms rings at 1 to 2.5 kHz; the impact itself is broadband.
+    Signal body = clap;
+    Resonate(&body, rate, 1000.0 + 1500.0 * unit(rng), 600.0 + 600.0 * unit(rng));
+    Normalise(&body, 1.0);
+    Normalise(&clap, 0.6);
+    for (size_t i = 0; i < clap.size(); ++i)
+        clap[i] += body[i];
+    Normalise(&clap, 1.0);
+    return clap;
+}
+
+Signal RoomResponse(int32_t rate, double rt60, double distance, std::mt19937& rng) {
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    const size_t length = static_cast<size_t>(rt60 * rate);
+    Signal h(length + 1, 0.0);
+    h[0] = 1.0;
+    // Diffuse tail: energy relative to the direct sound grows with the square of the distance
+    // (about equal at 1 m), decaying by 60 dB over rt60; it starts after the first reflections.
+    const double decay = 6.9078 / rt60;
+    const size_t first = static_cast<size_t>(0.004 * rate);
+    double energy = 0;
+    for (size_t i = first; i <= length; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        h[i] = std::exp(-decay * t) * gauss(rng);
+        energy += h[i] * h[i];
+    }
+    const double scale = distance * 0.7 / std::sqrt(energy);
+    for (size_t i = first; i <= length; ++i)
+        h[i] *= scale;
+    Resonate(&h, rate, 1500.0, 4000.0);
+    return h;
+}
+
+Signal Convolve(const Signal& a, const Signal& b) {
+    Signal out(a.size() + b.size() - 1, 0.0);
+    for (size_t i = 0; i < a.size(); ++i)
+        for (size_t j = 0; j < b.size(); ++j)
+            out[i + j] += a[i] * b[j];
+    return out;
+}
+
+Signal CleaningNoise(int32_t rate, double seconds, std::mt19937& rng) {
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const size_t n = static_cast<size_t>(seconds * rate);
+    Signal noise(n, 0.0);
+    const double motor = 140.0 + 40.0 * unit(rng);
+    const double brush = 12.0 + 8.0 * unit(rng);
+    double fan = 0;
+    double rattle = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double hum = 0;
+        for (int32_t k = 1; k <= 6; ++k)
+            hum += std::sin(2.0 * M_PI * motor * k * t + k) / k;
+        // Fan: low-passed broadband noise; brush: noise bursts at the brush's turning rate.
+        fan = 0.9 * fan + 0.1 * gauss(rng);
+        rattle = 0.5 * rattle + 0.5 * gauss(rng);
+        const double envelope = 0.5 + 0.5 * std::sin(2.0 * M_PI * brush * t);
+        noise[i] = 0.5 * hum + 2.5 * fan + 0.25 * envelope * envelope * rattle;
+    }
+    NormaliseRms(&noise);
+    return noise;
+}
+
+Signal SpeechLike(int32_t rate, double seconds, std::mt19937& rng) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    const size_t n = static_cast<size_t>(seconds * rate);
+    Signal speech(n, 0.0);
+    size_t at = 0;
+    double phase = 0;
+    while (at < n) {
+        // A syllable: a voiced vowel of 120 to 300 ms, sometimes after a fricative, then a pause.
+        const size_t vowel = static_cast<size_t>((0.12 + 0.18 * unit(rng)) * rate);
+        const size_t fricative = unit(rng) < 0.4 ? static_cast<size_t>(0.06 * rate) : 0;
+        const double pitch = 100.0 + 120.0 * unit(rng);
+        Signal syllable(fricative + vowel, 0.0);
+        for (size_t i = 0; i < fricative; ++i)
+            syllable[i] = 0.3 * gauss(rng);
+        for (size_t i = 0; i < vowel; ++i) {
+            const double t = static_cast<double>(i) / vowel;
+            phase += 2.0 * M_PI * pitch * (1.0 + 0.2 * t) / rate;
+            const double pulse = std::pow(0.5 + 0.5 * std::cos(phase), 20.0);
+            syllable[fricative + i] = pulse * std::sin(M_PI * t);
+        }
+        Signal formant1 = syllable;
+        Signal formant2 = syllable;
+        Resonate(&formant1, rate, 400.0 + 500.0 * unit(rng), 120.0);
+        Resonate(&formant2, rate, 1200.0 + 1200.0 * unit(rng), 200.0);
+        for (size_t i = 0; i < syllable.size() && at + i < n; ++i)
+            speech[at + i] = formant1[i] + 0.5 * formant2[i] + (i < fricative ? syllable[i] : 0.0);
+        at += syllable.size() + static_cast<size_t>((0.05 + 0.2 * unit(rng)) * rate);
+    }
+    NormaliseRms(&speech);
+    return speech;
+}
+
+void AddAt(Signal* mix, const Signal& event, double at, double peak, int32_t rate) {
+    const double p = Peak(event);
+    const size_t start = static_cast<size_t>(at * rate);
+    for (size_t i = 0; i < event.size() && start + i < mix->size(); ++i)
+        (*mix)[start + i] += event[i] * peak / p;
+}
+
+std::vector<int16_t> ToPcm(const Signal& s) {
+    std::vector<int16_t> pcm(s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+        pcm[i] = static_cast<int16_t>(std::lround(std::clamp(s[i], -32768.0, 32767.0)));
+    return pcm;
+}
+
+bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int32_t rate, int32_t channels) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2 * channels);
+    std::fputs("RIFF", f);
+    PutLe(f, 36 + dataBytes, 4);
+    std::fputs("WAVEfmt ", f);
+    PutLe(f, 16, 4);
+    PutLe(f, 1, 2);
+    PutLe(f, static_cast<uint32_t>(channels), 2);
+    PutLe(f, static_cast<uint32_t>(rate), 4);
+    PutLe(f, static_cast<uint32_t>(rate * 2 * channels), 4);
+    PutLe(f, static_cast<uint32_t>(2 * channels), 2);
+    PutLe(f, 16, 2);
+    std::fputs("data", f);
+    PutLe(f, dataBytes, 4);
+    for (int16_t v : samples)
+        for (int32_t c = 0; c < channels; ++c)
+            PutLe(f, static_cast<uint16_t>(c == 0 ? v : -v), 2);
+    return std::fclose(f) == 0;
+}
+
+Signal Scene(const SScene& scene) {
+    constexpr int32_t RATE = 16000;
+    constexpr double CLAP_PEAK = 24000.0;
+    std::mt19937 rng(scene.seed);
+    Signal mix = CleaningNoise(RATE, scene.seconds, rng);
+    const double noiseRms = CLAP_PEAK / std::pow(10.0, scene.levelDb / 20.0);
+    for (double& v : mix)
+        v *= noiseRms;
+    const Signal room = RoomResponse(RATE, scene.rt60, scene.distance, rng);
+    for (double at : scene.claps)
+        AddAt(&mix, Convolve(Clap(RATE, rng), room), at, CLAP_PEAK, RATE);
+    return mix;
+}
+
+std::vector<int16_t> Decimate(const std::vector<int16_t>& pcm16k) {
+    std::vector<int16_t> out;
+    for (size_t i = 0; i < pcm16k.size(); i += 2)
+        out.push_back(pcm16k[i]);
+    return out;
+}
+
+}  // namespace ClapAudio
