@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hsyn_nlp_hangul.h"
+#include "hsyn_preprocess.h"
 
 namespace {
 
@@ -192,6 +193,27 @@ TEST(HangulCodeTables, LetterStringsFollowTheUnicodeDecomposition) {
         count++;
     }
     EXPECT_EQ(count, 11172);
+}
+
+// The normaliser's code types against the character each two-byte code decodes to.
+TEST(HangulCodeTables, CodeTypesFollowTheDecodedCharacter) {
+    Cp949 cp949;
+    ASSERT_TRUE(cp949.Open());
+    int counts[4] = {};
+    for (int code = 0; code <= 0xFFFF; code++) {
+        const long u = code >= 0x8100 ? cp949.Decode(code) : -1;
+        const bool inKs = code >> 8 >= 0xB0 && code >> 8 <= 0xC8 && (code & 0xFF) >= 0xA1;
+        int expected = 2;
+        if (IsSyllable(u))
+            expected = inKs ? 0 : 3;
+        else if ((u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF))
+            expected = 1;
+        ASSERT_EQ(get_codetype(static_cast<unsigned short>(code)), expected) << std::hex << code;
+        counts[expected]++;
+    }
+    EXPECT_EQ(counts[0], 2350);
+    EXPECT_EQ(counts[1], 4888);
+    EXPECT_EQ(counts[3], 8822);
 }
 
 }  // namespace
