@@ -2,11 +2,17 @@
 // KS X 1001 syllable, of every CP949 extension syllable (in CP949 code order) and of the 51
 // compatibility jamo. Which character stands at a code comes from the C library's CP949 decoder;
 // the Johab code is our own arithmetic on the Unicode syllable.
-// Usage: hangul_tablegen OUT.cpp
+// With --cp949 it writes a source file whose strings are written in UTF-8 with its non-ASCII
+// bytes in CP949 as octal escapes, so that the engine's word tables read as text in the tree.
+// Usage: hangul_tablegen OUT.cpp | hangul_tablegen --cp949 IN.cpp.in OUT.cpp
 #include <iconv.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -70,11 +76,52 @@ void Write(FILE* out, const char* name, const std::vector<int>& values) {
     std::fprintf(out, "\n};\n\n");
 }
 
+// Copies a UTF-8 source with its non-ASCII characters in CP949, each byte an octal escape.
+int WriteCp949Source(const char* inPath, const char* outPath) {
+    std::ifstream in(inPath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        std::perror(inPath);
+        return 1;
+    }
+    iconv_t cd = iconv_open("CP949", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        std::perror("hangul_tablegen: no CP949 encoder");
+        return 1;
+    }
+    std::vector<char> converted(text.size() * 2 + 1);
+    char* inp = const_cast<char*>(text.data());
+    char* outp = converted.data();
+    size_t inLeft = text.size(), outLeft = converted.size();
+    const bool ok = iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    if (!ok) {
+        std::fprintf(stderr, "hangul_tablegen: %s: no CP949 form at byte %zu\n", inPath,
+                     text.size() - inLeft);
+        return 1;
+    }
+    FILE* out = std::fopen(outPath, "w");
+    if (!out) {
+        std::perror(outPath);
+        return 1;
+    }
+    std::fprintf(out, "// Written by hangul_tablegen from %s: do not edit.\n", inPath);
+    for (const char* c = converted.data(); c < outp; ++c) {
+        if (static_cast<unsigned char>(*c) < 0x80)
+            std::fputc(*c, out);
+        else
+            std::fprintf(out, "\\%03o", static_cast<unsigned char>(*c));
+    }
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--cp949") == 0)
+        return WriteCp949Source(argv[2], argv[3]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: hangul_tablegen OUT.cpp\n");
+        std::fprintf(stderr, "usage: hangul_tablegen OUT.cpp | hangul_tablegen --cp949 IN.cpp.in OUT.cpp\n");
         return 2;
     }
     iconv_t cd = iconv_open("UTF-32LE", "CP949");

@@ -16,3 +16,11 @@ int getLenEng(const char* src, int i);
 // May overwrite a lead byte left at the end of the text with a blank.
 int getLenHan(char* src, int i);
 
+// Sentence-end and comma rules, in place on a text in a 300-byte buffer.
+void ProcessSentEnd_Char(char* src);
+void ProcessSmile(char* src);
+void ProcessFirstWord(char* src);
+void ProcessSentEbook(char* src);
+void ProcessSentEnd(char* src);
+int FindFirst(const char* txt, int pos);
+int FindLast(const char* txt, int pos);

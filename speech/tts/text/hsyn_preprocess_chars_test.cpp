@@ -35,7 +35,9 @@ TEST(NormaliserClasses, CodeTypesAtAPosition) {
     EXPECT_EQ(get_codetype(0xCAA1), 1);
     EXPECT_EQ(get_codetype(0xA1A1), 2);
     const std::string text = Cp949("가a") + "\xB0";
-    const struct { int at, type; } cases[] = {{0, 0}, {1, 3}, {2, -1}, {3, -1}, {4, -1}};  // at 1: the trail byte and "a"
+    const struct {
+        int at, type;
+    } cases[] = {{0, 0}, {1, 3}, {2, -1}, {3, -1}, {4, -1}};  // at 1: the trail byte and "a"
     for (const auto& c : cases)
         EXPECT_EQ(designs(text.c_str(), c.at), c.type) << c.at;
 }

@@ -1,0 +1,37 @@
+#include "hsyn_preprocess_edit.h"
+
+#include <cstring>
+
+namespace OSAC {
+
+bool SyllableAt(const char* text, int at, const char* syllable) {
+    return at >= 0 && text[at] != 0 && text[at] == syllable[0] && text[at + 1] == syllable[1];
+}
+
+bool SyllableIn(const char* text, int at, const char* list) {
+    for (; list[0] != 0 && list[1] != 0; list += 2)
+        if (SyllableAt(text, at, list))
+            return true;
+    return false;
+}
+
+bool InsertAt(char* text, int at, const char* what) {
+    const int length = static_cast<int>(std::strlen(text));
+    const int count = static_cast<int>(std::strlen(what));
+    if (at < 0 || at > length || length + count >= kTextBuffer)
+        return false;
+    std::memmove(text + at + count, text + at, length - at + 1);
+    std::memcpy(text + at, what, count);
+    return true;
+}
+
+void DeleteAt(char* text, int at, int count) {
+    const int length = static_cast<int>(std::strlen(text));
+    if (at < 0 || at >= length || count <= 0)
+        return;
+    if (at + count > length)
+        count = length - at;
+    std::memmove(text + at, text + at + count, length - at - count + 1);
+}
+
+}  // namespace OSAC
