@@ -24,3 +24,18 @@ void ProcessSentEbook(char* src);
 void ProcessSentEnd(char* src);
 int FindFirst(const char* txt, int pos);
 int FindLast(const char* txt, int pos);
+
+// Numbers, dates, clock times and phone numbers.
+int read_Number(char* tmp_eng, char* tmp_Num);
+char getLenNum(const char* src, int i);
+int getLenN(const char* src, int i);
+int is_OrdiNAL(const char* ordinal_tmp, int nLenReturn, const char* num_buf);
+int is_CardiNAL(const char* ordinal_tmp, int nLenReturn, const char* num_buf);
+int read_OrdiNAL(int ordinal_flag, int nLenReturn, int i, const char* num_buf, int buf_cnt, char* tmp_Num);
+int read_Cardinal(int num_cnt, int nLenReturn, int i, const char* num_buf, int buf_cnt, const char* src_tmp,
+                  char* tmp_Num);
+int read_SingleLetter(int single_flag, int num_cnt, int nLenReturn, int i, const char* num_buf, int buf_cnt,
+                      const char* src_tmp, char* tmp_Num);
+int read_Time(int c_flag, int nLenReturn, int i, const char* src_tmp, int buf_cnt, char* tmp_Num);
+int readDateFormat(char* strIn, char* strOut);
+int readPhoneNumberFormat(char* strIn, char* strOut);

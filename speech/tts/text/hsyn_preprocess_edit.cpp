@@ -35,3 +35,19 @@ void DeleteAt(char* text, int at, int count) {
 }
 
 }  // namespace OSAC
+
+namespace OSAC {
+
+void CTextWriter::Put(const char* what) {
+    for (; *what != 0; ++what)
+        PutByte(*what);
+}
+
+void CTextWriter::PutByte(char c) {
+    if (m_length >= kTextBuffer - 1)
+        return;
+    m_text[m_length++] = c;
+    m_text[m_length] = 0;
+}
+
+}  // namespace OSAC

@@ -15,4 +15,25 @@ bool InsertAt(char* text, int at, const char* what);
 // Deletes `count` bytes at `at`.
 void DeleteAt(char* text, int at, int count);
 
+// Appends to a text in a 300-byte buffer; never writes past the buffer's last byte, which stays
+// the terminator.
+class CTextWriter {
+public:
+    CTextWriter(char* text, int length) : m_text(text), m_length(length) { m_text[m_length] = 0; }
+    void Put(const char* what);
+    void PutByte(char c);
+    int Length() const { return m_length; }
+
+private:
+    char* m_text;
+    int m_length;
+};
+
+// The row of a sorted table whose key equals `key` (A-Z folded), or -1: the first and the last
+// rows are compared first, then the rows between them are halved.
+template <class Row>
+int FindRow(const Row* rows, int count, const char* key, const char* (*keyOf)(const Row&));
+
 }  // namespace OSAC
+
+#include "hsyn_preprocess_edit_inl.h"

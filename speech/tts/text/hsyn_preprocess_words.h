@@ -36,3 +36,27 @@ extern const char* const kEndConnectiveNotAfter;
 extern const char* const kEndPolite;
 extern const char* const kEndJoin;
 extern const char* const kEndNoStop;
+
+// Number readings: key and reading.
+struct NumberRow {
+    const char* key;
+    const char* reading;
+};
+extern const NumberRow ordinal[99];    // sorted by key
+extern const NumberRow cardinal[110];  // in search order
+extern const NumberRow clock_qv[34];   // sorted by key after its first row
+extern const char* const withOrdi[186];
+extern const char* const withCardi[57];
+extern const char* const kNotNative[2];  // counter words that keep the Sino-Korean reading
+extern const char* const kDecimalPoint;
+extern const char* const kZero;
+extern const char* const kHundred;
+extern const char* const kThousand;
+extern const char* const kTenThousand;
+extern const char* const kMonth;
+extern const char* const kHour;
+extern const char* const kJune;     // 6 before 월
+extern const char* const kOctober;  // 10 before 월
+// Digits read one by one: 1 after 1, 2 after 1, 6 after most digits, 6 after 3 or 6.
+extern const char* const kDigitChanges[4];
+extern const char* const kDateWords[3];  // year, month, day
