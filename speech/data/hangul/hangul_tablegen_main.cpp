@@ -7,6 +7,8 @@
 // Usage: hangul_tablegen OUT.cpp | hangul_tablegen --cp949 IN.cpp.in OUT.cpp
 #include <iconv.h>
 
+#include "hangul_charset.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -84,20 +86,9 @@ int WriteCp949Source(const char* inPath, const char* outPath) {
         std::perror(inPath);
         return 1;
     }
-    iconv_t cd = iconv_open("CP949", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        std::perror("hangul_tablegen: no CP949 encoder");
-        return 1;
-    }
-    std::vector<char> converted(text.size() * 2 + 1);
-    char* inp = const_cast<char*>(text.data());
-    char* outp = converted.data();
-    size_t inLeft = text.size(), outLeft = converted.size();
-    const bool ok = iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1);
-    iconv_close(cd);
-    if (!ok) {
-        std::fprintf(stderr, "hangul_tablegen: %s: no CP949 form at byte %zu\n", inPath,
-                     text.size() - inLeft);
+    std::string converted;
+    if (!OSAC::ConvertText("CP949", "UTF-8", text, &converted)) {
+        std::fprintf(stderr, "hangul_tablegen: %s: no CP949 form after byte %zu\n", inPath, converted.size());
         return 1;
     }
     FILE* out = std::fopen(outPath, "w");
@@ -106,11 +97,11 @@ int WriteCp949Source(const char* inPath, const char* outPath) {
         return 1;
     }
     std::fprintf(out, "// Written by hangul_tablegen from %s: do not edit.\n", inPath);
-    for (const char* c = converted.data(); c < outp; ++c) {
-        if (static_cast<unsigned char>(*c) < 0x80)
-            std::fputc(*c, out);
+    for (const char c : converted) {
+        if (static_cast<unsigned char>(c) < 0x80)
+            std::fputc(c, out);
         else
-            std::fprintf(out, "\\%03o", static_cast<unsigned char>(*c));
+            std::fprintf(out, "\\%03o", static_cast<unsigned char>(c));
     }
     return std::fclose(out) == 0 ? 0 : 1;
 }

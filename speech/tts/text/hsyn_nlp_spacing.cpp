@@ -63,7 +63,7 @@ int AlignedFind(const char* text, const char* syllable, int from) {
     return -1;
 }
 
-// Passes 1 and 2: every byte-search occurrence of each word; `stopAtEnd` ends a word's search
+// Passes 1 and 2: every occurrence of each word; `stopAtEnd` ends a word's search
 // at its first occurrence that a word end follows.
 void WordPass(char* text, const SpaceRule* rules, int count, bool stopAtEnd) {
     for (int k = 0; k < count; k++) {
@@ -72,10 +72,9 @@ void WordPass(char* text, const SpaceRule* rules, int count, bool stopAtEnd) {
         for (int from = 0;;) {
             if (Length(text) > kPassLimit)
                 return;
-            const char* found = std::strstr(text + from, rule.word);
-            if (!found)
+            const int m = OSAC::FindText(text, from, rule.word);
+            if (m < 0)
                 break;
-            const int m = static_cast<int>(found - text);
             const int p = m + wordLength;
             from = p;
             if (EndsWord(text[p])) {

@@ -39,3 +39,23 @@ int read_SingleLetter(int single_flag, int num_cnt, int nLenReturn, int i, const
 int read_Time(int c_flag, int nLenReturn, int i, const char* src_tmp, int buf_cnt, char* tmp_Num);
 int readDateFormat(char* strIn, char* strOut);
 int readPhoneNumberFormat(char* strIn, char* strOut);
+
+// Emoticons, symbols and English words.
+int read_Emoticon(char* tmp, char* tmp_out);
+int read_Special(char* tmp_out, char* tmp_special);
+int read_twoSpecial(char* tmp_special, char* tmp_twoSpecial);
+int read_English(char* tmp_twoSpecial, char* tmp_eng);
+
+// The driver. g_INIT_MODE is the engine's text mode (6 for the free-text play entry).
+extern unsigned char g_INIT_MODE;
+int Preprocess(char* tmp_in, char* tmp_out);
+int Check_PreFlag(const char* tmp_in);
+int do_Read(const char* tmp_out);
+int PreIsHangul(const char* InText, int* inidx, int* outidx);
+int PreIsBlank(const char* InText, int* inidx, int* inidx2, int* outidx);
+int ISEXTRA2(char* src);
+int ISEXTRA3(char* src);
+int preprocessName(char* strIn, char* strOut);
+int readExtraPron(char* strIn, char* strOut);
+int Spacing_NUM_ALPHA_before_HAN(char* sztxt);
+void ProcessExString(char* src);

@@ -25,6 +25,18 @@ bool InsertAt(char* text, int at, const char* what) {
     return true;
 }
 
+int FindText(const char* text, int from, const char* word) {
+    const size_t length = std::strlen(word);
+    if (length == 0)
+        return -1;
+    for (int i = 0; text[i] != 0;) {
+        if (i >= from && std::strncmp(text + i, word, length) == 0)
+            return i;
+        i += (static_cast<unsigned char>(text[i]) & 0x80) && text[i + 1] != 0 ? 2 : 1;
+    }
+    return -1;
+}
+
 void DeleteAt(char* text, int at, int count) {
     const int length = static_cast<int>(std::strlen(text));
     if (at < 0 || at >= length || count <= 0)

@@ -12,6 +12,9 @@ bool SyllableIn(const char* text, int at, const char* list);
 // Inserts `what` at `at`, moving the rest to the right; false (and no change) when the text
 // would not fit its buffer.
 bool InsertAt(char* text, int at, const char* what);
+// Offset of the first occurrence of `word` at or after `from` that starts on a character (a
+// match never begins on the second byte of a two-byte code), or -1.
+int FindText(const char* text, int from, const char* word);
 // Deletes `count` bytes at `at`.
 void DeleteAt(char* text, int at, int count);
 

@@ -24,12 +24,6 @@ bool IsStop(char c) {
     return c == 0 || c == '.' || c == '?' || c == ',' || c == '!';
 }
 
-// Offset of the next occurrence of `word` at or after `from`, or -1.
-int Next(const char* text, int from, const char* word) {
-    const char* found = std::strstr(text + from, word);
-    return found ? static_cast<int>(found - text) : -1;
-}
-
 // Runs `rule` on every occurrence of `word` while the text stays within `limit` bytes; the rule
 // returns where the search goes on, or -1 to end this word's search.
 template <class Rule>
@@ -37,7 +31,7 @@ bool EachOccurrence(char* text, const char* word, int limit, Rule rule) {
     for (int from = 0;;) {
         if (Length(text) > limit)
             return false;
-        const int at = Next(text, from, word);
+        const int at = OSAC::FindText(text, from, word);
         if (at < 0)
             return true;
         from = rule(at);

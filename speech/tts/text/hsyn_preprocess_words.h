@@ -60,3 +60,16 @@ extern const char* const kOctober;  // 10 before 월
 // Digits read one by one: 1 after 1, 2 after 1, 6 after most digits, 6 after 3 or 6.
 extern const char* const kDigitChanges[4];
 extern const char* const kDateWords[3];  // year, month, day
+
+// The driver's tables.
+extern const int DecisionSpace[24];  // syllables allowed per number of word spaces
+extern const char* const ExStringINPUT[43];
+extern const char* const ExStringOUTPUT[43];
+extern const char* const kStoryWord;   // 줄거리: ends the search of its pair
+extern const NumberRow extraPron2[3];  // two-syllable pronunciation spellings, sorted by code
+extern const NumberRow extraPron3[2];
+extern const char* const kHonorific;        // 님
+extern const char* const kHonorificUi;      // 의 before 님 ...
+extern const char* const kHonorificUiRead;  // ... is read 으이
+extern const char* const kHonorificCaret;   // syllables that take "^" before 님
+extern const char* const kPictureNotice;
