@@ -30,7 +30,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 [[ "$runs" =~ ^[0-9]+$ ]] || { echo "fuzz.sh: --runs needs a number, not $runs" >&2; exit 2; }
-all=(fuzz_room_world fuzz_grid_map_file fuzz_frame_check fuzz_xml_reader fuzz_serial_receive)
+all=(fuzz_room_world fuzz_grid_map_file fuzz_frame_check fuzz_xml_reader fuzz_serial_receive fuzz_text_normaliser)
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
 if ! command -v clang >/dev/null || ! command -v clang++ >/dev/null; then

@@ -28,6 +28,21 @@ int CharacterCut(const char* text, int limit) {
     return at;
 }
 
+// Bytes that begin no CP949 character (a lead byte at the end of the text, or one whose next
+// byte cannot follow a lead byte) become blanks, so that every step sees whole characters.
+void BlankBrokenCodes(char* text) {
+    for (int i = 0; text[i] != 0; i++) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80)
+            continue;
+        const auto trail = static_cast<unsigned char>(text[i + 1]);
+        if (lead == 0x80 || lead == 0xFF || trail < 0x41 || trail == 0xFF)
+            text[i] = ' ';
+        else
+            i++;
+    }
+}
+
 }  // namespace
 
 int Preprocess(char* tmp_in, char* tmp_out) {
@@ -36,6 +51,7 @@ int Preprocess(char* tmp_in, char* tmp_out) {
     const int mode = g_INIT_MODE;
     // A message longer than the buffers hold is taken up to its last whole character.
     T[CharacterCut(T, OSAC::kTextBuffer - 1)] = 0;
+    BlankBrokenCodes(T);
 
     const int preFlag = mode != 6 ? Check_PreFlag(T) : 0;
     if (mode == 6)

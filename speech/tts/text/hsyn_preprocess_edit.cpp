@@ -27,7 +27,9 @@ bool InsertAt(char* text, int at, const char* what) {
 
 int FindText(const char* text, int from, const char* word) {
     const size_t length = std::strlen(word);
-    if (length == 0)
+    // Most words of the tables are not in a message at all: a plain search rules them out.
+    if (length == 0 || from < 0 || from > static_cast<int>(std::strlen(text)) ||
+        std::strstr(text + from, word) == nullptr)
         return -1;
     for (int i = 0; text[i] != 0;) {
         if (i >= from && std::strncmp(text + i, word, length) == 0)

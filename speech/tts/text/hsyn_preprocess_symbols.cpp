@@ -198,11 +198,12 @@ int read_English(char* tmp_twoSpecial, char* tmp_eng) {
     const char* in = tmp_twoSpecial;
     for (int i = 0; in[i] != 0 && out.Length() <= kReaderLimit;) {
         if (!IsLetter(in[i])) {
+            const int length = CharLength(in + i);
             if (in[i] == '@' && IsLetter(in[i + 1]))
                 out.Put(kAtSign);
             else
-                out.PutByte(in[i]);
-            i++;
+                PutBytes(out, in + i, length);
+            i += length;
             continue;
         }
         const int length = getLenEng(in, i);
