@@ -548,6 +548,53 @@ int CGridMap::SetCellValueAND(XYInt32_t pos, int value) {
     return WriteCellPos(pos, value, eGRIDMAP_OPERATOR_AND);
 }
 
+// Stepping one cell edge moves the shifted coordinate on by one whole cell, so the row's cells
+// are consecutive cells of the map: the node is looked up where the row enters it, and cells
+// outside the limits or in unassigned nodes read 0 as they do one by one. The geometry is held in
+// locals: the values written could otherwise alias the header for the compiler.
+int CGridMap::GetRowValues(XYInt32_t pos, int count, int* values) {
+    if (values == nullptr || count < 1)
+        return 0;
+    std::fill(values, values + count, 0);
+    if (!GRIDMAP_READY() || !IsUsableCellWidth(m_pGridMapInfo->nSzCellByte))
+        return count;
+    const GridMapInfo_t h = *m_pGridMapInfo;
+    const int64_t limit = h.nLimitPosLUTmm;
+    if (pos.nYmm <= -limit || pos.nYmm >= limit)
+        return count;
+    const int64_t half = static_cast<int64_t>(h.nSzNodemm) * h.nDimSzLUT / 2;
+    const int64_t shiftedY = pos.nYmm + half;
+    const int lutRow = static_cast<int>(shiftedY / h.nSzNodemm) * h.nDimSzLUT;
+    const int cellRow = static_cast<int>((shiftedY % h.nSzNodemm) / h.nSzCellmm) * h.nDimCellInNode;
+    int64_t x = pos.nXmm;
+    int j = 0;
+    for (; j < count && x <= -limit; ++j)
+        x += h.nSzCellmm;
+    if (j == count || x >= limit)
+        return count;
+    // Cells left before the limit: x + n * cell edge < limit.
+    const int64_t inLimit = (limit - 1 - x) / h.nSzCellmm + 1;
+    const int end = static_cast<int>(std::min<int64_t>(count, j + inLimit));
+    const int64_t column = (x + half) / h.nSzCellmm;
+    int nodeColumn = static_cast<int>(column / h.nDimCellInNode);
+    int inNode = static_cast<int>(column % h.nDimCellInNode);
+    while (j < end) {
+        const int run = std::min(end - j, h.nDimCellInNode - inNode);
+        const int node = NodeAt(lutRow + nodeColumn);
+        if (node >= 0) {
+            const signed char* cells =
+                m_pGridMapCell +
+                (static_cast<int64_t>(node) * h.nNumofCellInNode + cellRow + inNode) * h.nSzCellByte;
+            for (int k = 0; k < run; ++k)
+                values[j + k] = LoadCell(cells + static_cast<int64_t>(k) * h.nSzCellByte, h.nSzCellByte);
+        }
+        j += run;
+        inNode = 0;
+        ++nodeColumn;
+    }
+    return count;
+}
+
 int CGridMap::GetQuantizedLeftBottomPos(XYInt32_t* pstPosMM, XYInt32_t pos) {
     int lut;
     int cell;

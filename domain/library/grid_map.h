@@ -115,6 +115,10 @@ public:
     int SetCellValue(XYInt32_t pos, int value);
     int SetCellValueOR(XYInt32_t pos, int value);
     int SetCellValueAND(XYInt32_t pos, int value);
+    // Row-wise reading: values[j] = GetCellValue({pos.nXmm + j * cell edge, pos.nYmm}) for j below
+    // `count`, found node by node instead of cell by cell. Returns `count` (0 for no array or a
+    // count below 1); the cursor is left as it was.
+    int GetRowValues(XYInt32_t pos, int count, int* values);
     int GetQuantizedLeftBottomPos(XYInt32_t* pstPosMM, XYInt32_t pos);
     int GetQuantizedCenterPos(XYInt32_t* pstPosMM, XYInt32_t pos);
 

@@ -767,4 +767,44 @@ TEST(GridMapBuffer, CloneNodeStructure) {
     EXPECT_NE(std::string::npos, printed.find("DEBG_Assert(IdxNode == i):"));
 }
 
+// A row read at once gives what each of its cells reads on its own: across node edges, through
+// unassigned nodes, from off the map into it and out of it again, for every cell width.
+TEST(GridMapRowTest, ARowReadsWhatItsCellsReadOneByOne) {
+    struct Case_t {
+        const char* name;
+        XYInt32_t start;
+        int count;
+    };
+    const Case_t astCases[] = {
+        {"across nodes and holes", P(-2450, 350), 60},
+        {"from off the map on the left", P(-50370, -49950), 12},
+        {"out over the right limit", P(49650, 49950), 9},
+        {"a row above the map", P(0, 50000), 5},
+        {"between cell centres", P(-1234, -567), 31},
+    };
+    for (CGridMap::GridMapAttribute_t width :
+         {CGridMap::eGRIDMAP_CELL_1BYTE, CGridMap::eGRIDMAP_CELL_2BYTE, CGridMap::eGRIDMAP_CELL_4BYTE}) {
+        CGridMap map(width);
+        int n = 0;
+        for (const Case_t& c : astCases) {
+            for (int j = 0; j < c.count; ++j) {
+                const XYInt32_t p = P(c.start.nXmm + j * 100, c.start.nYmm);
+                if ((p.nXmm / 1000) % 3 != 0)  // every third node column stays unassigned
+                    map.SetCellValue(p, (++n * 37) % 251 - 120);
+            }
+        }
+        for (const Case_t& c : astCases) {
+            std::vector<int> values(static_cast<size_t>(c.count) + 1, 99);
+            ASSERT_EQ(c.count, map.GetRowValues(c.start, c.count, values.data())) << c.name;
+            for (int j = 0; j < c.count; ++j)
+                EXPECT_EQ(map.GetCellValue(P(c.start.nXmm + j * 100, c.start.nYmm)),
+                          values[static_cast<size_t>(j)])
+                    << c.name << ", cell " << j << ", width " << width;
+            EXPECT_EQ(99, values.back()) << c.name << ": written past the row";
+        }
+    }
+    CGridMap map(CGridMap::eGRIDMAP_CELL_1BYTE);
+    EXPECT_EQ(0, map.GetRowValues(P(0, 0), 0, nullptr));
+}
+
 }  // namespace

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "library/path_planner.h"
 #include "library/grid_map.h"
+#include "library/path_planner.h"
 #include "service/aservice.h"
 
 namespace {
@@ -194,13 +194,8 @@ int CPlanAideForCommon::FillScore(CGridMap* map, const XYInt32_t* neighbours) co
     if (CellSize(map) <= 0)
         return 0;
     int n = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int v = map->GetCellValue(neighbours[i]);
-        if (IsCoveredCell(v))
-            n += 1;
-        else if (IsObstacleCell(v))
-            n += 2;
-    }
+    for (int i = 0; i < 4; ++i)
+        n += FillScoreOf(map->GetCellValue(neighbours[i]));
     return n;
 }
 

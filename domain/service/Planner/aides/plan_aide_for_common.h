@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "library/navi_map_cells.h"
 #include "library/geometry_types.h"
+#include "library/navi_map_cells.h"
 
 class CGridMap;
 
@@ -88,6 +88,9 @@ public:
     void NoneToCovered(CGridMap* map, const Rectangular_t& rect) const;
     // Fill score of the cell at (x, y) from its four straight, or four diagonal, neighbours `step`
     // away: 1 for each covered neighbour, 2 for each obstacle.
+    static constexpr int FillScoreOf(int value) {
+        return IsCoveredCell(value) ? 1 : IsObstacleCell(value) ? 2 : 0;
+    }
     int GetCountForFillingOfNonDiagnoal(CGridMap* map, int step, int x, int y) const;
     int GetCountForFillingOfDiagnoal(CGridMap* map, int step, int x, int y) const;
     // 1 when the free space around `pos`, unexplored cells counted as free, is ringed by

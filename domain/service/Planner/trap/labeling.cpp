@@ -1,6 +1,7 @@
 #include "Planner/trap/labeling.h"
 
 #include "Planner/aides/plan_aide_for_common.h"
+#include "Planner/trap/cell_raster.h"
 #include "library/grid_map.h"
 
 namespace {
@@ -12,6 +13,10 @@ constexpr signed char kNeighbourDirections[kNeighbourCount] = {
     eDIRECTION_LEFT, eDIRECTION_UP_LEFT, eDIRECTION_UP, eDIRECTION_UP_RIGHT, eDIRECTION_RIGHT};
 enum { eLEFT = 0, eUP_LEFT = 1, eUP = 2, eUP_RIGHT = 3, eRIGHT = 4 };
 constexpr int kOutOfRange = -1;
+
+int RangeValue(int value, int high, int low) {
+    return value >= low && value <= high && value != kOutOfRange ? value : kOutOfRange;
+}
 
 // Label numbers go in 4-byte cells, so that no count of labels overflows them.
 CGridMap* NewLabeledMap(CGridMap* source) {
@@ -57,12 +62,67 @@ int CLabeling::DoLabeling(const int& high, const int& low) {
     Initialize();
     if (m_poSourceMap == nullptr)
         return 0;
-    const CPlanAideForCommon oAide;
     const PlanCellSpan_t stSpan = CPlanAideForCommon::GetMapCellSpan(m_poSourceMap);
-    for (int row = stSpan.nRows - 1; row >= 0; --row) {
-        for (int col = 0; col < stSpan.nCols; ++col) {
+    if (CanLabelByRows(stSpan))
+        LabelByRows(stSpan, high, low);
+    else
+        LabelCellByCell(stSpan, high, low);
+    MergeConnectionInfo();
+    return m_nLabelCount;
+}
+
+int CLabeling::DoLabelingCellByCell(const int& high, const int& low) {
+    Initialize();
+    if (m_poSourceMap == nullptr)
+        return 0;
+    LabelCellByCell(CPlanAideForCommon::GetMapCellSpan(m_poSourceMap), high, low);
+    MergeConnectionInfo();
+    return m_nLabelCount;
+}
+
+// The neighbours are read one neighbour step away; in arrays of the map's cells that is one
+// index step only where the step is the cell edge. The labelled map must place the labels where
+// the source map has its cells.
+bool CLabeling::CanLabelByRows(const PlanCellSpan_t& span) {
+    const GridMapInfo_t* pstSource = m_poSourceMap->GetGridMapInfo();
+    const GridMapInfo_t* pstLabels = m_poLabeledMap->GetGridMapInfo();
+    return span.nCellMM == CPlanAideForCommon::NEIGHBOR_STEP_MM && pstSource != nullptr &&
+           pstLabels != nullptr && pstSource->nSzCellmm == pstLabels->nSzCellmm &&
+           pstSource->nDimCellInNode == pstLabels->nDimCellInNode &&
+           pstSource->nDimSzLUT == pstLabels->nDimSzLUT && pstSource->nMaxSizeNode == pstLabels->nMaxSizeNode;
+}
+
+void CLabeling::LabelByRows(const PlanCellSpan_t& span, const int& high, const int& low) {
+    CCellRaster oSource;
+    CCellRaster oLabels;
+    oSource.Read(m_poSourceMap, span);
+    oLabels.Clear(span);
+    const int nUp = oSource.Stride();
+    const int anSteps[kNeighbourCount] = {-1, nUp - 1, nUp, nUp + 1, 1};
+    oSource.ForEachCellFromTop([&](int i, XYInt32_t p) {
+        ReallocateList();
+        if (RangeValue(oSource[i], high, low) == kOutOfRange)
+            return;
+        int anValues[kNeighbourCount];
+        for (int k = 0; k < kNeighbourCount; ++k)
+            anValues[k] = RangeValue(oSource[i + anSteps[k]], high, low);
+        int anRead[kLabelledNeighbourCount];
+        for (int k = 0; k < kLabelledNeighbourCount; ++k)
+            anRead[k] = oLabels[i + anSteps[k]];
+        int anLabels[kLabelledNeighbourCount];
+        const int nIndex = IndexDecision(NoteNeighbourLabels(anValues, anRead, anLabels), anLabels);
+        if (nIndex >= 0 && nIndex < m_nLabelCount)
+            oLabels[i] = nIndex + 1;
+        SetLabeledPos(p, nIndex);
+    });
+}
+
+void CLabeling::LabelCellByCell(const PlanCellSpan_t& span, const int& high, const int& low) {
+    const CPlanAideForCommon oAide;
+    for (int row = span.nRows - 1; row >= 0; --row) {
+        for (int col = 0; col < span.nCols; ++col) {
             ReallocateList();
-            const XYInt32_t p = stSpan.Centre(col, row);
+            const XYInt32_t p = span.Centre(col, row);
             if (CheckGridMapCell(p, high, low) == kOutOfRange)
                 continue;
             int anValues[kNeighbourCount];
@@ -74,8 +134,6 @@ int CLabeling::DoLabeling(const int& high, const int& low) {
             SetLabeledPos(p, IndexDecision(nMin, anLabels));
         }
     }
-    MergeConnectionInfo();
-    return m_nLabelCount;
 }
 
 int CLabeling::GetIDConverged(int labelNumber) const {
@@ -97,12 +155,22 @@ int CLabeling::GetIDConverged(const Label_t* list, int labelCount, int labelNumb
 }
 
 int CLabeling::CheckGridMapCell(const XYInt32_t& pos, const int& high, const int& low) {
-    const int v = m_poSourceMap == nullptr ? 0 : m_poSourceMap->GetCellValue(pos);
-    return v >= low && v <= high && v != kOutOfRange ? v : kOutOfRange;
+    return RangeValue(m_poSourceMap == nullptr ? 0 : m_poSourceMap->GetCellValue(pos), high, low);
 }
 
 int CLabeling::GetNeighborIDMin(const int* rangeValues, int* neighbourLabels, const XYInt32_t& pos) {
     const CPlanAideForCommon oAide;
+    int anRead[kLabelledNeighbourCount];
+    for (int k = 0; k < kLabelledNeighbourCount; ++k)
+        anRead[k] =
+            rangeValues[k] == kOutOfRange
+                ? 0
+                : m_poLabeledMap->GetCellValue(oAide.GetNeighborCellPos(pos, kNeighbourDirections[k]));
+    return NoteNeighbourLabels(rangeValues, anRead, neighbourLabels);
+}
+
+int CLabeling::NoteNeighbourLabels(const int* rangeValues, const int* readLabels,
+                                   int* neighbourLabels) const {
     int nMin = 0;
     for (int k = 0; k < kLabelledNeighbourCount; ++k) {
         neighbourLabels[k] = 0;
@@ -113,8 +181,7 @@ int CLabeling::GetNeighborIDMin(const int* rangeValues, int* neighbourLabels, co
             continue;
         if (k == eUP_RIGHT && rangeValues[eUP] == kOutOfRange && rangeValues[eRIGHT] == kOutOfRange)
             continue;
-        const int nLabel =
-            m_poLabeledMap->GetCellValue(oAide.GetNeighborCellPos(pos, kNeighbourDirections[k]));
+        const int nLabel = readLabels[k];
         if (nLabel <= 0)
             continue;
         neighbourLabels[k] = nLabel;

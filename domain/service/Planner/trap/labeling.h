@@ -11,6 +11,8 @@
 
 #include "library/geometry_types.h"
 
+struct PlanCellSpan_t;
+
 class CGridMap;
 
 constexpr int LABEL_SAMPLE_COUNT = 30;
@@ -39,8 +41,11 @@ public:
 
     // Labels the cells of the source map whose value v has low <= v <= high and v != -1,
     // visiting the map's cells row by row from the top, each row from the left (cell centres).
-    // Returns the number of labels, roots and joined ones together.
+    // Returns the number of labels, roots and joined ones together. The map is read row by row
+    // into arrays, where its cell edge is the neighbour step; otherwise as DoLabelingCellByCell.
     int DoLabeling(const int& high, const int& low);
+    // The same labelling with every cell and neighbour looked up in the maps on its own.
+    int DoLabelingCellByCell(const int& high, const int& low);
 
     int GetLabelCount() const { return m_nLabelCount; }
     Label_t* GetLabelList() { return m_vecLabels.data(); }
@@ -68,6 +73,11 @@ public:
 
 private:
     void ResetList();
+    bool CanLabelByRows(const PlanCellSpan_t& span);
+    void LabelByRows(const PlanCellSpan_t& span, const int& high, const int& low);
+    void LabelCellByCell(const PlanCellSpan_t& span, const int& high, const int& low);
+    // GetNeighborIDMin on the labels read at the first four neighbours.
+    int NoteNeighbourLabels(const int* rangeValues, const int* readLabels, int* neighbourLabels) const;
 
     int m_nLabelCount;
     int m_nListCapacity;

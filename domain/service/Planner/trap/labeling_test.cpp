@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -263,6 +264,60 @@ TEST_F(LabelingTest, RootsAreExactlyTheConnectedAreasOfRandomMaps) {
         EXPECT_EQ(nRoots, nAreas) << "run " << nRun;
         if (HasFailure())
             return;
+    }
+}
+
+// The row-wise labelling against the one that looks every cell up on its own: same list, same
+// labelled map, on maps that reach over node edges, leave holes of unassigned nodes, sit on the
+// map's lower-left limit and hold values around the range.
+TEST_F(LabelingTest, RowWiseLabellingGivesWhatCellByCellLabellingGives) {
+    struct Case_t {
+        const char* name;
+        XYInt32_t origin;
+        int width;
+        int height;
+        int skipNode;  // every this many nodes stay unassigned (0: none)
+    };
+    const Case_t astCases[] = {
+        {"across node edges", {-750, -1350}, 37, 23, 0},
+        {"holes of unassigned nodes", {-2000, 3000}, 48, 31, 3},
+        {"at the lower-left limit", {-50000, -50000}, 25, 19, 2},
+    };
+    std::mt19937 oRandom(11);
+    for (const Case_t& c : astCases) {
+        CGridMap oMap(CGridMap::eGRIDMAP_CELL_1BYTE);
+        for (int row = 0; row < c.height; ++row) {
+            for (int col = 0; col < c.width; ++col) {
+                const XYInt32_t p = {c.origin.nXmm + col * kCell + 50, c.origin.nYmm + row * kCell + 50};
+                const int nNode = (col + c.origin.nXmm / 100) / 10 * 7 + (row + c.origin.nYmm / 100) / 10;
+                if (c.skipNode > 0 && nNode % c.skipNode == 0)
+                    continue;
+                const int v = static_cast<int>(oRandom() % 10);  // 0 to 9: around 2..7
+                oMap.SetCellValue(p, v == 9 ? -1 : v);
+            }
+        }
+        CLabeling oRows(&oMap);
+        CLabeling oCells(&oMap);
+        const int nRows = oRows.DoLabeling(kHigh, kLow);
+        ASSERT_EQ(nRows, oCells.DoLabelingCellByCell(kHigh, kLow)) << c.name;
+        ASSERT_GT(nRows, 20) << c.name;
+        for (int i = 0; i < nRows; ++i) {
+            const Label_t& a = oRows.GetLabelList()[i];
+            const Label_t& b = oCells.GetLabelList()[i];
+            EXPECT_EQ(a.nLinkID, b.nLinkID) << c.name << " record " << i;
+            EXPECT_EQ(a.nCellCount, b.nCellCount) << c.name << " record " << i;
+            EXPECT_EQ(a.nAreaCellCount, b.nAreaCellCount) << c.name << " record " << i;
+            EXPECT_EQ(0, memcmp(&a.stRect, &b.stRect, sizeof(a.stRect))) << c.name << " record " << i;
+            EXPECT_EQ(0, memcmp(a.stSamplePos, b.stSamplePos, sizeof(a.stSamplePos)))
+                << c.name << " record " << i;
+        }
+        int nSizeRows = 0;
+        int nSizeCells = 0;
+        const signed char* pcRows = oRows.GetLabeledMap()->GetGridMapDataBuffer(nSizeRows);
+        const signed char* pcCells = oCells.GetLabeledMap()->GetGridMapDataBuffer(nSizeCells);
+        ASSERT_EQ(nSizeRows, nSizeCells);
+        EXPECT_EQ(0, memcmp(pcRows, pcCells, static_cast<size_t>(nSizeRows)))
+            << c.name << ": labelled maps differ";
     }
 }
 

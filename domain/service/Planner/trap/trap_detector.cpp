@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <memory>
 
-#include "library/navi_map_cells.h"
-#include "library/navi_print.h"
-#include "library/path_planner.h"
-#include "Planner/trap/labeling.h"
 #include "Planner/aides/plan_aide_for_common.h"
+#include "Planner/trap/cell_raster.h"
+#include "Planner/trap/labeling.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
 #include "library/map_viewer_shapes.h"
+#include "library/navi_map_cells.h"
+#include "library/navi_print.h"
+#include "library/path_planner.h"
 #include "osal/debug.h"
 #include "service/aservice.h"
 #include "service/current_service.h"
@@ -146,39 +147,46 @@ int CTrapDetector::CheckFrontierCell(int mode, XYInt32_t pos) {
     return 0;
 }
 
+// Each pass reads a snapshot of the own map into an array and writes into the map itself, so that
+// its writes do not feed its own tests and a write beside the assigned nodes assigns one.
 void CTrapDetector::FillObstacleNearCliff() {
-    std::unique_ptr<CGridMap> poSnapshot = CPlanAideForCommon::CopyMap(m_poGridMap);
-    if (poSnapshot == nullptr)
+    CCellRaster oSnapshot;
+    if (!oSnapshot.Read(m_poGridMap, CPlanAideForCommon::GetMapCellSpan(m_poGridMap)))
         return;
-    const PlanCellSpan_t stSpan = CPlanAideForCommon::GetMapCellSpan(m_poGridMap);
-    ForEachCellFromTop(stSpan, [&](XYInt32_t p) {
-        if ((NAVI_CellByte(poSnapshot->GetCellValue(p)) & eNAVI_CELL_CLIFF) == 0)
+    const int c = oSnapshot.Span().nCellMM;
+    oSnapshot.ForEachCellFromTop([&](int i, XYInt32_t p) {
+        if ((NAVI_CellByte(oSnapshot[i]) & eNAVI_CELL_CLIFF) == 0)
             return;
         for (int k = 0; k < 4; ++k)
-            m_poGridMap->SetCellValue(Beside(p, k, stSpan.nCellMM), eNAVI_CELL_FILLED_OBSTACLE);
+            m_poGridMap->SetCellValue(Beside(p, k, c), eNAVI_CELL_FILLED_OBSTACLE);
     });
 }
 
 void CTrapDetector::FillObstacleOneNoneCell() {
-    std::unique_ptr<CGridMap> poSnapshot = CPlanAideForCommon::CopyMap(m_poGridMap);
-    if (poSnapshot == nullptr)
+    CCellRaster oSnapshot;
+    if (!oSnapshot.Read(m_poGridMap, CPlanAideForCommon::GetMapCellSpan(m_poGridMap)))
         return;
-    const CPlanAideForCommon oAide;
-    const PlanCellSpan_t stSpan = CPlanAideForCommon::GetMapCellSpan(m_poGridMap);
-    const int c = stSpan.nCellMM;
-    ForEachCellFromTop(stSpan, [&](XYInt32_t p) {
-        if (!CPlanAideForCommon::IsOpenForCovering(poSnapshot->GetCellValue(p)))
+    const int nUp = oSnapshot.Stride();
+    auto Score = [&](int i, int a, int b, int d, int e) {
+        return CPlanAideForCommon::FillScoreOf(oSnapshot[i + a]) +
+               CPlanAideForCommon::FillScoreOf(oSnapshot[i + b]) +
+               CPlanAideForCommon::FillScoreOf(oSnapshot[i + d]) +
+               CPlanAideForCommon::FillScoreOf(oSnapshot[i + e]);
+    };
+    oSnapshot.ForEachCellFromTop([&](int i, XYInt32_t p) {
+        if (!CPlanAideForCommon::IsOpenForCovering(oSnapshot[i]))
             return;
-        if (oAide.GetCountForFillingOfNonDiagnoal(poSnapshot.get(), c, p.nXmm, p.nYmm) >= kOneNoneCellScore)
-            m_poGridMap->SetCellValue(p, eNAVI_CELL_FILLED_OBSTACLE);
-        if (oAide.GetCountForFillingOfDiagnoal(poSnapshot.get(), c, p.nXmm, p.nYmm) >= kOneNoneCellScore)
+        if (Score(i, 1, nUp, -1, -nUp) >= kOneNoneCellScore ||
+            Score(i, nUp + 1, nUp - 1, 1 - nUp, -1 - nUp) >= kOneNoneCellScore)
             m_poGridMap->SetCellValue(p, eNAVI_CELL_FILLED_OBSTACLE);
     });
 }
 
 void CTrapDetector::ChangeFromExploredToNoneCell() {
-    ForEachCellFromTop(CPlanAideForCommon::GetMapCellSpan(m_poGridMap), [&](XYInt32_t p) {
-        if (m_poGridMap->GetCellValue(p) == eNAVI_CELL_OBSERVED)
+    CCellRaster oCells;
+    oCells.Read(m_poGridMap, CPlanAideForCommon::GetMapCellSpan(m_poGridMap));
+    oCells.ForEachCellFromTop([&](int i, XYInt32_t p) {
+        if (oCells[i] == eNAVI_CELL_OBSERVED)
             m_poGridMap->SetCellValue(p, eNAVI_CELL_UNEXPLORED);
     });
 }

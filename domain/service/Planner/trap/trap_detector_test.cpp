@@ -5,16 +5,19 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "library/path_planner.h"
-#include "Planner/trap/labeling.h"
+#include "Planner/aides/plan_aide_for_common.h"
 #include "Planner/planner_test_support.h"
+#include "Planner/trap/labeling.h"
 #include "catalog/navigation_service_message.h"
 #include "config/port_map.h"
 #include "library/grid_map.h"
+#include "library/path_planner.h"
 #include "support/debug_records.h"
 
 namespace {
@@ -337,6 +340,78 @@ TEST_F(TrapDetectorTest, CheckPointsAreDrawnGreenOrRedAndCleared) {
     poDetector->DrawTrapCkeckPointUnreachable(XYInt32_t{0, 0});
     poDetector->ClearDrawing();
     EXPECT_EQ(Drawings(), "GRC");
+}
+
+// The map preparation, written the plain way: every cell and neighbour looked up in the maps
+// on its own, snapshots as copied maps.
+void PrepareCellByCell(CGridMap* map) {
+    const int c = map->GetSizeCellMM();
+    auto ForEachCell = [&](auto visit) {
+        const PlanCellSpan_t stSpan = CPlanAideForCommon::GetMapCellSpan(map);
+        for (int row = stSpan.nRows - 1; row >= 0; --row)
+            for (int col = 0; col < stSpan.nCols; ++col)
+                visit(stSpan.Centre(col, row));
+    };
+    const int kAxis[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    const int kDiagonal[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    auto Score = [&](CGridMap* snapshot, XYInt32_t p, const int(*steps)[2]) {
+        int n = 0;
+        for (int k = 0; k < 4; ++k)
+            n += CPlanAideForCommon::FillScoreOf(
+                snapshot->GetCellValue(XYInt32_t{p.nXmm + steps[k][0] * c, p.nYmm + steps[k][1] * c}));
+        return n;
+    };
+    std::unique_ptr<CGridMap> poSnapshot = CPlanAideForCommon::CopyMap(map);
+    ForEachCell([&](XYInt32_t p) {
+        if ((poSnapshot->GetCellValue(p) & eNAVI_CELL_CLIFF) != 0)
+            for (const auto& d : kAxis)
+                map->SetCellValue(XYInt32_t{p.nXmm + d[0] * c, p.nYmm + d[1] * c},
+                                  eNAVI_CELL_FILLED_OBSTACLE);
+    });
+    poSnapshot = CPlanAideForCommon::CopyMap(map);
+    ForEachCell([&](XYInt32_t p) {
+        if (CPlanAideForCommon::IsOpenForCovering(poSnapshot->GetCellValue(p)) &&
+            (Score(poSnapshot.get(), p, kAxis) >= 4 || Score(poSnapshot.get(), p, kDiagonal) >= 4))
+            map->SetCellValue(p, eNAVI_CELL_FILLED_OBSTACLE);
+    });
+    ForEachCell([&](XYInt32_t p) {
+        if (map->GetCellValue(p) == eNAVI_CELL_OBSERVED)
+            map->SetCellValue(p, eNAVI_CELL_UNEXPLORED);
+    });
+}
+
+// The detector's preparation of its map against the plain one: the same cells, nodes assigned in
+// the same order, on maps with cliffs at their edges, holes of unassigned nodes and single cells.
+TEST_F(TrapDetectorTest, MapPreparationMatchesTheCellByCellForm) {
+    const std::vector<std::vector<std::string>> vecMaps = {
+        {"c.##.?#", "#?#c#.?", ".#?#.#c", "?.#?##."},
+        {"c????????????????????????c", "?#.#.#.#.#.#.#.#.#.#.#.#.?", "?.#.#.#.#.#.#.#.#.#.#.#.#?",
+         "?#?#?#?#?#?#?#?#?#?#?#?#??", "c????????????????????????c"},
+    };
+    std::mt19937 oRandom(5);
+    std::vector<std::string> vecRandom(27, std::string(43, '?'));
+    const char kKinds[] = "..##?c#oos";
+    for (std::string& row : vecRandom)
+        for (char& ch : row)
+            ch = kKinds[oRandom() % 10];
+    std::vector<std::vector<std::string>> vecAll = vecMaps;
+    vecAll.push_back(vecRandom);
+    for (size_t m = 0; m < vecAll.size(); ++m) {
+        CGridMap oMap(CGridMap::eGRIDMAP_CELL_1BYTE);
+        Draw(&oMap, vecAll[m]);
+        // Unassigned nodes inside the map's rectangle and cells beside its edge.
+        oMap.SetCellValue(XYInt32_t{Cell(0, 0).nXmm - 3000, Cell(0, 0).nYmm + 2500}, eNAVI_CELL_CLIFF);
+        oMap.SetCellValue(XYInt32_t{Cell(0, 0).nXmm + 6000, Cell(0, 0).nYmm - 1950}, eNAVI_CELL_OBSERVED);
+        std::unique_ptr<CGridMap> poPlain = CPlanAideForCommon::CopyMap(&oMap);
+        CTrapDetector* poDetector = CTrapDetector::CreateInstance(&oMap);
+        poDetector->FillObstacleNearCliff();
+        poDetector->FillObstacleOneNoneCell();
+        poDetector->ChangeFromExploredToNoneCell();
+        PrepareCellByCell(poPlain.get());
+        EXPECT_GT(poPlain->GetNumberofNode(), oMap.GetNumberofNode())
+            << "map " << m << ": no node was assigned";
+        EXPECT_EQ(Bytes(poPlain.get()), Bytes(poDetector->GetGridMap())) << "map " << m;
+    }
 }
 
 }  // namespace
