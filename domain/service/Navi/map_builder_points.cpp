@@ -193,6 +193,11 @@ int CMapBuilder::GenerateVirtualObstaclePoint(SensorData_t* data, MapBuilderPoin
                                               WallFollowState_t state) {
     if (!ArgumentsValid(data, points) || CheckVirtualObstacleMapping(data, state) == 0)
         return 0;
+    // Turning on the spot, the side sensors sweep round: what they see is ahead of the robot's
+    // side, not beside it. At a narrow gap's mouth the far jamb then draws the wall across the
+    // gap, and the floor behind is shut out for good.
+    if (m_bTurnedOnly)
+        return 0;
     if (capacity <= 0) {
         NAVI_Print("CMapBuilder: Cannot Add Virtual Obstacle caused by Buffer\n");
         return 0;
@@ -310,6 +315,7 @@ void CMapBuilder::SensorDataHandler(SensorData_t* data) {
     const int64_t dTheta = static_cast<int64_t>(data->m_nOdometryTheta) - m_anLastMappedPose[2];
     if (dx * dx + dy * dy < 100 && std::llabs(dTheta) < 500)
         return;
+    m_bTurnedOnly = dx * dx + dy * dy < 100;
     m_anLastMappedPose[0] = data->m_nOdometryXmm;
     m_anLastMappedPose[1] = data->m_nOdometryYmm;
     m_anLastMappedPose[2] = data->m_nOdometryTheta;
