@@ -312,7 +312,11 @@ void CMapBuilder::SensorDataHandler(SensorData_t* data) {
     }
     const int64_t dx = static_cast<int64_t>(data->m_nOdometryXmm) - m_anLastMappedPose[0];
     const int64_t dy = static_cast<int64_t>(data->m_nOdometryYmm) - m_anLastMappedPose[1];
-    const int64_t dTheta = static_cast<int64_t>(data->m_nOdometryTheta) - m_anLastMappedPose[2];
+    // The turn the short way round: driving straight at a heading of 180 degrees the heading's
+    // noise flips it between -179.9 and 179.9, which is no turn at all.
+    const int64_t dTheta =
+        ((static_cast<int64_t>(data->m_nOdometryTheta) - m_anLastMappedPose[2]) % 36000 + 54000) % 36000 -
+        18000;
     if (dx * dx + dy * dy < 100 && std::llabs(dTheta) < 500)
         return;
     m_bTurnedOnly = dx * dx + dy * dy < 100;

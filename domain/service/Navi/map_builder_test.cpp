@@ -342,6 +342,23 @@ TEST_F(MapBuilderTest, TurningOnTheSpotDrawsNoVirtualWall) {
     }
 }
 
+TEST_F(MapBuilderTest, DrivingAtHalfATurnIsNoTurnOnTheSpot) {
+    // Along a wall at a heading of 180 degrees the heading's noise flips it from one end of its
+    // range to the other in every packet while the robot drives on 7 mm a packet: it did not turn.
+    navi_test::PublishMotionState(12, 1);
+    Deliver();
+    Request(eNAVIGATIONSERVICE_REQUEST_CLEARMAP, 0);
+    SensorData_t s = navi_test::MakeSensor(kX, kY, 0);
+    s.m_anUltrasonic[1] = 200;
+    for (int i = 0; i < 6; ++i) {
+        s.m_nOdometryXmm = m_nOdometry -= 7;
+        s.m_nOdometryYmm = 0;
+        s.m_nOdometryTheta = i % 2 == 0 ? 17995 : -17995;
+        Send(s);
+    }
+    EXPECT_FALSE(CellsWith(eNAVI_CELL_VIRTUAL).empty());
+}
+
 TEST_F(MapBuilderTest, AVirtualWallAheadStopsShortOfFloorTheRobotCovered) {
     // Ahead, the robot came through a doorway (covered floor); a cell only seen stays a wall, and
     // beside the robot the wall is drawn over covered floor too.
