@@ -158,6 +158,8 @@ CSimDasService::CSimDasService()
       m_bLeftContacts(false),
       m_nContactTicks(0),
       m_bChargeShown(false),
+      m_bWorked(false),
+      m_nGaveUpTicks(0),
       m_bResumeAfterCharge(false) {
     m_sFacts.m_strFinalState = "none";
 }
@@ -363,6 +365,7 @@ void CSimDasService::Tick(int64_t sequence) {
     m_poTicker->TickHandled(sequence);
 
     WatchContacts();
+    WatchGivingUp();
     if (m_bEnded) {
         return;
     }
@@ -425,6 +428,19 @@ void CSimDasService::WatchContacts() {
     }
     if (m_nContactTicks >= DOCKED_TICKS && DockedRunIsOver()) {
         EndRun("docked");
+    }
+}
+
+void CSimDasService::WatchGivingUp() {
+    if (m_bEnded || m_strDockedEnd != "charging") {
+        return;
+    }
+    const std::string& state = m_sFacts.m_strFinalState;
+    m_bWorked = m_bWorked || state == "working" || state == "homing";
+    const bool idle = state == "standby" || state == "error";
+    m_nGaveUpTicks = m_bWorked && idle && !m_oWorld.OnContacts() ? m_nGaveUpTicks + 1 : 0;
+    if (m_nGaveUpTicks >= GAVE_UP_TICKS) {
+        EndRun(state == "error" ? "error state" : "standby");
     }
 }
 

@@ -27,6 +27,8 @@
 //                      "contacts" once on them, "charging" once it also reports charging (or
 //                      after CHARGING_WAIT_TICKS) and no run to resume after the charge,
 //                      "never" (docking is noted)   "contacts"
+//                      With "charging" a robot that worked and then stays in standby or error
+//                      off its dock for GAVE_UP_TICKS ends the run: "standby" or "error state"
 //   "PLANNER"          what drives the robot, for the picture's title   ""
 //   "CAMERA_SENSOR"    the simulated ceiling camera's sensor: 118, 160, or 0 (none answers)  118
 //   "CAMERA_DEVICE"    its device, a robot path                      "/dev/video0"
@@ -59,6 +61,9 @@ public:
     static constexpr int DOCKED_TICKS = 50;
     // With DOCKED_END "charging": the longest wait on the contacts for the robot to report charging.
     static constexpr int CHARGING_WAIT_TICKS = 3000;
+    // With DOCKED_END "charging": a robot that has worked and then stands off its dock in the
+    // application's standby or error state this long has given up; the run ends with that state.
+    static constexpr int GAVE_UP_TICKS = 1500;
     // The progress file is rewritten every this many ticks.
     static constexpr int PROGRESS_TICKS = 50;
     // In the run's folder at the finalize frame: the run was interrupted, its end reason says so.
@@ -93,6 +98,8 @@ private:
     void Publish(const SimTick_t& tick);
     void FinishPendingRow();
     void WatchContacts();
+    // Ends a whole run whose robot gave up away from its dock (GAVE_UP_TICKS).
+    void WatchGivingUp();
     // Whether a robot that has docked has done what the run waits for.
     bool DockedRunIsOver() const;
     void EndRun(const std::string& reason);
@@ -145,6 +152,8 @@ private:
     bool m_bLeftContacts;
     int m_nContactTicks;
     bool m_bChargeShown;  // the display showed a charge during this stay on the contacts
+    bool m_bWorked;       // the display has shown the robot working or homing
+    int m_nGaveUpTicks;   // ticks off the dock in standby or error since it worked
     // The last display packet shows a charge that will resume an interrupted run (its mode in
     // the high nibble while charging): docking then is not the run's end.
     bool m_bResumeAfterCharge;

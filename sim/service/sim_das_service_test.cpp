@@ -386,6 +386,51 @@ TEST_F(SimDasService, ADockedEndThatWaitsKeepsTheRunGoingUntilChargingOrForever)
     }
 }
 
+// A whole run whose robot worked and then gave up off its dock (the application's standby or
+// error state, held) ends in that state rather than at its time limit; a robot that never
+// showed any work is not taken for one that gave up.
+TEST_F(SimDasService, AWholeRunWhoseRobotGivesUpOffItsDockEndsInThatState) {
+    struct Case {
+        const char* pcName;
+        int nWorkState;  // shown at packet 10; 0: none
+        int nLastState;  // shown at packet 100
+        const char* pcReason;
+    };
+    const Case cases[] = {{"standby", 3, 2, "standby\n"},
+                          {"error", 4, 11, "error state\n"},
+                          {"never worked", 0, 2, "time limit\n"}};
+    constexpr int kLimitPackets = 100 + CSimDasService::GAVE_UP_TICKS + 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcName);
+        m_strOutput = std::string("/usr/data/sim/gave_up_") + std::to_string(c.nLastState) + "_" +
+                      std::to_string(c.nWorkState);
+        ASSERT_EQ(0, Subscribe("Sensor"));
+        Start("size 3000 3000\ndock 1500 120 90\nstart 1500 700 -90\n",
+              {{"MODE", "lockstep"},
+               {"LOCKSTEP_WAIT_MS", "60000"},
+               {"TIME_LIMIT", std::to_string(kLimitPackets / 50)},
+               {"DOCKED_END", "charging"}});
+        signed char display[DAS_DASHBOARD_PACKET_LENGTH] = {};
+        SensorData_t sensor;
+        int packets = 0;
+        for (; NextSensor(&sensor, nullptr, 8000); ++packets) {
+            ASSERT_LT(packets, kLimitPackets + 100) << "the run never ended";
+            const int state = packets == 10 ? c.nWorkState : packets == 100 ? c.nLastState : 0;
+            if (state != 0) {
+                display[10] = static_cast<signed char>(state);
+                ASSERT_EQ(0, m_oDas.DasSendPacketToDashboard(display, 0));
+            }
+            ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(0, 0));
+        }
+        ASSERT_TRUE(WaitForFile(Output("done")));
+        EXPECT_EQ(c.pcReason, ReadText(Output("done")));
+        if (c.nWorkState != 0) {
+            EXPECT_LT(packets, kLimitPackets - 200);
+        }
+        EXPECT_EQ(0, Stop());
+    }
+}
+
 // A robot sent home by a low battery docks, charges — longer than the wait for a charge that
 // a robot never reports — shows its work again as it leaves, finishes its run and docks for
 // good: the run ends at the second docking, and the time on the dock in between is counted apart
@@ -417,8 +462,9 @@ protected:
             ASSERT_LT(n, kLimitPackets + 100) << "the run never ended";
             // The homing plan of the charge ends first; the cleaning plan once, then its homing.
             if (n == 90 || n == kPlanComplete || n == kPlanComplete + 100) {
-                ASSERT_EQ(0, planner.NotePlanComplete(n == kPlanComplete ? ePLANNINGSERVICE_ZZPLANENDING_COMPLETE
-                                                                         : ePLANNINGSERVICE_HOMINGPLANENDING_HOME));
+                ASSERT_EQ(
+                    0, planner.NotePlanComplete(n == kPlanComplete ? ePLANNINGSERVICE_ZZPLANENDING_COMPLETE
+                                                                   : ePLANNINGSERVICE_HOMINGPLANENDING_HOME));
             }
             const int state = n == 300 ? 6 : n == kLeave - 50 ? 3 : comesBack && n == kLeave + 500 ? 6 : 0;
             if (state != 0) {

@@ -19,8 +19,9 @@ enum eRoomShape_t {
     eROOMSHAPE_CLIFF,     // rectangle of lowered floor
     eROOMSHAPE_SILL,      // strip of raised floor
     eROOMSHAPE_CARPET,
-    eROOMSHAPE_DARK,  // dark floor
-    eROOMSHAPE_DOOR,  // segment: an open doorway that shuts into a wall at its time
+    eROOMSHAPE_DARK,   // dark floor
+    eROOMSHAPE_DOOR,   // segment: an open doorway that shuts into a wall at its time
+    eROOMSHAPE_PLATE,  // disc of raised floor: a pedestal's base plate, under the bumper shell
 };
 
 // Which side of a door the robot must be wholly on before the door shuts: seen from the
@@ -38,6 +39,7 @@ struct RoomShape_t {
     int m_nLine;
     double m_dShutAt = -1.0;  // door: simulated seconds from which it shuts; below 0 never
     eDoorSide_t m_eShutSide = eDOORSIDE_ANY;
+    double m_dHeight = 0.0;  // plate: its height (mm)
 };
 
 // One infrared emitter of the dock, in the dock frame (x out into the room, y to the left).

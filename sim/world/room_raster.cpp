@@ -104,6 +104,16 @@ int CRoomRaster::Compile(const CRoom& room, std::string* error) {
     auto setObstacle = [this](uint8_t flags) {
         return [this, flags](size_t i) { m_anObstacle[i] |= flags; };
     };
+    // Raised floor (a sill, a base plate): one too high to climb stops the body below the shell.
+    auto raiseFloor = [this](double mm) {
+        const int16_t height = static_cast<int16_t>(std::min(mm, 30000.0));
+        const uint8_t block = height > MAX_SILL_CLIMB_MM ? eSIMCELL_OVERHANG : 0;
+        return [this, height, block](size_t i) {
+            m_anFloorHeight[i] = height;
+            m_anFloor[i] |= eSIMFLOOR_SILL;
+            m_anObstacle[i] |= block;
+        };
+    };
     for (const RoomShape_t& shape : room.m_asShapes) {
         const std::vector<SimPoint_t>& p = shape.m_asPoints;
         switch (shape.m_eKind) {
@@ -143,16 +153,12 @@ int CRoomRaster::Compile(const CRoom& room, std::string* error) {
                                   [this, height](size_t i) { m_anFloorHeight[i] = height; });
                 break;
             }
-            case eROOMSHAPE_SILL: {
-                const int16_t height = static_cast<int16_t>(std::min(shape.m_dValue, 30000.0));
-                const uint8_t block = height > MAX_SILL_CLIMB_MM ? eSIMCELL_OVERHANG : 0;
-                ForCellsInPolygon(Rectangle(p[0], p[1]), [this, height, block](size_t i) {
-                    m_anFloorHeight[i] = height;
-                    m_anFloor[i] |= eSIMFLOOR_SILL;
-                    m_anObstacle[i] |= block;
-                });
+            case eROOMSHAPE_SILL:
+                ForCellsInPolygon(Rectangle(p[0], p[1]), raiseFloor(shape.m_dValue));
                 break;
-            }
+            case eROOMSHAPE_PLATE:
+                ForCellsInCircle(p[0], shape.m_dValue, raiseFloor(shape.m_dHeight));
+                break;
             case eROOMSHAPE_DOOR:
                 // Open: the doorway is free floor until the world shuts it into a wall.
                 break;

@@ -165,6 +165,7 @@ std::string CLineParser::Shape(eRoomShape_t kind, const std::vector<std::string>
             }
             break;
         case eROOMSHAPE_LEG:
+        case eROOMSHAPE_PLATE:
             if (n.size() != 3) {
                 return "expected x y radius";
             }
@@ -176,6 +177,9 @@ std::string CLineParser::Shape(eRoomShape_t kind, const std::vector<std::string>
             }
             shape.m_dValue = n[2];
             n.resize(2);
+            if (kind == eROOMSHAPE_PLATE) {
+                reason = Option(&options, "h", 30.0, 1.0, MAX_ROOM_MM, &shape.m_dHeight);
+            }
             break;
         default:
             if (n.size() != 4) {
@@ -416,7 +420,7 @@ std::string CLineParser::Parse(const std::vector<std::string>& tokens, const std
         {"wall", eROOMSHAPE_WALL},   {"glass", eROOMSHAPE_GLASS}, {"box", eROOMSHAPE_BOX},
         {"poly", eROOMSHAPE_POLY},   {"leg", eROOMSHAPE_LEG},     {"overhang", eROOMSHAPE_OVERHANG},
         {"cliff", eROOMSHAPE_CLIFF}, {"sill", eROOMSHAPE_SILL},   {"carpet", eROOMSHAPE_CARPET},
-        {"dark", eROOMSHAPE_DARK},   {"door", eROOMSHAPE_DOOR},
+        {"dark", eROOMSHAPE_DARK},   {"door", eROOMSHAPE_DOOR},   {"plate", eROOMSHAPE_PLATE},
     };
     if (word == "size") {
         std::vector<double> n;

@@ -3,6 +3,7 @@
 //   size W H (10 to 30000 mm) | wall x0 y0 x1 y1 [thick=T] | glass x0 y0 x1 y1 [thick=T]
 //   box x0 y0 x1 y1 | poly x1 y1 x2 y2 x3 y3 ... | leg x y r | overhang x0 y0 x1 y1 [clear=C]
 //   cliff x0 y0 x1 y1 [drop=D] | sill x0 y0 x1 y1 [h=H] | carpet/dark x0 y0 x1 y1
+//   plate x y r [h=H]   (a round base plate, 30 mm high by default: too high to climb, below the shell)
 //   door x0 y0 x1 y1 [thick=T] [shut=T] [side=any|left|right]   (open; a wall from its time on,
 //        once the robot is clear of it and on that side, seen from the first end to the second)
 //   dock x y heading [centre=half,near,far] [side=aim,half,near,far] [offset=Y]

@@ -137,6 +137,8 @@ TEST(RoomReader, ReportsFileLineAndReason) {
         {"size 1000 1000\nstart 500 500 1e9\n", "bad.room:2: heading 1e+09 is beyond +-3600"},
         {"size 1000 1000\nwall 0 0 10 10 thick=1e9\n", "bad.room:2: bad value \"1e9\" for \"thick\""},
         {"size 1000 1000\nsill 0 0 10 10 h=40000\n", "bad.room:2: bad value \"40000\" for \"h\""},
+        {"size 1000 1000\nplate 500 500 0\n", "bad.room:2: radius must be positive"},
+        {"size 1000 1000\nplate 500 500 200 h=0\n", "bad.room:2: bad value \"0\" for \"h\""},
         {"size 1000 1000\nevent t=1e300 lift\n", "bad.room:2: time 1e+300 is beyond 86400 s"},
         {"size 1000 1000\nkeys t=1 touch 4 hold=1e30\n", "bad.room:2: bad value \"1e30\" for \"hold\""},
         {"size 1000 1000\ndock 1 1 0 centre=8,1000,1e12\n",

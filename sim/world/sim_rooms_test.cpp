@@ -45,6 +45,10 @@ TEST(SimRooms, FurnishedRoomsHoldWhatTheyAreFor) {
         {"r6_dining.room", eROOMSHAPE_LEG, 15},
         {"r7_kitchen.room", eROOMSHAPE_DARK, 1},
         {"r8_bedroom.room", eROOMSHAPE_OVERHANG, 1},
+        {"r14_pedestal.room", eROOMSHAPE_PLATE, 1},
+        {"r15_pedestal_kitchen.room", eROOMSHAPE_PLATE, 1},
+        {"r16_dining_long.room", eROOMSHAPE_LEG, 16},
+        {"r17_dining_bar.room", eROOMSHAPE_LEG, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pcFile);

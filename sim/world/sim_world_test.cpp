@@ -207,15 +207,36 @@ TEST(SimWorldCollision, LowOverhangPressesTheBumperShellButEchoesNoRange) {
     EXPECT_NEAR(3200.0, low.TruePose().m_dX, 1.0);
 }
 
-TEST(SimWorldCollision, SillTooHighToClimbStopsTheWheelsUnderTheBumper) {
+// Raised floor too high to climb, a sill or a pedestal's round base plate, passes under the
+// shell: the wheels stall at its edge and nothing presses the bumper.
+TEST(SimWorldCollision, RaisedFloorTooHighToClimbStopsTheWheelsUnderTheBumper) {
+    struct Case {
+        const char* pcName;
+        const char* pcShape;
+    };
+    const Case cases[] = {
+        {"sill", "sill 3000 0 3100 4000 h=40"},
+        {"base plate", "plate 3250 2000 250"},
+        {"base plate with its column", "plate 3250 2000 250 h=25\nleg 3250 2000 40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcName);
+        CSimWorld world;
+        LoadRoom(&world, "step.room",
+                 std::string("size 4000 4000\n") + c.pcShape + "\nstart 2000 2000 0\nrobot noise=0\n");
+        const std::vector<DasEvent_t> events = Drive(&world, 200, 0, 300);
+        EXPECT_NEAR(2830.0, world.TruePose().m_dX, 0.5);
+        EXPECT_EQ(0, CountEvents(events, eDASEVENT_BUMPER, SIMBUMP_FRONT));
+        EXPECT_EQ(1, CountEvents(events, eDASEVENT_BUMPER, SIMBUMP_ACCELERATION));
+        EXPECT_EQ(1, CountEvents(events, eDASEVENT_BUMPER, SIMBUMP_WHEEL_CURRENT | SIMBUMP_FLOOR_SENSOR));
+        EXPECT_EQ(0, world.Truth().Penetrations());
+    }
+    // A plate low enough to climb is driven over.
     CSimWorld world;
-    LoadRoom(&world, "step.room",
-             "size 4000 4000\nsill 3000 0 3100 4000 h=40\nstart 2000 2000 0\nrobot noise=0\n");
-    const std::vector<DasEvent_t> events = Drive(&world, 200, 0, 300);
-    EXPECT_NEAR(2830.0, world.TruePose().m_dX, 0.5);
-    EXPECT_EQ(0, CountEvents(events, eDASEVENT_BUMPER, SIMBUMP_FRONT));
-    EXPECT_EQ(1, CountEvents(events, eDASEVENT_BUMPER, SIMBUMP_ACCELERATION));
-    EXPECT_EQ(1, CountEvents(events, eDASEVENT_BUMPER, SIMBUMP_WHEEL_CURRENT | SIMBUMP_FLOOR_SENSOR));
+    LoadRoom(&world, "low.room",
+             "size 4000 4000\nplate 3000 2000 250 h=10\nstart 2000 2000 0\nrobot noise=0\n");
+    Drive(&world, 200, 0, 300);
+    EXPECT_GT(world.TruePose().m_dX, 3100.0);
 }
 
 TEST(SimWorldCollision, ACommandedTurnThatDoesNotTurnGivesOneGyroBump) {

@@ -24,6 +24,9 @@ enum eEventBits_t : uint32_t {
     eBITS_RIGHT_DROPPED = 0x4000000,
     eBITS_RIGHT_BACK = 0x8000000,
     eBITS_SLAM_BUMP = 0x200,
+    eBITS_FRONT_BUMPER = 0x10,
+    eBITS_REAR_BUMPER = 0x20,
+    eBITS_WHEEL_CURRENT = 0x100,
     eBITS_ACCELERATION_BUMP = 0x1000,
     eBITS_ENCODER_ERRORS = 0x3000,
     eBITS_MOTOR_LEFT = 0x4000,
@@ -193,6 +196,12 @@ bool CMotionEventHandler::StartBumpingMotion(uint32_t bits) {
     IMotion* poMaskSource = c.CurrentIsEmergency() ? c.m_poPrevious : c.m_poCurrent;
     const bool bOption =
         poMaskSource != nullptr && (poMaskSource->GetDisabledEmergencyMotion() & eBUMPING_OPTION) != 0;
+    // Wheels that stall without a bump met something under the shell (a base plate, a high
+    // sill): it stands where the robot drove, so the robot backs off from it as from a bump of
+    // the shell on that side instead of pressing on against it.
+    if ((bits & (eBITS_FRONT_BUMPER | eBITS_REAR_BUMPER)) == 0 && (bits & eBITS_WHEEL_CURRENT) != 0 &&
+        c.m_nMotionV != 0)
+        bits |= c.m_nMotionV > 0 ? eBITS_FRONT_BUMPER : eBITS_REAR_BUMPER;
     c.m_nLastBumpBits = bits;
     c.m_nTractionBumpBits = bits;
     if (c.m_nSpotMode != 0 && (bits & eBITS_SLAM_BUMP) != 0)

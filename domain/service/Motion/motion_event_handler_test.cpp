@@ -132,6 +132,40 @@ TEST(MotionEventHandlerTest, BumpStartsTheBumpingMotionOnceTheStateIsKnown) {
     }
 }
 
+// Wheels that stall without a bump (a base plate under the shell) met an obstacle the way the
+// robot drove: the bumping motion backs off from it as from a bump there.
+TEST(MotionEventHandlerTest, AStallWithoutABumpBacksOffTheWayTheRobotCame) {
+    struct Case {
+        const char* pcName;
+        int nV;  // of the motion the stall interrupts
+        uint32_t nBits;
+        int nBackOffSign;  // of the first wheel command
+    };
+    const Case cases[] = {
+        {"front bump", 30, 0x10, -1},
+        {"stall driving forward", 30, 0x10100, -1},
+        {"stall backing", -30, 0x10100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcName);
+        CFakeMotionOverride oOrdinary(eMOTION_WALL_FOLLOWING);
+        CFakeMotion::Script(eMOTION_WALL_FOLLOWING).nV = c.nV;
+        CMotionServiceBench bench;
+        bench.AnswerState();
+        bench.Navi().FollowWall(100, 200, 2, 0, 0, false, 1);
+        bench.Pump();
+        bench.Drive(ClearPacket());
+        bench.TakeSelfCommands();
+        bench.Event(0x30, c.nBits);
+        ASSERT_TRUE(Contains(bench.TakeSelfCommands(), eMOTION_BUMPING));
+        // The first move of the back-off, within its first steps.
+        int nV = 0;
+        for (int i = 0; i < 10 && nV == 0; ++i)
+            nV = bench.Drive(ClearPacket()).nV;
+        EXPECT_EQ(c.nBackOffSign, (nV > 0) - (nV < 0)) << nV;
+    }
+}
+
 TEST(MotionEventHandlerTest, CarpetRaisesTheSafeLevel) {
     CMotionServiceBench bench({{"CARPET_TURN_DISTANCE_LEVEL", "2"}});
     bench.Navi().SetSafeMode(1);

@@ -81,6 +81,7 @@ CMapBuilder::CMapBuilder(CGridMap* map)
       m_pstFootprintPoints(new MapBuilderPoint_t[FOOTPRINT_POINTS]()),
       m_stRobotPose{0, 0, 0},
       m_anLastMappedPose{0, 0, 0},
+      m_bTurnedOnly(false),
       m_stSensorData{},
       m_nRobotRadius(0),
       m_nPSDAngle(0),
@@ -120,6 +121,7 @@ int CMapBuilder::Initialize() {
     memcpy(m_pstFootprintPoints, kFootprint, sizeof(kFootprint));
     m_stRobotPose = XYThetaInt32_t{0, 0, 0};
     memset(m_anLastMappedPose, 0, sizeof(m_anLastMappedPose));
+    m_bTurnedOnly = false;
     ReadParameters();
     m_nCarpetMode = 0;
     m_bMopAttached = 0;

@@ -116,6 +116,8 @@ private:
     MapBuilderPoint_t* m_pstFootprintPoints;
     XYThetaInt32_t m_stRobotPose;
     int32_t m_anLastMappedPose[3];
+    // The packet being mapped moved the robot less than the mapping step: it only turned.
+    bool m_bTurnedOnly;
     SensorData_t m_stSensorData;
     int32_t m_nRobotRadius;
     int32_t m_nPSDAngle;

@@ -193,6 +193,11 @@ int CMapBuilder::GenerateVirtualObstaclePoint(SensorData_t* data, MapBuilderPoin
                                               WallFollowState_t state) {
     if (!ArgumentsValid(data, points) || CheckVirtualObstacleMapping(data, state) == 0)
         return 0;
+    // Turning on the spot, the side sensors sweep round: what they see is ahead of the robot's
+    // side, not beside it. At a narrow gap's mouth the far jamb then draws the wall across the
+    // gap, and the floor behind is shut out for good.
+    if (m_bTurnedOnly)
+        return 0;
     if (capacity <= 0) {
         NAVI_Print("CMapBuilder: Cannot Add Virtual Obstacle caused by Buffer\n");
         return 0;
@@ -307,9 +312,14 @@ void CMapBuilder::SensorDataHandler(SensorData_t* data) {
     }
     const int64_t dx = static_cast<int64_t>(data->m_nOdometryXmm) - m_anLastMappedPose[0];
     const int64_t dy = static_cast<int64_t>(data->m_nOdometryYmm) - m_anLastMappedPose[1];
-    const int64_t dTheta = static_cast<int64_t>(data->m_nOdometryTheta) - m_anLastMappedPose[2];
+    // The turn the short way round: driving straight at a heading of 180 degrees the heading's
+    // noise flips it between -179.9 and 179.9, which is no turn at all.
+    const int64_t dTheta =
+        ((static_cast<int64_t>(data->m_nOdometryTheta) - m_anLastMappedPose[2]) % 36000 + 54000) % 36000 -
+        18000;
     if (dx * dx + dy * dy < 100 && std::llabs(dTheta) < 500)
         return;
+    m_bTurnedOnly = dx * dx + dy * dy < 100;
     m_anLastMappedPose[0] = data->m_nOdometryXmm;
     m_anLastMappedPose[1] = data->m_nOdometryYmm;
     m_anLastMappedPose[2] = data->m_nOdometryTheta;

@@ -304,6 +304,61 @@ TEST_F(MapBuilderTest, WallFollowingLeavesAVirtualWallBesideTheRobot) {
     EXPECT_TRUE(CellsWith(eNAVI_CELL_VIRTUAL).empty());
 }
 
+TEST_F(MapBuilderTest, TurningOnTheSpotDrawsNoVirtualWall) {
+    // At a narrow gap's mouth the robot turns on the spot with the far jamb ahead of its wall
+    // side: that jamb is no wall beside the robot, and a wall drawn there would shut the gap.
+    struct Case {
+        const char* pcName;
+        int nStep;  // mm of odometry since the last mapped packet
+        int nTurn;  // hundredths of a degree
+        bool bWall;
+    };
+    const Case cases[] = {
+        {"driving along the wall", 20, 0, true},
+        {"driving on a curve", 20, 600, true},
+        {"turning on the spot", 0, 600, false},
+        {"turning on the spot with a slip", 5, 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcName);
+        Request(eNAVIGATIONSERVICE_REQUEST_CLEARMAP, 0);
+        navi_test::PublishMotionState(12, 1);
+        Deliver();
+        m_nOdometry += c.nStep;
+        SensorData_t s = navi_test::MakeSensor(kX, kY, 0);
+        s.m_nOdometryXmm = m_nOdometry;
+        s.m_nOdometryYmm = 0;
+        s.m_nOdometryTheta = c.nTurn;
+        s.m_anUltrasonic[1] = 200;
+        Send(s);
+        EXPECT_EQ(!CellsWith(eNAVI_CELL_VIRTUAL).empty(), c.bWall);
+        // Back to heading 0 without a mapped packet in between: the next case starts alike.
+        s.m_nOdometryTheta = 0;
+        s.m_nOdometryXmm = m_nOdometry += 20;
+        Request(eNAVIGATIONSERVICE_REQUEST_CLEARMAP, 0);
+        navi_test::PublishMotionState(12, 3);
+        Deliver();
+        Send(s);
+    }
+}
+
+TEST_F(MapBuilderTest, DrivingAtHalfATurnIsNoTurnOnTheSpot) {
+    // Along a wall at a heading of 180 degrees the heading's noise flips it from one end of its
+    // range to the other in every packet while the robot drives on 7 mm a packet: it did not turn.
+    navi_test::PublishMotionState(12, 1);
+    Deliver();
+    Request(eNAVIGATIONSERVICE_REQUEST_CLEARMAP, 0);
+    SensorData_t s = navi_test::MakeSensor(kX, kY, 0);
+    s.m_anUltrasonic[1] = 200;
+    for (int i = 0; i < 6; ++i) {
+        s.m_nOdometryXmm = m_nOdometry -= 7;
+        s.m_nOdometryYmm = 0;
+        s.m_nOdometryTheta = i % 2 == 0 ? 17995 : -17995;
+        Send(s);
+    }
+    EXPECT_FALSE(CellsWith(eNAVI_CELL_VIRTUAL).empty());
+}
+
 TEST_F(MapBuilderTest, AVirtualWallAheadStopsShortOfFloorTheRobotCovered) {
     // Ahead, the robot came through a doorway (covered floor); a cell only seen stays a wall, and
     // beside the robot the wall is drawn over covered floor too.

@@ -145,6 +145,8 @@ private:
     AStateHoming* EventMoveTomb();
     AStateHoming* MoveHome();
     AStateHoming* MoveTomb();
+    // The tomb out of reach: the next round from where the robot stands, or the plan's end.
+    AStateHoming* HomeAgainFromHere();
 
     static CStateHomingPlanning* m_poState;
     int m_nRetryCount;

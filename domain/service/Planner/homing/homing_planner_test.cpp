@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "catalog/behavior_numbers.h"
-#include "library/path_planner.h"
 #include "Planner/homing/homing_planner_states.h"
 #include "Planner/planner_table.h"
 #include "Planner/planner_test_support.h"
 #include "Planner/trap/trap_monitor.h"
+#include "catalog/behavior_numbers.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/planning_service_message.h"
 #include "library/grid_map.h"
+#include "library/path_planner.h"
 
 using namespace planner_test;
 
@@ -302,8 +302,9 @@ TEST_F(HomingPlannerTest, HomingPoseOnAnObstacleIsNeverDrivenTo) {
 }
 
 // Drives home that fail, or end far from home, are planned again from where the robot is, but
-// the last failure that HOME_DRIVES allows gives way to the tomb, whose drives are bounded too:
-// the plan always ends.
+// the last failure that HOME_DRIVES allows gives way to the tomb, whose drives are bounded too;
+// a round whose tomb is out of reach goes home again from where the robot stands, as one that
+// reached its tomb does, and the last round's tomb ends the plan: the plan always ends.
 TEST_F(HomingPlannerTest, FailingDrivesHomeEndAtTheTomb) {
     const XYInt32_t stDock = CellCentre(12, 4);
     const HomingPoses_t stHomes(1, Pose(stDock, 18000));
@@ -324,23 +325,35 @@ TEST_F(HomingPlannerTest, FailingDrivesHomeEndAtTheTomb) {
         ASSERT_EQ(Requests(), Texts{PathTo(stDock, 180, 1)});
         const auto Condition = [&c](int nDrive) { return c.vecConditions[nDrive % c.vecConditions.size()]; };
         const int nLast = CStateHomingPlanning::HOME_DRIVES - 1;
-        for (int i = 0; i < nLast; ++i) {
-            EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, Condition(i), stAway, stHomes), 0);
-            EXPECT_EQ(Requests(), Texts{PathTo(stDock, 180, 1)}) << "drive " << i + 2 << " goes home";
+        for (int nRound = 1; nRound <= CStateHomingPlanning::HOME_ROUNDS; ++nRound) {
+            SCOPED_TRACE(nRound);
+            for (int i = 0; i < nLast; ++i) {
+                EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, Condition(i), stAway, stHomes), 0);
+                EXPECT_EQ(Requests(), Texts{PathTo(stDock, 180, 1)}) << "drive " << i + 2 << " goes home";
+            }
+            EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, Condition(nLast), stAway, stHomes), 0);
+            const Texts vecTomb = Requests();
+            ASSERT_EQ(vecTomb.size(), 1u);
+            EXPECT_EQ(vecTomb[0].find("PATH to"), 0u);
+            EXPECT_NE(vecTomb[0], PathTo(stDock, 180, 1))
+                << "the drive after the last failure goes to the tomb";
+            EXPECT_EQ(StateName(), "PLANNING/PLANNING_MOVETOMB");
+            int nResult = 0;
+            for (int nDrive = 0; nDrive < CStateHomingPlanning::TOMB_DRIVES && nResult == 0; ++nDrive)
+                nResult =
+                    Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION, stAway, stHomes);
+            if (nRound < CStateHomingPlanning::HOME_ROUNDS) {
+                EXPECT_EQ(nResult, 0);
+                const Texts vecAfter = Requests();  // the tomb's drives, then home
+                ASSERT_FALSE(vecAfter.empty());
+                EXPECT_EQ(vecAfter.back(), PathTo(stDock, 180, 1)) << "the tomb out of reach: home again";
+                EXPECT_TRUE(PlanStates().empty());
+            } else {
+                EXPECT_EQ(nResult, 1);
+                EXPECT_EQ(PlanStates(), std::vector<int>{10});
+                Requests();
+            }
         }
-        EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, Condition(nLast), stAway, stHomes), 0);
-        const Texts vecTomb = Requests();
-        ASSERT_EQ(vecTomb.size(), 1u);
-        EXPECT_EQ(vecTomb[0].find("PATH to"), 0u);
-        EXPECT_NE(vecTomb[0], PathTo(stDock, 180, 1)) << "the drive after the last failure goes to the tomb";
-        EXPECT_EQ(StateName(), "PLANNING/PLANNING_MOVETOMB");
-        int nResult = 0;
-        for (int nDrive = 0; nDrive < CStateHomingPlanning::TOMB_DRIVES && nResult == 0; ++nDrive)
-            nResult =
-                Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION, stAway, stHomes);
-        EXPECT_EQ(nResult, 1);
-        EXPECT_EQ(PlanStates(), std::vector<int>{10});
-        Requests();
     }
 }
 

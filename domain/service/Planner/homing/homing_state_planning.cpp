@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "catalog/behavior_numbers.h"
-#include "library/navi_print.h"
-#include "library/path_planner.h"
 #include "Planner/homing/homing_planner_states.h"
 #include "Planner/homing/map_operator_for_homing.h"
+#include "catalog/behavior_numbers.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
+#include "library/navi_print.h"
+#include "library/path_planner.h"
 #include "osal/debug.h"
 
 CStateHomingPlanning* CStateHomingPlanning::m_poState = nullptr;
@@ -164,7 +164,7 @@ AStateHoming* CStateHomingPlanning::EventMoveTomb() {
         NAVI_Print("\n**@ CStateHomingPlanning::EventMoveTomb, ReTry Count : %d ***\n", m_nRetryCount);
         return MoveTomb();
     }
-    return TransitState(CStateHomingEnding::CreateInstance(CStateHomingEnding::ePLANNING_TOMBARRIVED), 1);
+    return HomeAgainFromHere();
 }
 
 AStateHoming* CStateHomingPlanning::MoveHome() {
@@ -187,6 +187,18 @@ AStateHoming* CStateHomingPlanning::MoveTomb() {
     NAVI_Print("\n*** CStateHomingPlanning::MoveTomb, ***\n");
     if (bFound && Move(&stTomb, false) > 0)
         return TransitState(CreateInstance(ePLANNING_MOVETOMB), 0);
+    return HomeAgainFromHere();
+}
+
+AStateHoming* CStateHomingPlanning::HomeAgainFromHere() {
+    // A round that cannot get to the tomb starts the next round from where the robot stands,
+    // as one that got there does; after the last round the plan ends where the robot is.
+    if (m_nHomeRounds > 0 && m_nHomeRounds < HOME_ROUNDS) {
+        NAVI_PrintAt(eDEBG_ERROR,
+                     "\n**@ CStateHomingPlanning::MoveTomb, no way to the tomb: home again ***\n");
+        m_nHomeDriveFailures = 0;
+        return MoveHome();
+    }
     return TransitState(CStateHomingEnding::CreateInstance(CStateHomingEnding::ePLANNING_TOMBARRIVED), 1);
 }
 
