@@ -93,6 +93,7 @@ protected:
     void copyNode(Node& target, Node const& source);
     void addMergedArc(unsigned int from, unsigned int to, unsigned int original, MergeType type);
     void destroyNodes();
+    void readLine(NString const& line, NString const& fileName, int lineNumber);
     // The live nodes, in index order, whose `list` is empty.
     NLinkedList<unsigned int> nodesWithEmpty(NPoolLinkedList<unsigned int> Node::*list) const;
     void bucketHeader();

@@ -12,13 +12,6 @@ namespace {
 
 using Net = NNetwork<unsigned int, int>;
 
-std::string List(NLinkedList<unsigned int> const& list) {
-    std::string text;
-    for (auto* p = list.firstElement(); p != nullptr; p = p->m_pNext)
-        text += (text.empty() ? "" : " ") + std::to_string(p->m_tValue);
-    return text;
-}
-
 TEST(NetworkStorage, NodeCapacityGrowsToTwiceTheCountPlusOne) {
     Net network;
     std::vector<unsigned int> capacities;

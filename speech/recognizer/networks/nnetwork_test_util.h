@@ -24,6 +24,13 @@ std::string Describe(NNetwork<N, A> const& network) {
     return text.str();
 }
 
+inline std::string List(NLinkedList<unsigned int> const& list) {
+    std::string text;
+    for (auto* p = list.firstElement(); p != nullptr; p = p->m_pNext)
+        text += (text.empty() ? "" : " ") + std::to_string(p->m_tValue);
+    return text;
+}
+
 // `nodes` node contents, then arcs given as "from>to=content" separated by blanks.
 inline NNetwork<unsigned int, int>& Build(NNetwork<unsigned int, int>& network, unsigned int nodes,
                                           std::string const& arcs) {

@@ -49,6 +49,8 @@ void NNetwork<N, A>::write(NString const& fileName) {
     file.close();
 }
 
+// Errors raised below the reader (a node check, a short line) get the file and line appended,
+// so that every refusal says where the file is wrong.
 template <class N, class A>
 void NNetwork<N, A>::read(NString const& fileName) {
     reset();
@@ -59,38 +61,49 @@ void NNetwork<N, A>::read(NString const& fileName) {
         if (!file.good() && line.length() == 0)
             break;
         ++lineNumber;
-        NLinkedList<NString> fields = NetworkLineFields(line);
-        if (fields.size() == 0)
-            continue;
-        NString const& first = fields.head();
-        if (first[0] == '#')
-            continue;
-        const NString kind = first.head(2);
-        if (kind == NString("I=")) {
-            const unsigned int number = static_cast<unsigned int>(NetworkFieldNumber(first, 2));
-            if (addNode(parseLineForNode(line)) != number)
-                Error::chuck("NNetwork::read - node numbering problem in %s, line %d", fileName.pointer(),
-                             lineNumber);
-        } else if (kind == NString("J=")) {
-            NString const& start = fields[1];
-            if (start.head(2) != NString("S="))
-                Error::chuck("NNetwork::read - problem in %s, line %d - start node must be second field",
-                             fileName.pointer(), lineNumber);
-            NString const& end = fields[2];
-            if (end.head(2) != NString("E="))
-                Error::chuck("NNetwork::read - problem in %s, line %d - end node must be third field",
-                             fileName.pointer(), lineNumber);
-            addArc(static_cast<unsigned int>(NetworkFieldNumber(start, 2)),
-                   static_cast<unsigned int>(NetworkFieldNumber(end, 2)), parseLineForArc(line));
-        } else {
-            for (auto* p = fields.firstElement(); p != nullptr; p = p->m_pNext) {
-                NString const& field = p->m_tValue;
-                const unsigned int equals = field.contains(NString("="));
-                if (equals == kNone)
-                    Error::chuck("NNetwork::read: problem reading line %d", lineNumber);
-                header()[field.head(equals)] = field.tail(equals + 1);
-            }
+        try {
+            readLine(line, fileName, lineNumber);
+        } catch (NString const& message) {
+            if (message.startswith(NString("NNetwork::read")))
+                throw;
+            Error::chuck("%s (in %s, line %d)", message.pointer(), fileName.pointer(), lineNumber);
         }
     }
     file.close();
+}
+
+template <class N, class A>
+void NNetwork<N, A>::readLine(NString const& line, NString const& fileName, int lineNumber) {
+    NLinkedList<NString> fields = NetworkLineFields(line);
+    if (fields.size() == 0)
+        return;
+    NString const& first = fields.head();
+    if (first[0] == '#')
+        return;
+    const NString kind = first.head(2);
+    if (kind == NString("I=")) {
+        const unsigned int number = static_cast<unsigned int>(NetworkFieldNumber(first, 2));
+        if (addNode(parseLineForNode(line)) != number)
+            Error::chuck("NNetwork::read - node numbering problem in %s, line %d", fileName.pointer(),
+                         lineNumber);
+    } else if (kind == NString("J=")) {
+        NString const& start = fields[1];
+        if (start.head(2) != NString("S="))
+            Error::chuck("NNetwork::read - problem in %s, line %d - start node must be second field",
+                         fileName.pointer(), lineNumber);
+        NString const& end = fields[2];
+        if (end.head(2) != NString("E="))
+            Error::chuck("NNetwork::read - problem in %s, line %d - end node must be third field",
+                         fileName.pointer(), lineNumber);
+        addArc(static_cast<unsigned int>(NetworkFieldNumber(start, 2)),
+               static_cast<unsigned int>(NetworkFieldNumber(end, 2)), parseLineForArc(line));
+    } else {
+        for (auto* p = fields.firstElement(); p != nullptr; p = p->m_pNext) {
+            NString const& field = p->m_tValue;
+            const unsigned int equals = field.contains(NString("="));
+            if (equals == kNone)
+                Error::chuck("NNetwork::read: problem reading line %d", lineNumber);
+            header()[field.head(equals)] = field.tail(equals + 1);
+        }
+    }
 }
