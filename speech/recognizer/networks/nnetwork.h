@@ -93,6 +93,8 @@ protected:
     void copyNode(Node& target, Node const& source);
     void addMergedArc(unsigned int from, unsigned int to, unsigned int original, MergeType type);
     void destroyNodes();
+    // Both nodes live and different: merging a node into itself would delete it with its arcs.
+    void checkMergePair(unsigned int keep, unsigned int drop) const;
     void readLine(NString const& line, NString const& fileName, int lineNumber);
     // The live nodes, in index order, whose `list` is empty.
     NLinkedList<unsigned int> nodesWithEmpty(NPoolLinkedList<unsigned int> Node::*list) const;

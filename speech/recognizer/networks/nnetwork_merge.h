@@ -31,14 +31,18 @@ unsigned int NNetwork<N, A>::splitNode(unsigned int node, SplitMode mode) {
     return copy;
 }
 
-// Merging a node into itself would delete it with all its arcs, so it is refused.
 template <class N, class A>
-void NNetwork<N, A>::mergeNodes(unsigned int keep, unsigned int drop, A const&, MergeType const& inType,
-                                MergeType const& outType, bool const&) {
+void NNetwork<N, A>::checkMergePair(unsigned int keep, unsigned int drop) const {
     nodeCheck(keep);
     nodeCheck(drop);
     if (keep == drop)
         Error::chuck("NNetwork::mergeNodes - cannot merge node %d into itself", static_cast<int>(keep));
+}
+
+template <class N, class A>
+void NNetwork<N, A>::mergeNodes(unsigned int keep, unsigned int drop, A const&, MergeType const& inType,
+                                MergeType const& outType, bool const&) {
+    checkMergePair(keep, drop);
     for (auto* p = inArcs(drop).firstElement(); p != nullptr; p = p->m_pNext)
         addMergedArc(m_arcs[p->m_tValue].from, keep, p->m_tValue, inType);
     for (auto* p = outArcs(drop).firstElement(); p != nullptr; p = p->m_pNext)

@@ -1,9 +1,13 @@
 #pragma once
 // NNetwork: the network text file, a header of key=value fields, "I=" node lines and "J=" arc
 // lines. Included by nnetwork.h only.
+#include <string>
+
 #include "base/nfile.h"
 #include "networks/nnetwork_fields.h"
 
+// The whole text is made before the file is opened, so that a refused header entry or a
+// converter that fails leaves no file half written.
 template <class N, class A>
 void NNetwork<N, A>::write(NString const& fileName) {
     normaliseHeader();
@@ -17,35 +21,48 @@ void NNetwork<N, A>::write(NString const& fileName) {
                 "not be read back",
                 p->m_tValue.pointer(), value.pointer());
     }
-    NFile file(fileName, NString("w"));
-    file.write(NString("#\n# Header\n#\nVERSION=1.0\n"));
+    std::string text("#\n# Header\n#\nVERSION=1.0\n");
+    auto add = [&text](NString const& part) { text.append(part.pointer(), part.length()); };
     const NString utterance("UTTERANCE");
-    if (m_header.contains(utterance))
-        file.write(NString("UTTERANCE=") + m_header[utterance] + NString("\n"));
+    if (m_header.contains(utterance)) {
+        text += "UTTERANCE=";
+        add(m_header[utterance]);
+        text += '\n';
+    }
     for (auto* p = keys.firstElement(); p != nullptr; p = p->m_pNext) {
         NString const& key = p->m_tValue;
         if (key == NString("VERSION") || key == NString("N") || key == NString("L") || key == utterance)
             continue;
-        file.write(key + NString("=") + m_header[key] + NString("\n"));
+        add(key);
+        text += '=';
+        add(m_header[key]);
+        text += '\n';
     }
-    file.write(NString("N=") + m_header[NString("N")] + NString(" L=") + m_header[NString("L")] +
-               NString("\n#\n# Nodes\n#\n"));
+    text += "N=";
+    add(m_header[NString("N")]);
+    text += " L=";
+    add(m_header[NString("L")]);
+    text += "\n#\n# Nodes\n#\n";
     NString line;
     for (unsigned int i = 0; i < m_nNumNodes; ++i) {
         if (!m_pNodes[i].ok)
             continue;
-        line.printf("I=%-3d  ", static_cast<int>(i));
-        file.write(line + nodeToLine(m_pNodes[i].content) + NString("\n"));
+        add(line.printf("I=%-3d  ", static_cast<int>(i)));
+        add(nodeToLine(m_pNodes[i].content));
+        text += '\n';
     }
-    file.write(NString("#\n# Arcs\n#\n"));
+    text += "#\n# Arcs\n#\n";
     for (unsigned int a = 0; a < m_nNumArcs; ++a) {
         Arc const& arc = m_arcs[a];
         if (!arc.ok)
             continue;
-        line.printf("J=%-4d  S=%-3d  E=%-3d  ", static_cast<int>(a), static_cast<int>(arc.from),
-                    static_cast<int>(arc.to));
-        file.write(line + arcToLine(arc.content) + NString("\n"));
+        add(line.printf("J=%-4d  S=%-3d  E=%-3d  ", static_cast<int>(a), static_cast<int>(arc.from),
+                        static_cast<int>(arc.to)));
+        add(arcToLine(arc.content));
+        text += '\n';
     }
+    NFile file(fileName, NString("w"));
+    file.write(NString(text.data(), static_cast<unsigned int>(text.size())));
     file.close();
 }
 
