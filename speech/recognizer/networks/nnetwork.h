@@ -3,6 +3,8 @@
 // index-addressed stores; deleting leaves a dead slot, so indices never shift until the network
 // is rebuilt. Every node keeps the indices of its entering and leaving arcs in lists that draw
 // their elements from one pool per network.
+#include <vector>
+
 #include "base/nautoarray.h"
 #include "base/nerror.h"
 #include "base/nlinkedlist.h"
@@ -65,6 +67,17 @@ public:
     void resizeNodeList(unsigned int const& n);
     unsigned int arcBetween(unsigned int const& from, unsigned int const& to) const;
 
+    // Renumbers the nodes so that every arc goes to a higher index; false, with nothing
+    // changed, when the arcs form a cycle.
+    bool sortNodes();
+    // Renumbers the arcs by source, then destination; always true.
+    bool sortArcs();
+    bool sort();
+    // Turns every arc round; indices and contents stay.
+    void reverse();
+    // Removes dead slots, keeping the survivors' order.
+    void compact();
+
     // Replaces the network by the content of a network text file.
     void read(NString const& fileName);
     // Writes the network text file; a header key or value holding a separator is refused first,
@@ -93,6 +106,11 @@ protected:
     void copyNode(Node& target, Node const& source);
     void addMergedArc(unsigned int from, unsigned int to, unsigned int original, MergeType type);
     void destroyNodes();
+    // Puts the nodes of `order` (live, each once) in slots 0, 1, ...; the rest vanish.
+    void placeNodes(std::vector<unsigned int> const& order);
+    // Puts the arcs of `order` in slots 0, 1, ...; the node lists are renumbered in place or
+    // rebuilt in ascending order.
+    void placeArcs(std::vector<unsigned int> const& order, bool keepListOrder);
     // Both nodes live and different: merging a node into itself would delete it with its arcs.
     void checkMergePair(unsigned int keep, unsigned int drop) const;
     void readLine(NString const& line, NString const& fileName, int lineNumber);
@@ -112,4 +130,5 @@ protected:
 
 #include "networks/nnetwork_graph.h"
 #include "networks/nnetwork_merge.h"
+#include "networks/nnetwork_order.h"
 #include "networks/nnetwork_text.h"
