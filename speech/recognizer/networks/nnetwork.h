@@ -54,6 +54,10 @@ public:
     virtual A parseLineForArc(NString const&) const { return A(); }
     virtual NString nodeToLine(N const&) const { return NString(); }
     virtual NString arcToLine(A const&) const { return NString(); }
+    virtual bool compareInputArcs(unsigned int node1, unsigned int node2, A& offset,
+                                  MergeType const& type) const;
+    virtual bool compareOutputArcs(unsigned int node1, unsigned int node2, A& offset,
+                                   MergeType const& type) const;
     virtual void mergeNodes(unsigned int keep, unsigned int drop, A const& offset, MergeType const& inType,
                             MergeType const& outType, bool const& flag);
     virtual void mergeArcs(unsigned int keep, unsigned int other, MergeType const& type);
@@ -77,6 +81,13 @@ public:
     void reverse();
     // Removes dead slots, keeping the survivors' order.
     void compact();
+
+    // Removes the live nodes holding `nullContent`, joining their neighbours directly; refuses
+    // a network whose null nodes form a cycle.
+    void expandNulls(N const& nullContent, MergeType const& type, bool const& keepUnpushable,
+                     bool const& keepEnds);
+    // Merges nodes equal from the start side or the end side until none are left.
+    void minimize(MergeType const& type);
 
     // Replaces the network by the content of a network text file.
     void read(NString const& fileName);
@@ -106,6 +117,15 @@ protected:
     void copyNode(Node& target, Node const& source);
     void addMergedArc(unsigned int from, unsigned int to, unsigned int original, MergeType type);
     void destroyNodes();
+    bool arcsMatch(unsigned int node1, unsigned int node2, bool entering, bool common) const;
+    // The arcs of `list`, without a loop on `loopNode`.
+    std::vector<Arc> arcsOf(NLinkedList<unsigned int> const& list, unsigned int loopNode = kNone) const;
+    void addToArcs(NLinkedList<unsigned int> const& list, A const& delta);
+    void checkNullCycles(N const& nullContent) const;
+    bool pushNullOut(unsigned int node, bool keepUnpushable, bool toStart);
+    bool mergeable(unsigned int first, unsigned int second, bool outSide) const;
+    bool mergeEquivalent(std::vector<unsigned int> const& candidates, bool forward, MergeType const& type,
+                         std::vector<char>* pQueued, std::vector<unsigned int>* pQueue);
     // Puts the nodes of `order` (live, each once) in slots 0, 1, ...; the rest vanish.
     void placeNodes(std::vector<unsigned int> const& order);
     // Puts the arcs of `order` in slots 0, 1, ...; the node lists are renumbered in place or
@@ -131,4 +151,5 @@ protected:
 #include "networks/nnetwork_graph.h"
 #include "networks/nnetwork_merge.h"
 #include "networks/nnetwork_order.h"
+#include "networks/nnetwork_reduce.h"
 #include "networks/nnetwork_text.h"

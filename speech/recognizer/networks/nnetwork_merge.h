@@ -43,10 +43,17 @@ template <class N, class A>
 void NNetwork<N, A>::mergeNodes(unsigned int keep, unsigned int drop, A const&, MergeType const& inType,
                                 MergeType const& outType, bool const&) {
     checkMergePair(keep, drop);
-    for (auto* p = inArcs(drop).firstElement(); p != nullptr; p = p->m_pNext)
-        addMergedArc(m_arcs[p->m_tValue].from, keep, p->m_tValue, inType);
-    for (auto* p = outArcs(drop).firstElement(); p != nullptr; p = p->m_pNext)
-        addMergedArc(keep, m_arcs[p->m_tValue].to, p->m_tValue, outType);
+    // Walked by position, not by element: an exact merge may split a node, and growing the node
+    // store rebuilds every list, so an element held across the merge would be stale. Arcs that
+    // a split adds to these lists meanwhile are moved as well.
+    for (unsigned int k = 0; k < inArcs(drop).size(); ++k) {
+        const unsigned int arc = inArcs(drop)[k];
+        addMergedArc(m_arcs[arc].from, keep, arc, inType);
+    }
+    for (unsigned int k = 0; k < outArcs(drop).size(); ++k) {
+        const unsigned int arc = outArcs(drop)[k];
+        addMergedArc(keep, m_arcs[arc].to, arc, outType);
+    }
     deleteNode(drop);
 }
 
