@@ -15,6 +15,10 @@ VrtoolCommand const kCommands[] = {
      VrtoolConfig},
     {"kv", "FILE", "every setting of a KEY = VALUE file as \"KEY = VALUE\", sorted by key", VrtoolKeyValue},
     {"tokens", "FILE", "the names of a token-list file as \"index name\", in index order", VrtoolTokens},
+    {"net", "copy|nullexp|min|compact|sort|reverse [--scale S] IN OUT",
+     "a network text file with \"W=\" words and \"l=\" log probabilities (scale S, default 1000), changed "
+     "by the operation and written without gaps",
+     VrtoolNet},
 };
 
 }  // namespace

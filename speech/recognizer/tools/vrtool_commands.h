@@ -25,3 +25,6 @@ int VrtoolSplit(int argc, char** argv);
 int VrtoolConfig(int argc, char** argv);
 int VrtoolKeyValue(int argc, char** argv);
 int VrtoolTokens(int argc, char** argv);
+
+// Networks: null expansion, minimisation, compaction, sorting and reversal of a network file.
+int VrtoolNet(int argc, char** argv);
