@@ -40,6 +40,13 @@ public:
     float arcScore(int const& score) const override { return static_cast<float>(score); }
     NString arcToLine(int const& score) const override;
     int parseLineForArc(NString const& line) const override;
+    // For EXACT and DOUBLELINK the graph's own comparisons; otherwise the two nodes match when
+    // their arcs on that side join the same neighbours and differ in score by one amount, which
+    // `offset` receives (first node's score minus the second's).
+    bool compareInputArcs(unsigned int node1, unsigned int node2, int& offset,
+                          MergeType const& type) const override;
+    bool compareOutputArcs(unsigned int node1, unsigned int node2, int& offset,
+                           MergeType const& type) const override;
     void mergeNodes(unsigned int keep, unsigned int drop, int const& offset, MergeType const& inType,
                     MergeType const& outType, bool const& shiftFlag) override;
     void mergeArcs(unsigned int keep, unsigned int other, MergeType const& type) override;
@@ -57,6 +64,7 @@ private:
     // every path through the node keeps its total.
     void shiftNode(unsigned int node, int delta);
     bool excludedWord(unsigned int node, NLinkedList<unsigned int> const& excluded) const;
+    bool scoresShifted(unsigned int node1, unsigned int node2, int& offset, bool entering) const;
 
     float m_fScale;
     float m_fInverseScale;
@@ -147,4 +155,53 @@ void NFLogProbNetwork<T>::addWordpenToArcs(int const& penalty, NLinkedList<unsig
         for (auto* p = this->outArcs(s->m_tValue).firstElement(); p != nullptr; p = p->m_pNext)
             this->arcContent(p->m_tValue) += penalty;
     }
+}
+
+template <class T>
+bool NFLogProbNetwork<T>::scoresShifted(unsigned int node1, unsigned int node2, int& offset,
+                                        bool entering) const {
+    offset = 0;
+    NLinkedList<unsigned int> const& first = entering ? this->inArcs(node1) : this->outArcs(node1);
+    NLinkedList<unsigned int> const& second = entering ? this->inArcs(node2) : this->outArcs(node2);
+    if (first.size() != second.size())
+        return false;
+    bool found = false;
+    for (auto* p = first.firstElement(); p != nullptr; p = p->m_pNext) {
+        auto const& arc = this->arc(p->m_tValue);
+        const unsigned int match =
+            entering ? this->arcBetween(arc.from, node2) : this->arcBetween(node2, arc.to);
+        if (match == Base::kNone)
+            return false;
+        const int difference = arc.content - this->arc(match).content;
+        if (found && difference != offset)
+            return false;
+        offset = difference;
+        found = true;
+    }
+    // Matched the other way as well, so that parallel arcs of one node cannot stand for
+    // different arcs of the other.
+    for (auto* p = second.firstElement(); p != nullptr; p = p->m_pNext) {
+        auto const& arc = this->arc(p->m_tValue);
+        const unsigned int match =
+            entering ? this->arcBetween(arc.from, node1) : this->arcBetween(node1, arc.to);
+        if (match == Base::kNone || this->arc(match).content - arc.content != offset)
+            return false;
+    }
+    return true;
+}
+
+template <class T>
+bool NFLogProbNetwork<T>::compareInputArcs(unsigned int node1, unsigned int node2, int& offset,
+                                           MergeType const& type) const {
+    if (type == EXACT || type == DOUBLELINK)
+        return Base::compareInputArcs(node1, node2, offset, type);
+    return scoresShifted(node1, node2, offset, true);
+}
+
+template <class T>
+bool NFLogProbNetwork<T>::compareOutputArcs(unsigned int node1, unsigned int node2, int& offset,
+                                            MergeType const& type) const {
+    if (type == EXACT || type == DOUBLELINK)
+        return Base::compareOutputArcs(node1, node2, offset, type);
+    return scoresShifted(node1, node2, offset, false);
 }

@@ -11,6 +11,7 @@
 namespace {
 
 using LogNet = NFLogProbNetwork<unsigned int>;
+using Net = NNetwork<unsigned int, int>;
 
 TEST(LogProbConversion, ToFixedRoundsHalfToEven) {
     const struct {
@@ -141,6 +142,52 @@ TEST(LogProbMerge, MergingNodesShiftsScoresThroughOneOfThem) {
     EXPECT_EQ(ThrownText([&] { network.mergeNodes(2, 2, 3, VITERBI, VITERBI, true); }),
               "NNetwork::mergeNodes - cannot merge node 2 into itself");
     EXPECT_EQ(Describe(network), "nodes 0:10 1:11 2:12 arcs 0:0>1=-1 1:0>2=-1");
+}
+
+TEST(LogProbMerge, ComparisonsFindOneScoreDifference) {
+    const struct {
+        const char* name;
+        const char* arcs;
+        bool entering;
+        bool equal;
+        int offset;
+    } cases[] = {
+        {"entering arcs better by 3", "0>1=-2 4>1=-4 0>2=-5 4>2=-7", true, true, 3},
+        {"differences that vary", "0>1=-2 4>1=-4 0>2=-5 4>2=-6", true, false, 0},
+        {"a neighbour missing", "0>1=-2 4>1=-4 0>2=-5 3>2=-7", true, false, 0},
+        {"no entering arcs", "1>3=-1 2>3=-1", true, true, 0},
+        {"leaving arcs worse by 2", "1>3=-6 2>3=-4 1>4=-3 2>4=-1", false, true, -2},
+        {"leaving counts differ", "1>3=-6 2>3=-4 1>4=-3", false, false, 0},
+    };
+    for (auto const& c : cases) {
+        LogNet network;
+        Build(network, 5, c.arcs);
+        int offset = 99;
+        const bool equal = c.entering ? network.compareInputArcs(1, 2, offset, VITERBI)
+                                      : network.compareOutputArcs(1, 2, offset, VITERBI);
+        EXPECT_EQ(equal, c.equal) << c.name;
+        if (c.equal) {
+            EXPECT_EQ(offset, c.offset) << c.name;
+        }
+    }
+    LogNet network;
+    Build(network, 5, "0>1=-2 0>2=-5");
+    int offset = 0;
+    EXPECT_FALSE(network.compareInputArcs(1, 2, offset, EXACT));
+    Net plain;
+    Build(plain, 3, "0>1=-2 0>2=-2");
+    EXPECT_EQ(ThrownText([&] { plain.compareInputArcs(1, 2, offset, VITERBI); }),
+              "NNetwork::compareInputArcs - base class only does EXACT or DOUBLELINK merge");
+}
+
+TEST(LogProbMerge, BestPathMinimisationKeepsEveryPathScore) {
+    // Two words after "a" whose paths differ only by a constant score: one merge, and the
+    // difference moves onto the arcs so that both paths keep their totals.
+    LogNet network;
+    Build(network, 5, "0>1=-1 0>2=-4 1>3=-2 2>3=-2 3>4=0");
+    network.nodeContent(2) = 11;
+    network.minimize(BESTPATH);
+    EXPECT_EQ(Describe(network), "nodes 0:10 1:11 3:13 4:14 arcs 0:0>1=-1 2:1>3=-2 4:3>4=0");
 }
 
 TEST(LogProbWordPenalty, EveryWordButTheExcludedPaysOnce) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/nerror_test_util.h"
+#include "networks/nflogprobnetwork.h"
 #include "networks/nnetwork.h"
 #include "networks/nnetwork_test_util.h"
 
@@ -248,6 +249,17 @@ TEST(NetworkReduction, EveryOperationKeepsLanguageAndBestScores) {
             operation.apply(network);
             ASSERT_EQ(Text(LanguageOf(network)), Text(before)) << operation.name << " seed " << seed;
         }
+}
+
+TEST(NetworkReduction, BestPathMinimisationKeepsEveryBestScore) {
+    for (unsigned int seed = 0; seed < 150; ++seed) {
+        NFLogProbNetwork<unsigned int> network;
+        RandomNetwork(network, seed, 4 + seed % 11);
+        network.expandNulls(kNull, EXACT, true, false);
+        const Language before = LanguageOf(network);
+        network.minimize(BESTPATH);
+        ASSERT_EQ(Text(LanguageOf(network)), Text(before)) << "seed " << seed;
+    }
 }
 
 }  // namespace
