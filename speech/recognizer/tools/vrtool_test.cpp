@@ -272,5 +272,12 @@ TEST(VrtoolTest, NetReadsChangesAndWritesANetworkFile) {
         EXPECT_EQ(ReadBytes(sOut), c.sWritten) << c.arguments[1] << " " << c.sFile;
         EXPECT_EQ(run.sError, c.sError) << c.arguments[1] << " " << c.sFile;
         EXPECT_EQ(run.nStatus, c.nStatus) << c.arguments[1] << " " << c.sFile;
+        if (run.nStatus != 0)
+            continue;
+        // What the tool writes reads back to the same network.
+        const std::string sAgain = ScratchPath("vrtool_net_again");
+        const ToolRun again = RunVrtool({"net", "copy", sOut, sAgain});
+        EXPECT_EQ(again.nStatus, 0) << again.sError;
+        EXPECT_EQ(ReadBytes(sAgain), c.sWritten) << c.arguments[1];
     }
 }
