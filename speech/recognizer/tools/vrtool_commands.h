@@ -29,3 +29,6 @@ int VrtoolTokens(int argc, char** argv);
 // Feature frames: the acoustic analysis of a raw audio file, and HTK parameter files.
 int VrtoolFeat(int argc, char** argv);
 int VrtoolHtk(int argc, char** argv);
+
+// Networks: null expansion, minimisation, compaction, sorting and reversal of a network file.
+int VrtoolNet(int argc, char** argv);

@@ -280,4 +280,95 @@ TEST(VrtoolTest, FeatAndHtkRefuseBadInputWithStatusOne) {
                                                {"htk"},
                                                {"htk", sGood, sGood}})
         EXPECT_EQ(RunVrtool(arguments).nStatus, 2) << arguments.size();
+
+TEST(VrtoolTest, NetReadsChangesAndWritesANetworkFile) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string sFile;
+        std::string sWritten;
+        std::string sError;
+        int nStatus;
+    };
+    const std::string sIn = ScratchPath("vrtool_net_in");
+    const std::string sOut = ScratchPath("vrtool_net_out");
+    const std::string sHead = "#\n# Header\n#\nVERSION=1.0\n";
+    const std::string sChain = "I=0 W=go\nI=1 W=\nI=2 W=home\nJ=0 S=0 E=1 l=-0.5\nJ=1 S=1 E=2 l=-0.25\n";
+    const Case cases[] = {
+        {{"net", "copy", sIn, sOut},
+         sChain,
+         sHead + "N=3 L=2\n#\n# Nodes\n#\nI=0    W=go\nI=1    W=\nI=2    W=home\n#\n# Arcs\n#\n"
+                 "J=0     S=0    E=1    l=-0.500000\nJ=1     S=1    E=2    l=-0.250000\n",
+         "",
+         0},
+        {{"net", "nullexp", sIn, sOut},
+         sChain,
+         sHead + "N=2 L=1\n#\n# Nodes\n#\nI=0    W=go\nI=1    W=home\n#\n# Arcs\n#\nJ=0     S=0    E=1    "
+                 "l=-0.750000\n",
+         "",
+         0},
+        {{"net", "reverse", "--scale", "4", sIn, sOut},
+         sChain,
+         sHead + "N=3 L=2\n#\n# Nodes\n#\nI=0    W=go\nI=1    W=\nI=2    W=home\n#\n# Arcs\n#\n"
+                 "J=0     S=1    E=0    l=-0.500000\nJ=1     S=2    E=1    l=-0.250000\n",
+         "",
+         0},
+        {{"net", "min", sIn, sOut},
+         "I=0 W=a\nI=1 W=b\nI=2 W=b\nI=3 W=c\nJ=0 S=0 E=1 l=-1\nJ=1 S=0 E=2 l=-1\nJ=2 S=1 E=3 l=0\nJ=3 S=2 "
+         "E=3 l=0\n",
+         sHead + "N=3 L=2\n#\n# Nodes\n#\nI=0    W=a\nI=1    W=b\nI=2    W=c\n#\n# Arcs\n#\n"
+                 "J=0     S=0    E=1    l=-1.000000\nJ=1     S=1    E=2    l=0.000000\n",
+         "",
+         0},
+        {{"net", "sort", sIn, sOut},
+         "I=0 W=a\nI=1 W=b\nJ=0 S=1 E=0 l=-1\n",
+         sHead + "N=2 L=1\n#\n# Nodes\n#\nI=0    W=b\nI=1    W=a\n#\n# Arcs\n#\nJ=0     S=0    E=1    "
+                 "l=-1.000000\n",
+         "",
+         0},
+        {{"net", "copy", sIn, sOut},
+         "I=1 W=a\n",
+         "<missing>",
+         "vrtool net: NNetwork::read - node numbering problem in " + sIn + ", line 1\n",
+         1},
+        {{"net", "min", sIn, sOut},
+         "I=0 W=a\nJ=0 S=0 E=3 l=-1\n",
+         "<missing>",
+         "vrtool net: NNetwork::nodeCheck: node 3 invalid (must be 0 - 1 and ok) (in " + sIn + ", line 2)\n",
+         1},
+        {{"net", "nullexp", sIn, sOut},
+         "I=0 W=a\nI=1 W=\nI=2 W=\nI=3 W=b\nJ=0 S=0 E=1\nJ=1 S=1 E=2\nJ=2 S=2 E=1\nJ=3 S=2 E=3\n",
+         "<missing>",
+         "vrtool net: NNetwork::expandNulls - null nodes form a cycle through node 1\n",
+         1},
+        {{"net", "sort", sIn, sOut},
+         "I=0 W=a\nI=1 W=b\nJ=0 S=0 E=1\nJ=1 S=1 E=0\n",
+         "<missing>",
+         "vrtool net: NNetwork::sortNodes - the network has a cycle\n",
+         1},
+        {{"net", "copy", sIn + ".none", sOut},
+         "",
+         "<missing>",
+         "vrtool net: NFile::open() - file " + sIn + ".none failed to open (mode r)\n",
+         1},
+        {{"net", "shuffle", sIn, sOut},
+         sChain,
+         "<missing>",
+         "usage: vrtool net " + std::string("copy|nullexp|min|compact|sort|reverse [--scale S] IN OUT\n"),
+         2},
+    };
+    for (Case const& c : cases) {
+        WriteBytes(sIn, c.sFile);
+        std::remove(sOut.c_str());
+        const ToolRun run = RunVrtool(c.arguments);
+        EXPECT_EQ(ReadBytes(sOut), c.sWritten) << c.arguments[1] << " " << c.sFile;
+        EXPECT_EQ(run.sError, c.sError) << c.arguments[1] << " " << c.sFile;
+        EXPECT_EQ(run.nStatus, c.nStatus) << c.arguments[1] << " " << c.sFile;
+        if (run.nStatus != 0)
+            continue;
+        // What the tool writes reads back to the same network.
+        const std::string sAgain = ScratchPath("vrtool_net_again");
+        const ToolRun again = RunVrtool({"net", "copy", sOut, sAgain});
+        EXPECT_EQ(again.nStatus, 0) << again.sError;
+        EXPECT_EQ(ReadBytes(sAgain), c.sWritten) << c.arguments[1];
+    }
 }
