@@ -280,6 +280,7 @@ TEST(VrtoolTest, FeatAndHtkRefuseBadInputWithStatusOne) {
                                                {"htk"},
                                                {"htk", sGood, sGood}})
         EXPECT_EQ(RunVrtool(arguments).nStatus, 2) << arguments.size();
+}
 
 TEST(VrtoolTest, NetReadsChangesAndWritesANetworkFile) {
     struct Case {
