@@ -48,7 +48,8 @@ fi
 if [ $form = tsan ]; then
     # A race in a service process or a worker thread ends no program, and a service ends with
     # _exit: the sandbox collects every report of a test's processes and fails the test on one.
-    export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1:history_size=4}
+    # A refused allocation returns null here too.
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1:history_size=4:allocator_may_return_null=1}
 fi
 if [ $form != plain ]; then
     export CLEANER_SANITIZER_REPORTS=1
