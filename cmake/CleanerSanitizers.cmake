@@ -17,6 +17,11 @@ if(CLEANER_SANITIZE OR CLEANER_FUZZ)
     list(APPEND CLEANER_INSTRUMENT_COMPILE -fsanitize=address,undefined -fno-sanitize-recover=all
          -fno-omit-frame-pointer)
     list(APPEND CLEANER_INSTRUMENT_LINK -fsanitize=address,undefined)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC's uninitialised-use analysis misreads the address checks it inserts (std::regex and
+        # std::function in libstdc++); the uninstrumented build keeps the warning.
+        list(APPEND CLEANER_INSTRUMENT_COMPILE -Wno-maybe-uninitialized)
+    endif()
 endif()
 if(CLEANER_TSAN)
     list(APPEND CLEANER_INSTRUMENT_COMPILE -fsanitize=thread -fno-omit-frame-pointer)
