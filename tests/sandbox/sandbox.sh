@@ -47,6 +47,8 @@ fi
 if [ -n "$reports" ]; then
     for report in "$reports".*; do
         [ -e "$report" ] || continue
+        # A refused allocation is announced as a warning; the allocator's callers expect null.
+        grep -v -e 'AddressSanitizer failed to allocate' -e '^$' "$report" >/dev/null || continue
         echo "sandbox: sanitizer report of process ${report##*.}:" >&2
         cat "$report" >&2
         status=1
