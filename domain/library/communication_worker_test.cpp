@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -140,6 +141,12 @@ protected:
         m_vecSockets.push_back(nSocket);
         return nSocket;
     }
+    // Closes a client early and forgets it: its number goes to the next descriptor opened,
+    // maybe the worker's next connection, which TearDown must not close under the worker.
+    void CloseClient(int socket) {
+        close(socket);
+        m_vecSockets.erase(std::remove(m_vecSockets.begin(), m_vecSockets.end(), socket), m_vecSockets.end());
+    }
 
     CRecordingOwner m_oOwner;
     CCommunicationWorker* m_poWorker = nullptr;
@@ -210,7 +217,7 @@ TEST_F(CommunicationWorker, OneClientAtATime) {
     const int nSecond = Client();
     SendBytes(nSecond, Frame("{\"second\":1}"));
     EXPECT_EQ("", m_oOwner.Next(300));
-    close(nFirst);
+    CloseClient(nFirst);
     EXPECT_EQ("disconnect", m_oOwner.Next());
     EXPECT_EQ("connect", m_oOwner.Next());
     EXPECT_EQ("frame 24 {\"second\":1}", m_oOwner.Next());

@@ -18,7 +18,7 @@ void PrintText(const char* format, va_list args) {
 }  // namespace
 
 void NAVI_PrintAt(int level, const char* format, ...) {
-    if (debug_level > level)
+    if (__atomic_load_n(&debug_level, __ATOMIC_RELAXED) > level)
         return;
     va_list args;
     va_start(args, format);
@@ -27,7 +27,7 @@ void NAVI_PrintAt(int level, const char* format, ...) {
 }
 
 void NAVI_Print(const char* format, ...) {
-    if (debug_level > eDEBG_INFO)
+    if (__atomic_load_n(&debug_level, __ATOMIC_RELAXED) > eDEBG_INFO)
         return;
     va_list args;
     va_start(args, format);

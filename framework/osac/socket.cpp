@@ -82,13 +82,16 @@ int CSocket::ReceiveFrom(char* buffer, int length, int flags, struct sockaddr* a
 
 int CSocket::CancelBlockingCall() {
     // Closing alone does not wake a thread blocked in a receive on Linux; shutting the
-    // socket down does (for TCP and UDP alike). It may fail on an unconnected socket and
-    // still wake the receiver, so its result does not count.
+    // socket down does (for TCP and UDP alike, and an accept on a listening socket). It may
+    // fail on an unconnected socket and still wake the receiver, so its result does not count.
+    // The descriptor stays open: closed here, its number could be handed out again while the
+    // other thread is still inside its call on it. That thread closes it once it is out.
     int descriptor = m_nSocket;
-    if (descriptor != -1) {
-        shutdown(descriptor, SHUT_RDWR);
+    if (descriptor == -1) {
+        return -1;
     }
-    return Close();
+    shutdown(descriptor, SHUT_RDWR);
+    return 0;
 }
 
 int CSocket::SetSendBufferSizetoMax(int bytes) {

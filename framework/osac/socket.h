@@ -1,6 +1,7 @@
 #pragma once
 // An IPv4 socket over the SOCK_ layer. The destructor leaves the descriptor open: users call
-// Close(). A receive blocked on one thread is ended from another by CancelBlockingCall().
+// Close(). A receive or accept blocked on one thread is ended from another by
+// CancelBlockingCall(), which leaves the closing to the thread that was blocked.
 #include <atomic>
 
 #include "osal/socket.h"
@@ -36,6 +37,8 @@ public:
                        int addressLength);
     virtual int ReceiveFrom(char* buffer, int length, int flags, struct sockaddr* address,
                             int* addressLength);
+    // Shuts the socket down, which wakes every call blocked on it; 0, or -1 without a descriptor.
+    // Every later receive ends at once; the descriptor stays open until Close().
     virtual int CancelBlockingCall();
     virtual int SetSendBufferSizetoMax(int bytes);
     virtual int SetRecvBufferSizetoMax(int bytes);
@@ -57,7 +60,7 @@ public:
     static int GetCurrentIPAddress(char* text, int size);
 
 private:
-    // Atomic because CancelBlockingCall may close it while another thread receives on it.
+    // Atomic because another thread may cancel or close it while one receives on it.
     std::atomic<int> m_nSocket;
 };
 

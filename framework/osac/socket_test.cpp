@@ -1,6 +1,7 @@
 #include "osac/socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/syscall.h>
@@ -82,25 +83,61 @@ TEST(SocketTest, ShortReceiveTimeoutIsIgnoredAndATimeoutIsNoDisconnection) {
     EXPECT_EQ(socket.SetBlockingEnabled(1), 0);
 }
 
-TEST(SocketTest, CancelBlockingCallEndsAReceiveOnAnotherThread) {
-    CSocket socket(BoundUdpDescriptor());
-    std::atomic<pid_t> receiver{0};
-    auto received = std::async(std::launch::async, [&] {
-        char buffer[16];
-        receiver = static_cast<pid_t>(syscall(SYS_gettid));
-        return socket.Receive(buffer, sizeof(buffer), 0);
-    });
-    while (receiver == 0) {
-        std::this_thread::yield();
+// A TCP socket of our own listening on 127.0.0.1.
+int ListeningTcpDescriptor() {
+    int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(0);
+    bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    listen(descriptor, 4);
+    return descriptor;
+}
+
+// The blocked call ends, and its descriptor stays open (so its number cannot be handed out
+// again under the blocked thread) until that thread's owner closes it.
+TEST(SocketTest, CancelBlockingCallEndsACallOnAnotherThreadAndLeavesTheClosingToIt) {
+    struct Case {
+        const char* name;
+        int (*make)();
+        int (*call)(CSocket*);
+    } cases[] = {
+        {"receive on UDP", BoundUdpDescriptor,
+         [](CSocket* s) {
+             char buffer[16];
+             return s->Receive(buffer, sizeof(buffer), 0);
+         }},
+        {"accept on a listening TCP socket", ListeningTcpDescriptor,
+         [](CSocket* s) {
+             CSocket connection;
+             return s->Accept(&connection, nullptr, nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int descriptor = c.make();
+        ASSERT_GE(descriptor, 0);
+        CSocket socket(descriptor);
+        std::atomic<pid_t> caller{0};
+        auto result = std::async(std::launch::async, [&] {
+            caller = static_cast<pid_t>(syscall(SYS_gettid));
+            return c.call(&socket);
+        });
+        while (caller == 0) {
+            std::this_thread::yield();
+        }
+        EXPECT_TRUE(WaitUntilSleeping(caller));
+        EXPECT_EQ(socket.CancelBlockingCall(), 0);
+        if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            std::fprintf(stderr, "the blocked call was not cancelled\n");
+            std::_Exit(1);  // a hang would otherwise block the whole run
+        }
+        EXPECT_LE(result.get(), 0);
+        EXPECT_TRUE(socket.IsSocketValid());
+        EXPECT_NE(fcntl(descriptor, F_GETFD), -1) << "closed under the blocked thread";
+        EXPECT_LE(c.call(&socket), 0);  // later calls end at once
+        EXPECT_EQ(socket.Close(), 0);
+        EXPECT_FALSE(socket.IsSocketValid());
+        EXPECT_EQ(socket.CancelBlockingCall(), -1);
     }
-    EXPECT_TRUE(WaitUntilSleeping(receiver));
-    EXPECT_EQ(socket.CancelBlockingCall(), 0);
-    if (received.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        std::fprintf(stderr, "the receive was not cancelled\n");
-        std::_Exit(1);  // a hang would otherwise block the whole run
-    }
-    EXPECT_LE(received.get(), 0);
-    EXPECT_FALSE(socket.IsSocketValid());
 }
 
 TEST(SocketTest, TcpConnectionCarriesBytesBothWays) {

@@ -26,12 +26,14 @@ bool IsLeapYear(unsigned year) {
 
 }  // namespace
 
+// A service sets the level from its message thread while its other threads print: the level is
+// written and read atomically wherever threads meet on it.
 void DEBG_SetLevel(int level) {
-    debug_level = level;
+    __atomic_store_n(&debug_level, level, __ATOMIC_RELAXED);
 }
 
 void DEBG_Print(int level, const char* format, ...) {
-    if (debug_level > level)
+    if (__atomic_load_n(&debug_level, __ATOMIC_RELAXED) > level)
         return;
     va_list arguments;
     va_start(arguments, format);
@@ -40,7 +42,7 @@ void DEBG_Print(int level, const char* format, ...) {
 }
 
 void DEBG_PrintError(int level, const char* format, ...) {
-    if (debug_level > level)
+    if (__atomic_load_n(&debug_level, __ATOMIC_RELAXED) > level)
         return;
     va_list arguments;
     va_start(arguments, format);
@@ -49,7 +51,7 @@ void DEBG_PrintError(int level, const char* format, ...) {
 }
 
 void DEBG_AssertFailed(const char* text, const char* function, int line) {
-    if (debug_level < eDEBG_NONE)
+    if (__atomic_load_n(&debug_level, __ATOMIC_RELAXED) < eDEBG_NONE)
         printf("DEBG_Assert(%s):%s, %d\n", text, function, line);
 }
 

@@ -54,14 +54,15 @@ const CMSBuffer_t& CMSBuffer() {
     return s_stBuffer;
 }
 
-// The regression delta of frame s - 3 over `history` (rows of 13), edges replicated.
+// The regression delta of frame s - 3 over `history` (rows of 13), edges replicated. The sum
+// is formed in 64 bits: in Q24 it leaves 32 bits once it passes +-128 (c0 at an edge between
+// digital silence and speech), while its tenth always fits again.
 void Regression(const int32_t (*history)[FE_CEPSTRA], int s, int32_t* out) {
     for (int j = 0; j < FE_CEPSTRA; ++j) {
-        const int32_t a = history[s >= 5 ? s - 5 : 0][j];
-        const int32_t b = history[s >= 4 ? s - 4 : 0][j];
-        const int32_t d =
-            FE_Add32(FE_Sub32(history[s - 2][j], b), FE_Mul32(2, FE_Sub32(history[s - 1][j], a)));
-        out[j] = d / 10;
+        const int64_t a = history[s >= 5 ? s - 5 : 0][j];
+        const int64_t b = history[s >= 4 ? s - 4 : 0][j];
+        const int64_t d = (history[s - 2][j] - b) + 2 * (history[s - 1][j] - a);
+        out[j] = static_cast<int32_t>(d / 10);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -259,6 +260,118 @@ TEST(FrontEndTest, RawCepstraOfSpeechFollowAFloatMfccOfTheSameWindows) {
         RecordProperty("correlation_" + std::to_string(j), std::to_string(dCorrelation));
         EXPECT_GE(dCorrelation, 0.98) << "value " << j;
     }
+}
+
+// Regressions over histories whose sums pass 32 bits in Q24 (c0 between digital silence and
+// speech, steep ramps, the extremes) and small ones, where the tenth truncates toward zero.
+TEST(FrontEndTest, RegressionOfDeltasAndAccelerationsNeverWraps) {
+    constexpr int32_t kQ24 = 1 << 24;
+    struct Case {
+        const char* name;
+        int frames;  // frames held, the newest last; fewer than five replicate the first
+        int32_t history[5];
+        int32_t regression;
+    } cases[] = {
+        {"small rise", 5, {1, 2, 3, 5, 8}, 1},
+        {"small fall", 5, {-1, -2, -3, -5, -8}, -1},
+        {"ramp", 5, {-4 * kQ24, -2 * kQ24, 0, 2 * kQ24, 4 * kQ24}, 2 * kQ24},
+        {"steep ramp", 5, {INT32_MIN, INT32_MIN / 4 * 3, INT32_MIN / 2, INT32_MIN / 4, 0}, 1 << 29},
+        {"steep fall", 5, {INT32_MAX, 3 * (1 << 29) - 1, (1 << 30) - 1, (1 << 29) - 1, -1}, -(1 << 29)},
+        {"silence to speech", 5, {-16 * kQ24, -16 * kQ24, -16 * kQ24, 50 * kQ24, 50 * kQ24}, 332188876},
+        {"speech to silence", 5, {50 * kQ24, 50 * kQ24, -16 * kQ24, -16 * kQ24, -16 * kQ24}, -332188876},
+        {"extremes", 5, {INT32_MAX, INT32_MAX, 0, INT32_MIN, INT32_MIN}, -1288490188},
+        {"first three", 3, {-16 * kQ24, 50 * kQ24, 50 * kQ24}, 332188876},
+    };
+    SetUpKeywordStream();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int f = 0; f < c.frames; ++f) {
+            for (int j = 0; j < 13; ++j) {
+                g_smem[f][j] = c.history[f];
+                g_dmem[f][j] = c.history[f];
+            }
+        }
+        int32_t anAccelerations[13] = {};
+        g_dmem_size = static_cast<int16_t>(c.frames);
+        ASSERT_EQ(1, Delta_a_isFrame(anAccelerations));
+        g_smem_size = static_cast<int16_t>(c.frames);
+        g_dmem_size = 0;
+        ASSERT_EQ(1, Delta_d_isFrame());  // into g_dmem[0]
+        for (int j = 0; j < 13; ++j) {
+            EXPECT_EQ(c.regression, g_dmem[0][j]) << "delta " << j;
+            EXPECT_EQ(c.regression, anAccelerations[j]) << "acceleration " << j;
+        }
+    }
+    FrontEnd_MFCC_Init();
+}
+
+// The float regression (c[t+1] - c[t-1] + 2 (c[t+2] - c[t-2])) / 10 of a series, frames before
+// the first replaced by the first; the last two frames have none.
+std::vector<double> FloatRegression(const std::vector<double>& c) {
+    std::vector<double> d;
+    for (size_t t = 0; t + 2 < c.size(); ++t) {
+        const double dBack1 = c[t >= 1 ? t - 1 : 0], dBack2 = c[t >= 2 ? t - 2 : 0];
+        d.push_back((c[t + 1] - dBack1 + 2 * (c[t + 2] - dBack2)) / 10);
+    }
+    return d;
+}
+
+#ifdef VOICE_RECORDINGS_DIR
+// The voice's espeak-ng recordings (16 kHz s16le), each between 0.4 s of digital silence.
+std::vector<int16_t> RecordedSpeechWithSilences(int count) {
+    std::vector<int16_t> samples(6400, 0);
+    for (int n = 1; n <= count; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "/%03d.raw", n);
+        std::ifstream file(std::string(VOICE_RECORDINGS_DIR) + name, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_GT(bytes.size(), 3200u) << name;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                                   static_cast<uint8_t>(bytes[i + 1]) << 8));
+        samples.resize(samples.size() + 6400, 0);
+    }
+    return samples;
+}
+#endif
+
+TEST(FrontEndTest, DeltasAndAccelerationsOfSpeechInSilenceFollowAFloatRegression) {
+#ifndef VOICE_RECORDINGS_DIR
+    GTEST_SKIP() << "no espeak-ng recordings in this build";
+#else
+    const std::vector<int16_t> speech = RecordedSpeechWithSilences(12);
+    SetUpKeywordStream();
+    std::vector<std::vector<double>> statics(13), deltas(13), accelerations(13);
+    for (const auto& chunk : RunStream(speech)) {
+        for (const Frame_t& f : chunk) {
+            for (int j = 0; j < 13; ++j) {
+                statics[j].push_back(f.raw[j]);
+                deltas[j].push_back(f.raw[13 + j]);
+                accelerations[j].push_back(f.raw[26 + j]);
+            }
+        }
+    }
+    ASSERT_GT(statics[0].size(), 1000u);
+    for (int j = 0; j < 13; ++j) {
+        const std::vector<double> wantDeltas = FloatRegression(statics[j]);
+        const std::vector<double> wantAccelerations = FloatRegression(wantDeltas);
+        struct Series {
+            const char* name;
+            std::vector<double> got;
+            const std::vector<double>& want;
+        } series[] = {{"delta", deltas[j], wantDeltas},
+                      {"acceleration", accelerations[j], wantAccelerations}};
+        for (Series& s : series) {
+            SCOPED_TRACE(std::string(s.name) + " " + std::to_string(j));
+            s.got.resize(s.want.size());
+            EXPECT_GE(Correlation(s.got, s.want), 0.99);
+            double dWorst = 0;
+            for (size_t t = 0; t < s.want.size(); ++t)
+                dWorst = std::max(dWorst, std::fabs(s.got[t] - s.want[t]));
+            EXPECT_LE(dWorst, 0.5);
+        }
+    }
+#endif
 }
 
 // Speech at a robot-microphone level (a tenth of the synthesiser's), after a second of silence

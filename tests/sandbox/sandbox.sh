@@ -11,6 +11,16 @@ prefix="/ct$$_"
 trap 'rm -rf "$root"' EXIT
 trap 'exit 143' TERM INT
 export CLEANER_ROOT="$root" CLEANER_IPC_PREFIX="$prefix"
+# In a sanitizer build (CLEANER_SANITIZER_REPORTS) every process of the test writes its reports
+# into the root; one report fails the test, also from a service process that ends with _exit.
+reports=""
+if [ -n "${CLEANER_SANITIZER_REPORTS:-}" ]; then
+    reports="$root/sanitizer-report"
+    for tool in ASAN UBSAN TSAN; do
+        eval "options=\${${tool}_OPTIONS:-}"
+        export "${tool}_OPTIONS=${options:+$options:}log_path=$reports"
+    done
+fi
 # The simulated sound devices of the build (CLEANER_ALSA_PLUGINS): ALSA in the root sees only those.
 if [ -n "${CLEANER_ALSA_PLUGINS:-}" ]; then
     "$(dirname "$0")/../../sim/audio/asound-conf.sh" "$root" "$CLEANER_ALSA_PLUGINS" || exit 1
@@ -33,5 +43,15 @@ else
     status=$?
     name=${prefix#/}
     rm -f /dev/shm/"$name"* /dev/shm/sem."$name"* /dev/mqueue/"$name"* 2>/dev/null
+fi
+if [ -n "$reports" ]; then
+    for report in "$reports".*; do
+        [ -e "$report" ] || continue
+        # A refused allocation is announced as a warning; the allocator's callers expect null.
+        grep -v -e 'AddressSanitizer failed to allocate' -e '^$' "$report" >/dev/null || continue
+        echo "sandbox: sanitizer report of process ${report##*.}:" >&2
+        cat "$report" >&2
+        status=1
+    done
 fi
 exit $status

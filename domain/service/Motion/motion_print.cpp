@@ -7,7 +7,7 @@
 #include "service/aservice.h"
 
 void MOTION_Print(const char* format, ...) {
-    if (debug_level > eDEBG_INFO)
+    if (__atomic_load_n(&debug_level, __ATOMIC_RELAXED) > eDEBG_INFO)
         return;
     char acText[512];
     va_list args;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "SmartControl/json/smart_control_json_message_parser.h"
 #include "library/communication_worker.h"
@@ -34,7 +35,12 @@ CSmartControlManagerService::~CSmartControlManagerService() {
 
 int CSmartControlManagerService::OnInitialize() {
     AStateSmartControl::SetManager(this);
-    m_poState = CStateNormal::CreateInstance(0);
+    {
+        // The state starts its link workers before it requests its timers: from then on a
+        // client's handlers share the state with this thread, under the handlers' lock.
+        std::lock_guard<std::mutex> oLock(AStateSmartControl::HandlerLock());
+        m_poState = CStateNormal::CreateInstance(0);
+    }
     m_poControlPreConnector = new CCommunicationWorker(this, HANDSHAKE_PORT, nullptr);
     CPortMap* poMap = CPortMap::GetInstance();
     const int nPriority = poMap != nullptr ? poMap->GetServicePriority(GetName()) : 0;

@@ -14,7 +14,9 @@ bool Save(const std::string& folder, const char* name, const std::vector<uint8_t
           std::string* error) {
     const std::string path = folder + name;
     FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    // An empty block is an empty file: an empty vector's data() may be null, which fwrite refuses.
+    bool ok =
+        f != nullptr && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
     if (f != nullptr && std::fclose(f) != 0)
         ok = false;
     if (!ok)

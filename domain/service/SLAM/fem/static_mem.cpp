@@ -14,8 +14,12 @@ void CommitPages(uint8_t* p, size_t bytes) {
     }
 }
 
-int RoundUp4(int size) {
-    return (size + 3) & ~3;
+// Blocks hold doubles, pointers and records of them: every block starts on their alignment.
+constexpr int kAlignment = alignof(double) > alignof(void*) ? alignof(double) : alignof(void*);
+static_assert((kAlignment & (kAlignment - 1)) == 0, "alignment is a power of two");
+
+int RoundUpToAlignment(int size) {
+    return (size + kAlignment - 1) & ~(kAlignment - 1);
 }
 
 int BlockEnd(const StaticMemory_t* pool, int index) {
@@ -74,7 +78,7 @@ int FindGap(const StaticMemory_t* pool, int size, int* offset) {
 
 void InitStaticMemory(StaticMemory_t* pool, int size, int gap_search, int block_capacity) {
     std::memset(pool, 0, sizeof(*pool));
-    pool->raw = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size) + 4, 1));
+    pool->raw = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size) + kAlignment, 1));
     pool->offsets = static_cast<int32_t*>(std::calloc(block_capacity, sizeof(int32_t)));
     pool->sizes = static_cast<int32_t*>(std::calloc(block_capacity, sizeof(int32_t)));
     if (pool->raw == nullptr || pool->offsets == nullptr || pool->sizes == nullptr) {
@@ -85,8 +89,8 @@ void InitStaticMemory(StaticMemory_t* pool, int size, int gap_search, int block_
     pool->size = size;
     pool->gap_search = gap_search;
     pool->block_capacity = block_capacity;
-    pool->aligned_base =
-        reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(pool->raw) + 3) & ~uintptr_t{3});
+    const uintptr_t mask = kAlignment - 1;
+    pool->aligned_base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(pool->raw) + mask) & ~mask);
 }
 
 void ReleaseStaticMemory(StaticMemory_t* pool) {
@@ -122,7 +126,7 @@ void* StaticAlloc(StaticMemory_t* pool, int size) {
     if (size < 0 || pool->aligned_base == nullptr) {
         return nullptr;
     }
-    size = RoundUp4(size);
+    size = RoundUpToAlignment(size);
     for (;;) {
         if (pool->blocks >= pool->block_capacity) {
             return nullptr;
@@ -162,8 +166,8 @@ void* StaticRealloc(StaticMemory_t* pool, void* p, int new_size) {
     if (index < 0 || new_size < 0) {
         return nullptr;
     }
-    // Recorded sizes stay multiples of 4 so that every later block stays aligned.
-    new_size = RoundUp4(new_size);
+    // Recorded sizes stay multiples of the alignment so that every later block stays aligned.
+    new_size = RoundUpToAlignment(new_size);
     int offset = pool->offsets[index];
     bool last = index == pool->blocks - 1;
     bool fits_in_place = new_size < pool->sizes[index] || (last && offset + new_size < pool->size) ||

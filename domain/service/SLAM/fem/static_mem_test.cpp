@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lines.h"
 #include "static_mem_bufs.h"
 
 namespace {
@@ -20,7 +21,7 @@ protected:
 TEST_F(BlockPool, EmptyPoolGivesWholeSizeAndAlignedBase) {
     Make(1000, 16);
     EXPECT_EQ(GetMaxBlockSize(&m_pool), 1000);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(Base()) % 4, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(Base()) % alignof(double), 0u);
     uint8_t* a = static_cast<uint8_t*>(StaticAlloc(&m_pool, 5));
     uint8_t* b = static_cast<uint8_t*>(StaticAlloc(&m_pool, 5));
     EXPECT_EQ(a, Base());
@@ -29,8 +30,26 @@ TEST_F(BlockPool, EmptyPoolGivesWholeSizeAndAlignedBase) {
     EXPECT_EQ(m_pool.peak_blocks, 2);
 }
 
+TEST_F(BlockPool, EveryBlockIsAlignedForTheRecordsStoredThere) {
+    Make(4000, 64);
+    for (int size : {1, 3, 4, 5, 12, 13, 20, 100, 121, 8, 2}) {
+        void* p = StaticAlloc(&m_pool, size);
+        ASSERT_NE(p, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(ContourLine_t), 0u) << size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(double), 0u) << size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(void*), 0u) << size;
+        if (size >= static_cast<int>(sizeof(double)))
+            *static_cast<double*>(p) = size;
+    }
+    // A block grown in place or moved stays aligned too.
+    void* grown = StaticRealloc(&m_pool, m_pool.aligned_base + m_pool.offsets[3], 37);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(grown) % alignof(double), 0u);
+    EXPECT_EQ(m_pool.sizes[m_pool.blocks - 1] % alignof(double), 0u);
+}
+
 TEST_F(BlockPool, HoleOfAFullPoolIsReusedByFirstFit) {
-    Make(400, 16);
+    Make(416, 16);
     std::vector<void*> blocks;
     for (int i = 0; i < 4; ++i) {
         blocks.push_back(StaticAlloc(&m_pool, 100));
@@ -38,9 +57,9 @@ TEST_F(BlockPool, HoleOfAFullPoolIsReusedByFirstFit) {
     EXPECT_EQ(StaticAlloc(&m_pool, 4), nullptr);  // switches first fit on
     EXPECT_EQ(m_pool.gap_search, 1);
     StaticFree(&m_pool, blocks[1]);
-    EXPECT_EQ(GetMaxBlockSize(&m_pool), 100);
+    EXPECT_EQ(GetMaxBlockSize(&m_pool), 104);  // blocks of 100 take 104 bytes
     EXPECT_EQ(StaticAlloc(&m_pool, 60), blocks[1]);
-    EXPECT_EQ(StaticAlloc(&m_pool, 40), Base() + 160);
+    EXPECT_EQ(StaticAlloc(&m_pool, 40), Base() + 168);
     EXPECT_EQ(StaticAlloc(&m_pool, 4), nullptr);
     // The flag outlives a reset: the pool keeps first fit for its whole life.
     ResetStaticMemory(&m_pool);
@@ -76,12 +95,12 @@ TEST_F(BlockPool, Reallocation) {
     std::memset(a, 7, 40);
     // Shrinking the last block keeps its pointer and frees its tail.
     EXPECT_EQ(StaticRealloc(&m_pool, a, 20), a);
-    EXPECT_EQ(GetMaxBlockSize(&m_pool), 80);
+    EXPECT_EQ(GetMaxBlockSize(&m_pool), 76);
     // Growing it within the pool keeps it in place.
     EXPECT_EQ(StaticRealloc(&m_pool, a, 60), a);
     // Beyond the pool's end with no free extent large enough: null, the old block intact.
     EXPECT_EQ(StaticRealloc(&m_pool, a, 120), nullptr);
-    EXPECT_EQ(m_pool.sizes[0], 60);
+    EXPECT_EQ(m_pool.sizes[0], 64);
     EXPECT_EQ(a[19], 7);
     // A block hemmed in by its neighbour moves, contents and all, when a large enough extent exists.
     uint8_t* b = static_cast<uint8_t*>(StaticAlloc(&m_pool, 8));

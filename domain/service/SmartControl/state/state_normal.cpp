@@ -120,8 +120,12 @@ CStateNormal::~CStateNormal() {
     delete m_poCommandHandler;
     delete m_poBlackBoxHandler;
     delete m_poReservationHandler;
-    for (const LinkTimer& stTimer : kTimers)
-        HandleRequestTimer(stTimer.nPeriod, 1, stTimer.nId, eTIMER_STOP);
+    {
+        // The registration state's worker still runs and requests timers under the lock.
+        std::lock_guard<std::mutex> oLock(HandlerLock());
+        for (const LinkTimer& stTimer : kTimers)
+            HandleRequestTimer(stTimer.nPeriod, 1, stTimer.nId, eTIMER_STOP);
+    }
     CStateRegOn::DestroyInstance();
 }
 
