@@ -30,7 +30,8 @@ out=$(mktemp -d /tmp/idle_web.XXXXXX)
 "$repo/scripts/run-sim.sh" --idle --speed "$scale" --out "$out/run" >"$out/run-sim.log" 2>&1 &
 sim=$!
 stop() {
-    kill -INT "$sim" 2>/dev/null || true
+    # TERM, not INT: a background job of a script ignores SIGINT.
+    kill -TERM "$sim" 2>/dev/null || true
     wait "$sim" 2>/dev/null || true
 }
 trap stop EXIT
