@@ -39,6 +39,14 @@ protected:
 
     int Stop() { return StopServices(); }
 
+    // The 3 x 3 m room with the robot facing its dock 410 mm before the contacts, in lockstep,
+    // with the run's own parameters beside those.
+    void StartFacingTheDock(Parameters_t parameters) {
+        parameters["MODE"] = "lockstep";
+        parameters["LOCKSTEP_WAIT_MS"] = "60000";
+        Start("size 3000 3000\ndock 1500 120 90\nstart 1500 700 -90\n", parameters);
+    }
+
     std::string Output(const char* name) const { return OnHost(m_strOutput + "/" + name); }
 
     // Receives until a DasEvent of that code; its bits, or -1.
@@ -317,8 +325,7 @@ TEST_F(SimDasService, EndsAtItsTimeLimitAndWritesTheRunFiles) {
 TEST_F(SimDasService, ARobotThatHasLeftTheDockEndsTheRunOnceItStaysOnTheContacts) {
     ASSERT_EQ(0, Subscribe("Sensor"));
     // Facing the dock 410 mm before its contacts.
-    Start("size 3000 3000\ndock 1500 120 90\nstart 1500 700 -90\n",
-          {{"MODE", "lockstep"}, {"LOCKSTEP_WAIT_MS", "60000"}, {"TIME_LIMIT", "60"}});
+    StartFacingTheDock({{"TIME_LIMIT", "60"}});
     // Packets come until the run ends.
     SensorData_t sensor;
     for (int packets = 0; NextSensor(&sensor, nullptr, 8000); ++packets) {
@@ -362,10 +369,7 @@ TEST_F(SimDasService, ADockedEndThatWaitsKeepsTheRunGoingUntilChargingOrForever)
         SCOPED_TRACE(c.pcEnd);
         m_strOutput = std::string("/usr/data/sim/docked_end_") + c.pcEnd;
         ASSERT_EQ(0, Subscribe("Sensor"));
-        Start("size 3000 3000\ndock 1500 120 90\nstart 1500 700 -90\n", {{"MODE", "lockstep"},
-                                                                         {"LOCKSTEP_WAIT_MS", "60000"},
-                                                                         {"TIME_LIMIT", c.pcLimit},
-                                                                         {"DOCKED_END", c.pcEnd}});
+        StartFacingTheDock({{"TIME_LIMIT", c.pcLimit}, {"DOCKED_END", c.pcEnd}});
         signed char display[DAS_DASHBOARD_PACKET_LENGTH] = {};
         display[10] = 6;
         SensorData_t sensor;
@@ -405,11 +409,7 @@ TEST_F(SimDasService, AWholeRunWhoseRobotGivesUpOffItsDockEndsInThatState) {
         m_strOutput = std::string("/usr/data/sim/gave_up_") + std::to_string(c.nLastState) + "_" +
                       std::to_string(c.nWorkState);
         ASSERT_EQ(0, Subscribe("Sensor"));
-        Start("size 3000 3000\ndock 1500 120 90\nstart 1500 700 -90\n",
-              {{"MODE", "lockstep"},
-               {"LOCKSTEP_WAIT_MS", "60000"},
-               {"TIME_LIMIT", std::to_string(kLimitPackets / 50)},
-               {"DOCKED_END", "charging"}});
+        StartFacingTheDock({{"TIME_LIMIT", std::to_string(kLimitPackets / 50)}, {"DOCKED_END", "charging"}});
         signed char display[DAS_DASHBOARD_PACKET_LENGTH] = {};
         SensorData_t sensor;
         int packets = 0;
@@ -449,11 +449,7 @@ protected:
 
     void Drive(bool comesBack) {
         ASSERT_EQ(0, Subscribe("Sensor"));
-        Start("size 3000 3000\ndock 1500 120 90\nstart 1500 700 -90\n",
-              {{"MODE", "lockstep"},
-               {"LOCKSTEP_WAIT_MS", "60000"},
-               {"TIME_LIMIT", std::to_string(kLimitPackets / 50)},
-               {"DOCKED_END", "charging"}});
+        StartFacingTheDock({{"TIME_LIMIT", std::to_string(kLimitPackets / 50)}, {"DOCKED_END", "charging"}});
         signed char display[DAS_DASHBOARD_PACKET_LENGTH] = {};
         SensorData_t sensor;
         CSimDasRequest planner("/Probe");
