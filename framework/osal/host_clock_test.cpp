@@ -139,14 +139,20 @@ TEST(HostClockChild, DISABLED_ScaledTen) {
     EXPECT_EQ(0, HOST_ScaleDelayUs(0));
     EXPECT_EQ(50000, HOST_ScaleDelayUs(500000));
 
-    const long long realStart = Us(CLOCK_MONOTONIC);
+    // The robot interval is bracketed by an inner and an outer real one, so a preemption between
+    // two clock reads on a loaded machine cannot make the comparison fail.
+    const long long outerStart = Us(CLOCK_MONOTONIC);
     const long long robotStart = RobotUs();
+    const long long innerStart = Us(CLOCK_MONOTONIC);
     EXPECT_EQ(0, TASK_Delay(500, 0));
-    const long long real = Us(CLOCK_MONOTONIC) - realStart;
+    const long long innerEnd = Us(CLOCK_MONOTONIC);
     const long long robot = RobotUs() - robotStart;
+    const long long outerEnd = Us(CLOCK_MONOTONIC);
+    const long long real = innerEnd - innerStart;
     EXPECT_LT(real, 400000) << "500 robot ms took " << real << " us";
     EXPECT_GE(robot, 499000) << "the robot's clock runs ten times as fast";
-    EXPECT_NEAR(robot, real * 10, 20000);
+    EXPECT_GE(robot, real * 10 - 1000);
+    EXPECT_LE(robot, (outerEnd - outerStart) * 10 + 1000);
 
     struct timespec deadline;
     HOST_MonotonicDeadline(1000, &deadline);
