@@ -15,6 +15,7 @@
 
 #include "hangul_charset.h"
 #include "vrdata_labels.h"
+#include "vrdata_noise.h"
 #include "vrdata_plan.h"
 #include "vrdata_random.h"
 #include "vrdata_recorder.h"
@@ -119,7 +120,7 @@ struct Utterance {
     std::vector<LabelSegment> labels;
 };
 
-// The recording between its silences, scaled to the planned peak.
+// The recording between its silences, with its noise, scaled to the planned peak.
 Utterance Render(const PlannedUtterance& u, const Recording& recording, const PhonemeLetters& table) {
     CRandom random(u.seed);
     const long lead = random.uniform(kShortestPad, kLongestPad);
@@ -130,6 +131,8 @@ Utterance Render(const PlannedUtterance& u, const Recording& recording, const Ph
     std::copy(recording.samples.begin(), recording.samples.end(), audio.begin() + lead);
     Utterance out;
     out.labels = PlaceLabels(u.letters, recording.phonemes, table, recorded, lead, audio);
+    if (u.noise != NoiseKind::None)
+        audio = MixAtSnr(audio, MakeNoise(u.noise, audio.size(), &random), u.snr);
     double peak = 0;
     for (double v : audio)
         peak = std::max(peak, std::fabs(v));
