@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -80,16 +81,16 @@ bool ReadPhoneTable(const std::string& path, PhonemeLetters* table, std::string*
     return true;
 }
 
-// Every line each speaker setting says, spoken by a few recorders side by side.
+// Every line each speaker setting says, spoken by a few recorders side by side; each line in a
+// run of its own, as espeak-ng's speech moves with the lines spoken before it in one run.
 bool RecordAll(const std::vector<PlannedUtterance>& plan, const CorpusSources& sources,
                const std::string& work, std::map<RecordingKey, Recording>* recordings, std::string* error) {
-    std::map<SpeakerSetting, std::vector<std::string>> lines;
-    for (const PlannedUtterance& u : plan) {
-        std::vector<std::string>& said = lines[u.speaker];
-        if (std::find(said.begin(), said.end(), u.text) == said.end())
-            said.push_back(u.text);
-    }
-    std::vector<std::pair<SpeakerSetting, std::vector<std::string>>> groups(lines.begin(), lines.end());
+    std::set<RecordingKey> keys;
+    for (const PlannedUtterance& u : plan)
+        keys.insert({u.speaker, u.text});
+    std::vector<std::pair<SpeakerSetting, std::vector<std::string>>> groups;
+    for (const RecordingKey& key : keys)
+        groups.push_back({key.first, {key.second}});
     std::vector<std::vector<Recording>> results(groups.size());
     std::vector<std::string> errors(groups.size());
     std::vector<char> done(groups.size(), 0);
