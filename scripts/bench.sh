@@ -66,3 +66,6 @@ BUILD_DIR="$build" "$repo/bench/app_runs.sh" --rooms "${BENCH_APP_ROOMS:-r0 r1 r
 
 echo "== docking from 20 seeded start poses"
 "$repo/bench/docking_poses.sh" "$build"
+
+echo "== the recogniser's data set"
+BUILD_DIR="$build" "$repo/bench/vrdata_set.sh"

@@ -4,24 +4,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "hsyn_synthesis_db.h"
-
 namespace {
 
-bool IsVowelLetter(char c) {
-    return PhoneDigit(qv_CH, static_cast<uint8_t>(c), 3) == 1;
-}
-
 // Cost of letting phoneme `p` (its letters) stand for `letter`.
-int Substitution(char letter, const std::string& letters) {
+int Substitution(char letter, const std::string& letters, const std::string& vowels) {
     if (letters.find(letter) != std::string::npos)
         return 0;
     if (letters == "#" || letter == '#')
         return 6;
-    bool vowel = false;
-    for (char c : letters)
-        vowel = vowel || IsVowelLetter(c);
-    return vowel == IsVowelLetter(letter) ? 2 : 5;
+    const bool vowel = letters.find_first_of(vowels) != std::string::npos;
+    return vowel == (vowels.find(letter) != std::string::npos) ? 2 : 5;
 }
 
 }  // namespace
@@ -47,8 +39,17 @@ bool ReadPhonemeLetters(const std::string& path, PhonemeLetters* table, std::str
     return true;
 }
 
+std::vector<SpokenPhoneme> ReadSpokenPhonemes(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<SpokenPhoneme> spoken;
+    SpokenPhoneme p;
+    while (in >> p.sample >> p.name)
+        spoken.push_back(p);
+    return spoken;
+}
+
 std::vector<long> AlignLetters(const std::string& letters, const std::vector<SpokenPhoneme>& spoken,
-                               const PhonemeLetters& table, long samples) {
+                               const PhonemeLetters& table, long samples, const std::string& vowels) {
     const int n = static_cast<int>(letters.size()), m = static_cast<int>(spoken.size());
     std::vector<std::string> sets(m);
     for (int j = 0; j < m; ++j) {
@@ -66,7 +67,7 @@ std::vector<long> AlignLetters(const std::string& letters, const std::vector<Spo
             if (cost[i][j] >= inf)
                 continue;
             if (i < n && j < m) {
-                const int c = cost[i][j] + Substitution(letters[i], sets[j]);
+                const int c = cost[i][j] + Substitution(letters[i], sets[j], vowels);
                 if (c < cost[i + 1][j + 1])
                     cost[i + 1][j + 1] = c, move[i + 1][j + 1] = 'm';
             }

@@ -15,7 +15,12 @@ using PhonemeLetters = std::map<std::string, std::string>;
 
 bool ReadPhonemeLetters(const std::string& path, PhonemeLetters* table, std::string* error);
 
+// The phoneme events of a recording ("NNN.phn": start sample and name a line); empty when the
+// file cannot be read.
+std::vector<SpokenPhoneme> ReadSpokenPhonemes(const std::string& path);
+
 // Start sample of every letter of `letters` in a recording of `samples` samples; the end of a
-// letter is the start of the next one (the last ends with the recording).
+// letter is the start of the next one (the last ends with the recording). `vowels` are the
+// alphabet's vowel letters: a phoneme costs less for a letter of its own kind.
 std::vector<long> AlignLetters(const std::string& letters, const std::vector<SpokenPhoneme>& spoken,
-                               const PhonemeLetters& table, long samples);
+                               const PhonemeLetters& table, long samples, const std::string& vowels);

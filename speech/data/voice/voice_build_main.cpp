@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "amr_encoder.h"
+#include "hsyn_synthesis_db.h"
 #include "hsyn_synthesis_targets.h"
 #include "hsyn_synthesis_wave.h"
 #include "phone_rules.h"
@@ -48,13 +49,13 @@ Samples ReadRaw(const std::string& path, int divisor = 1) {
     return x;
 }
 
-std::vector<SpokenPhoneme> ReadSpoken(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<SpokenPhoneme> spoken;
-    SpokenPhoneme p;
-    while (in >> p.sample >> p.name)
-        spoken.push_back(p);
-    return spoken;
+// The engine's vowel letters, for the aligner.
+std::string VowelLetters() {
+    std::string vowels;
+    for (int c = 1; c < 128; ++c)
+        if (IsPhone(static_cast<uint8_t>(c)) && PhoneDigit(qv_CH, static_cast<uint8_t>(c), 3) == 1)
+            vowels += static_cast<char>(c);
+    return vowels;
 }
 
 // Pitch on the engine's stored scale: (value x 5960) >> 13 is half the period in samples.
@@ -93,6 +94,7 @@ std::vector<uint8_t> Triangle(const std::function<int(int, int)>& distance) {
 bool ReadLines(const std::string& script, const std::string& recordings, const PhonemeLetters& table,
                std::vector<Line>* lines) {
     std::ifstream in(script);
+    const std::string vowels = VowelLetters();
     std::string text, error;
     for (int index = 0; std::getline(in, text);) {
         if (text.empty())
@@ -106,13 +108,13 @@ bool ReadLines(const std::string& script, const std::string& recordings, const P
             return false;
         }
         line.audio = ReadRaw(recordings + "/" + name + ".raw", kStoredLevelDivisor);
-        const std::vector<SpokenPhoneme> spoken = ReadSpoken(recordings + "/" + name + ".phn");
+        const std::vector<SpokenPhoneme> spoken = ReadSpokenPhonemes(recordings + "/" + name + ".phn");
         if (line.audio.empty() || spoken.empty()) {
             std::fprintf(stderr, "voice_build: no recording for line %s\n", name);
             return false;
         }
         const long samples = static_cast<long>(line.audio.size());
-        line.start = AlignLetters(line.phones.letters, spoken, table, samples);
+        line.start = AlignLetters(line.phones.letters, spoken, table, samples, vowels);
         const int n = static_cast<int>(line.start.size());
         for (int i = 0; i < n; ++i) {
             const long end = i + 1 < n ? line.start[i + 1] : samples;

@@ -1,0 +1,59 @@
+// vrdata: the recogniser's data set of espeak-ng speech, written from a seed.
+//   vrdata corpus OUT [--seed N]   the corpus: vocabulary, phrases, audio with texts and labels
+//   vrdata set OUT [--seed N]      the corpus and the configurations beside it
+// Exit status 0 done, 1 an input refused or a file not written, 2 a usage error.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "vrdata_corpus.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: vrdata corpus|set OUT [--seed N] [--data DIR]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return Usage();
+    const std::string command = argv[1];
+    if (command != "corpus" && command != "set") {
+        std::fprintf(stderr, "vrdata: unknown command %s\n", argv[1]);
+        return 2;
+    }
+    const std::string out = argv[2];
+    uint64_t seed = 1;
+    OSAC::CorpusSources sources{VRDATA_SOURCE_DIR, VRDATA_RECORDER};
+    for (int i = 3; i < argc; i += 2) {
+        if (i + 1 >= argc)
+            return Usage();
+        const std::string option = argv[i];
+        if (option == "--seed") {
+            char* end = nullptr;
+            errno = 0;
+            seed = std::strtoull(argv[i + 1], &end, 10);
+            if (argv[i + 1][0] < '0' || argv[i + 1][0] > '9' || *end != '\0' || errno != 0)
+                return Usage();
+        } else if (option == "--data") {
+            sources.data = argv[i + 1];
+        } else {
+            return Usage();
+        }
+    }
+    if (out.empty() || out[0] == '-')
+        return Usage();
+    std::string error;
+    const bool written = command == "set" ? OSAC::WriteSet(out, seed, sources, &error)
+                                          : OSAC::WriteCorpus(out, seed, sources, &error);
+    if (!written) {
+        std::fprintf(stderr, "vrdata: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,464 @@
+// The recogniser's data set as the build writes it (seed 1), and vrdata run as a user would.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "base/nfile_test_util.h"
+#include "hangul_charset.h"
+#include "vrdata_noise.h"
+#include "vrdata_plan.h"
+#include "vrdata_recorder.h"
+#include "vrdata_vocabulary.h"
+
+namespace {
+
+using namespace OSAC;
+
+const std::string kSet = VRDATA_SET;
+
+struct ListEntry {
+    std::string name, voice;
+    int pitch, rate;
+    double level;
+    std::string noise, snr, text;
+};
+
+std::vector<ListEntry> ReadList(const std::string& folder) {
+    std::vector<ListEntry> entries;
+    std::ifstream in(folder + "/list.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');)
+            f.push_back(field);
+        EXPECT_EQ(f.size(), 8u) << line;
+        if (f.size() == 8)
+            entries.push_back(
+                {f[0], f[1], std::stoi(f[2]), std::stoi(f[3]), std::stod(f[4]), f[5], f[6], f[7]});
+    }
+    return entries;
+}
+
+struct Segment {
+    long start, end;
+    std::string phone;
+};
+
+std::vector<Segment> ReadLabels(const std::string& path) {
+    std::vector<Segment> segments;
+    std::ifstream in(path);
+    Segment s;
+    while (in >> s.start >> s.end >> s.phone)
+        segments.push_back(s);
+    return segments;
+}
+
+std::vector<int16_t> Samples(const std::string& path) {
+    std::vector<int16_t> x;
+    EXPECT_TRUE(ReadSamples(path, &x)) << path;
+    return x;
+}
+
+std::string Utf8(const std::string& euckr) {
+    std::string text;
+    EXPECT_TRUE(ConvertText("UTF-8", "EUC-KR", euckr, &text));
+    return text;
+}
+
+// vocab.txt: word (UTF-8 here) -> phone letters.
+std::map<std::string, std::string> ReadVocabulary(const std::string& path) {
+    std::map<std::string, std::string> words;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        words[Utf8(line.substr(0, tab))] = PhoneLetters(line.substr(tab + 1));
+    }
+    return words;
+}
+
+double Power(const std::vector<int16_t>& x, long from, long to) {
+    double sum = 0;
+    for (long n = from; n < to; ++n)
+        sum += static_cast<double>(x[n]) * x[n];
+    return to > from ? sum / static_cast<double>(to - from) : 0;
+}
+
+// The first sample of the utterance's first phone.
+long FirstPhone(const std::vector<Segment>& labels) {
+    for (const Segment& s : labels)
+        if (s.phone != "sil")
+            return s.start;
+    return 0;
+}
+
+// Sum of x[n] y[n + shift].
+double Overlap(const std::vector<int16_t>& x, const std::vector<int16_t>& y, long shift) {
+    double sum = 0;
+    for (long n = std::max(0L, -shift);
+         n < static_cast<long>(x.size()) && n + shift < static_cast<long>(y.size()); ++n)
+        sum += static_cast<double>(x[n]) * y[n + shift];
+    return sum;
+}
+
+// Level in dB of every 10 ms frame from `start` on, `frames` of them.
+std::vector<double> Envelope(const std::vector<int16_t>& x, long start, long frames) {
+    std::vector<double> db;
+    for (long f = 0; f < frames; ++f)
+        db.push_back(10 * std::log10(1 + Power(x, start + 160 * f, start + 160 * (f + 1))));
+    return db;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    const double n = static_cast<double>(a.size());
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        ma += a[i] / n, mb += b[i] / n;
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        ab += (a[i] - ma) * (b[i] - mb), aa += (a[i] - ma) * (a[i] - ma), bb += (b[i] - mb) * (b[i] - mb);
+    return ab / std::sqrt(aa * bb);
+}
+
+// Runs a program without a shell; its standard error comes with its output.
+std::string RunWithErrors(std::vector<std::string> arguments, int& status) {
+    arguments.insert(arguments.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"});
+    return ProgramOutput(arguments, status);
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+TEST(VrdataSet, EveryUtteranceIsLabelledEndToEndWithItsWordsPhones) {
+    const std::map<std::string, std::string> vocabulary = ReadVocabulary(kSet + "/vocab.txt");
+    ASSERT_GE(vocabulary.size(), 200u);
+    for (const char* folder : kFolders) {
+        const std::string dir = kSet + "/audio/" + folder + "/";
+        const std::vector<ListEntry> list = ReadList(dir);
+        EXPECT_GE(list.size(), 90u) << folder;
+        for (const ListEntry& e : list) {
+            const std::vector<int16_t> x = Samples(dir + e.name + ".raw");
+            const std::vector<Segment> labels = ReadLabels(dir + e.name + ".lab");
+            ASSERT_FALSE(labels.empty()) << folder << " " << e.name;
+            EXPECT_EQ(labels.front().start, 0) << e.name;
+            EXPECT_EQ(labels.back().end, static_cast<long>(x.size())) << folder << " " << e.name;
+            EXPECT_EQ(labels.front().phone, "sil");
+            EXPECT_EQ(labels.back().phone, "sil");
+            std::string phones;
+            for (size_t i = 0; i < labels.size(); ++i) {
+                EXPECT_LT(labels[i].start, labels[i].end) << folder << " " << e.name;
+                if (i > 0) {
+                    EXPECT_EQ(labels[i].start, labels[i - 1].end) << folder << " " << e.name;
+                }
+                if (labels[i].phone != "sil") {
+                    EXPECT_TRUE(labels[i].phone.size() == 1 && IsRecognizerPhone(labels[i].phone[0]));
+                    phones += labels[i].phone;
+                }
+            }
+            // The text's words, each in the vocabulary, and their pronunciations in order.
+            std::istringstream words(Utf8(ReadBytes(dir + e.name + ".txt")));
+            std::string expected, joined;
+            for (std::string word; words >> word;) {
+                ASSERT_EQ(vocabulary.count(word), 1u) << word;
+                expected += vocabulary.at(word);
+                joined += word;
+            }
+            EXPECT_EQ(phones, expected) << folder << " " << e.name;
+            std::string spoken = e.text;
+            spoken.erase(
+                std::remove_if(spoken.begin(), spoken.end(), [](char c) { return c == ' ' || c == ','; }),
+                spoken.end());
+            EXPECT_EQ(spoken, joined) << folder << " " << e.name;
+        }
+    }
+}
+
+TEST(VrdataSet, PausesAreAtLeast20dBQuieterThanTheSpeech) {
+    for (const char* folder : kFolders) {
+        const std::string dir = kSet + "/audio/" + folder + "/";
+        for (const ListEntry& e : ReadList(dir)) {
+            if (e.noise != "none")
+                continue;
+            const std::vector<int16_t> x = Samples(dir + e.name + ".raw");
+            double pause = 0, speech = 0;
+            long pauseSamples = 0, speechSamples = 0;
+            for (const Segment& s : ReadLabels(dir + e.name + ".lab")) {
+                const double energy = Power(x, s.start, s.end) * static_cast<double>(s.end - s.start);
+                (s.phone == "sil" ? pause : speech) += energy;
+                (s.phone == "sil" ? pauseSamples : speechSamples) += s.end - s.start;
+            }
+            ASSERT_GT(pauseSamples, 0);
+            ASSERT_GT(speechSamples, 0);
+            EXPECT_GE(10 * std::log10(speech / speechSamples / std::max(pause / pauseSamples, 1e-3)), 20.0)
+                << folder << " " << e.name << " " << e.text;
+        }
+    }
+}
+
+TEST(VrdataSet, TrainingAndHeldOutSpeakersNeverMeet) {
+    const std::set<std::string> training(TrainingVoices().begin(), TrainingVoices().end());
+    const std::set<std::string> heldOut = {"ko+m5", "ko+m7", "ko+f4"};
+    EXPECT_EQ(training,
+              (std::set<std::string>{"ko", "ko+m1", "ko+m2", "ko+m3", "ko+m4", "ko+f1", "ko+f2", "ko+f3"}));
+    std::set<std::string> seen;
+    for (const ListEntry& e : ReadList(kSet + "/audio/train")) {
+        seen.insert(e.voice);
+        EXPECT_TRUE(e.pitch >= 30 && e.pitch <= 70 && e.rate >= 130 && e.rate <= 160) << e.name;
+    }
+    EXPECT_EQ(seen, training);
+    for (const char* folder : {"test", "oog"}) {
+        std::set<std::string> voices;
+        bool fast = false;
+        for (const ListEntry& e : ReadList(kSet + "/audio/" + folder)) {
+            voices.insert(e.voice);
+            fast = fast || e.rate >= 165;
+        }
+        EXPECT_EQ(voices, heldOut) << folder;
+        EXPECT_TRUE(fast) << folder;
+    }
+}
+
+TEST(VrdataSet, LevelsAndNoiseAreThoseListed) {
+    std::map<std::string, std::set<std::string>> conditions;
+    for (const char* folder : kFolders) {
+        const std::string dir = kSet + "/audio/" + folder + "/";
+        for (const ListEntry& e : ReadList(dir)) {
+            conditions[folder].insert(e.noise + " " + e.snr);
+            EXPECT_TRUE(e.level >= -20 && e.level <= -3) << e.name;
+            const std::vector<int16_t> x = Samples(dir + e.name + ".raw");
+            int peak = 0;
+            for (int16_t v : x)
+                peak = std::max(peak, std::abs(static_cast<int>(v)));
+            EXPECT_NEAR(20 * std::log10(peak / 32767.0), e.level, 0.05) << folder << " " << e.name;
+        }
+    }
+    for (const char* want : {"none -", "room 20", "room 25", "room 30", "cleaning 10"})
+        EXPECT_EQ(conditions["test"].count(want), 1u) << want;
+    for (const char* want : {"none -", "room 20", "cleaning 5", "cleaning 10", "cleaning 15", "cleaning 20"})
+        EXPECT_EQ(conditions["train"].count(want), 1u) << want;
+}
+
+// A noisy command and its clean twin (one recording, other padding): the residual after the
+// best-fitting copy of the clean one is the noise, at the listed ratio.
+TEST(VrdataSet, NoiseIsMixedAtTheListedSignalToNoiseRatio) {
+    const std::string dir = kSet + "/audio/test/";
+    std::map<std::string, ListEntry> clean;
+    int checked = 0;
+    for (const ListEntry& e : ReadList(dir)) {
+        const std::string key =
+            e.voice + " " + std::to_string(e.pitch) + " " + std::to_string(e.rate) + " " + e.text;
+        if (e.noise == "none") {
+            clean[key] = e;
+            continue;
+        }
+        if (clean.count(key) == 0)
+            continue;
+        const ListEntry& twin = clean[key];
+        const std::vector<int16_t> x = Samples(dir + twin.name + ".raw"), y = Samples(dir + e.name + ".raw");
+        // The labels place both copies to within a frame of the pause trimming.
+        const long labelled =
+            FirstPhone(ReadLabels(dir + e.name + ".lab")) - FirstPhone(ReadLabels(dir + twin.name + ".lab"));
+        long shift = labelled;
+        for (long candidate = labelled - 320; candidate <= labelled + 320; candidate += 160)
+            if (Overlap(x, y, candidate) > Overlap(x, y, shift))
+                shift = candidate;
+        std::vector<double> s(y.size(), 0.0);
+        for (size_t n = 0; n < x.size(); ++n)
+            if (static_cast<long>(n) + shift >= 0 &&
+                static_cast<long>(n) + shift < static_cast<long>(y.size()))
+                s[n + shift] = x[n];
+        double sy = 0, ss = 0;
+        for (size_t n = 0; n < y.size(); ++n)
+            sy += s[n] * y[n], ss += s[n] * s[n];
+        std::vector<double> noise(y.size());
+        for (size_t n = 0; n < y.size(); ++n) {
+            s[n] *= sy / ss;
+            noise[n] = y[n] - s[n];
+        }
+        EXPECT_NEAR(10 * std::log10(ActiveSpeechPower(s) / MeanPower(noise)), std::stod(e.snr), 0.5)
+            << e.name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 50);
+}
+
+// Clean utterances are espeak-ng's speech for their text and list.txt settings between
+// silences: its length, energy envelope and samples.
+TEST(VrdataSet, CleanUtterancesAreWhatEspeakSays) {
+    for (const char* folder : kFolders) {
+        const std::string dir = kSet + "/audio/" + folder + "/";
+        int checked = 0;
+        for (const ListEntry& e : ReadList(dir)) {
+            if (e.noise != "none" || checked++ >= 3)
+                continue;
+            const std::string work = ScratchPath(std::string("espeak-") + folder + e.name);
+            ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+            WriteBytes(work + "/script.txt", e.text + "\n");
+            ASSERT_EQ(RunProgram({VOICE_RECORD_PATH, "--voice", e.voice, "--pitch", std::to_string(e.pitch),
+                                  "--rate", std::to_string(e.rate), work + "/script.txt", work}),
+                      0);
+            const std::vector<int16_t> said = Samples(work + "/000.raw"), x = Samples(dir + e.name + ".raw");
+            const long length = static_cast<long>(said.size()), pad = static_cast<long>(x.size()) - length;
+            EXPECT_TRUE(pad >= 4800 && pad <= 11200) << folder << " " << e.name << " " << pad;
+            // The speech's place: where it matches best after the silence before it.
+            long offset = 2400;
+            for (long shift = 2400; shift <= 5600 && shift + length <= static_cast<long>(x.size());
+                 shift += 4)
+                if (Overlap(said, x, shift) > Overlap(said, x, offset))
+                    offset = shift;
+            for (long shift = offset - 3; shift <= offset + 3; ++shift)
+                if (Overlap(said, x, shift) > Overlap(said, x, offset))
+                    offset = shift;
+            // Each line is spoken in a run of its own: the samples are espeak-ng's, scaled.
+            int peak = 0;
+            for (int16_t v : said)
+                peak = std::max(peak, std::abs(static_cast<int>(v)));
+            const double gain = 32767.0 * std::pow(10.0, e.level / 20) / peak;
+            long worst = 0;
+            for (long n = 0; n < length; ++n)
+                worst = std::max(worst, std::lround(std::fabs(x[offset + n] - said[n] * gain)));
+            EXPECT_LE(worst, 1) << folder << " " << e.name;
+            EXPECT_GE(Correlation(Envelope(said, 0, length / 160), Envelope(x, offset, length / 160)), 0.99)
+                << folder << " " << e.name;
+            EXPECT_EQ(Power(x, 0, offset - 160), 0.0) << folder << " " << e.name;
+            EXPECT_EQ(Power(x, offset + length + 160, static_cast<long>(x.size())), 0.0)
+                << folder << " " << e.name;
+            std::remove((work + "/000.raw").c_str());
+            std::remove((work + "/000.phn").c_str());
+            std::remove((work + "/script.txt").c_str());
+            rmdir(work.c_str());
+        }
+    }
+}
+
+TEST(VrdataSet, FrontEndConfigurationGivesTheRecognisersFrames) {
+    EXPECT_EQ(ReadBytes(kSet + "/cfg/fe.cfg"),
+              "WINDOWSIZE = 250000.0\nTARGETRATE = 100000.0\nTARGETKIND = MFCC_D_A_0\nNUMCHANS = 26\n"
+              "CEPLIFTER = 22\nPREEMCOEF = 0.97\nUSEHAMMING = T\nNUMCEPS = 12\nLOFREQ = -1\nHIFREQ = -1\n");
+    const std::string audio = kSet + "/audio/test/0000.raw", features = ScratchPath("0000.htk");
+    ASSERT_EQ(RunProgram({VRTOOL_PATH, "feat", "--config", kSet + "/cfg/fe.cfg", audio, features}), 0);
+    const std::string htk = ReadBytes(features);
+    ASSERT_GE(htk.size(), 12u);
+    const auto word = [&](int at, int bytes) {
+        long v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = v << 8 | static_cast<uint8_t>(htk[at + i]);
+        return v;
+    };
+    // A 400-sample window every 160 samples; 39 values a frame.
+    const long samples = static_cast<long>(Samples(audio).size());
+    EXPECT_EQ(word(0, 4), 1 + (samples - 401) / 160);
+    EXPECT_EQ(word(4, 4), 100000);
+    EXPECT_EQ(word(8, 2), 156);
+    EXPECT_EQ(word(10, 2), 0x2306);
+    std::remove(features.c_str());
+}
+
+TEST(VrdataCommand, OneSeedGivesTheSameCorpusAndAnotherOtherUtterancesOfTheSameSpeakers) {
+    const std::string again = ScratchPath("seed1"), other = ScratchPath("seed2");
+    int status = -1;
+    RunWithErrors({VRDATA_PATH, "corpus", again, "--seed", "1"}, status);
+    ASSERT_EQ(status, 0);
+    RunWithErrors({VRDATA_PATH, "corpus", other, "--seed", "2"}, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(Exists(again + "/cfg"));
+    EXPECT_EQ(ReadBytes(again + "/vocab.txt"), ReadBytes(kSet + "/vocab.txt"));
+    EXPECT_EQ(ReadBytes(again + "/phrases.txt"), ReadBytes(kSet + "/phrases.txt"));
+    for (const char* folder : kFolders) {
+        const std::string sub = std::string("/audio/") + folder + "/";
+        const std::vector<ListEntry> list = ReadList(kSet + sub), otherList = ReadList(other + sub);
+        EXPECT_EQ(ReadBytes(again + sub + "list.txt"), ReadBytes(kSet + sub + "list.txt"));
+        for (const ListEntry& e : list)
+            for (const char* kind : {".raw", ".txt", ".lab"})
+                EXPECT_TRUE(ReadBytes(again + sub + e.name + kind) == ReadBytes(kSet + sub + e.name + kind))
+                    << folder << " " << e.name << kind;
+        std::multiset<std::string> voices, otherVoices;
+        int sameText = 0, sameSetting = 0;
+        for (size_t i = 0; i < list.size() && i < otherList.size(); ++i) {
+            voices.insert(list[i].voice);
+            otherVoices.insert(otherList[i].voice);
+            sameText += list[i].text == otherList[i].text;
+            sameSetting += list[i].pitch == otherList[i].pitch && list[i].rate == otherList[i].rate;
+        }
+        EXPECT_EQ(list.size(), otherList.size());
+        EXPECT_EQ(voices, otherVoices) << folder;
+        EXPECT_LT(sameSetting, static_cast<int>(list.size()) / 4) << folder;
+        if (std::string(folder) != "test") {
+            EXPECT_LT(sameText, static_cast<int>(list.size())) << folder;
+        }
+    }
+    RunProgram({"rm", "-rf", again, other});
+}
+
+TEST(VrdataCommand, BadInputIsRefusedWithAMessageAndNothingWritten) {
+    const std::string data = ScratchPath("data");
+    ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+    const std::string table = ReadBytes(std::string(VRDATA_SOURCE_DIR) + "/espeak_phones.txt");
+    const std::string words = ReadBytes(std::string(VRDATA_SOURCE_DIR) + "/vocabulary.txt");
+    WriteBytes(ScratchPath("plain"), "a file\n");
+    struct Case {
+        std::string what;
+        std::string vocabulary, phones;  // written into the data folder when not empty
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    };
+    const std::string out = ScratchPath("out");
+    const Case cases[] = {
+        {"no command", "", "", {}, 2, "usage"},
+        {"unknown command", "", "", {"speak", out}, 2, "unknown command"},
+        {"seed not a number", "", "", {"corpus", out, "--seed", "one"}, 2, "usage"},
+        {"negative seed", "", "", {"corpus", out, "--seed", "-1"}, 2, "usage"},
+        {"option without value", "", "", {"corpus", out, "--seed"}, 2, "usage"},
+        {"unknown option", "", "", {"set", out, "--size", "9"}, 2, "usage"},
+        {"no data files", "", "", {"corpus", out, "--data", ScratchPath("none")}, 1, "cannot read"},
+        {"phone outside the alphabet",
+         "청소\tc v Q s o\n가\tg z\n",
+         table,
+         {"corpus", out, "--data", data},
+         1,
+         "line 2"},
+        {"word without phones", "청소\n", table, {"corpus", out, "--data", data}, 1, "line 1"},
+        {"word given twice", "가\tg a\n가\tg a\n", table, {"corpus", out, "--data", data}, 1, "twice"},
+        {"command word missing", "가\tg a\n", table, {"corpus", out, "--data", data}, 1, "command word"},
+        {"table letter outside",
+         words,
+         "a a\nq z\n",
+         {"corpus", out, "--data", data},
+         1,
+         "outside the alphabet"},
+        {"table line cut", words, "a\n", {"corpus", out, "--data", data}, 1, "bad line"},
+        {"output under a file",
+         "",
+         "",
+         {"corpus", ScratchPath("plain") + "/out"},
+         1,
+         "cannot make the folder"},
+    };
+    for (const Case& c : cases) {
+        if (!c.vocabulary.empty())
+            WriteBytes(data + "/vocabulary.txt", c.vocabulary);
+        if (!c.phones.empty())
+            WriteBytes(data + "/espeak_phones.txt", c.phones);
+        std::vector<std::string> arguments = {VRDATA_PATH};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        int status = -1;
+        const std::string errors = RunWithErrors(arguments, status);
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_NE(errors.find(c.message), std::string::npos) << c.what << ": " << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << c.what << ": " << errors;
+        EXPECT_FALSE(Exists(out)) << c.what;
+    }
+    RunProgram({"rm", "-rf", data, ScratchPath("plain")});
+}
+
+}  // namespace
