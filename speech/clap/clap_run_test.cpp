@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -169,6 +170,27 @@ TEST(ClapListening, AnHourOfCleaningNoiseGivesAtMostOneDoubleClap) {
     }
     listener.Close();
     EXPECT_LE(reports.size(), 1u);
+}
+
+// Two voices of espeak-ng reading the voice script (about eight minutes) over the cleaning noise,
+// as loud as the claps: no double clap.
+TEST(ClapListening, SpokenSentencesGiveNoDoubleClap) {
+    CClapListener listener;
+    ASSERT_TRUE(listener.Open());
+    std::vector<SClapReport> reports;
+    for (const char* voice : {"ko+m2", "ko+f2"}) {
+        const ClapAudio::Signal& speech = ClapAudio::CachedSpeech(16000, voice, 140);
+        std::mt19937 rng(77);
+        const ClapAudio::Signal noise = ClapAudio::CleaningNoise(16000, speech.size() / 16000.0, rng);
+        ClapAudio::Signal mix(std::min(speech.size(), noise.size()));
+        for (size_t i = 0; i < mix.size(); ++i)
+            mix[i] = 2400.0 * noise[i] + 24000.0 * speech[i];
+        const std::vector<int16_t> pcm = ClapAudio::Decimate(ClapAudio::ToPcm(mix));
+        for (size_t i = 0; i + CClapListener::BLOCK_SAMPLES <= pcm.size(); i += CClapListener::BLOCK_SAMPLES)
+            ASSERT_TRUE(listener.Listen(&pcm[i], &reports));
+    }
+    listener.Close();
+    EXPECT_EQ(reports.size(), 0u) << "first at " << (reports.empty() ? 0.0 : reports[0].seconds) << " s";
 }
 
 }  // namespace
