@@ -14,7 +14,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     socat curl jq util-linux iproute2 alsa-utils chromium
     libjs-jquery libjs-jquery-ui libjs-jquery-ui-theme-smoothness openssl python3-aiosmtpd
-    espeak-ng sox python3-numpy
+    espeak-ng sox python3-numpy hydrogen-data
     libespeak-ng-dev
     wrk busybox
     dovecot-pop3d

@@ -1,9 +1,11 @@
-// clap_run as a process: its output for made-up listening scenes and its refusal of bad files.
+// clap_run as a process: its output for listening scenes of recorded claps, noise bursts and
+// espeak-ng speech over the cleaning noise, and its refusal of bad files.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -119,28 +121,37 @@ TEST_F(ClapRun, SoundsThatAreNoDoubleClap) {
     struct Case {
         const char* name;
         std::vector<double> claps;
+        bool speech;
+        double seconds;
     };
     const Case cases[] = {
-        {"single clap", {1.0}},
-        {"nothing but cleaning", {}},
+        {"single clap", {1.0}, false, 3.0},
+        {"nothing but cleaning", {}, false, 3.0},
+        {"espeak-ng speech over the cleaning", {}, true, 10.0},
     };
     for (const Case& c : cases) {
         for (uint32_t seed = 1; seed <= 4; ++seed) {
             ClapAudio::SScene scene;
             scene.claps = c.claps;
+            scene.speech = c.speech;
+            scene.seconds = c.seconds;
             scene.seed = seed;
             const SRun r = Run(Wav("scene.wav", ClapAudio::Scene(scene)));
             EXPECT_EQ(r.status, 0) << c.name;
             EXPECT_EQ(r.out, "") << c.name << " seed " << seed;
         }
     }
-    // A lone click over the noise.
+    // A lone click over the noise: one loud sample, and a 5 ms burst of noise as loud as a clap.
     std::mt19937 rng(9);
-    ClapAudio::Signal click = ClapAudio::CleaningNoise(16000, 3.0, rng);
-    for (double& v : click)
+    ClapAudio::Signal noise = ClapAudio::CleaningNoise(16000, 3.0, rng);
+    for (double& v : noise)
         v *= 2000.0;
+    ClapAudio::Signal click = noise;
     click[16000] += 30000.0;
     EXPECT_EQ(Run(Wav("click.wav", click)).out, "");
+    ClapAudio::Signal burst = noise;
+    ClapAudio::AddAt(&burst, ClapAudio::NoiseBurst(16000, 0.005), 1.0, 24000.0, 16000);
+    EXPECT_EQ(Run(Wav("burst.wav", burst)).out, "");
 }
 
 // An hour of cleaning noise, minute after minute, through the listening loop.
@@ -159,6 +170,27 @@ TEST(ClapListening, AnHourOfCleaningNoiseGivesAtMostOneDoubleClap) {
     }
     listener.Close();
     EXPECT_LE(reports.size(), 1u);
+}
+
+// Two voices of espeak-ng reading the voice script (about eight minutes) over the cleaning noise,
+// as loud as the claps: no double clap.
+TEST(ClapListening, SpokenSentencesGiveNoDoubleClap) {
+    CClapListener listener;
+    ASSERT_TRUE(listener.Open());
+    std::vector<SClapReport> reports;
+    for (const char* voice : {"ko+m2", "ko+f2"}) {
+        const ClapAudio::Signal& speech = ClapAudio::CachedSpeech(16000, voice, 140);
+        std::mt19937 rng(77);
+        const ClapAudio::Signal noise = ClapAudio::CleaningNoise(16000, speech.size() / 16000.0, rng);
+        ClapAudio::Signal mix(std::min(speech.size(), noise.size()));
+        for (size_t i = 0; i < mix.size(); ++i)
+            mix[i] = 2400.0 * noise[i] + 24000.0 * speech[i];
+        const std::vector<int16_t> pcm = ClapAudio::Decimate(ClapAudio::ToPcm(mix));
+        for (size_t i = 0; i + CClapListener::BLOCK_SAMPLES <= pcm.size(); i += CClapListener::BLOCK_SAMPLES)
+            ASSERT_TRUE(listener.Listen(&pcm[i], &reports));
+    }
+    listener.Close();
+    EXPECT_EQ(reports.size(), 0u) << "first at " << (reports.empty() ? 0.0 : reports[0].seconds) << " s";
 }
 
 }  // namespace

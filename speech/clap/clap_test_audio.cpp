@@ -1,8 +1,13 @@
 #include "clap/clap_test_audio.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <stdexcept>
 
 namespace ClapAudio {
 
@@ -34,6 +39,29 @@ void NormaliseRms(Signal* s) {
     const double rms = Rms(*s);
     for (double& v : *s)
         v /= rms;
+}
+
+constexpr const char* HAND_CLAP = "/usr/share/hydrogen/data/drumkits/GMRockKit/HandClap.wav";
+
+// sox's output options: one channel of 32-bit floats on standard output, no dither.
+std::string SoxRaw(int32_t rate) {
+    return " -t raw -r " + std::to_string(rate) + " -c 1 -e floating-point -b 32 -";
+}
+
+// The float samples a shell pipeline ending in SoxRaw writes; `what` names it in errors.
+Signal ReadPipe(const std::string& command, const std::string& what) {
+    std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        throw std::runtime_error(what + ": cannot run " + command);
+    Signal out;
+    float chunk[4096];
+    size_t n = 0;
+    while ((n = std::fread(chunk, sizeof(float), 4096, pipe)) > 0)
+        out.insert(out.end(), chunk, chunk + n);
+    if (pclose(pipe) != 0 || out.empty())
+        throw std::runtime_error(what + ": `" + command +
+                                 "` failed (are sox and espeak-ng installed? scripts/deps.sh)");
+    return out;
 }
 
 void PutLe(std::FILE* f, uint32_t v, int32_t bytes) {
@@ -84,25 +112,69 @@ Signal Clap(int32_t rate, std::mt19937& rng) {
     return clap;
 }
 
+const Signal& RecordedClap(int32_t rate) {
+    static std::map<int32_t, Signal> s_claps;
+    auto found = s_claps.find(rate);
+    if (found != s_claps.end())
+        return found->second;
+    if (access(HAND_CLAP, R_OK) != 0)
+        throw std::runtime_error(std::string("the recorded hand clap ") + HAND_CLAP +
+                                 " is missing: install Debian's package hydrogen-data (scripts/deps.sh)");
+    Signal clap =
+        ReadPipe(std::string("sox ") + HAND_CLAP + SoxRaw(rate) + " remix 1 trim 0 0.3", "hand clap");
+    Normalise(&clap, 1.0);
+    return s_claps.emplace(rate, std::move(clap)).first->second;
+}
+
+Signal NoiseBurst(int32_t rate, double seconds) {
+    const std::string length = std::to_string(seconds);
+    Signal burst = ReadPipe("sox -n" + SoxRaw(rate) + " synth " + length + " whitenoise fade q 0 " + length +
+                                " " + std::to_string(0.8 * seconds),
+                            "noise burst");
+    Normalise(&burst, 1.0);
+    return burst;
+}
+
+Signal Speech(int32_t rate, const std::string& voice, int32_t wpm) {
+    for (char c : voice)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+'))
+            throw std::runtime_error("speech: bad voice name " + voice);
+    Signal speech = ReadPipe("espeak-ng -v " + voice + " -s " + std::to_string(wpm) + " --stdout -f " +
+                                 CLAP_SPEECH_SCRIPT + " | sox -t wav -" + SoxRaw(rate),
+                             "speech");
+    Normalise(&speech, 1.0);
+    return speech;
+}
+
+const Signal& CachedSpeech(int32_t rate, const std::string& voice, int32_t wpm) {
+    static std::map<std::string, Signal> s_speech;
+    const std::string key = voice + "/" + std::to_string(wpm) + "/" + std::to_string(rate);
+    auto found = s_speech.find(key);
+    if (found == s_speech.end())
+        found = s_speech.emplace(key, Speech(rate, voice, wpm)).first;
+    return found->second;
+}
+
 Signal RoomResponse(int32_t rate, double rt60, double distance, std::mt19937& rng) {
     std::normal_distribution<double> gauss(0.0, 1.0);
     const size_t length = static_cast<size_t>(rt60 * rate);
-    Signal h(length + 1, 0.0);
-    h[0] = 1.0;
     // Diffuse tail: energy relative to the direct sound grows with the square of the distance
     // (about equal at 1 m), decaying by 60 dB over rt60; it starts after the first reflections.
+    // Walls and furniture take the highs out of what they reflect; the direct sound keeps them.
     const double decay = 6.9078 / rt60;
     const size_t first = static_cast<size_t>(0.004 * rate);
-    double energy = 0;
-    for (size_t i = first; i <= length; ++i) {
-        const double t = static_cast<double>(i) / rate;
-        h[i] = std::exp(-decay * t) * gauss(rng);
-        energy += h[i] * h[i];
-    }
-    const double scale = distance * 0.7 / std::sqrt(energy);
+    Signal tail(length + 1, 0.0);
     for (size_t i = first; i <= length; ++i)
-        h[i] *= scale;
-    Resonate(&h, rate, 1500.0, 4000.0);
+        tail[i] = std::exp(-decay * static_cast<double>(i) / rate) * gauss(rng);
+    Resonate(&tail, rate, 1500.0, 4000.0);
+    double energy = 0;
+    for (double v : tail)
+        energy += v * v;
+    const double scale = distance * 0.7 / std::sqrt(energy);
+    Signal h(length + 1, 0.0);
+    h[0] = 1.0;
+    for (size_t i = first; i <= length; ++i)
+        h[i] = scale * tail[i];
     return h;
 }
 
@@ -136,39 +208,6 @@ Signal CleaningNoise(int32_t rate, double seconds, std::mt19937& rng) {
     }
     NormaliseRms(&noise);
     return noise;
-}
-
-Signal SpeechLike(int32_t rate, double seconds, std::mt19937& rng) {
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::normal_distribution<double> gauss(0.0, 1.0);
-    const size_t n = static_cast<size_t>(seconds * rate);
-    Signal speech(n, 0.0);
-    size_t at = 0;
-    double phase = 0;
-    while (at < n) {
-        // A syllable: a voiced vowel of 120 to 300 ms, sometimes after a fricative, then a pause.
-        const size_t vowel = static_cast<size_t>((0.12 + 0.18 * unit(rng)) * rate);
-        const size_t fricative = unit(rng) < 0.4 ? static_cast<size_t>(0.06 * rate) : 0;
-        const double pitch = 100.0 + 120.0 * unit(rng);
-        Signal syllable(fricative + vowel, 0.0);
-        for (size_t i = 0; i < fricative; ++i)
-            syllable[i] = 0.3 * gauss(rng);
-        for (size_t i = 0; i < vowel; ++i) {
-            const double t = static_cast<double>(i) / vowel;
-            phase += 2.0 * M_PI * pitch * (1.0 + 0.2 * t) / rate;
-            const double pulse = std::pow(0.5 + 0.5 * std::cos(phase), 20.0);
-            syllable[fricative + i] = pulse * std::sin(M_PI * t);
-        }
-        Signal formant1 = syllable;
-        Signal formant2 = syllable;
-        Resonate(&formant1, rate, 400.0 + 500.0 * unit(rng), 120.0);
-        Resonate(&formant2, rate, 1200.0 + 1200.0 * unit(rng), 200.0);
-        for (size_t i = 0; i < syllable.size() && at + i < n; ++i)
-            speech[at + i] = formant1[i] + 0.5 * formant2[i] + (i < fricative ? syllable[i] : 0.0);
-        at += syllable.size() + static_cast<size_t>((0.05 + 0.2 * unit(rng)) * rate);
-    }
-    NormaliseRms(&speech);
-    return speech;
 }
 
 void AddAt(Signal* mix, const Signal& event, double at, double peak, int32_t rate) {
@@ -217,8 +256,20 @@ Signal Scene(const SScene& scene) {
     for (double& v : mix)
         v *= noiseRms;
     const Signal room = RoomResponse(RATE, scene.rt60, scene.distance, rng);
-    for (double at : scene.claps)
-        AddAt(&mix, Convolve(Clap(RATE, rng), room), at, CLAP_PEAK, RATE);
+    if (!scene.claps.empty()) {
+        const Signal clap = Convolve(RecordedClap(RATE), room);
+        for (double at : scene.claps)
+            AddAt(&mix, clap, at, CLAP_PEAK, RATE);
+    }
+    if (scene.speech) {
+        static const char* const voices[] = {"ko",    "ko+m1", "ko+m2", "ko+m3",
+                                             "ko+m4", "ko+f1", "ko+f2", "ko+f3"};
+        const Signal& speech = CachedSpeech(RATE, voices[scene.seed % 8], 130 + 10 * (scene.seed / 8 % 4));
+        const size_t length = std::min(mix.size(), speech.size());
+        const size_t from = std::uniform_int_distribution<size_t>(0, speech.size() - length)(rng);
+        for (size_t i = 0; i < length; ++i)
+            mix[i] += CLAP_PEAK * speech[from + i];
+    }
     return mix;
 }
 

@@ -175,19 +175,28 @@ std::vector<ret_result> Features(const std::vector<int16_t>& pcm) {
 
 TEST(ClapFeatures, AClapRisesSteeplyAndATone) {
     std::mt19937 rng(3);
-    // 8 frames of quiet room noise, then a clap at the start of frame 8.
-    ClapAudio::Signal clapMix = ClapAudio::CleaningNoise(8000, 0.4, rng);
-    for (double& v : clapMix)
-        v *= 100.0;
-    ClapAudio::AddAt(&clapMix, ClapAudio::Clap(8000, rng), 8 * 0.02, 30000.0, 8000);
-    const std::vector<ret_result> clap = Features(ClapAudio::ToPcm(clapMix));
-    for (size_t i = 0; i < 8; ++i)
-        EXPECT_EQ(clap[i].activity + clap[i].continuousHigh + clap[i].steepRise, 0) << "quiet frame " << i;
-    // The clap frame: activity in the top bands and the steep onset the recogniser asks for;
-    // the reverberant decay after it falls.
-    EXPECT_EQ(clap[8].activity, 1);
-    EXPECT_GT(clap[8].highBandRise, 3.0f);
-    EXPECT_LT(clap[9].highBandRise, 0.0f);
+    struct Case {
+        const char* name;
+        ClapAudio::Signal clap;
+    };
+    const Case cases[] = {{"synthetic", ClapAudio::Clap(8000, rng)},
+                          {"recorded", ClapAudio::RecordedClap(8000)}};
+    for (const Case& c : cases) {
+        // 8 frames of quiet room noise, then a clap at the start of frame 8.
+        ClapAudio::Signal clapMix = ClapAudio::CleaningNoise(8000, 0.4, rng);
+        for (double& v : clapMix)
+            v *= 100.0;
+        ClapAudio::AddAt(&clapMix, c.clap, 8 * 0.02, 30000.0, 8000);
+        const std::vector<ret_result> f = Features(ClapAudio::ToPcm(clapMix));
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_EQ(f[i].activity + f[i].continuousHigh + f[i].steepRise, 0)
+                << c.name << " quiet frame " << i;
+        // The clap frame: activity in the top bands and the steep onset the recogniser asks for;
+        // the reverberant decay after it falls.
+        EXPECT_EQ(f[8].activity, 1) << c.name;
+        EXPECT_GT(f[8].highBandRise, 3.0f) << c.name;
+        EXPECT_LT(f[9].highBandRise, 0.0f) << c.name;
+    }
 
     ClapAudio::Signal tone(8000 * 4 / 10);
     for (size_t i = 0; i < tone.size(); ++i)

@@ -279,7 +279,7 @@ TEST_F(ClapDetector, MarginCountsStarvedChecksAfterAFirstClap) {
     for (double& v : mix)
         v *= 2000.0;
     const ClapAudio::Signal clap =
-        ClapAudio::Convolve(ClapAudio::Clap(8000, rng), ClapAudio::RoomResponse(8000, 0.4, 1.5, rng));
+        ClapAudio::Convolve(ClapAudio::RecordedClap(8000), ClapAudio::RoomResponse(8000, 0.4, 1.5, rng));
     ClapAudio::AddAt(&mix, clap, 0.5, 28000.0, 8000);
     const std::vector<int16_t> pcm = ClapAudio::ToPcm(mix);
     size_t at = 0;
