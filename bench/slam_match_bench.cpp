@@ -308,7 +308,8 @@ BENCHMARK(BM_SaveAndLoad300Scenes)->Unit(benchmark::kMillisecond)->Iterations(20
 // The scores of view pairs over draws of the sensor noise: the second view taken as frames 1 to
 // 12 of the run (the first as frame 0). Range 0: r3_dock 250 mm and 15 degrees apart (goal: score
 // above 50 and at least 20 pairs); 1: r3_dock against r6_dining and r7_kitchen; 2: r3_dock's
-// ceiling 3 m apart (goal for 1 and 2: below 50).
+// ceiling 3 m apart (goal for 1 and 2: below 50); 3: r3_dock 3.5 m apart, views that share no
+// ceiling at all.
 struct ViewPair_t {
     const char* m_sRoomA;
     SimPose_t m_sA;
@@ -333,22 +334,35 @@ const ViewPair_t kFarPairs[] = {
     {"r3_dock.room", {2500, 1000, 0}, "r3_dock.room", {2500, 4000, 180}},
     {"r3_dock.room", {1000, 2500, 90}, "r3_dock.room", {4000, 2500, 270}},
 };
+const ViewPair_t kApartPairs[] = {
+    {"r3_dock.room", {750, 2500, 90}, "r3_dock.room", {4250, 2500, 90}},
+    {"r3_dock.room", {750, 1500, 90}, "r3_dock.room", {4250, 1500, 270}},
+    {"r3_dock.room", {2500, 750, 0}, "r3_dock.room", {2500, 4250, 0}},
+    {"r3_dock.room", {1500, 750, 0}, "r3_dock.room", {1500, 4250, 180}},
+};
 
 void BM_ScoresOverNoiseDraws(benchmark::State& state) {
-    const ViewPair_t* const tables[] = {kNearPairs, kOtherCeilings, kFarPairs};
-    const int sizes[] = {3, 4, 4};
+    const ViewPair_t* const tables[] = {kNearPairs, kOtherCeilings, kFarPairs, kApartPairs};
+    const int sizes[] = {3, 4, 4, 4};
     const ViewPair_t* cases = tables[state.range(0)];
     const int count = sizes[state.range(0)];
     constexpr int kDraws = 12;
     CCeilingExtractor extractor(SLAMTEST_SimCameraRecord());
     std::vector<double> scores;
     int above = 0, enough = 0;
+    double shared = 0.0;
     for (auto _ : state) {
         scores.clear();
         above = enough = 0;
+        shared = 0.0;
         for (int k = 0; k < count; ++k) {
             const ViewPair_t& c = cases[k];
             const CeilingView_t va = SLAMTEST_RenderView(c.m_sRoomA, c.m_sA);
+            if (std::string(c.m_sRoomA) == c.m_sRoomB) {
+                double width, height, z;
+                SLAMTEST_RoomFacts(c.m_sRoomA, &width, &height, &z);
+                shared = std::max(shared, SLAMTEST_SharedView(va.m_sModel, z, c.m_sA, c.m_sB));
+            }
             for (int frame = 1; frame <= kDraws; ++frame) {
                 const CeilingView_t vb = SLAMTEST_RenderView(c.m_sRoomB, c.m_sB, 1, frame);
                 ViewMatch_t m;
@@ -359,9 +373,11 @@ void BM_ScoresOverNoiseDraws(benchmark::State& state) {
             }
         }
     }
-    const char* const labels[] = {"r3 250 mm, 15 deg apart", "r3 against r6 and r7", "r3 3000 mm apart"};
+    const char* const labels[] = {"r3 250 mm, 15 deg apart", "r3 against r6 and r7", "r3 3000 mm apart",
+                                  "r3 3500 mm apart, no ceiling shared"};
     state.SetLabel(labels[state.range(0)]);
     state.counters["view_pairs"] = static_cast<double>(scores.size());
+    state.counters["most_shared_view"] = shared;
     state.counters["scores_above_50"] = above;
     state.counters["above_50_and_20_pairs"] = enough;
     state.counters["score_min"] = BENCH_Percentile(&scores, 0.0);
@@ -370,7 +386,7 @@ void BM_ScoresOverNoiseDraws(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SharedCeiling3m)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ScoresOverNoiseDraws)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ScoresOverNoiseDraws)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WrongPairsPerCeilingKind)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
