@@ -4,6 +4,7 @@
 // work: --out writes the luma (PGM, or PNG by the name), --truth prints the camera model, the
 // ceiling's distance above the lens and each lamp centre in view (undistorted and raw pixel).
 // The seed places the lamps, vents and beams as the run of that seed does (default 1).
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,7 +19,8 @@
 namespace {
 
 int Usage() {
-    fprintf(stderr, "usage: sim_camera_probe ROOM X Y THETA [--out FRAME.pgm] [--truth] [--seed N]\n");
+    fprintf(stderr,
+            "usage: sim_camera_probe ROOM X Y THETA [--out FRAME.pgm] [--truth] [--seed N] [--frame N]\n");
     return 2;
 }
 
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
     std::string out;
     bool truth = false;
     double seed = 1.0;
+    double frame = 0.0;
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--truth") {
@@ -37,6 +40,11 @@ int main(int argc, char** argv) {
             out = args[++i];
         } else if (args[i] == "--seed" && i + 1 < args.size()) {
             if (!SIMTEXT_Number(args[++i], &seed) || seed < 0.0) {
+                return Usage();
+            }
+        } else if (args[i] == "--frame" && i + 1 < args.size()) {
+            if (!SIMTEXT_Number(args[++i], &frame) || frame < 0.0 || frame > 2e9 ||
+                frame != std::floor(frame)) {
                 return Usage();
             }
         } else if (args[i].rfind("--", 0) == 0) {
@@ -64,7 +72,7 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> luma(SIMCAM_PIXELS);
         const CSimCameraSensor sensor(118);
         renderer.Render(pose, CSimCameraSensor::Response(sensor.Settings()),
-                        CSimCameraHost::NoiseSeed(runSeed, 0), luma.data());
+                        CSimCameraHost::NoiseSeed(runSeed, static_cast<int>(frame)), luma.data());
         if (SIMCAM_WriteGrey(out, luma.data(), SIMCAM_WIDTH, SIMCAM_HEIGHT) != 0) {
             fprintf(stderr, "sim_camera_probe: cannot write %s\n", out.c_str());
             return 1;

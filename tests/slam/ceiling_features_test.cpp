@@ -96,6 +96,55 @@ TEST(CeilingFeatures, EachLampOnPlasterIsAClosedContourCornerAtItsCentre) {
     EXPECT_GE(lamps_checked, 6);
 }
 
+// A sensor's noise is new in every frame: two frames of one pose differ by the noise alone, and
+// one frame number renders the same bytes again. (With one noise for every frame, the noise of two
+// views sat at the same pixels like a pattern on the lens, and corners of it moved with the
+// camera instead of the ceiling.)
+TEST(CeilingFrames, EachFrameNumberHasItsOwnSensorNoiseOverTheSameCeiling) {
+    CFrameFolder folder;
+    const SimPose_t pose = {2500, 2500, 0};
+    std::vector<std::vector<uint8_t>> frames;
+    size_t lamps = 0;
+    for (int number : {0, 0, 1}) {
+        const std::string path = folder.File("frame" + std::to_string(frames.size()) + ".pgm");
+        const ProbeTruth_t truth = SLAMTEST_Probe(CLEANER_PROBE, "r3_dock.room", pose, path, number);
+        ASSERT_EQ(truth.m_nStatus, 0);
+        EXPECT_TRUE(frames.empty() || truth.m_asLamps.size() == lamps) << "the same ceiling in view";
+        lamps = truth.m_asLamps.size();
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        std::string error;
+        ASSERT_EQ(SLAMTOOL_ReadPgm(path, &pixels, &width, &height, &error), 0) << error;
+        frames.push_back(pixels);
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+    // Where neither frame clips, the difference is two draws of the noise: no offset, and a
+    // spread of a grey level or so.
+    double sum = 0.0, squares = 0.0;
+    int n = 0;
+    for (size_t i = 0; i < frames[0].size(); ++i) {
+        const int a = frames[0][i], b = frames[2][i];
+        if (a > 5 && a < 250 && b > 5 && b < 250) {
+            sum += b - a;
+            squares += (b - a) * (b - a);
+            ++n;
+        }
+    }
+    ASSERT_GT(n, SIMCAM_PIXELS / 2);
+    const double mean = sum / n, spread = std::sqrt(squares / n - mean * mean);
+    EXPECT_NEAR(mean, 0.0, 0.1);
+    EXPECT_GT(spread, 0.5);
+    EXPECT_LT(spread, 2.0);
+
+    int status = 0;
+    const std::string probe =
+        std::string(CLEANER_PROBE) + " " + SLAMTEST_RoomPath("r3_dock.room") + " 2500 2500 0";
+    for (const char* number : {"-1", "1.5", "x"}) {
+        SLAMTEST_Run(probe + " --frame " + number + " 2>/dev/null", &status);
+        EXPECT_NE(status, 0) << number;
+    }
+}
+
 TEST(CeilingFeatures, BlackFrameGivesNothing) {
     CFrameFolder folder;
     std::string black = folder.File("black.pgm");

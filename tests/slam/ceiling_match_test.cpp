@@ -91,9 +91,10 @@ SimPose_t Ahead(const SimPose_t& p, double mm, double turn) {
     return {p.m_dX + mm * std::cos(r), p.m_dY + mm * std::sin(r), p.m_dTheta + turn};
 }
 
-// Two views of the plastered ceiling 250 mm and 15 degrees apart. The share of pairs where the
-// truth puts them is held to a floor well below the goal of 90 %: most wrong pairs are vertex
-// corners that the detector does not find again in the second view (bench figures).
+// Two views of the plastered ceiling 250 mm and 15 degrees apart, each with its own frame's sensor
+// noise. The share of pairs where the truth puts them is held to a floor well below the goal of
+// 90 %: most wrong pairs are vertex corners that the detector does not find again within 2 px in
+// the second view (bench figures), and the final stage takes a partner up to 35 px away.
 TEST(CeilingMatch, NearViewsOfOneCeilingMatchWhereTheTruthSays) {
     CFrameFolder folder;
     const std::string a = folder.File("a.pgm"), b = folder.File("b.pgm");
@@ -103,7 +104,7 @@ TEST(CeilingMatch, NearViewsOfOneCeilingMatchWhereTheTruthSays) {
         const SimPose_t second = Ahead(first, 250.0, 15.0);
         const ProbeTruth_t truth = SLAMTEST_Probe(CLEANER_PROBE, "r3_dock.room", first, a);
         ASSERT_EQ(truth.m_nStatus, 0);
-        const ProbeTruth_t truth_b = SLAMTEST_Probe(CLEANER_PROBE, "r3_dock.room", second, b);
+        const ProbeTruth_t truth_b = SLAMTEST_Probe(CLEANER_PROBE, "r3_dock.room", second, b, 1);
         ASSERT_EQ(truth_b.m_nStatus, 0);
         // The motion used below puts every lamp seen in both views where the renderer shows it.
         int lamps = 0;
@@ -135,6 +136,9 @@ TEST(CeilingMatch, NearViewsOfOneCeilingMatchWhereTheTruthSays) {
     EXPECT_GE(near * 10, listed * 4);
 }
 
+// Both views of a pair carry the noise of frame 0. These scores depend on the draw of the noise:
+// with the second view's own noise (frames 1 to 12) such pairs score above 50 in a quarter to
+// nearly half of the draws (bench/slam_match_bench, BM_ScoresOverNoiseDraws).
 TEST(CeilingMatch, OtherCeilingsAndFarViewsDoNotMatch) {
     CFrameFolder folder;
     const std::string a = folder.File("a.pgm"), b = folder.File("b.pgm");
@@ -151,7 +155,8 @@ TEST(CeilingMatch, OtherCeilingsAndFarViewsDoNotMatch) {
         {"r3_dock.room", {2100, 2100, 90}, "r7_kitchen.room", {2100, 2100, 90}, 0.0},
         // 3 m apart. A view spans 4.6 x 3.5 m of a ceiling 2.31 m above the lens, so two views
         // 3 m apart always share ceiling: a strip of at least 12.5 % of the view when the step is
-        // across the camera's axis, 35 % along it.
+        // across the camera's axis, 35 % along it; 11 % at the least over every step and heading
+        // (the camera sits 80 mm ahead of the robot's centre), and no views are apart below 3.4 m.
         {"r3_dock.room", {1000, 4000, 0}, "r3_dock.room", {4000, 4000, 0}, 0.36},
         {"r3_dock.room", {4000, 1000, 0}, "r3_dock.room", {4000, 4000, 0}, 0.14},
         {"r3_dock.room", {1000, 1000, 0}, "r3_dock.room", {1000, 4000, 180}, 0.13},

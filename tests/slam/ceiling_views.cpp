@@ -58,12 +58,13 @@ std::string SLAMTEST_RoomPath(const std::string& roomFile) {
     return std::string(CLEANER_SOURCE_DIR) + "/sim/rooms/" + roomFile;
 }
 
-CeilingView_t SLAMTEST_RenderView(const std::string& roomFile, const SimPose_t& pose, uint64_t seed) {
+CeilingView_t SLAMTEST_RenderView(const std::string& roomFile, const SimPose_t& pose, uint64_t seed,
+                                  int frame) {
     const CRoom room = ReadRoom(roomFile);
     const CCeilingScene scene(room, seed);
     const CSimCameraSensor sensor(118);
     const float response = CSimCameraSensor::Response(sensor.Settings());
-    const uint64_t noise = CSimCameraHost::NoiseSeed(seed, 0);
+    const uint64_t noise = CSimCameraHost::NoiseSeed(seed, frame);
     CeilingView_t view;
     CCeilingRenderer raw(scene, view.m_sModel);
     view.m_anRaw.resize(SIMCAM_PIXELS);

@@ -27,8 +27,10 @@ VSLAM_Camera_Info_t SLAMTEST_SimCameraRecord();
 
 // A room of sim/rooms by file name ("r3_dock.room").
 std::string SLAMTEST_RoomPath(const std::string& roomFile);
-// The view at a true robot pose with the simulated robot's default camera at its start settings.
-CeilingView_t SLAMTEST_RenderView(const std::string& roomFile, const SimPose_t& pose, uint64_t seed = 1);
+// The view at a true robot pose with the simulated robot's default camera at its start settings,
+// with the sensor noise of frame `frame` of the run: two views of one run take two frame numbers.
+CeilingView_t SLAMTEST_RenderView(const std::string& roomFile, const SimPose_t& pose, uint64_t seed = 1,
+                                  int frame = 0);
 // Up to `wanted` poses on a grid over the room, the ones with the most lamps whose undistorted
 // centres lie at least `margin` pixels inside the frame first.
 std::vector<SimPose_t> SLAMTEST_PosesWithLamps(const std::string& roomFile, int margin, int wanted,

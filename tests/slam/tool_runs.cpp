@@ -42,10 +42,10 @@ std::string CFrameFolder::File(const std::string& name) {
 }
 
 ProbeTruth_t SLAMTEST_Probe(const std::string& probe, const std::string& room, const SimPose_t& pose,
-                            const std::string& frame) {
+                            const std::string& frame, int number) {
     std::ostringstream command;
     command << probe << " " << SLAMTEST_RoomPath(room) << " " << pose.m_dX << " " << pose.m_dY << " "
-            << pose.m_dTheta << " --out " << frame << " --truth";
+            << pose.m_dTheta << " --out " << frame << " --truth --frame " << number;
     ProbeTruth_t truth;
     std::istringstream out(SLAMTEST_Run(command.str(), &truth.m_nStatus));
     std::string word;

@@ -32,6 +32,7 @@ struct ProbeTruth_t {
     double m_dCeilingDistance = 0.0;
 };
 
-// sim_camera_probe (its path: probe) renders the raw frame of a room at a pose into `frame`.
+// sim_camera_probe (its path: probe) renders the raw frame of a room at a pose into `frame`, with
+// the sensor noise of frame `number` of the run.
 ProbeTruth_t SLAMTEST_Probe(const std::string& probe, const std::string& room, const SimPose_t& pose,
-                            const std::string& frame);
+                            const std::string& frame, int number = 0);
