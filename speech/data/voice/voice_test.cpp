@@ -2,6 +2,7 @@
 // valid WAV file, script phone strings come out close to their recordings, the selection takes
 // the recorded units in order, and a missing diphone is 0.2 s of silence.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -62,8 +63,8 @@ struct Wav {
 
 // Runs the tool and reads its WAV, checking the header against the file's length.
 Wav Speak(const std::string& phones, const std::string& options = "") {
-    const std::string out =
-        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/voice_test.wav";
+    const std::string out = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                            "/voice_test_" + std::to_string(getpid()) + ".wav";
     const std::string command = std::string(TTS_PHONES2WAV) + " --db " + kDb + " --phones '" + phones + "' " +
                                 options + " " + out + " >/dev/null";
     Wav wav;
