@@ -63,16 +63,22 @@ struct Wav {
 
 // Runs the tool and reads its WAV, checking the header against the file's length.
 Wav Speak(const std::string& phones, const std::string& options = "") {
-    const std::string out = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                            "/voice_test_" + std::to_string(getpid()) + ".wav";
+    // A file of its own for each call: sandboxed tests share process numbers across checkouts.
+    std::string out =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/voice_test_XXXXXX.wav";
+    const int fd = mkstemps(&out[0], 4);
+    if (fd < 0)
+        return Wav();
+    close(fd);
     const std::string command = std::string(TTS_PHONES2WAV) + " --db " + kDb + " --phones '" + phones + "' " +
                                 options + " " + out + " >/dev/null";
     Wav wav;
-    if (std::system(command.c_str()) != 0)
-        return wav;
+    const int status = std::system(command.c_str());
     std::ifstream in(out, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(out.c_str());
+    if (status != 0)
+        return wav;
     if (bytes.size() < 44)
         return wav;
     auto u32 = [&](int at) {
