@@ -1,0 +1,61 @@
+#include "hsyn_morph_testdata.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "hsyn_nlp_dict.h"
+#include "hsyn_synthesis_engine.h"
+
+namespace {
+
+void SelectFolder(const std::string& dir) {
+    std::snprintf(ttspath, sizeof ttspath, "%s", dir.c_str());
+}
+
+}  // namespace
+
+bool LoadBuiltDictionary() {
+    SelectFolder(DICT_DIR "/");
+    return loadTTS() == 1;
+}
+
+std::vector<std::string> BuiltKeys() {
+    std::ifstream in(DICT_DIR "/keys.txt");
+    std::vector<std::string> keys;
+    for (std::string line; std::getline(in, line);)
+        keys.push_back(line);
+    return keys;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TestDataFolder::TestDataFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/ttsdictXXXXXX";
+    std::vector<char> path(pattern.begin(), pattern.end());
+    path.push_back(0);
+    m_dir = std::string(mkdtemp(path.data())) + "/";
+    for (const char* name : {"DICT.dat", "DICTIDXP.dat", "DICTCONTP.dat"})
+        std::filesystem::copy_file(std::string(DICT_DIR "/") + name, m_dir + name);
+}
+
+TestDataFolder::~TestDataFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+}
+
+void TestDataFolder::Select() const {
+    SelectFolder(m_dir);
+}

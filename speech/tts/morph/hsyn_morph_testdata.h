@@ -1,0 +1,29 @@
+// The dictionary that the build wrote, loaded as the engine's, and copies of it in a temporary
+// data folder for tests that damage them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Points the data folder at the built dictionary and loads it; false when that fails.
+bool LoadBuiltDictionary();
+// The keys of the built dictionary (keys.txt), in index order.
+std::vector<std::string> BuiltKeys();
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+class TestDataFolder {
+public:
+    // A temporary folder holding copies of the built dictionary files.
+    TestDataFolder();
+    ~TestDataFolder();
+    TestDataFolder(const TestDataFolder&) = delete;
+    TestDataFolder& operator=(const TestDataFolder&) = delete;
+    std::string File(const char* name) const { return m_dir + name; }
+    const std::string& Dir() const { return m_dir; }
+    // Makes the folder the engine's data folder.
+    void Select() const;
+
+private:
+    std::string m_dir;
+};
