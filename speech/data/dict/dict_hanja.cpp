@@ -73,6 +73,7 @@ bool WriteHanjaTable(const std::string& unihanReadings, const std::string& sourc
     }
     std::ofstream out(source);
     out << "// Written by tts_dictbuild: the Johab reading of every CP949 code of rows 0xB0-0xFD.\n"
+           "extern const unsigned char PTD[14976];\n"
            "const unsigned char PTD[14976] = {";
     for (size_t i = 0; i < table.size(); ++i)
         out << (i % 12 == 0 ? "\n    " : " ") << (table[i] >> 8) << ", " << (table[i] & 0xff) << ",";

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "hangul_charset.h"
 #include "hsyn_nlp_dict.h"
+#include "hsyn_nlp_hangul.h"
 #include "hsyn_synthesis_engine.h"
 
 namespace {
@@ -58,4 +60,19 @@ TestDataFolder::~TestDataFolder() {
 
 void TestDataFolder::Select() const {
     SelectFolder(m_dir);
+}
+
+std::string Utf8ToCp949(const std::string& utf8) {
+    std::string out;
+    return OSAC::ConvertText("CP949", "UTF-8", utf8, &out) ? out : std::string();
+}
+
+std::string Cp949ToUtf8(const std::string& cp949) {
+    std::string out;
+    return OSAC::ConvertText("UTF-8", "CP949", cp949, &out) ? out : std::string();
+}
+
+std::string JohabToUtf8(const std::string& johab) {
+    std::vector<char> ks(johab.size() + 1);
+    return ::ks(johab.c_str(), ks.data(), 0) ? Cp949ToUtf8(ks.data()) : std::string();
 }

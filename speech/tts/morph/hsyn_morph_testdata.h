@@ -27,3 +27,8 @@ public:
 private:
     std::string m_dir;
 };
+
+// Text between UTF-8 and the analyser's forms (empty when it does not convert).
+std::string Utf8ToCp949(const std::string& utf8);
+std::string Cp949ToUtf8(const std::string& cp949);
+std::string JohabToUtf8(const std::string& johab);
