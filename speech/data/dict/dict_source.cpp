@@ -104,7 +104,8 @@ bool CDictionarySource::AddItem(SEntry* entry, const std::string& item, std::str
     }
     for (STagged& t : entry->tagged)
         if (t.tag == tagged.tag) {
-            t.irr = tagged.irr;
+            if (colon != std::string::npos)  // a bare tag (the corpus) keeps the list's mark
+                t.irr = tagged.irr;
             return true;
         }
     entry->tagged.push_back(tagged);
