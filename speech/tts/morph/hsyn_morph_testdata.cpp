@@ -11,6 +11,7 @@
 #include "hangul_charset.h"
 #include "hsyn_nlp_dict.h"
 #include "hsyn_nlp_hangul.h"
+#include "hsyn_nlp_morph.h"
 #include "hsyn_synthesis_engine.h"
 
 namespace {
@@ -75,4 +76,37 @@ std::string Cp949ToUtf8(const std::string& cp949) {
 std::string JohabToUtf8(const std::string& johab) {
     std::vector<char> ks(johab.size() + 1);
     return ::ks(johab.c_str(), ks.data(), 0) ? Cp949ToUtf8(ks.data()) : std::string();
+}
+
+MAContext* NewContext() {
+    MAContext* context = new MAContext();
+    context->reaPtr = -1;
+    return context;
+}
+
+namespace {
+
+struct Collected {
+    std::vector<std::string>* out;
+    int max;
+};
+
+void Collect(const char*, MAContext* context, void* user) {
+    Collected& collected = *static_cast<Collected*>(user);
+    std::vector<WordAnalysis> analyses(collected.max);
+    int n = CollectAnalyses(context, analyses.data(), collected.max);
+    for (int i = 0; i < n; ++i) {
+        char text[4096];
+        FormatAnalysis(context, analyses[i], text, sizeof text);
+        collected.out->push_back(Cp949ToUtf8(text));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> Analyses(const std::string& word, MAContext* context, int max) {
+    std::vector<std::string> out;
+    Collected collected{&out, max};
+    AnalyseWord(Utf8ToCp949(word).c_str(), context, Collect, &collected);
+    return out;
 }

@@ -32,3 +32,9 @@ private:
 std::string Utf8ToCp949(const std::string& utf8);
 std::string Cp949ToUtf8(const std::string& cp949);
 std::string JohabToUtf8(const std::string& johab);
+
+struct MAContext;
+// A fresh analysis context (large: on the heap).
+MAContext* NewContext();
+// The analyses of a word (UTF-8), best first, as "FORM/TAG+..." in UTF-8.
+std::vector<std::string> Analyses(const std::string& word, MAContext* context, int max = 100);

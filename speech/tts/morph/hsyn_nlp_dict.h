@@ -61,6 +61,8 @@ void CloseDict();
 const char* DictError();
 
 char TagIdx(const char* in);
+// True when a morpheme of tag code `tag` may be followed inside a word by one of `next`.
+bool TagFollows(char tag, char next);
 void InitTag();
 void InitOpenClass();
 void InitTagTables();

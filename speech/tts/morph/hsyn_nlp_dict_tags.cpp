@@ -82,3 +82,8 @@ char TagIdx(const char* in) {
             return static_cast<char>('0' + i);
     return TAG_NONE;
 }
+
+bool TagFollows(char tag, char next) {
+    const int row = tag - '0', column = next - '0';
+    return row >= 0 && row < TAG_COUNT && column >= 0 && column < TAG_COUNT && tranTable[row][column] == '1';
+}

@@ -9,16 +9,6 @@
 
 namespace {
 
-int TagIndex(char code) {
-    int index = code - '0';
-    return index >= 0 && index < TAG_COUNT ? index : -1;
-}
-
-bool Follows(char tag, char next) {
-    int row = TagIndex(tag), column = TagIndex(next);
-    return row >= 0 && column >= 0 && tranTable[row][column] == '1';
-}
-
 // A pre-analysed split: its segments pushed from the last to the first, each inner one with the
 // one pushed before it as its only neighbour.
 // False when the split's join marks do not fit the window.
@@ -214,7 +204,7 @@ void ConTest(int mtPtr, short* maxwright, short* connect, short morEnd, char tag
     };
     for (int i = mtPtr < macptr->morPtr ? mtPtr : macptr->morPtr; i >= 0; --i) {
         const Morph& m = macptr->morphP[i];
-        if (m.left != morEnd || m.wright == -1 || !Follows(tag, m.pos))
+        if (m.left != morEnd || m.wright == -1 || !TagFollows(tag, m.pos))
             continue;
         if (m.pos == _INT_) {
             // Transparent only after a letter that closes a syllable.

@@ -15,11 +15,6 @@ namespace {
 constexpr int kUnknownLetters = 59;
 constexpr int kTakenTags = 119;
 
-bool Follows(char tag, char next) {
-    int row = tag - '0', column = next - '0';
-    return row >= 0 && row < TAG_COUNT && column >= 0 && column < TAG_COUNT && tranTable[row][column] == '1';
-}
-
 bool Valid(const Morph& m) {
     return m.wright != -1 && m.left > 0;
 }
@@ -148,7 +143,7 @@ void PredictUnknown(MAContext* macptr) {
                 }
             };
             for (int i = k; i >= bottom; --i) {
-                if (!Follows(openClass[c], pool[i].pos))
+                if (!TagFollows(openClass[c], pool[i].pos))
                     continue;
                 if (pool[i].pos != _INT_)
                     take(i);
@@ -172,7 +167,7 @@ void PredictUnknown(MAContext* macptr) {
     int syllables =
         CheckEndings(taken.tags, taken.count) ? 0 : GetUnknownWord(&high, &low, unknown, E, macptr);
     for (int c = 0; c < 10 && syllables > 0; ++c)
-        if (Follows(openClass[c], _FINAL_) && LingFltr(syllables, high, low, c))
+        if (TagFollows(openClass[c], _FINAL_) && LingFltr(syllables, high, low, c))
             pushed |= MorPush(MakeMor(0, 'x', 0, E, E, endOnly, unknown, openClass[c], '0',
                                       UnknownProb(openClass[c]), nkeys),
                               macptr) >= 0;
