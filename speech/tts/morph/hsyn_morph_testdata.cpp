@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "hangul_charset.h"
 #include "hsyn_nlp_dict.h"
@@ -109,4 +110,51 @@ std::vector<std::string> Analyses(const std::string& word, MAContext* context, i
     Collected collected{&out, max};
     AnalyseWord(Utf8ToCp949(word).c_str(), context, Collect, &collected);
     return out;
+}
+
+std::string RobotWordShares(const std::string& path, MAContext* context, int* words, int* among, int* best) {
+    auto tagClass = [](const std::string& tag) -> std::string {
+        int i = TagIdx(tag.c_str()) - '0';
+        if (i >= 10 && i <= 20)
+            return "noun";
+        if (i >= 21 && i <= 24)
+            return "predicate";
+        if (i >= 34 && i <= 42)
+            return "particle";
+        if (i >= 43 && i <= 48)
+            return "ending";
+        if (i >= 49 && i <= 52)
+            return "suffix";
+        return tag;
+    };
+    auto classes = [&](const std::string& analysis) {
+        std::istringstream parts(analysis);
+        std::string part, out;
+        while (std::getline(parts, part, '+')) {
+            size_t slash = part.rfind('/');
+            out += (out.empty() ? "" : "+") + part.substr(0, slash) + "/" + tagClass(part.substr(slash + 1));
+        }
+        return out;
+    };
+    std::ifstream table(path);
+    *words = *among = *best = 0;
+    std::string misses;
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        size_t tab = line.find('\t');
+        std::string expected = line.substr(tab + 1);
+        std::vector<std::string> analyses = Analyses(line.substr(0, tab), context, 10);
+        ++*words;
+        bool found = false;
+        for (size_t i = 0; i < analyses.size() && !found; ++i)
+            if (classes(analyses[i]) == expected) {
+                found = true;
+                *best += i == 0;
+            }
+        *among += found;
+        if (!found)
+            misses += " " + line.substr(0, tab);
+    }
+    return misses;
 }

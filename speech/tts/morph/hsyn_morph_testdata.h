@@ -38,3 +38,8 @@ struct MAContext;
 MAContext* NewContext();
 // The analyses of a word (UTF-8), best first, as "FORM/TAG+..." in UTF-8.
 std::vector<std::string> Analyses(const std::string& word, MAContext* context, int max = 100);
+
+// The table of robot words (WORD<TAB>FORM/CLASS+...): how many words, how many have the expected
+// morphemes (forms and tag classes) among their ten best analyses and how many as the best;
+// returns the words that miss.
+std::string RobotWordShares(const std::string& path, MAContext* context, int* words, int* among, int* best);

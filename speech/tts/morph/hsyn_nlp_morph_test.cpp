@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -82,49 +81,9 @@ TEST_F(MorphTest, OneSyllableNounGraph) {
 // The table of the robot's words: the expected morphemes (forms and classes of tags) among
 // the analyses of at least 95 % of the words and the best of at least 85 %.
 TEST_F(MorphTest, RobotWordTableShares) {
-    auto tagClass = [](const std::string& tag) -> std::string {
-        int i = TagIdx(tag.c_str()) - '0';
-        if (i >= 10 && i <= 20)
-            return "noun";
-        if (i >= 21 && i <= 24)
-            return "predicate";
-        if (i >= 34 && i <= 42)
-            return "particle";
-        if (i >= 43 && i <= 48)
-            return "ending";
-        if (i >= 49 && i <= 52)
-            return "suffix";
-        return tag;
-    };
-    auto classes = [&](const std::string& analysis) {
-        std::istringstream parts(analysis);
-        std::string part, out;
-        while (std::getline(parts, part, '+')) {
-            size_t slash = part.rfind('/');
-            out += (out.empty() ? "" : "+") + part.substr(0, slash) + "/" + tagClass(part.substr(slash + 1));
-        }
-        return out;
-    };
-    std::ifstream table(MORPH_SOURCE_DIR "/hsyn_nlp_morph_words.txt");
     int words = 0, among = 0, best = 0;
-    std::string misses;
-    for (std::string line; std::getline(table, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        size_t tab = line.find('\t');
-        std::string expected = line.substr(tab + 1);
-        std::vector<std::string> analyses = Analyses(line.substr(0, tab), m_context.get(), 10);
-        ++words;
-        bool found = false;
-        for (size_t i = 0; i < analyses.size() && !found; ++i)
-            if (classes(analyses[i]) == expected) {
-                found = true;
-                best += i == 0;
-            }
-        among += found;
-        if (!found)
-            misses += " " + line.substr(0, tab);
-    }
+    std::string misses =
+        RobotWordShares(MORPH_SOURCE_DIR "/hsyn_nlp_morph_words.txt", m_context.get(), &words, &among, &best);
     ASSERT_GE(words, 100);
     EXPECT_GE(among * 100, 95 * words) << "missing:" << misses;
     EXPECT_GE(best * 100, 85 * words);
