@@ -7,6 +7,7 @@
 
 #include "dict_letters.h"
 #include "hsyn_nlp_dict.h"
+#include "hsyn_nlp_hangul.h"
 
 namespace OSAC {
 
@@ -87,6 +88,9 @@ bool CDictionarySource::AddItem(SEntry* entry, const std::string& item, std::str
             if (mark == std::string::npos || !ToJamoLetters(item.substr(pos, slash - pos), &letters) ||
                 !ToTagCode(item.substr(slash + 1, mark - slash - 1), &tag))
                 return Fail(error, "bad split " + item);
+            // A '*' mark after a tag code that reads as a vowel letter would read as the final ㅇ.
+            if (item[mark] == '*' && whattype(tag) == 2)
+                return Fail(error, "a '*' mark cannot follow the tag of " + item);
             out += letters + tag + item[mark];
             pos = mark + 1;
         }
