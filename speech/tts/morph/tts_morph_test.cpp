@@ -18,9 +18,11 @@ struct Outcome {
     std::string errors;
 };
 
-std::string TempPath(const std::string& name) {
+// A folder of its own for each run: tests in PID namespaces share process numbers.
+std::string TempFolder() {
     const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/tts_morph_test_" + std::to_string(getpid()) + "_" + name;
+    std::string pattern = std::string(dir ? dir : "/tmp") + "/tts_morph_test_XXXXXX";
+    return std::string(mkdtemp(&pattern[0]));
 }
 
 std::string ReadFile(const std::string& path) {
@@ -29,7 +31,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 Outcome RunMorph(const std::string& input, const std::string& options, const std::string& db = DICT_DIR) {
-    const std::string in = TempPath("in"), out = TempPath("out"), err = TempPath("err");
+    const std::string folder = TempFolder();
+    const std::string in = folder + "/in", out = folder + "/out", err = folder + "/err";
     std::ofstream(in, std::ios::binary) << input;
     const std::string command =
         std::string(TTS_MORPH) + " --db " + db + " " + options + " <" + in + " >" + out + " 2>" + err;
@@ -37,8 +40,7 @@ Outcome RunMorph(const std::string& input, const std::string& options, const std
     std::istringstream lines(ReadFile(out));
     for (std::string line; std::getline(lines, line);)
         run.lines.push_back(line);
-    for (const std::string& path : {in, out, err})
-        std::remove(path.c_str());
+    std::filesystem::remove_all(folder);
     return run;
 }
 
@@ -122,8 +124,7 @@ TEST(TtsMorph, BadLinesAreNamedAndSkipped) {
 
 // Another build's dictionary (its key set differs) is refused at set-up.
 TEST(TtsMorph, RefusesAnotherBuildsDictionary) {
-    const std::string dir = TempPath("db");
-    std::filesystem::create_directories(dir);
+    const std::string dir = TempFolder();
     for (const char* name : {"DICT.dat", "DICTIDXP.dat", "DICTCONTP.dat"})
         std::filesystem::copy_file(std::string(DICT_DIR "/") + name, dir + "/" + name);
     {
