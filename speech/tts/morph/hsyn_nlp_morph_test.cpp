@@ -90,6 +90,15 @@ TEST_F(MorphTest, RobotWordTableShares) {
     std::printf("robot words: %d, expected among the analyses %d, best %d\n", words, among, best);
 }
 
+// A key's reading ("R" item) goes into the sentence's reading cache: 의 reads 에.
+TEST_F(MorphTest, ReadingsFillTheCache) {
+    MAContext* m = m_context.get();
+    ASSERT_FALSE(Analyses("로봇의", m).empty());
+    char reading[60] = {};
+    ASSERT_EQ(FindRead("yi", _PD_, reading, m), 255);
+    EXPECT_STREQ(reading, "\x0d\x0a\x01");  // ㅇ, ㅔ, no final: the three-byte form
+}
+
 // The fixed arrays are limits: a push past one is dropped, never stored.
 TEST_F(MorphTest, CapacityLimitsDropFurtherPushes) {
     MAContext* m = m_context.get();
