@@ -221,8 +221,11 @@ bool CDictionarySource::Contents(std::map<std::string, std::string>* contents, s
             long c = count == m_counts.end() ? 0 : count->second;
             long total = tagfreq[t.tag - '0'];
             long frequency = total * (c + 1) / (corpus[t.tag] + forms[t.tag]);
+            // At least once, and never above the tag's count: no reading is likelier than certain.
             if (frequency < 1)
                 frequency = 1;
+            if (total > 0 && frequency > total)
+                frequency = total;
             items.push_back(std::string("T") + t.tag + t.irr + std::to_string(frequency));
         }
         items.insert(items.end(), entry.others.begin(), entry.others.end());

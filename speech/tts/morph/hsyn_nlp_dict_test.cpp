@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
 
 #include "hsyn_morph_testdata.h"
+#include "hsyn_nlp_morph.h"
 
 namespace {
 
@@ -45,6 +47,15 @@ TEST_F(DictTest, EveryKeyFetchesItsOwnRecord) {
         EXPECT_EQ(result.dsize, getphash(key.c_str())) << key;
         EXPECT_STREQ(ttsdict + dictcontp[result.dsize], key.c_str());
         EXPECT_NE(std::strchr("TPF", result.dptr[0]), nullptr) << key;  // a reading or a split first
+        // Frequencies agree with the tag counts: a tagged reading is at most certain.
+        char items[INFO_ITEMS][INFO_ITEM_SIZE];
+        int probs[INFO_ITEMS], count = 0;
+        RealLookupDict(key.c_str(), items, probs, &count);
+        for (int i = 0; i < count; ++i)
+            if (items[i][0] == 'T') {
+                EXPECT_LE(probs[i], 0) << key << " " << items[i];
+                EXPECT_GE(std::atoi(items[i] + 3), 1) << key << " " << items[i];
+            }
         indices.insert(result.dsize);
     }
     EXPECT_EQ(indices.size(), m_keys.size());
