@@ -18,6 +18,7 @@ packages=(
     libespeak-ng-dev
     wrk busybox
     dovecot-pop3d
+    hunspell-ko unicode-data
 )
 
 missing=()

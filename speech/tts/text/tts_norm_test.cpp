@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -16,9 +17,12 @@ struct Outcome {
     std::string errors;
 };
 
-std::string TempPath(const std::string& name) {
+// A folder of its own for each run: tests in PID namespaces (and other checkouts' runs) share
+// process numbers.
+std::string TempFolder() {
     const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/tts_norm_test_" + std::to_string(getpid()) + "_" + name;
+    std::string pattern = std::string(dir ? dir : "/tmp") + "/tts_norm_test_XXXXXX";
+    return std::string(mkdtemp(&pattern[0]));
 }
 
 std::string ReadFile(const std::string& path) {
@@ -27,7 +31,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 Outcome Normalise(const std::string& input, const std::string& options) {
-    const std::string in = TempPath("in"), out = TempPath("out"), err = TempPath("err");
+    const std::string folder = TempFolder();
+    const std::string in = folder + "/in", out = folder + "/out", err = folder + "/err";
     std::ofstream(in, std::ios::binary) << input;
     const std::string command = std::string(TTS_NORM) + " " + options + " <" + in + " >" + out + " 2>" + err;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -36,8 +41,7 @@ Outcome Normalise(const std::string& input, const std::string& options) {
     for (std::string line; std::getline(lines, line);)
         run.lines.push_back(line);
     run.errors = ReadFile(err);
-    for (const std::string& path : {in, out, err})
-        std::remove(path.c_str());
+    std::filesystem::remove_all(folder);
     return run;
 }
 
