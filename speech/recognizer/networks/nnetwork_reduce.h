@@ -235,3 +235,34 @@ void NNetwork<N, A>::minimize(MergeType const& type) {
         }
     }
 }
+
+template <class N, class A>
+void NNetwork<N, A>::join(NNetwork const& other, bool const& connect, A const&) {
+    if (&other == this) {
+        const NNetwork copy(other);
+        join(copy, connect, A());
+        return;
+    }
+    const NLinkedList<unsigned int> ends = connect ? endNodes() : NLinkedList<unsigned int>();
+    const NLinkedList<unsigned int> starts = connect ? other.startNodes() : NLinkedList<unsigned int>();
+    const unsigned int offset = m_nNumNodes;
+    if (m_nNodeCapacity <= m_nNumNodes + other.m_nNumNodes)
+        resizeNodeList(m_nNumNodes + other.m_nNumNodes + 1);
+    reserveArcs(m_nNumArcs + other.m_nNumArcs);
+    for (unsigned int k = 0; k < other.m_nNumNodes; ++k) {
+        if (other.m_pNodes[k].ok) {
+            addNode(other.m_pNodes[k].content);
+        } else {
+            const unsigned int dead = addNode(N());
+            deleteNode(dead);
+        }
+    }
+    for (unsigned int a = 0; a < other.m_nNumArcs; ++a) {
+        Arc const& arc = other.m_arcs[a];
+        if (arc.ok)
+            addArc(offset + arc.from, offset + arc.to, arc.content);
+    }
+    for (auto* e = ends.firstElement(); e != nullptr; e = e->m_pNext)
+        for (auto* s = starts.firstElement(); s != nullptr; s = s->m_pNext)
+            addArc(e->m_tValue, offset + s->m_tValue, A());
+}

@@ -221,6 +221,39 @@ TEST(NetworkReduction, MinimizeSharesPrefixesAndSuffixes) {
     }
 }
 
+TEST(NetworkReduction, JoinAppendsACopyOfTheOtherNetwork) {
+    const struct {
+        const char* name;
+        bool connect;
+        int deadNode;  // of the appended network, -1 for none
+        const char* expected;
+    } cases[] = {
+        {"apart", false, -1, "nodes 0:10 1:11 2:12 3:20 4:21 arcs 0:0>1=1 1:0>2=2 2:3>4=5"},
+        {"every former end reaches every copied start", true, -1,
+         "nodes 0:10 1:11 2:12 3:20 4:21 arcs 0:0>1=1 1:0>2=2 2:3>4=5 3:1>3=0 4:2>3=0"},
+        {"a dead slot stays dead in its place", true, 0,
+         "nodes 0:10 1:11 2:12 4:21 arcs 0:0>1=1 1:0>2=2 2:1>4=0 3:2>4=0"},
+    };
+    for (auto const& c : cases) {
+        Net network;
+        Build(network, 3, "0>1=1 0>2=2");
+        Net other;
+        Labelled(other, {20, 21}, "0>1=5");
+        if (c.deadNode >= 0)
+            other.deleteNode(static_cast<unsigned int>(c.deadNode));
+        network.join(other, c.connect, 7);
+        EXPECT_EQ(Describe(network), c.expected) << c.name;
+        EXPECT_EQ(network.numNodes(), 5u) << c.name;
+    }
+    Net network;
+    Build(network, 2, "0>1=3");
+    network.join(network, true, 0);
+    EXPECT_EQ(Describe(network), "nodes 0:10 1:11 2:10 3:11 arcs 0:0>1=3 1:2>3=3 2:1>2=0");
+    Net empty;
+    empty.join(network, true, 0);
+    EXPECT_EQ(Describe(empty), Describe(network));
+}
+
 TEST(NetworkReduction, EveryOperationKeepsLanguageAndBestScores) {
     const struct {
         const char* name;
