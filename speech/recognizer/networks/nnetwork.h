@@ -133,6 +133,7 @@ protected:
     void addMergedArc(unsigned int from, unsigned int to, unsigned int original, MergeType type);
     void destroyNodes();
     bool arcsMatch(unsigned int node1, unsigned int node2, bool entering, bool common) const;
+    bool commonSourcesAgree(unsigned int node1, unsigned int node2) const;
     // The arcs of `list`, without a loop on `loopNode`.
     std::vector<Arc> arcsOf(NLinkedList<unsigned int> const& list, unsigned int loopNode = kNone) const;
     void addToArcs(NLinkedList<unsigned int> const& list, A const& delta);

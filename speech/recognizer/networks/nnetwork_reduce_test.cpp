@@ -221,6 +221,40 @@ TEST(NetworkReduction, MinimizeSharesPrefixesAndSuffixes) {
     }
 }
 
+TEST(NetworkReduction, NodesCompareByTheirArcs) {
+    const struct {
+        const char* name;
+        bool entering;  // compareInputArcs, else compareOutputArcs, of nodes 1 and 2
+        MergeType type;
+        const char* arcs;
+        bool equal;
+    } cases[] = {
+        {"same source, same score", true, EXACT, "0>1=3 0>2=3", true},
+        {"same source, other score", true, EXACT, "0>1=3 0>2=4", false},
+        {"exact: a common successor reached with another score", true, EXACT, "0>1=3 0>2=3 1>3=1 2>3=2",
+         false},
+        {"double link does not look at successors", true, DOUBLELINK, "0>1=3 0>2=3 1>3=1 2>3=2", true},
+        {"two equal arcs of one node do not stand for two sources", true, EXACT, "0>1=3 0>1=3 0>2=3 3>2=3",
+         false},
+        {"ends whose common source agrees", false, EXACT, "0>1=3 3>1=4 0>2=3", true},
+        {"ends whose common source differs, the first with more arcs", false, EXACT, "0>1=3 3>1=4 0>2=5",
+         false},
+        {"ends whose common source differs, the second with more arcs", false, EXACT, "0>1=3 0>2=5 3>2=4",
+         false},
+        {"every arc of the common source into the first counts", false, EXACT, "0>1=3 0>1=5 0>2=3", false},
+        {"double link does not look at sources", false, DOUBLELINK, "0>1=3 3>1=4 0>2=5", true},
+        {"one leaves, the other does not", false, EXACT, "0>1=3 0>2=3 1>3=0", false},
+    };
+    for (auto const& c : cases) {
+        Net network;
+        Build(network, 4, c.arcs);
+        int offset = 9;
+        const bool equal = c.entering ? network.compareInputArcs(1, 2, offset, c.type)
+                                      : network.compareOutputArcs(1, 2, offset, c.type);
+        EXPECT_EQ(equal, c.equal) << c.name;
+    }
+}
+
 TEST(NetworkReduction, JoinAppendsACopyOfTheOtherNetwork) {
     const struct {
         const char* name;
