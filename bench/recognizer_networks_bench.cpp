@@ -9,8 +9,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "networks/nflogprobnetwork.h"
 
@@ -74,19 +77,26 @@ void BM_Minimize(benchmark::State& state) {
 }
 BENCHMARK(BM_Minimize)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// A million arcs among a thousand nodes, onto an empty arc store.
+// A million arcs among a thousand nodes, onto an empty arc store; drawing the ends and freeing
+// the network are not timed.
 void BM_AddArcs(benchmark::State& state) {
     std::mt19937 random(3);
     std::uniform_int_distribution<unsigned int> node(0, 999);
+    std::vector<std::pair<unsigned int, unsigned int>> ends(1000000);
+    for (auto& pair : ends)
+        pair = {node(random), node(random)};
     for (auto _ : state) {
         state.PauseTiming();
-        Net network;
+        auto pNetwork = std::make_unique<Net>();
         for (unsigned int i = 0; i < 1000; ++i)
-            network.addNode(i);
+            pNetwork->addNode(i);
         state.ResumeTiming();
-        for (unsigned int a = 0; a < 1000000; ++a)
-            network.addArc(node(random), node(random), -1);
-        benchmark::DoNotOptimize(network.numArcs());
+        for (auto const& [from, to] : ends)
+            pNetwork->addArc(from, to, -1);
+        benchmark::DoNotOptimize(pNetwork->numArcs());
+        state.PauseTiming();
+        pNetwork.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_AddArcs)->Unit(benchmark::kMillisecond);
