@@ -82,15 +82,12 @@ NString NFLogProbNetwork<T>::arcToLine(int const& score) const {
 template <class T>
 int NFLogProbNetwork<T>::parseLineForArc(NString const& line) const {
     checkConversion("parseLineForArc");
-    NLinkedList<NString> fields = NetworkLineFields(line);
-    for (auto* p = fields.firstElement(); p != nullptr; p = p->m_pNext) {
-        if (p->m_tValue.head(2) != NString("l="))
-            continue;
-        const std::string number(p->m_tValue.pointer() + 2, p->m_tValue.length() - 2);
-        const float value = static_cast<float>(std::strtod(number.c_str(), nullptr));
-        return static_cast<int>(lrintf(m_fScale * value));
-    }
-    return 0;
+    NLineField field;
+    if (!NetworkFindField(line, "l=", field))
+        return 0;
+    const std::string number(field.pText + 2, field.nLength - 2);
+    const float value = static_cast<float>(std::strtod(number.c_str(), nullptr));
+    return static_cast<int>(lrintf(m_fScale * value));
 }
 
 template <class T>

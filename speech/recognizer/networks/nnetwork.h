@@ -88,6 +88,21 @@ public:
                      bool const& keepEnds);
     // Merges nodes equal from the start side or the end side until none are left.
     void minimize(MergeType const& type);
+    // Appends a copy of `other`: its node k becomes node numNodes() + k, dead slots staying dead.
+    // With `connect` every end node this network had gains an arc of content A() to every copied
+    // start node; `content` is not used for those arcs.
+    void join(NNetwork const& other, bool const& connect, A const& content);
+
+    // Asks every node reachable from the start nodes for its leaving arcs once, so that a network
+    // that makes its arcs on demand is made whole.
+    void fullTraverse() const;
+    // Adds a chain of nodes holding `contents`, joined by arcs of `arcContent`; the first new
+    // node's index, 0 for an empty list.
+    unsigned int insertSequence(NLinkedList<N> const& contents, A const& arcContent);
+    // Makes a node of `deletionContent` possible between any two neighbouring nodes and, with
+    // `atEnds`, before the first and after the last; with `withLoops` it may repeat.
+    void insertDeletions(N const& deletionContent, A const& arcContent, bool const& withLoops,
+                         bool const& atEnds);
 
     // Replaces the network by the content of a network text file.
     void read(NString const& fileName);
@@ -118,6 +133,7 @@ protected:
     void addMergedArc(unsigned int from, unsigned int to, unsigned int original, MergeType type);
     void destroyNodes();
     bool arcsMatch(unsigned int node1, unsigned int node2, bool entering, bool common) const;
+    bool commonSourcesAgree(unsigned int node1, unsigned int node2) const;
     // The arcs of `list`, without a loop on `loopNode`.
     std::vector<Arc> arcsOf(NLinkedList<unsigned int> const& list, unsigned int loopNode = kNone) const;
     void addToArcs(NLinkedList<unsigned int> const& list, A const& delta);
@@ -153,3 +169,4 @@ protected:
 #include "networks/nnetwork_order.h"
 #include "networks/nnetwork_reduce.h"
 #include "networks/nnetwork_text.h"
+#include "networks/nnetwork_traverse.h"

@@ -7,11 +7,31 @@
 // `node2` from (to) the same neighbour; with `common` only neighbours that both nodes have count.
 template <class N, class A>
 bool NNetwork<N, A>::arcsMatch(unsigned int node1, unsigned int node2, bool entering, bool common) const {
+    if (common && entering && inArcs(node2).size() < inArcs(node1).size())
+        return commonSourcesAgree(node1, node2);
     for (auto* p = (entering ? inArcs(node1) : outArcs(node1)).firstElement(); p != nullptr; p = p->m_pNext) {
         Arc const& arc = m_arcs[p->m_tValue];
         const unsigned int match = entering ? arcBetween(arc.from, node2) : arcBetween(node2, arc.to);
         if (match == kNone ? !common : !(m_arcs[match].content == arc.content))
             return false;
+    }
+    return true;
+}
+
+// The entering side of `arcsMatch` with `common`, worked from `node2`, which has fewer entering
+// arcs: for each source's first arc into `node2`, every arc of that source into `node1` must
+// have its content. An end node that gathers the entering arcs of many others is then not
+// walked once for each of them.
+template <class N, class A>
+bool NNetwork<N, A>::commonSourcesAgree(unsigned int node1, unsigned int node2) const {
+    for (auto* p = inArcs(node2).firstElement(); p != nullptr; p = p->m_pNext) {
+        const unsigned int source = m_arcs[p->m_tValue].from;
+        if (arcBetween(source, node2) != p->m_tValue)
+            continue;
+        for (auto* q = outArcs(source).firstElement(); q != nullptr; q = q->m_pNext)
+            if (m_arcs[q->m_tValue].to == node1 &&
+                !(m_arcs[q->m_tValue].content == m_arcs[p->m_tValue].content))
+                return false;
     }
     return true;
 }
@@ -158,14 +178,33 @@ bool NNetwork<N, A>::mergeable(unsigned int first, unsigned int second, bool out
 
 // Merges the node pairs of `candidates` that are equal from the entering side (forward) or
 // the leaving side; true when anything merged. Each merged-into node goes to the tail of the
-// queue.
+// queue. Only nodes of equal content can merge, so each node is paired with the candidates of
+// its own content only, in their order: the merges are those of trying every pair, without the
+// square of a long list of start or end nodes.
 template <class N, class A>
 bool NNetwork<N, A>::mergeEquivalent(std::vector<unsigned int> const& candidates, bool forward,
                                      MergeType const& type, std::vector<char>* pQueued,
                                      std::vector<unsigned int>* pQueue) {
+    // A short list is one group: sorting it out would cost more than the pairs it saves.
+    constexpr size_t kShort = 8;
+    std::vector<std::vector<unsigned int>> groups;
+    std::vector<unsigned int> groupOf(candidates.size() <= kShort ? candidates.size() : 0, 0);
+    if (candidates.size() <= kShort)
+        groups.push_back(candidates);
+    for (size_t k = groupOf.size(); k < candidates.size(); ++k) {
+        const unsigned int node = candidates[k];
+        size_t g = 0;
+        while (g < groups.size() && !(m_pNodes[groups[g].front()].content == m_pNodes[node].content))
+            ++g;
+        if (g == groups.size())
+            groups.emplace_back();
+        groups[g].push_back(node);
+        groupOf.push_back(static_cast<unsigned int>(g));
+    }
     bool merged = false;
-    for (unsigned int y : candidates)
-        for (unsigned int x : candidates) {
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        const unsigned int y = candidates[k];
+        for (unsigned int x : groups[groupOf[k]]) {
             if (!mergeable(y, x, forward))
                 continue;
             A offset = A();
@@ -185,6 +224,7 @@ bool NNetwork<N, A>::mergeEquivalent(std::vector<unsigned int> const& candidates
                 }
             }
         }
+    }
     return merged;
 }
 
@@ -234,4 +274,35 @@ void NNetwork<N, A>::minimize(MergeType const& type) {
             }
         }
     }
+}
+
+template <class N, class A>
+void NNetwork<N, A>::join(NNetwork const& other, bool const& connect, A const&) {
+    if (&other == this) {
+        const NNetwork copy(other);
+        join(copy, connect, A());
+        return;
+    }
+    const NLinkedList<unsigned int> ends = connect ? endNodes() : NLinkedList<unsigned int>();
+    const NLinkedList<unsigned int> starts = connect ? other.startNodes() : NLinkedList<unsigned int>();
+    const unsigned int offset = m_nNumNodes;
+    if (m_nNodeCapacity <= m_nNumNodes + other.m_nNumNodes)
+        resizeNodeList(m_nNumNodes + other.m_nNumNodes + 1);
+    reserveArcs(m_nNumArcs + other.m_nNumArcs);
+    for (unsigned int k = 0; k < other.m_nNumNodes; ++k) {
+        if (other.m_pNodes[k].ok) {
+            addNode(other.m_pNodes[k].content);
+        } else {
+            const unsigned int dead = addNode(N());
+            deleteNode(dead);
+        }
+    }
+    for (unsigned int a = 0; a < other.m_nNumArcs; ++a) {
+        Arc const& arc = other.m_arcs[a];
+        if (arc.ok)
+            addArc(offset + arc.from, offset + arc.to, arc.content);
+    }
+    for (auto* e = ends.firstElement(); e != nullptr; e = e->m_pNext)
+        for (auto* s = starts.firstElement(); s != nullptr; s = s->m_pNext)
+            addArc(e->m_tValue, offset + s->m_tValue, A());
 }

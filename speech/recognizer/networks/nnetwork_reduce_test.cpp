@@ -221,6 +221,73 @@ TEST(NetworkReduction, MinimizeSharesPrefixesAndSuffixes) {
     }
 }
 
+TEST(NetworkReduction, NodesCompareByTheirArcs) {
+    const struct {
+        const char* name;
+        bool entering;  // compareInputArcs, else compareOutputArcs, of nodes 1 and 2
+        MergeType type;
+        const char* arcs;
+        bool equal;
+    } cases[] = {
+        {"same source, same score", true, EXACT, "0>1=3 0>2=3", true},
+        {"same source, other score", true, EXACT, "0>1=3 0>2=4", false},
+        {"exact: a common successor reached with another score", true, EXACT, "0>1=3 0>2=3 1>3=1 2>3=2",
+         false},
+        {"double link does not look at successors", true, DOUBLELINK, "0>1=3 0>2=3 1>3=1 2>3=2", true},
+        {"two equal arcs of one node do not stand for two sources", true, EXACT, "0>1=3 0>1=3 0>2=3 3>2=3",
+         false},
+        {"ends whose common source agrees", false, EXACT, "0>1=3 3>1=4 0>2=3", true},
+        {"ends whose common source differs, the first with more arcs", false, EXACT, "0>1=3 3>1=4 0>2=5",
+         false},
+        {"ends whose common source differs, the second with more arcs", false, EXACT, "0>1=3 0>2=5 3>2=4",
+         false},
+        {"every arc of the common source into the first counts", false, EXACT, "0>1=3 0>1=5 0>2=3", false},
+        {"double link does not look at sources", false, DOUBLELINK, "0>1=3 3>1=4 0>2=5", true},
+        {"one leaves, the other does not", false, EXACT, "0>1=3 0>2=3 1>3=0", false},
+    };
+    for (auto const& c : cases) {
+        Net network;
+        Build(network, 4, c.arcs);
+        int offset = 9;
+        const bool equal = c.entering ? network.compareInputArcs(1, 2, offset, c.type)
+                                      : network.compareOutputArcs(1, 2, offset, c.type);
+        EXPECT_EQ(equal, c.equal) << c.name;
+    }
+}
+
+TEST(NetworkReduction, JoinAppendsACopyOfTheOtherNetwork) {
+    const struct {
+        const char* name;
+        bool connect;
+        int deadNode;  // of the appended network, -1 for none
+        const char* expected;
+    } cases[] = {
+        {"apart", false, -1, "nodes 0:10 1:11 2:12 3:20 4:21 arcs 0:0>1=1 1:0>2=2 2:3>4=5"},
+        {"every former end reaches every copied start", true, -1,
+         "nodes 0:10 1:11 2:12 3:20 4:21 arcs 0:0>1=1 1:0>2=2 2:3>4=5 3:1>3=0 4:2>3=0"},
+        {"a dead slot stays dead in its place", true, 0,
+         "nodes 0:10 1:11 2:12 4:21 arcs 0:0>1=1 1:0>2=2 2:1>4=0 3:2>4=0"},
+    };
+    for (auto const& c : cases) {
+        Net network;
+        Build(network, 3, "0>1=1 0>2=2");
+        Net other;
+        Labelled(other, {20, 21}, "0>1=5");
+        if (c.deadNode >= 0)
+            other.deleteNode(static_cast<unsigned int>(c.deadNode));
+        network.join(other, c.connect, 7);
+        EXPECT_EQ(Describe(network), c.expected) << c.name;
+        EXPECT_EQ(network.numNodes(), 5u) << c.name;
+    }
+    Net network;
+    Build(network, 2, "0>1=3");
+    network.join(network, true, 0);
+    EXPECT_EQ(Describe(network), "nodes 0:10 1:11 2:10 3:11 arcs 0:0>1=3 1:2>3=3 2:1>2=0");
+    Net empty;
+    empty.join(network, true, 0);
+    EXPECT_EQ(Describe(empty), Describe(network));
+}
+
 TEST(NetworkReduction, EveryOperationKeepsLanguageAndBestScores) {
     const struct {
         const char* name;

@@ -1,6 +1,8 @@
 #pragma once
 // NNetwork: the network text file, a header of key=value fields, "I=" node lines and "J=" arc
 // lines. Included by nnetwork.h only.
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "base/nfile.h"
@@ -43,11 +45,12 @@ void NNetwork<N, A>::write(NString const& fileName) {
     text += " L=";
     add(m_header[NString("L")]);
     text += "\n#\n# Nodes\n#\n";
-    NString line;
+    char fixed[64];
     for (unsigned int i = 0; i < m_nNumNodes; ++i) {
         if (!m_pNodes[i].ok)
             continue;
-        add(line.printf("I=%-3d  ", static_cast<int>(i)));
+        text.append(fixed,
+                    static_cast<size_t>(std::snprintf(fixed, sizeof fixed, "I=%-3d  ", static_cast<int>(i))));
         add(nodeToLine(m_pNodes[i].content));
         text += '\n';
     }
@@ -56,8 +59,9 @@ void NNetwork<N, A>::write(NString const& fileName) {
         Arc const& arc = m_arcs[a];
         if (!arc.ok)
             continue;
-        add(line.printf("J=%-4d  S=%-3d  E=%-3d  ", static_cast<int>(a), static_cast<int>(arc.from),
-                        static_cast<int>(arc.to)));
+        text.append(fixed, static_cast<size_t>(std::snprintf(fixed, sizeof fixed, "J=%-4d  S=%-3d  E=%-3d  ",
+                                                             static_cast<int>(a), static_cast<int>(arc.from),
+                                                             static_cast<int>(arc.to))));
         add(arcToLine(arc.content));
         text += '\n';
     }
@@ -66,56 +70,68 @@ void NNetwork<N, A>::write(NString const& fileName) {
     file.close();
 }
 
-// Errors raised below the reader (a node check, a short line) get the file and line appended,
-// so that every refusal says where the file is wrong.
+// The file is read whole and cut into lines here: one read instead of one per line. A line ends
+// at a line feed; like a line read from the file layer it stops at a NUL byte and loses a
+// trailing CR. Errors raised below the reader (a node check, a short line) get the file and
+// line appended, so that every refusal says where the file is wrong.
 template <class N, class A>
 void NNetwork<N, A>::read(NString const& fileName) {
     reset();
     NFile file(fileName, NString("r"));
+    const NString text = file.read();
+    file.close();
+    char const* const pText = text.pointer();
+    const unsigned int length = text.length();
     int lineNumber = 0;
-    while (file.good()) {
-        const NString line = file.readLine(0);
-        if (!file.good() && line.length() == 0)
-            break;
+    for (unsigned int begin = 0; begin < length;) {
+        char const* pEnd = static_cast<char const*>(std::memchr(pText + begin, '\n', length - begin));
+        const unsigned int end = pEnd != nullptr ? static_cast<unsigned int>(pEnd - pText) : length;
+        char const* pNul = static_cast<char const*>(std::memchr(pText + begin, '\0', end - begin));
+        unsigned int stop = pNul != nullptr ? static_cast<unsigned int>(pNul - pText) : end;
+        if (stop > begin && pText[stop - 1] == '\r')
+            --stop;
         ++lineNumber;
         try {
-            readLine(line, fileName, lineNumber);
+            readLine(NString(pText + begin, stop - begin), fileName, lineNumber);
         } catch (NString const& message) {
             if (message.startswith(NString("NNetwork::read")))
                 throw;
             Error::chuck("%s (in %s, line %d)", message.pointer(), fileName.pointer(), lineNumber);
         }
+        begin = end + 1;
     }
-    file.close();
 }
 
+// The fixed fields are looked at in place; a line too short for them is refused with the
+// errors its field list would raise.
 template <class N, class A>
 void NNetwork<N, A>::readLine(NString const& line, NString const& fileName, int lineNumber) {
-    NLinkedList<NString> fields = NetworkLineFields(line);
-    if (fields.size() == 0)
+    NLineField fields[3];
+    const unsigned int count = NetworkLineFieldViews(line, fields, 3);
+    if (count == 0)
         return;
-    NString const& first = fields.head();
-    if (first[0] == '#')
+    NLineField const& first = fields[0];
+    if (first.pText[0] == '#')
         return;
-    const NString kind = first.head(2);
-    if (kind == NString("I=")) {
+    if (first.startsWith2("I=")) {
         const unsigned int number = static_cast<unsigned int>(NetworkFieldNumber(first, 2));
         if (addNode(parseLineForNode(line)) != number)
             Error::chuck("NNetwork::read - node numbering problem in %s, line %d", fileName.pointer(),
                          lineNumber);
-    } else if (kind == NString("J=")) {
-        NString const& start = fields[1];
-        if (start.head(2) != NString("S="))
+    } else if (first.startsWith2("J=")) {
+        if (count < 3)
+            NetworkLineFields(line)[count];
+        if (!fields[1].startsWith2("S="))
             Error::chuck("NNetwork::read - problem in %s, line %d - start node must be second field",
                          fileName.pointer(), lineNumber);
-        NString const& end = fields[2];
-        if (end.head(2) != NString("E="))
+        if (!fields[2].startsWith2("E="))
             Error::chuck("NNetwork::read - problem in %s, line %d - end node must be third field",
                          fileName.pointer(), lineNumber);
-        addArc(static_cast<unsigned int>(NetworkFieldNumber(start, 2)),
-               static_cast<unsigned int>(NetworkFieldNumber(end, 2)), parseLineForArc(line));
+        addArc(static_cast<unsigned int>(NetworkFieldNumber(fields[1], 2)),
+               static_cast<unsigned int>(NetworkFieldNumber(fields[2], 2)), parseLineForArc(line));
     } else {
-        for (auto* p = fields.firstElement(); p != nullptr; p = p->m_pNext) {
+        NLinkedList<NString> all = NetworkLineFields(line);
+        for (auto* p = all.firstElement(); p != nullptr; p = p->m_pNext) {
             NString const& field = p->m_tValue;
             const unsigned int equals = field.contains(NString("="));
             if (equals == kNone)

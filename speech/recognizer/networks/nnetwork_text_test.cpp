@@ -113,6 +113,14 @@ TEST(NetworkTextRead, LooseFormsAreRead) {
     EXPECT_EQ(Text(network.header()[NString("UTTERANCE")]), "late");
 }
 
+TEST(NetworkTextRead, ALineEndsAtANulByteAndLosesItsCarriageReturn) {
+    const std::string path = ScratchPath("nul.net");
+    WriteBytes(path, std::string("I=0 W=a\0 W=hidden\r\nI=1 W=b\r\r\nJ=0 S=0 E=1 x=2\0x=9", 48));
+    CLabelNetwork network;
+    network.read(N(path));
+    EXPECT_EQ(Describe(network), "nodes 0:a 1:b arcs 0:0>1=2");
+}
+
 TEST(NetworkTextRead, EveryRefusalNamesItsLine) {
     const std::string path = ScratchPath("bad.net");
     const std::pair<const char*, std::string> cases[] = {

@@ -301,6 +301,12 @@ TEST(VrtoolTest, NetReadsChangesAndWritesANetworkFile) {
                  "J=0     S=0    E=1    l=-0.500000\nJ=1     S=1    E=2    l=-0.250000\n",
          "",
          0},
+        {{"net", "compact", sIn, sOut},
+         sChain,
+         sHead + "N=3 L=2\n#\n# Nodes\n#\nI=0    W=go\nI=1    W=\nI=2    W=home\n#\n# Arcs\n#\n"
+                 "J=0     S=0    E=1    l=-0.500000\nJ=1     S=1    E=2    l=-0.250000\n",
+         "",
+         0},
         {{"net", "nullexp", sIn, sOut},
          sChain,
          sHead + "N=2 L=1\n#\n# Nodes\n#\nI=0    W=go\nI=1    W=home\n#\n# Arcs\n#\nJ=0     S=0    E=1    "
