@@ -34,6 +34,13 @@ if(CLEANER_FUZZ)
     # Coverage for the fuzzer in every library; the fuzz targets link libFuzzer's main.
     list(APPEND CLEANER_INSTRUMENT_COMPILE -fsanitize=fuzzer-no-link)
 endif()
+# Instrumented code runs several times slower (ThreadSanitizer up to fifteen times): the
+# computing tests get a longer time limit there, so a slow run is not taken for a hang.
+if(CLEANER_SANITIZE OR CLEANER_TSAN)
+    set(CLEANER_TEST_TIMEOUT 1200)
+else()
+    set(CLEANER_TEST_TIMEOUT 300)
+endif()
 add_compile_options(${CLEANER_INSTRUMENT_COMPILE})
 add_link_options(${CLEANER_INSTRUMENT_LINK})
 

@@ -23,6 +23,6 @@ function(cleaner_test name)
     target_compile_options(${name} PRIVATE ${CLEANER_TEST_PCH_OPTIONS})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
     add_test(NAME ${name} COMMAND ${CLEANER_SANDBOX} $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${CLEANER_TEST_TIMEOUT}
         ENVIRONMENT "CLEANER_ALSA_PLUGINS=${PROJECT_BINARY_DIR}/sim/audio")
 endfunction()
