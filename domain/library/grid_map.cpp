@@ -115,6 +115,13 @@ constexpr int DIRECTION_DY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
 constexpr CGridMap::GridMapCell_t NO_CELL = {-1, -1};
 
+// The look-up square and cell of a position shifted into the look-up grid (both coordinates 0 or
+// more). Called with the standard edges as constants, the compiler multiplies instead of dividing.
+inline void LocateCell(int x, int y, int nodeMM, int cellMM, const GridMapInfo_t& h, int* lut, int* cell) {
+    *lut = (y / nodeMM) * h.nDimSzLUT + x / nodeMM;
+    *cell = ((y % nodeMM) / cellMM) * h.nDimCellInNode + (x % nodeMM) / cellMM;
+}
+
 int32_t SaturateToInt32(int64_t v) {
     return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX));
 }
@@ -439,8 +446,11 @@ int CGridMap::CalculateNodeLutandCellIndexfromPose(XYInt32_t pos, int* pnIndexLU
     const int half = h.nSzNodemm * h.nDimSzLUT / 2;
     const int x = pos.nXmm + half;
     const int y = pos.nYmm + half;
-    *pnIndexLUT = (y / h.nSzNodemm) * h.nDimSzLUT + x / h.nSzNodemm;
-    *pnIndexCell = ((y % h.nSzNodemm) / h.nSzCellmm) * h.nDimCellInNode + (x % h.nSzNodemm) / h.nSzCellmm;
+    if (h.nSzNodemm == STANDARD_CELL_MM * STANDARD_CELLS_PER_SIDE && h.nSzCellmm == STANDARD_CELL_MM)
+        LocateCell(x, y, STANDARD_CELL_MM * STANDARD_CELLS_PER_SIDE, STANDARD_CELL_MM, h, pnIndexLUT,
+                   pnIndexCell);
+    else
+        LocateCell(x, y, h.nSzNodemm, h.nSzCellmm, h, pnIndexLUT, pnIndexCell);
     return 1;
 }
 

@@ -47,6 +47,12 @@ bool IsMultiple(int32_t value, int step) {
     return value % step == 0;
 }
 
+// value / cell for a value of 0 or more; the standard cell edge known to the compiler makes it a
+// multiplication instead of a division.
+int64_t DivideByCell(int64_t value, int cell) {
+    return cell == CGridMap::STANDARD_CELL_MM ? value / CGridMap::STANDARD_CELL_MM : value / cell;
+}
+
 // Two maps whose cells lie at the same places.
 bool IsSameGeometry(const GridMapInfo_t& a, const GridMapInfo_t& b) {
     return a.nDimSzLUT == b.nDimSzLUT && a.nSzCellmm == b.nSzCellmm && a.nDimCellInNode == b.nDimCellInNode &&
@@ -272,10 +278,16 @@ void CPathPlanner::CopyNodeRows(int node, const GridMapNode_t& info, const signe
     }
 }
 
+// The arrays start on a cell edge: a position's column is the floor of its distance from their
+// left side in cells, as from the corner of its cell.
 int CPathPlanner::GridCell(XYInt32_t position) const {
-    const int64_t nCol = (static_cast<int64_t>(CellCorner(position.nXmm)) - m_nGridLeft) / m_nCellMM;
-    const int64_t nRow = (static_cast<int64_t>(CellCorner(position.nYmm)) - m_nGridBottom) / m_nCellMM;
-    if (nCol < 0 || nRow < 0 || nCol >= m_nGridWidth || nRow >= m_nGridHeight)
+    const int64_t nDX = static_cast<int64_t>(position.nXmm) - m_nGridLeft;
+    const int64_t nDY = static_cast<int64_t>(position.nYmm) - m_nGridBottom;
+    if (nDX < 0 || nDY < 0)
+        return NO_CELL;
+    const int64_t nCol = DivideByCell(nDX, m_nCellMM);
+    const int64_t nRow = DivideByCell(nDY, m_nCellMM);
+    if (nCol >= m_nGridWidth || nRow >= m_nGridHeight)
         return NO_CELL;
     return static_cast<int>(nCol + nRow * m_nGridWidth);
 }
@@ -452,21 +464,24 @@ void CPathPlanner::SumCellsAtOrAbove(int threshold, std::vector<int32_t>* sums) 
     const int nStride = m_nGridWidth + 1;
     sums->assign(static_cast<size_t>(nStride) * static_cast<size_t>(m_nGridHeight + 1), 0);
     for (int nRow = 0; nRow < m_nGridHeight; ++nRow) {
+        const uint8_t* pcRow =
+            m_vecBytes.data() + static_cast<size_t>(nRow) * static_cast<size_t>(m_nGridWidth);
+        const int32_t* pnAbove = sums->data() + static_cast<size_t>(nRow) * static_cast<size_t>(nStride) + 1;
+        int32_t* pnOut = sums->data() + static_cast<size_t>(nRow + 1) * static_cast<size_t>(nStride) + 1;
         int32_t nRowSum = 0;
         for (int nCol = 0; nCol < m_nGridWidth; ++nCol) {
-            nRowSum += GridByte(nCol + nRow * m_nGridWidth) >= threshold ? 1 : 0;
-            (*sums)[static_cast<size_t>((nRow + 1) * nStride + nCol + 1)] =
-                (*sums)[static_cast<size_t>(nRow * nStride + nCol + 1)] + nRowSum;
+            nRowSum += pcRow[nCol] >= threshold ? 1 : 0;
+            pnOut[nCol] = pnAbove[nCol] + nRowSum;
         }
     }
 }
 
-int CPathPlanner::CountAround(const std::vector<int32_t>& sums, int cell, int radius) const {
+int CPathPlanner::CountAround(const std::vector<int32_t>& sums, int col, int row, int radius) const {
     const int nStride = m_nGridWidth + 1;
-    const int nCol0 = std::max(0, cell % m_nGridWidth - radius);
-    const int nRow0 = std::max(0, cell / m_nGridWidth - radius);
-    const int nCol1 = std::min(m_nGridWidth, cell % m_nGridWidth + radius + 1);
-    const int nRow1 = std::min(m_nGridHeight, cell / m_nGridWidth + radius + 1);
+    const int nCol0 = std::max(0, col - radius);
+    const int nRow0 = std::max(0, row - radius);
+    const int nCol1 = std::min(m_nGridWidth, col + radius + 1);
+    const int nRow1 = std::min(m_nGridHeight, row + radius + 1);
     return sums[static_cast<size_t>(nRow1 * nStride + nCol1)] -
            sums[static_cast<size_t>(nRow0 * nStride + nCol1)] -
            sums[static_cast<size_t>(nRow1 * nStride + nCol0)] +
@@ -479,12 +494,13 @@ void CPathPlanner::InitializePlanningMapWeight(int threshold8) {
     SumCellsAtOrAbove(std::min(NAVI_CELL_THRESHOLD_SILL, NAVI_CELL_THRESHOLD_OBSTACLE), &m_vecSillSums);
     for (int nRow = m_nRegionRows[0]; nRow <= m_nRegionRows[1]; ++nRow) {
         for (int nCol = m_nRegionCols[0]; nCol <= m_nRegionCols[1]; ++nCol)
-            SetWeightMap(nCol + nRow * m_nGridWidth, T);
+            SetWeightMap(nCol, nRow, T);
     }
 }
 
 // Cells near obstacles cost more to enter, so routes keep their distance where there is room.
-void CPathPlanner::SetWeightMap(int cell, int threshold) {
+void CPathPlanner::SetWeightMap(int col, int row, int threshold) {
+    const int cell = col + row * m_nGridWidth;
     if (m_vecMapCell[cell] == NO_CELL) {
         NAVI_Print("\n*** CPathPlanner::SetWeightMap, invalid cell ***\n");
         return;
@@ -495,7 +511,8 @@ void CPathPlanner::SetWeightMap(int cell, int threshold) {
     int nWeight = 0;
     if (v >= NAVI_CELL_THRESHOLD_SILL) {
         nWeight = kWeightSill;
-    } else if (CountAround(m_vecSillSums, cell, 1) == 0 && CountAround(m_vecObstacleSums, cell, 2) == 0) {
+    } else if (CountAround(m_vecSillSums, col, row, 1) == 0 &&
+               CountAround(m_vecObstacleSums, col, row, 2) == 0) {
         // Open floor: neither search below would find anything.
     } else {
         for (int dy = -1; dy <= 1 && nWeight == 0; ++dy) {

@@ -109,11 +109,11 @@ private:
 
     void InitializePlanningMapPotential(int unexploredBlocked, int threshold8);
     void InitializePlanningMapWeight(int threshold8);
-    void SetWeightMap(int cell, int threshold);
+    void SetWeightMap(int col, int row, int threshold);
     // The running sums of the cells at or above `threshold` into `sums`.
     void SumCellsAtOrAbove(int threshold, std::vector<int32_t>* sums) const;
-    // How many cells of the square of `radius` cells around `cell` the sums count.
-    int CountAround(const std::vector<int32_t>& sums, int cell, int radius) const;
+    // How many cells of the square of `radius` cells around cell (col, row) the sums count.
+    int CountAround(const std::vector<int32_t>& sums, int col, int row, int radius) const;
     int PropagatePotentialQueue(int cell);
     void WavePotentialQueue(const QueueEntry_t& entry);
     void WavePlanningMapCheckDeparture(const XYInt32_t* origin, const XYInt32_t* departure);
