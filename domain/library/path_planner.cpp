@@ -587,13 +587,16 @@ void CPathPlanner::PopPotentialQueue(QueueEntry_t* entry) {
 }
 
 void CPathPlanner::WavePotentialQueue(const QueueEntry_t& entry) {
-    const int nCol = entry.nCell % m_nGridWidth;
-    const int nRow = entry.nCell / m_nGridWidth;
+    // The neighbours of a region cell all lie in the arrays; only an origin on the border needs the test.
+    const bool bInRegion = m_vecInRegion[static_cast<size_t>(entry.nCell)] != 0;
+    const int nCol = bInRegion ? 0 : entry.nCell % m_nGridWidth;
+    const int nRow = bInRegion ? 0 : entry.nCell / m_nGridWidth;
     for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
             if (dx == 0 && dy == 0)
                 continue;
-            if (nCol + dx < 0 || nRow + dy < 0 || nCol + dx >= m_nGridWidth || nRow + dy >= m_nGridHeight)
+            if (!bInRegion &&
+                (nCol + dx < 0 || nRow + dy < 0 || nCol + dx >= m_nGridWidth || nRow + dy >= m_nGridHeight))
                 continue;
             const int nCell = entry.nCell + dx + dy * m_nGridWidth;
             const int nPotential = PropagatePotentialQueue(nCell);
@@ -886,23 +889,25 @@ void CPathPlanner::WavePotentialFast(int cell) {
                    stCentre.nYmm);
         return;
     }
-    int anPotential[8] = {0};
-    auto Reach = [&](int d) {
-        const int nNext = RegionNeighbour(cell, d);
-        if (nNext == NO_CELL || m_vecInRegion[static_cast<size_t>(nNext)] == 0 || m_vecPotential[nNext] != 0)
+    // A cell of the region has all its neighbours in the arrays (the border is two cells wide).
+    int32_t* const pnPotential = m_vecPotential.data();
+    const uint8_t* const pcInRegion = m_vecInRegion.data();
+    auto Reach = [&](int next) {
+        if (pcInRegion[next] == 0 || pnPotential[next] != 0)
             return;
-        m_vecPotential[nNext] = 1;
-        m_vecFloodNew.push_back(nNext);
+        pnPotential[next] = 1;
+        m_vecFloodNew.push_back(next);
     };
+    int anPotential[8];
     for (int d = 0; d < 8; d += 2) {
         const int nNext = RegionNeighbour(cell, d);
-        anPotential[d] = nNext == NO_CELL ? 0 : m_vecPotential[nNext];
-        Reach(d);
+        anPotential[d] = pnPotential[nNext];
+        Reach(nNext);
     }
     for (int d = 1; d < 8; d += 2) {
         if (anPotential[d - 1] < 0 && anPotential[(d + 1) % 8] < 0)
             continue;
-        Reach(d);
+        Reach(RegionNeighbour(cell, d));
     }
 }
 
