@@ -115,6 +115,13 @@ constexpr int DIRECTION_DY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
 constexpr CGridMap::GridMapCell_t NO_CELL = {-1, -1};
 
+// The look-up square and cell of a position shifted into the look-up grid (both coordinates 0 or
+// more). Called with the standard edges as constants, the compiler multiplies instead of dividing.
+inline void LocateCell(int x, int y, int nodeMM, int cellMM, const GridMapInfo_t& h, int* lut, int* cell) {
+    *lut = (y / nodeMM) * h.nDimSzLUT + x / nodeMM;
+    *cell = ((y % nodeMM) / cellMM) * h.nDimCellInNode + (x % nodeMM) / cellMM;
+}
+
 int32_t SaturateToInt32(int64_t v) {
     return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX));
 }
@@ -439,8 +446,11 @@ int CGridMap::CalculateNodeLutandCellIndexfromPose(XYInt32_t pos, int* pnIndexLU
     const int half = h.nSzNodemm * h.nDimSzLUT / 2;
     const int x = pos.nXmm + half;
     const int y = pos.nYmm + half;
-    *pnIndexLUT = (y / h.nSzNodemm) * h.nDimSzLUT + x / h.nSzNodemm;
-    *pnIndexCell = ((y % h.nSzNodemm) / h.nSzCellmm) * h.nDimCellInNode + (x % h.nSzNodemm) / h.nSzCellmm;
+    if (h.nSzNodemm == STANDARD_CELL_MM * STANDARD_CELLS_PER_SIDE && h.nSzCellmm == STANDARD_CELL_MM)
+        LocateCell(x, y, STANDARD_CELL_MM * STANDARD_CELLS_PER_SIDE, STANDARD_CELL_MM, h, pnIndexLUT,
+                   pnIndexCell);
+    else
+        LocateCell(x, y, h.nSzNodemm, h.nSzCellmm, h, pnIndexLUT, pnIndexCell);
     return 1;
 }
 
@@ -549,19 +559,14 @@ int CGridMap::SetCellValueAND(XYInt32_t pos, int value) {
 }
 
 // Stepping one cell edge moves the shifted coordinate on by one whole cell, so the row's cells
-// are consecutive cells of the map: the node is looked up where the row enters it, and cells
-// outside the limits or in unassigned nodes read 0 as they do one by one. The geometry is held in
-// locals: the values written could otherwise alias the header for the compiler.
-int CGridMap::GetRowValues(XYInt32_t pos, int count, int* values) {
-    if (values == nullptr || count < 1)
-        return 0;
-    std::fill(values, values + count, 0);
-    if (!GRIDMAP_READY() || !IsUsableCellWidth(m_pGridMapInfo->nSzCellByte))
-        return count;
+// are consecutive cells of the map: the node is looked up where the row enters it. The geometry
+// is held in locals: the values written could otherwise alias the header for the compiler.
+template <typename Visit>
+void CGridMap::ForRowRuns(XYInt32_t pos, int count, Visit visit) {
     const GridMapInfo_t h = *m_pGridMapInfo;
     const int64_t limit = h.nLimitPosLUTmm;
     if (pos.nYmm <= -limit || pos.nYmm >= limit)
-        return count;
+        return;
     const int64_t half = static_cast<int64_t>(h.nSzNodemm) * h.nDimSzLUT / 2;
     const int64_t shiftedY = pos.nYmm + half;
     const int lutRow = static_cast<int>(shiftedY / h.nSzNodemm) * h.nDimSzLUT;
@@ -571,7 +576,7 @@ int CGridMap::GetRowValues(XYInt32_t pos, int count, int* values) {
     for (; j < count && x <= -limit; ++j)
         x += h.nSzCellmm;
     if (j == count || x >= limit)
-        return count;
+        return;
     // Cells left before the limit: x + n * cell edge < limit.
     const int64_t inLimit = (limit - 1 - x) / h.nSzCellmm + 1;
     const int end = static_cast<int>(std::min<int64_t>(count, j + inLimit));
@@ -580,19 +585,74 @@ int CGridMap::GetRowValues(XYInt32_t pos, int count, int* values) {
     int inNode = static_cast<int>(column % h.nDimCellInNode);
     while (j < end) {
         const int run = std::min(end - j, h.nDimCellInNode - inNode);
-        const int node = NodeAt(lutRow + nodeColumn);
-        if (node >= 0) {
-            const signed char* cells =
-                m_pGridMapCell +
-                (static_cast<int64_t>(node) * h.nNumofCellInNode + cellRow + inNode) * h.nSzCellByte;
-            for (int k = 0; k < run; ++k)
-                values[j + k] = LoadCell(cells + static_cast<int64_t>(k) * h.nSzCellByte, h.nSzCellByte);
-        }
+        visit(j, run, lutRow + nodeColumn, cellRow + inNode);
         j += run;
         inNode = 0;
         ++nodeColumn;
     }
+}
+
+int CGridMap::GetRowValues(XYInt32_t pos, int count, int* values) {
+    if (values == nullptr || count < 1)
+        return 0;
+    std::fill(values, values + count, 0);
+    if (!GRIDMAP_READY() || !IsUsableCellWidth(m_pGridMapInfo->nSzCellByte))
+        return count;
+    const int bytes = m_pGridMapInfo->nSzCellByte;
+    ForRowRuns(pos, count, [&](int first, int run, int lut, int cell) {
+        const int node = NodeAt(lut);
+        if (node < 0)
+            return;
+        const signed char* cells = CellAddress(GridMapCell_t{node, cell});
+        for (int k = 0; k < run; ++k)
+            values[first + k] = LoadCell(cells + static_cast<int64_t>(k) * bytes, bytes);
+    });
     return count;
+}
+
+// A node is assigned where the row's first value for it is written, so nodes come in the order
+// single writes from the left would assign them; a write off the map or into a full node table
+// fails as a single one does.
+int CGridMap::SetRowValues(XYInt32_t pos, int count, const int* values) {
+    if (values == nullptr || count < 1)
+        return 0;
+    int last = count;
+    while (last > 0 && values[last - 1] == 0)
+        --last;
+    if (last == 0)
+        return 0;
+    m_stCurCell = NO_CELL;
+    if (!GRIDMAP_READY() || !IsUsableCellWidth(m_pGridMapInfo->nSzCellByte))
+        return 0;
+    const int bytes = m_pGridMapInfo->nSzCellByte;
+    int written = 0;
+    int reached = -1;
+    ForRowRuns(pos, last, [&](int first, int run, int lut, int cell) {
+        reached = first + run - 1;
+        int k = 0;
+        while (k < run && values[first + k] == 0)
+            ++k;
+        if (k == run)
+            return;
+        int node = NodeAt(lut);
+        if (node < 0 && !AssignMapNode(lut, &node)) {
+            m_stCurCell = NO_CELL;
+            return;
+        }
+        signed char* cells = CellAddress(GridMapCell_t{node, cell});
+        for (; k < run; ++k) {
+            if (values[first + k] == 0)
+                continue;
+            ApplyCell(cells + static_cast<int64_t>(k) * bytes, bytes, values[first + k],
+                      eGRIDMAP_OPERATOR_SET);
+            m_stCurCell = GridMapCell_t{node, cell + k};
+            ++written;
+        }
+    });
+    // A walk that ends before the last value ends at the limit: that write failed.
+    if (reached < last - 1)
+        m_stCurCell = NO_CELL;
+    return written;
 }
 
 int CGridMap::GetQuantizedLeftBottomPos(XYInt32_t* pstPosMM, XYInt32_t pos) {

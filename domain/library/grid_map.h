@@ -119,6 +119,11 @@ public:
     // `count`, found node by node instead of cell by cell. Returns `count` (0 for no array or a
     // count below 1); the cursor is left as it was.
     int GetRowValues(XYInt32_t pos, int count, int* values);
+    // Row-wise writing of the values that are not 0: SetCellValue({pos.nXmm + j * cell edge,
+    // pos.nYmm}, values[j]) for each j below `count` whose value is not 0, from the left, the
+    // nodes found (and assigned) node by node. Returns the number of cells written; the cursor
+    // is left where the last of those writes leaves it.
+    int SetRowValues(XYInt32_t pos, int count, const int* values);
     int GetQuantizedLeftBottomPos(XYInt32_t* pstPosMM, XYInt32_t pos);
     int GetQuantizedCenterPos(XYInt32_t* pstPosMM, XYInt32_t pos);
 
@@ -159,6 +164,11 @@ private:
     int WriteCell(const GridMapCell_t& cell, int value, Operator_t op);
     int WriteCellPos(XYInt32_t pos, int value, Operator_t op);
     int MoveCursor(Direction_t direction);
+    // Calls visit(first, run, lookUpSquare, cell) for the runs of the row of `count` cells from
+    // `pos` (cell edges apart) that lie inside the map's limits, one per node: values first to
+    // first + run - 1, from cell `cell` of the node of that look-up square on.
+    template <typename Visit>
+    void ForRowRuns(XYInt32_t pos, int count, Visit visit);
 
     GridMapInfo_t* m_pGridMapInfo;
     GridMapNode_t* m_pGridMapNode;

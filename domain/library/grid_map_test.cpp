@@ -807,4 +807,66 @@ TEST(GridMapRowTest, ARowReadsWhatItsCellsReadOneByOne) {
     EXPECT_EQ(0, map.GetRowValues(P(0, 0), 0, nullptr));
 }
 
+// A row written at once leaves the map its single writes leave, byte for byte: the same nodes in
+// the same order, the same cells, the cursor where the last write left it; zeros write nothing.
+// Across node edges and holes, from off the map and out of it, and into a node table that fills
+// up halfway through a row.
+TEST(GridMapRowTest, ARowWritesWhatItsCellsWriteOneByOne) {
+    struct Case_t {
+        const char* name;
+        XYInt32_t start;
+        int count;
+        int zeroEvery;  // every this many values is 0 (0: none)
+    };
+    const Case_t astCases[] = {
+        {"across nodes", P(-2450, 350), 60, 0},
+        {"new nodes, then assigned ones", P(-8050, 250), 90, 0},
+        {"whole nodes of zeros", P(-5050, 2250), 60, 25},
+        {"assigned nodes, then new ones", P(-2450, 550), 120, 0},
+        {"sparse across nodes", P(-2450, 450), 60, 3},
+        {"mostly zeros", P(1250, 1950), 40, 1},
+        {"from off the map on the left", P(-50370, -49950), 12, 4},
+        {"out over the right limit", P(49650, 49950), 9, 0},
+        {"zeros out over the right limit", P(49650, 49850), 9, 5},
+        {"a row above the map", P(0, 50000), 5, 0},
+        {"between cell centres", P(-1234, -567), 31, 2},
+        {"all zeros", P(300, 300), 7, -1},
+    };
+    for (int maxNodes : {CGridMap::STANDARD_MAX_NODES, 9}) {
+        for (CGridMap::GridMapAttribute_t width :
+             {CGridMap::eGRIDMAP_CELL_1BYTE, CGridMap::eGRIDMAP_CELL_2BYTE, CGridMap::eGRIDMAP_CELL_4BYTE}) {
+            std::vector<signed char> single(CGridMap::StandardMapSize(4)), rows(single.size());
+            CGridMap oSingle, oRows;
+            for (auto [map, buffer] : {std::pair{&oSingle, &single}, std::pair{&oRows, &rows}}) {
+                ASSERT_EQ(0, map->InitGridMap(maxNodes, 10, 100, 100, width, buffer->data()));
+                map->SetGridMapDataBuffer(buffer->data(), static_cast<int>(buffer->size()));
+                map->SetCellValue(P(-1950, 350), 5);  // a node before the rows
+            }
+            int n = 0;
+            for (const Case_t& c : astCases) {
+                std::vector<int> values(static_cast<size_t>(c.count));
+                int nWrites = 0;
+                for (int j = 0; j < c.count; ++j) {
+                    const bool bZero = c.zeroEvery < 0 || (c.zeroEvery > 0 && j % (c.zeroEvery + 1) != 0);
+                    n += bZero ? 0 : 1;
+                    values[static_cast<size_t>(j)] = bZero ? 0 : (n * 37) % 251 - 120 + (n % 2) * 70000;
+                    if (values[static_cast<size_t>(j)] != 0)
+                        nWrites += oSingle.SetCellValue(P(c.start.nXmm + j * 100, c.start.nYmm),
+                                                        values[static_cast<size_t>(j)]);
+                }
+                const std::string where = std::string(c.name) + ", width " + std::to_string(width) + ", " +
+                                          std::to_string(maxNodes) + " nodes";
+                EXPECT_EQ(nWrites, oRows.SetRowValues(c.start, c.count, values.data())) << where;
+                EXPECT_EQ(single, rows) << where;
+                XYInt32_t a = {7, 7}, b = {7, 7};
+                EXPECT_EQ(oSingle.GetCellPos(&a), oRows.GetCellPos(&b)) << where;
+                EXPECT_EQ(a.nXmm, b.nXmm) << where;
+                EXPECT_EQ(a.nYmm, b.nYmm) << where;
+            }
+        }
+    }
+    CGridMap map(CGridMap::eGRIDMAP_CELL_1BYTE);
+    EXPECT_EQ(0, map.SetRowValues(P(0, 0), 0, nullptr));
+}
+
 }  // namespace

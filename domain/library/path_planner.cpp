@@ -47,6 +47,18 @@ bool IsMultiple(int32_t value, int step) {
     return value % step == 0;
 }
 
+// value / cell for a value of 0 or more; the standard cell edge known to the compiler makes it a
+// multiplication instead of a division.
+int64_t DivideByCell(int64_t value, int cell) {
+    return cell == CGridMap::STANDARD_CELL_MM ? value / CGridMap::STANDARD_CELL_MM : value / cell;
+}
+
+// Two maps whose cells lie at the same places.
+bool IsSameGeometry(const GridMapInfo_t& a, const GridMapInfo_t& b) {
+    return a.nDimSzLUT == b.nDimSzLUT && a.nSzCellmm == b.nSzCellmm && a.nDimCellInNode == b.nDimCellInNode &&
+           a.nMaxSizeNode == b.nMaxSizeNode;
+}
+
 }  // namespace
 
 CPathPlanner* CPathPlanner::m_poInstance = nullptr;
@@ -183,15 +195,28 @@ void CPathPlanner::PrepareGrid(const Rectangular_t& region) {
     m_nRegionRows[0] = GRID_BORDER;
     m_nRegionRows[1] = GRID_BORDER + nRows - 1;
     const size_t nCells = static_cast<size_t>(m_nGridWidth) * static_cast<size_t>(m_nGridHeight);
+    m_bArraysAnswer = false;
     m_vecBytes.assign(nCells, 0);
     m_vecMapCell.assign(nCells, NO_CELL);
     m_vecWeight.assign(nCells, 0);
     m_vecPotential.assign(nCells, 0);
     m_vecDirection.assign(nCells, kNoDirection);
+    m_vecInRegion.assign(nCells, 0);
+    for (int nRow = m_nRegionRows[0]; nRow <= m_nRegionRows[1]; ++nRow) {
+        const size_t nFirst = static_cast<size_t>(nRow) * static_cast<size_t>(m_nGridWidth);
+        std::fill(m_vecInRegion.begin() + static_cast<std::ptrdiff_t>(nFirst + m_nRegionCols[0]),
+                  m_vecInRegion.begin() + static_cast<std::ptrdiff_t>(nFirst + m_nRegionCols[1] + 1), 1);
+    }
+    const GridMapInfo_t& stInfo = *m_poGridMap->GetGridMapInfo();
+    const int nHalf = stInfo.nSzNodemm * stInfo.nDimSzLUT / 2;
+    m_bGridOnMapCells = stInfo.nSzCellmm == c && IsMultiple(stInfo.nSzNodemm, c) && IsMultiple(nHalf, c) &&
+                        IsSameGeometry(stInfo, *m_poGridMapPotential->GetGridMapInfo());
     // The map's bytes node by node: one pass over the assigned nodes instead of a look-up per cell.
-    const int nDim = m_poGridMap->GetNumberofCellinNodeDim();
-    const int nPerNode = m_poGridMap->GetNumberofCellinNode();
-    const bool bByteCells = m_poGridMap->GetGridMapInfo()->nSzCellByte == 1;
+    const int nDim = stInfo.nDimCellInNode;
+    const int nPerNode = stInfo.nNumofCellInNode;
+    m_nPlanCellsPerNode = nPerNode;
+    m_vecLutSeen.resize(static_cast<size_t>(stInfo.nSzLUT));
+    const bool bByteCells = stInfo.nSzCellByte == 1;
     const int64_t nGridRight = static_cast<int64_t>(m_nGridLeft) + static_cast<int64_t>(m_nGridWidth) * c;
     const int64_t nGridTop = static_cast<int64_t>(m_nGridBottom) + static_cast<int64_t>(m_nGridHeight) * c;
     for (int nNode = 0; nNode < m_poGridMap->GetNumberofNode(); ++nNode) {
@@ -199,25 +224,27 @@ void CPathPlanner::PrepareGrid(const Rectangular_t& region) {
         const signed char* pcCells = m_poGridMap->GetCellBuffer(nNode);
         if (pstNode == nullptr || pcCells == nullptr)
             continue;
+        // The potential map places its copy of the node by its look-up square, and takes one node
+        // per square.
+        const int nLut = pstNode->nIndexLut;
+        if (nLut < 0 || nLut >= stInfo.nSzLUT || m_vecLutSeen[static_cast<size_t>(nLut)] != 0 ||
+            pstNode->nPosXmm != nLut % stInfo.nDimSzLUT * stInfo.nSzNodemm - nHalf ||
+            pstNode->nPosYmm != nLut / stInfo.nDimSzLUT * stInfo.nSzNodemm - nHalf)
+            m_bGridOnMapCells = false;
+        else
+            m_vecLutSeen[static_cast<size_t>(nLut)] = 1;
         if (pstNode->nPosXmm >= nGridRight || pstNode->nPosXmm + nDim * c <= m_nGridLeft ||
             pstNode->nPosYmm >= nGridTop || pstNode->nPosYmm + nDim * c <= m_nGridBottom)
             continue;
-        // A node on the cell edges lies on the arrays' columns and rows: its cells are found by
-        // counting instead of a division each.
-        const bool bOnEdges = IsMultiple(pstNode->nPosXmm, c) && IsMultiple(pstNode->nPosYmm, c);
-        const int64_t nCol0 = (static_cast<int64_t>(pstNode->nPosXmm) - m_nGridLeft) / c;
-        const int64_t nRow0 = (static_cast<int64_t>(pstNode->nPosYmm) - m_nGridBottom) / c;
+        // A node on the cell edges lies on the arrays' columns and rows: its rows are runs of the
+        // arrays' cells.
+        if (bByteCells && IsMultiple(pstNode->nPosXmm, c) && IsMultiple(pstNode->nPosYmm, c)) {
+            CopyNodeRows(nNode, *pstNode, pcCells, nDim);
+            continue;
+        }
         for (int k = 0; k < nPerNode; ++k) {
             const XYInt32_t stCorner = {pstNode->nPosXmm + (k % nDim) * c, pstNode->nPosYmm + (k / nDim) * c};
-            int nCell = NO_CELL;
-            if (bOnEdges) {
-                const int64_t nCol = nCol0 + k % nDim;
-                const int64_t nRow = nRow0 + k / nDim;
-                if (nCol >= 0 && nRow >= 0 && nCol < m_nGridWidth && nRow < m_nGridHeight)
-                    nCell = static_cast<int>(nCol + nRow * m_nGridWidth);
-            } else {
-                nCell = GridCell(stCorner);
-            }
+            const int nCell = GridCell(stCorner);
             if (nCell == NO_CELL)
                 continue;
             const int nValue = bByteCells ? pcCells[k] : m_poGridMap->GetCellValue(stCorner);
@@ -225,12 +252,42 @@ void CPathPlanner::PrepareGrid(const Rectangular_t& region) {
             m_vecMapCell[nCell] = nNode * nPerNode + k;
         }
     }
+    for (int nNode = 0; nNode < m_poGridMap->GetNumberofNode(); ++nNode) {
+        const int nLut = m_poGridMap->GetNode(nNode)->nIndexLut;
+        if (nLut >= 0 && nLut < stInfo.nSzLUT)
+            m_vecLutSeen[static_cast<size_t>(nLut)] = 0;
+    }
 }
 
+void CPathPlanner::CopyNodeRows(int node, const GridMapNode_t& info, const signed char* cells, int dim) {
+    const int64_t nCol0 = (static_cast<int64_t>(info.nPosXmm) - m_nGridLeft) / m_nCellMM;
+    const int64_t nRow0 = (static_cast<int64_t>(info.nPosYmm) - m_nGridBottom) / m_nCellMM;
+    const int nFirst = static_cast<int>(std::max<int64_t>(0, -nCol0));
+    const int nEnd = static_cast<int>(std::min<int64_t>(dim, m_nGridWidth - nCol0));
+    for (int r = 0; r < dim; ++r) {
+        const int64_t nRow = nRow0 + r;
+        if (nRow < 0 || nRow >= m_nGridHeight)
+            continue;
+        const int64_t nBase = nCol0 + nRow * m_nGridWidth;
+        const int nMapCell = (node * dim + r) * dim;
+        for (int k = nFirst; k < nEnd; ++k) {
+            m_vecBytes[static_cast<size_t>(nBase + k)] =
+                static_cast<uint8_t>(NAVI_CellByte(cells[r * dim + k]));
+            m_vecMapCell[static_cast<size_t>(nBase + k)] = nMapCell + k;
+        }
+    }
+}
+
+// The arrays start on a cell edge: a position's column is the floor of its distance from their
+// left side in cells, as from the corner of its cell.
 int CPathPlanner::GridCell(XYInt32_t position) const {
-    const int64_t nCol = (static_cast<int64_t>(CellCorner(position.nXmm)) - m_nGridLeft) / m_nCellMM;
-    const int64_t nRow = (static_cast<int64_t>(CellCorner(position.nYmm)) - m_nGridBottom) / m_nCellMM;
-    if (nCol < 0 || nRow < 0 || nCol >= m_nGridWidth || nRow >= m_nGridHeight)
+    const int64_t nDX = static_cast<int64_t>(position.nXmm) - m_nGridLeft;
+    const int64_t nDY = static_cast<int64_t>(position.nYmm) - m_nGridBottom;
+    if (nDX < 0 || nDY < 0)
+        return NO_CELL;
+    const int64_t nCol = DivideByCell(nDX, m_nCellMM);
+    const int64_t nRow = DivideByCell(nDY, m_nCellMM);
+    if (nCol >= m_nGridWidth || nRow >= m_nGridHeight)
         return NO_CELL;
     return static_cast<int>(nCol + nRow * m_nGridWidth);
 }
@@ -238,13 +295,6 @@ int CPathPlanner::GridCell(XYInt32_t position) const {
 XYInt32_t CPathPlanner::GridCentre(int cell) const {
     return XYInt32_t{m_nGridLeft + (cell % m_nGridWidth) * m_nCellMM + m_nCellMM / 2,
                      m_nGridBottom + (cell / m_nGridWidth) * m_nCellMM + m_nCellMM / 2};
-}
-
-bool CPathPlanner::IsInRegion(int cell) const {
-    const int nCol = cell % m_nGridWidth;
-    const int nRow = cell / m_nGridWidth;
-    return nCol >= m_nRegionCols[0] && nCol <= m_nRegionCols[1] && nRow >= m_nRegionRows[0] &&
-           nRow <= m_nRegionRows[1];
 }
 
 int CPathPlanner::RegionNeighbour(int cell, int direction) const {
@@ -273,61 +323,100 @@ int CPathPlanner::GetCellPotential(const XYInt32_t* position, int* potential) {
         DEBG_AssertFailed("pstPosition", __func__, __LINE__);
         return 0;
     }
+    // A cell of the arrays answers as the potential map does (or would, once written), without
+    // a look-up through its node.
+    if (m_bArraysAnswer) {
+        const GridMapInfo_t& stInfo = *m_poGridMapPotential->GetGridMapInfo();
+        const int nCell = GridCell(*position);
+        if (nCell != NO_CELL && position->nXmm > -stInfo.nLimitPosLUTmm &&
+            position->nXmm < stInfo.nLimitPosLUTmm && position->nYmm > -stInfo.nLimitPosLUTmm &&
+            position->nYmm < stInfo.nLimitPosLUTmm) {
+            const bool bInMap = m_vecMapCell[static_cast<size_t>(nCell)] != NO_CELL;
+            *potential = bInMap ? m_vecPotential[static_cast<size_t>(nCell)] : 0;
+            return bInMap ? 1 : 0;
+        }
+    }
+    return GetStoredCellPotential(position, potential);
+}
+
+int CPathPlanner::GetStoredCellPotential(const XYInt32_t* position, int* potential) {
+    if (position == nullptr || potential == nullptr) {
+        DEBG_AssertFailed("pstPosition", __func__, __LINE__);
+        return 0;
+    }
     *potential = 0;
+    WritePendingPotentials();
     if (m_poGridMapPotential == nullptr || m_poGridMapPotential->SetCellPos(*position) == 0)
         return 0;
     *potential = m_poGridMapPotential->GetCellValue();
     return 1;
 }
 
-bool CPathPlanner::HasPotentialMapNodes() const {
+// The plan's potentials are written into the potential map only when something reads it there;
+// the nodes it is to have are those of the map at the time of the plan.
+void CPathPlanner::StorePotentials() {
+    m_vecPendingNodes.clear();
     const int nNodes = m_poGridMap->GetNumberofNode();
-    if (!m_bStoredKnown || static_cast<size_t>(nNodes) != m_vecStoredNodes.size())
-        return false;
     for (int i = 0; i < nNodes; ++i) {
         const GridMapNode_t* pstNode = m_poGridMap->GetNode(i);
-        if (pstNode == nullptr || pstNode->nIndexLut != m_vecStoredNodes[static_cast<size_t>(i)])
-            return false;
+        m_vecPendingNodes.push_back(pstNode == nullptr ? -1 : pstNode->nIndexLut);
     }
-    return true;
+    m_bPotentialsPending = true;
+    m_bArraysAnswer = m_bGridOnMapCells;
 }
 
-void CPathPlanner::StorePotentials() {
-    const int nPerNode = m_poGridMap->GetNumberofCellinNode();
-    const int32_t nZero = 0;
-    if (HasPotentialMapNodes()) {
-        for (int32_t nMapCell : m_vecStoredCells) {
-            signed char* pcCell = m_poGridMapPotential->GetCellBuffer(nMapCell / nPerNode);
-            if (pcCell != nullptr)
-                memcpy(pcCell + sizeof(int32_t) * static_cast<size_t>(nMapCell % nPerNode), &nZero,
-                       sizeof(nZero));
+// The cells the last write left are cleared when the nodes are the same; else the map is built
+// anew with the plan's nodes.
+void CPathPlanner::WritePendingPotentials() {
+    if (!m_bPotentialsPending || m_poGridMapPotential == nullptr)
+        return;
+    m_bPotentialsPending = false;
+    // A cell number counts the plan map's cells per node; with as many per node the number is
+    // the cell's place in the potential map's cells.
+    const GridMapInfo_t& stInfo = *m_poGridMapPotential->GetGridMapInfo();
+    const int nPerNode = m_nPlanCellsPerNode;
+    signed char* const pcCells = m_poGridMapPotential->GetCellBuffer(0);
+    const bool bSameCells =
+        pcCells != nullptr && stInfo.nNumofCellInNode == nPerNode && stInfo.nSzCellByte == 4;
+    const int64_t nCellCount = static_cast<int64_t>(stInfo.nMaxSizeNode) * nPerNode;
+    auto Write = [&](int32_t nMapCell, int32_t nValue) {
+        signed char* pcCell = nullptr;
+        if (bSameCells && nMapCell < nCellCount) {
+            pcCell = pcCells + sizeof(int32_t) * static_cast<size_t>(nMapCell);
+        } else if (!bSameCells) {
+            pcCell = m_poGridMapPotential->GetCellBuffer(nMapCell / nPerNode);
+            pcCell = pcCell == nullptr ? nullptr
+                                       : pcCell + sizeof(int32_t) * static_cast<size_t>(nMapCell % nPerNode);
         }
+        if (pcCell != nullptr)
+            memcpy(pcCell, &nValue, sizeof(nValue));
+        return pcCell != nullptr;
+    };
+    if (m_bStoredKnown && m_vecStoredNodes == m_vecPendingNodes) {
+        for (int32_t nMapCell : m_vecStoredCells)
+            Write(nMapCell, 0);
     } else {
-        m_poGridMap->CloneNodeStructure(m_poGridMapPotential);
-        m_vecStoredNodes.clear();
-        for (int i = 0; i < m_poGridMap->GetNumberofNode(); ++i) {
-            const GridMapNode_t* pstNode = m_poGridMap->GetNode(i);
-            m_vecStoredNodes.push_back(pstNode == nullptr ? -1 : pstNode->nIndexLut);
+        m_poGridMapPotential->ClearMap();
+        for (int32_t nLut : m_vecPendingNodes) {
+            int nNode = -1;
+            m_poGridMapPotential->AssignMapNode(nLut, &nNode);
         }
+        m_vecStoredNodes = m_vecPendingNodes;
         m_bStoredKnown = true;
     }
     m_vecStoredCells.clear();
     for (size_t i = 0; i < m_vecPotential.size(); ++i) {
         const int32_t nPotential = m_vecPotential[i];
-        if (nPotential == 0 || m_vecMapCell[i] == NO_CELL)
-            continue;
-        signed char* pcCell = m_poGridMapPotential->GetCellBuffer(m_vecMapCell[i] / nPerNode);
-        if (pcCell != nullptr) {
-            memcpy(pcCell + sizeof(int32_t) * static_cast<size_t>(m_vecMapCell[i] % nPerNode), &nPotential,
-                   sizeof(nPotential));
+        if (nPotential != 0 && m_vecMapCell[i] != NO_CELL && Write(m_vecMapCell[i], nPotential))
             m_vecStoredCells.push_back(m_vecMapCell[i]);
-        }
     }
 }
 
 void CPathPlanner::SetPotentialOutsideGrid(const XYInt32_t& position) {
+    WritePendingPotentials();
     m_poGridMapPotential->SetCellValue(position, 1);
     m_bStoredKnown = false;
+    m_bArraysAnswer = false;
 }
 
 bool CPathPlanner::PreparePlanningMap(const Rectangular_t* region, int unexploredBlocked, int withWeights,
@@ -375,21 +464,24 @@ void CPathPlanner::SumCellsAtOrAbove(int threshold, std::vector<int32_t>* sums) 
     const int nStride = m_nGridWidth + 1;
     sums->assign(static_cast<size_t>(nStride) * static_cast<size_t>(m_nGridHeight + 1), 0);
     for (int nRow = 0; nRow < m_nGridHeight; ++nRow) {
+        const uint8_t* pcRow =
+            m_vecBytes.data() + static_cast<size_t>(nRow) * static_cast<size_t>(m_nGridWidth);
+        const int32_t* pnAbove = sums->data() + static_cast<size_t>(nRow) * static_cast<size_t>(nStride) + 1;
+        int32_t* pnOut = sums->data() + static_cast<size_t>(nRow + 1) * static_cast<size_t>(nStride) + 1;
         int32_t nRowSum = 0;
         for (int nCol = 0; nCol < m_nGridWidth; ++nCol) {
-            nRowSum += GridByte(nCol + nRow * m_nGridWidth) >= threshold ? 1 : 0;
-            (*sums)[static_cast<size_t>((nRow + 1) * nStride + nCol + 1)] =
-                (*sums)[static_cast<size_t>(nRow * nStride + nCol + 1)] + nRowSum;
+            nRowSum += pcRow[nCol] >= threshold ? 1 : 0;
+            pnOut[nCol] = pnAbove[nCol] + nRowSum;
         }
     }
 }
 
-int CPathPlanner::CountAround(const std::vector<int32_t>& sums, int cell, int radius) const {
+int CPathPlanner::CountAround(const std::vector<int32_t>& sums, int col, int row, int radius) const {
     const int nStride = m_nGridWidth + 1;
-    const int nCol0 = std::max(0, cell % m_nGridWidth - radius);
-    const int nRow0 = std::max(0, cell / m_nGridWidth - radius);
-    const int nCol1 = std::min(m_nGridWidth, cell % m_nGridWidth + radius + 1);
-    const int nRow1 = std::min(m_nGridHeight, cell / m_nGridWidth + radius + 1);
+    const int nCol0 = std::max(0, col - radius);
+    const int nRow0 = std::max(0, row - radius);
+    const int nCol1 = std::min(m_nGridWidth, col + radius + 1);
+    const int nRow1 = std::min(m_nGridHeight, row + radius + 1);
     return sums[static_cast<size_t>(nRow1 * nStride + nCol1)] -
            sums[static_cast<size_t>(nRow0 * nStride + nCol1)] -
            sums[static_cast<size_t>(nRow1 * nStride + nCol0)] +
@@ -402,12 +494,13 @@ void CPathPlanner::InitializePlanningMapWeight(int threshold8) {
     SumCellsAtOrAbove(std::min(NAVI_CELL_THRESHOLD_SILL, NAVI_CELL_THRESHOLD_OBSTACLE), &m_vecSillSums);
     for (int nRow = m_nRegionRows[0]; nRow <= m_nRegionRows[1]; ++nRow) {
         for (int nCol = m_nRegionCols[0]; nCol <= m_nRegionCols[1]; ++nCol)
-            SetWeightMap(nCol + nRow * m_nGridWidth, T);
+            SetWeightMap(nCol, nRow, T);
     }
 }
 
 // Cells near obstacles cost more to enter, so routes keep their distance where there is room.
-void CPathPlanner::SetWeightMap(int cell, int threshold) {
+void CPathPlanner::SetWeightMap(int col, int row, int threshold) {
+    const int cell = col + row * m_nGridWidth;
     if (m_vecMapCell[cell] == NO_CELL) {
         NAVI_Print("\n*** CPathPlanner::SetWeightMap, invalid cell ***\n");
         return;
@@ -418,7 +511,8 @@ void CPathPlanner::SetWeightMap(int cell, int threshold) {
     int nWeight = 0;
     if (v >= NAVI_CELL_THRESHOLD_SILL) {
         nWeight = kWeightSill;
-    } else if (CountAround(m_vecSillSums, cell, 1) == 0 && CountAround(m_vecObstacleSums, cell, 2) == 0) {
+    } else if (CountAround(m_vecSillSums, col, row, 1) == 0 &&
+               CountAround(m_vecObstacleSums, col, row, 2) == 0) {
         // Open floor: neither search below would find anything.
     } else {
         for (int dy = -1; dy <= 1 && nWeight == 0; ++dy) {
@@ -443,7 +537,7 @@ void CPathPlanner::SetWeightMap(int cell, int threshold) {
 }
 
 int CPathPlanner::PropagatePotentialQueue(int cell) {
-    if (cell == NO_CELL || !IsInRegion(cell) || m_vecPotential[cell] != 0)
+    if (cell == NO_CELL || m_vecInRegion[static_cast<size_t>(cell)] == 0 || m_vecPotential[cell] != 0)
         return 0;
     m_vecDirection[cell] = kNoDirection;
     int anPotential[8];
@@ -493,13 +587,16 @@ void CPathPlanner::PopPotentialQueue(QueueEntry_t* entry) {
 }
 
 void CPathPlanner::WavePotentialQueue(const QueueEntry_t& entry) {
-    const int nCol = entry.nCell % m_nGridWidth;
-    const int nRow = entry.nCell / m_nGridWidth;
+    // The neighbours of a region cell all lie in the arrays; only an origin on the border needs the test.
+    const bool bInRegion = m_vecInRegion[static_cast<size_t>(entry.nCell)] != 0;
+    const int nCol = bInRegion ? 0 : entry.nCell % m_nGridWidth;
+    const int nRow = bInRegion ? 0 : entry.nCell / m_nGridWidth;
     for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
             if (dx == 0 && dy == 0)
                 continue;
-            if (nCol + dx < 0 || nRow + dy < 0 || nCol + dx >= m_nGridWidth || nRow + dy >= m_nGridHeight)
+            if (!bInRegion &&
+                (nCol + dx < 0 || nRow + dy < 0 || nCol + dx >= m_nGridWidth || nRow + dy >= m_nGridHeight))
                 continue;
             const int nCell = entry.nCell + dx + dy * m_nGridWidth;
             const int nPotential = PropagatePotentialQueue(nCell);
@@ -763,7 +860,7 @@ void CPathPlanner::WavePlanningMapFast(const XYInt32_t* position) {
                    position->nXmm, position->nYmm);
         return;
     }
-    if (nStart == NO_CELL || !IsInRegion(nStart)) {
+    if (nStart == NO_CELL || m_vecInRegion[static_cast<size_t>(nStart)] == 0) {
         if (nStart != NO_CELL)
             m_vecPotential[nStart] = 1;
         const int nLeft = m_nGridLeft + m_nRegionCols[0] * m_nCellMM;
@@ -792,29 +889,32 @@ void CPathPlanner::WavePotentialFast(int cell) {
                    stCentre.nYmm);
         return;
     }
-    int anPotential[8] = {0};
-    auto Reach = [&](int d) {
-        const int nNext = RegionNeighbour(cell, d);
-        if (nNext == NO_CELL || !IsInRegion(nNext) || m_vecPotential[nNext] != 0)
+    // A cell of the region has all its neighbours in the arrays (the border is two cells wide).
+    int32_t* const pnPotential = m_vecPotential.data();
+    const uint8_t* const pcInRegion = m_vecInRegion.data();
+    auto Reach = [&](int next) {
+        if (pcInRegion[next] == 0 || pnPotential[next] != 0)
             return;
-        m_vecPotential[nNext] = 1;
-        m_vecFloodNew.push_back(nNext);
+        pnPotential[next] = 1;
+        m_vecFloodNew.push_back(next);
     };
+    int anPotential[8];
     for (int d = 0; d < 8; d += 2) {
         const int nNext = RegionNeighbour(cell, d);
-        anPotential[d] = nNext == NO_CELL ? 0 : m_vecPotential[nNext];
-        Reach(d);
+        anPotential[d] = pnPotential[nNext];
+        Reach(nNext);
     }
     for (int d = 1; d < 8; d += 2) {
         if (anPotential[d - 1] < 0 && anPotential[(d + 1) % 8] < 0)
             continue;
-        Reach(d);
+        Reach(RegionNeighbour(cell, d));
     }
 }
 
 void CPathPlanner::PrintMapTemp(const Rectangular_t& rect) {
     if (m_poGridMap == nullptr || m_poGridMapPotential == nullptr)
         return;
+    WritePendingPotentials();
     const int c = m_nCellMM;
     const int nLeft = CellCorner(rect.nLeftXmm);
     const int nRight = CellCorner(IsMultiple(rect.nRightXmm, c) ? rect.nRightXmm - 1 : rect.nRightXmm);

@@ -19,6 +19,7 @@
 #include "library/geometry_types.h"
 
 class CGridMap;
+struct GridMapNode_t;
 
 struct PotentialPosition_t {
     int32_t nPotential;
@@ -57,6 +58,8 @@ public:
                       int threshold8);
     // Non-zero when the cell exists in the potential map; its potential (0 when it does not).
     int GetCellPotential(const XYInt32_t* position, int* potential);
+    // The same answer read from the potential map itself, cell by cell through its nodes.
+    int GetStoredCellPotential(const XYInt32_t* position, int* potential);
 
     static int IsPositionInRectangular(const Rectangular_t* rect, const XYInt32_t* position, int margin);
     // `in` widened so that the cell of `position` lies inside, `marginCells` cells beyond it.
@@ -97,19 +100,20 @@ private:
     void PrepareGrid(const Rectangular_t& region);
     int GridCell(XYInt32_t position) const;  // NO_CELL outside the arrays
     XYInt32_t GridCentre(int cell) const;
-    bool IsInRegion(int cell) const;
     int GridByte(int cell) const { return m_vecBytes[cell]; }
     int NeighbourCell(int cell, int direction) const;
+    // The rows of a node on the cell edges into the arrays.
+    void CopyNodeRows(int node, const GridMapNode_t& info, const signed char* cells, int dim);
     // The neighbour of a cell of the region, which the border around it always holds.
     int RegionNeighbour(int cell, int direction) const;
 
     void InitializePlanningMapPotential(int unexploredBlocked, int threshold8);
     void InitializePlanningMapWeight(int threshold8);
-    void SetWeightMap(int cell, int threshold);
+    void SetWeightMap(int col, int row, int threshold);
     // The running sums of the cells at or above `threshold` into `sums`.
     void SumCellsAtOrAbove(int threshold, std::vector<int32_t>* sums) const;
-    // How many cells of the square of `radius` cells around `cell` the sums count.
-    int CountAround(const std::vector<int32_t>& sums, int cell, int radius) const;
+    // How many cells of the square of `radius` cells around cell (col, row) the sums count.
+    int CountAround(const std::vector<int32_t>& sums, int col, int row, int radius) const;
     int PropagatePotentialQueue(int cell);
     void WavePotentialQueue(const QueueEntry_t& entry);
     void WavePlanningMapCheckDeparture(const XYInt32_t* origin, const XYInt32_t* departure);
@@ -117,12 +121,14 @@ private:
     // weights when `withWeights` is 1); false when nothing could be prepared.
     bool PreparePlanningMap(const Rectangular_t* region, int unexploredBlocked, int withWeights,
                             int threshold8);
-    // Publishes the potentials of the arrays in the potential map. The map is rebuilt from the
-    // grid map's nodes only when they changed since the last time; otherwise only the cells the
-    // last time wrote are cleared, which leaves the same map at a fraction of the cost.
+    // Publishes the potentials of the arrays as the potential map's, with the grid map's nodes of
+    // now; they are written into the potential map when a reading needs them there.
     void StorePotentials();
-    bool HasPotentialMapNodes() const;
-    // A write into the potential map outside StorePotentials: the next one rebuilds the map.
+    // Writes the published potentials into the potential map. The map is rebuilt only when its
+    // nodes change; otherwise only the cells the last write left are cleared, which leaves the
+    // same map at a fraction of the cost.
+    void WritePendingPotentials();
+    // A write into the potential map beside the published potentials: the next write rebuilds it.
     void SetPotentialOutsideGrid(const XYInt32_t& position);
     int ExtractPathPoints(XYInt32_t destination, XYInt32_t start);
     void TrimPathPoints(XYInt32_t start, const XYInt32_t* points, int count);
@@ -157,16 +163,28 @@ private:
     std::vector<uint8_t> m_vecWeight;   // extra cost of entering: 0, 1, 25, 50 or 100
     std::vector<int32_t> m_vecPotential;
     std::vector<int8_t> m_vecDirection;  // towards the origin, Direction_t; -1 none
+    std::vector<uint8_t> m_vecInRegion;  // 1 for the region's cells, 0 for the border
+    // The arrays' cells are the map's cells: same geometry as the potential map, every node on
+    // the cell edges where its look-up square places it.
+    bool m_bGridOnMapCells = false;
     // Running sums over the grid of the cells at or above the obstacle and the sill threshold,
     // (m_nGridWidth + 1) x (m_nGridHeight + 1): a square without either needs no weight search.
     std::vector<int32_t> m_vecObstacleSums;
     std::vector<int32_t> m_vecSillSums;
 
-    // The potential map as StorePotentials left it: the look-up squares of its nodes, and the
+    // The potential map as the last write left it: the look-up squares of its nodes, and the
     // cells (node x cells per node + cell in node) it wrote; m_bStoredKnown false forces a rebuild.
     std::vector<int32_t> m_vecStoredNodes;
     std::vector<int32_t> m_vecStoredCells;
     bool m_bStoredKnown = false;
+    // Published potentials not yet written, and the nodes the potential map is to have for them.
+    bool m_bPotentialsPending = false;
+    std::vector<int32_t> m_vecPendingNodes;
+    int m_nPlanCellsPerNode = 0;
+    // The potential map holds (or is to hold) the arrays' potentials and nothing else, node for
+    // node, so a cell of the arrays answers for it.
+    bool m_bArraysAnswer = false;
+    std::vector<uint8_t> m_vecLutSeen;  // look-up squares met by the last preparation, all 0 between
 
     // The wave's queue: a binary heap in the wave's order, grown as needed and never shrunk, so
     // no reachable cell is ever dropped. Entries of earlier passes are the "old" ones.

@@ -138,6 +138,27 @@ protected:
         return std::numeric_limits<double>::infinity();
     }
 
+    enum ePlan_t { FLOOD, FLOOD_FROM_OUTSIDE, ROUTE, WAVE, WAVE_FROM_OUTSIDE };
+    // One plan over `region` from `start` (a route to `goal`) or from `outside`: the route's way
+    // points, 1 for the others.
+    int RunPlan(ePlan_t plan, const Rectangular_t& region, XYInt32_t start, XYInt32_t goal,
+                XYInt32_t outside) {
+        switch (plan) {
+            case FLOOD:
+            case FLOOD_FROM_OUTSIDE:
+                m_poPlanner->FastPlanning(&region, plan == FLOOD ? &start : &outside, 1, 1);
+                return 1;
+            case ROUTE:
+                return m_poPlanner->PathPlanning(&region, &goal, &start, 1);
+            case WAVE:
+            case WAVE_FROM_OUTSIDE:
+                m_poPlanner->InitializePlanningMap(&region, 1, 1, 1);
+                m_poPlanner->WavePlanningMap(&region, plan == WAVE ? &start : &outside);
+                return 1;
+        }
+        return 0;
+    }
+
     CGridMap m_oMap{CGridMap::eGRIDMAP_CELL_1BYTE};
     CPathPlanner* m_poPlanner = nullptr;
 };
@@ -462,31 +483,20 @@ TEST_F(PathPlannerTest, PotentialsOfAPlanDoNotDependOnThePlansBefore) {
     const Rectangular_t stAll = {0, W * kCell, H * kCell, 0};
     const Rectangular_t stPart = {1000, 2500, 2000, 500};
     const XYInt32_t stOutside = {-40000, 550};  // beyond the arrays of any plan here
-    enum ePlan_t { FLOOD, FLOOD_FROM_OUTSIDE, ROUTE, WAVE };
     auto Run = [&](ePlan_t plan, const Rectangular_t& region) {
-        switch (plan) {
-            case FLOOD:
-                m_poPlanner->FastPlanning(&region, &stStart, 1, 1);
-                break;
-            case FLOOD_FROM_OUTSIDE:
-                m_poPlanner->FastPlanning(&region, &stOutside, 1, 1);
-                break;
-            case ROUTE: {
-                XYInt32_t stFrom = stStart, stTo = stGoal;
-                m_poPlanner->PathPlanning(&region, &stTo, &stFrom, 1);
-                break;
-            }
-            case WAVE:
-                m_poPlanner->InitializePlanningMap(&region, 1, 1, 1);
-                m_poPlanner->WavePlanningMap(&region, &stStart);
-                break;
-        }
+        RunPlan(plan, region, stStart, stGoal, stOutside);
     };
+    // As read from the plan and from the potential map itself.
     auto Potentials = [&]() {
         std::vector<int> vec;
         for (int y = -32; y < H + 2; ++y)
-            for (int x = -2; x < W + 2; ++x)
-                vec.push_back(Potential(XYInt32_t{x * kCell + 50, y * kCell + 50}));
+            for (int x = -2; x < W + 2; ++x) {
+                XYInt32_t p = {x * kCell + 50, y * kCell + 50};
+                int n = 0;
+                m_poPlanner->GetStoredCellPotential(&p, &n);
+                vec.push_back(Potential(p));
+                vec.push_back(n);
+            }
         vec.push_back(Potential(stOutside));
         return vec;
     };
@@ -518,6 +528,138 @@ TEST_F(PathPlannerTest, PotentialsOfAPlanDoNotDependOnThePlansBefore) {
         DrawRoom(c.bGrow);
         Run(c.eSecond, c.stSecond);
         EXPECT_EQ(vecAfterOther, Potentials());
+    }
+}
+
+// A potential read from the last plan's arrays is the potential map's own answer, cell for cell,
+// before and after the map is written: inside and around the plan's region, off the cell
+// centres, in cells without a node, beyond the map's limits, after a plan from outside the arrays,
+// when the map gains nodes after the plan, and on maps whose nodes are not where the arrays
+// would put them. The potential map itself is the one a fresh planner leaves, whatever plans
+// (written out or not) came before.
+TEST_F(PathPlannerTest, PotentialsReadFromThePlanAreThePotentialMaps) {
+    enum eBadNode_t { NONE, OFF_ITS_SQUARE, TWICE_ON_A_SQUARE };
+    struct Case {
+        const char* pcName;
+        std::vector<std::string> vecRows;
+        XYInt32_t stOrigin;  // lower-left cell of the drawing
+        ePlan_t ePlan;
+        bool bPart;       // the plan covers part of the map only
+        bool bGrowAfter;  // nodes added to the map after the plan
+        bool bOddGeometry;
+        eBadNode_t eBadNode;  // a node record that disagrees with the look-up table
+    };
+    const std::vector<std::string> vecRoom = Room(40, 30, 6, 2, 3);
+    const std::vector<std::string> vecMaze = Maze(8, 5);
+    const std::vector<std::string> vecGaps = {"#########", "#S..#..?#", "#...   .#",
+                                              "#.##s##.#", "#.....G.#", "#########"};
+    const Case cases[] = {
+        {"room flood", vecRoom, {0, 0}, FLOOD, false, false, false, NONE},
+        {"room part flood", vecRoom, {-1200, -800}, FLOOD, true, true, false, NONE},
+        {"room route", vecRoom, {0, 0}, ROUTE, false, true, false, NONE},
+        {"room wave", vecRoom, {-3000, 500}, WAVE, true, false, false, NONE},
+        {"maze route", vecMaze, {0, 0}, ROUTE, false, false, false, NONE},
+        {"maze flood from outside", vecMaze, {0, 0}, FLOOD_FROM_OUTSIDE, false, false, false, NONE},
+        {"maze wave from outside", vecMaze, {0, 0}, WAVE_FROM_OUTSIDE, false, false, false, NONE},
+        {"gaps flood", vecGaps, {-450, -250}, FLOOD, false, true, false, NONE},
+        {"gaps flood at the map's corner", vecGaps, {-50000, -50000}, FLOOD, false, false, false, NONE},
+        {"gaps on a map off the cell edges", vecGaps, {0, 0}, FLOOD, false, false, true, NONE},
+        {"room with a node off its square", vecRoom, {0, 0}, FLOOD, false, false, false, OFF_ITS_SQUARE},
+        {"room with two nodes on a square", vecRoom, {0, 0}, FLOOD, false, false, false, TWICE_ON_A_SQUARE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcName);
+        // Nodes of 9 x 9 cells on a look-up grid of odd side: they lie 50 mm off the cell edges.
+        CGridMap oOdd;
+        std::vector<signed char> vecOdd(CGridMap::StandardMapSize(1));
+        CGridMap* poMap = &m_oMap;
+        if (c.bOddGeometry) {
+            ASSERT_EQ(oOdd.InitGridMap(CGridMap::STANDARD_MAX_NODES, 9, 100, 99,
+                                       CGridMap::eGRIDMAP_CELL_1BYTE, vecOdd.data()),
+                      0);
+            oOdd.SetGridMapDataBuffer(vecOdd.data(), static_cast<int>(vecOdd.size()));
+            poMap = &oOdd;
+        }
+        const int W = static_cast<int>(c.vecRows[0].size()), H = static_cast<int>(c.vecRows.size());
+        const Rectangular_t stAll = {c.stOrigin.nXmm, c.stOrigin.nXmm + W * kCell,
+                                     c.stOrigin.nYmm + H * kCell, c.stOrigin.nYmm};
+        Rectangular_t stRegion = stAll;
+        if (c.bPart)
+            stRegion = {stAll.nLeftXmm + 700, stAll.nLeftXmm + 2150, stAll.nBottomYmm + 1940,
+                        stAll.nBottomYmm + 330};
+        // Without marks: the first and the last cell of open floor.
+        const std::vector<std::pair<int, int>> vecClear = ClearCells(c.vecRows, 0);
+        ASSERT_FALSE(vecClear.empty());
+        auto Centre = [&](std::pair<int, int> cell) {
+            return XYInt32_t{c.stOrigin.nXmm + cell.first * kCell + 50,
+                             c.stOrigin.nYmm + (H - 1 - cell.second) * kCell + 50};
+        };
+        // Outside the arrays, in a node beside the map that reaches into them.
+        XYInt32_t stOutside = {stAll.nLeftXmm - 350, stAll.nBottomYmm + 250};
+        const int nLimit =
+            CGridMap::STANDARD_CELL_MM * CGridMap::STANDARD_CELLS_PER_SIDE * CGridMap::STANDARD_LUT_DIM / 2;
+        std::vector<XYInt32_t> vecPlaces = {
+            stOutside,  {-nLimit, 50}, {50, -nLimit}, {-nLimit + 1, 50}, {nLimit - 1, nLimit - 1},
+            {nLimit, 0}};
+        for (int y = -25; y < H + 25; ++y)
+            for (int x = -25; x < W + 25; ++x)
+                for (XYInt32_t d : {XYInt32_t{0, 0}, XYInt32_t{99, 1}, XYInt32_t{50, 50}, XYInt32_t{1, 99}})
+                    vecPlaces.push_back(
+                        {stAll.nLeftXmm + x * kCell + d.nXmm, stAll.nBottomYmm + y * kCell + d.nYmm});
+        // The answers, read from the arrays first and then from the potential map, after the case's
+        // plan on a fresh planner, or after two plans before it on fewer nodes (the first written out).
+        auto Run = [&](bool earlierPlans, std::vector<int>* fast, std::vector<int>* stored) {
+            CPathPlanner::DestroyInstance();
+            m_poPlanner = CPathPlanner::CreateInstance(poMap);
+            poMap->ClearMap();
+            auto m = DrawMap(poMap, c.vecRows, c.stOrigin);
+            XYInt32_t stStart = m.count('S') != 0 ? m['S'] : Centre(vecClear.front());
+            XYInt32_t stGoal = m.count('G') != 0 ? m['G'] : Centre(vecClear.back());
+            if (c.bPart)
+                stStart = XYInt32_t{stRegion.nLeftXmm + 350, stRegion.nBottomYmm + 470};
+            if (c.eBadNode == OFF_ITS_SQUARE)
+                poMap->GetNode(1)->nPosXmm += 1000;
+            if (c.eBadNode == TWICE_ON_A_SQUARE)
+                *poMap->GetNode(1) = *poMap->GetNode(0);
+            if (earlierPlans) {
+                const Rectangular_t stWide = {stAll.nLeftXmm - 2000, stAll.nRightXmm + 900, stAll.nTopYmm,
+                                              stAll.nBottomYmm - 1000};
+                m_poPlanner->FastPlanning(&stWide, &stGoal, 0, 0);
+                int n = 0;
+                m_poPlanner->GetStoredCellPotential(&stGoal, &n);
+                const Rectangular_t stCorner = {stAll.nLeftXmm, stAll.nLeftXmm + 900, stAll.nBottomYmm + 800,
+                                                stAll.nBottomYmm};
+                m_poPlanner->InitializePlanningMap(&stCorner, 0, 1, 1);
+            }
+            // Nodes the earlier plans' map did not have.
+            for (int x = -40; x < W + 40; ++x)
+                poMap->SetCellValue(XYInt32_t{stAll.nLeftXmm + x * kCell, stAll.nTopYmm + 1200}, 3);
+            EXPECT_GT(RunPlan(c.ePlan, stRegion, stStart, stGoal, stOutside), 0);
+            if (c.bGrowAfter)
+                for (int x = -40; x < W + 40; ++x)
+                    poMap->SetCellValue(XYInt32_t{stAll.nLeftXmm + x * kCell, stAll.nTopYmm + 1500}, 3);
+            for (auto [read, answers] : {std::pair{&CPathPlanner::GetCellPotential, fast},
+                                         std::pair{&CPathPlanner::GetStoredCellPotential, stored}})
+                for (XYInt32_t p : vecPlaces) {
+                    int n = 7;
+                    answers->push_back((m_poPlanner->*read)(&p, &n));
+                    answers->push_back(n);
+                }
+        };
+        std::vector<int> vecFast, vecStored, vecFreshFast, vecFreshStored;
+        Run(true, &vecFast, &vecStored);
+        Run(false, &vecFreshFast, &vecFreshStored);
+        for (size_t i = 0; i < vecPlaces.size(); ++i) {
+            ASSERT_EQ(vecFast[2 * i], vecStored[2 * i]) << vecPlaces[i].nXmm << ", " << vecPlaces[i].nYmm;
+            ASSERT_EQ(vecFast[2 * i + 1], vecStored[2 * i + 1])
+                << vecPlaces[i].nXmm << ", " << vecPlaces[i].nYmm;
+        }
+        EXPECT_EQ(vecStored, vecFreshStored);
+        EXPECT_EQ(vecFast, vecFreshFast);
+        int nReached = 0;
+        for (size_t i = 0; i < vecPlaces.size(); ++i)
+            nReached += vecStored[2 * i + 1] > 0;
+        EXPECT_GT(nReached, c.ePlan == FLOOD_FROM_OUTSIDE || c.ePlan == WAVE_FROM_OUTSIDE ? 0 : 20);
     }
 }
 

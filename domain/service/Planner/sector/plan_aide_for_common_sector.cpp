@@ -1,5 +1,6 @@
 #include "Planner/sector/plan_aide_for_common_sector.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -482,18 +483,23 @@ bool SetObservedToUnexploredByNodes(CGridMap* map, const Rectangular_t& rect) {
         const int64_t nRow0 = (pstNode->nPosYmm + nHalf) / c - nRowBottom;
         if (nCol0 >= nCols || nRow0 >= nRows || nCol0 + nDim <= 0 || nRow0 + nDim <= 0)
             continue;
-        for (int k = 0; k < nDim * nDim; ++k) {
-            const int64_t i = nCol0 + k % nDim;
-            const int64_t j = nRow0 + k / nDim;
-            if (i < 0 || j < 0 || i >= nCols || j >= nRows ||
-                NAVI_CellByte(pcCells[k]) != eNAVI_CELL_OBSERVED)
+        // The node's cells row by row, those inside the rectangle only, in the order of the cells.
+        const int nFirst = static_cast<int>(std::max<int64_t>(0, -nCol0));
+        const int nEnd = static_cast<int>(std::min<int64_t>(nDim, nCols - nCol0));
+        for (int r = 0; r < nDim; ++r) {
+            const int64_t j = nRow0 + r;
+            if (j < 0 || j >= nRows)
                 continue;
-            const int64_t x = rect.nLeftXmm + i * c;
             const int64_t y = rect.nBottomYmm + j * c;
-            if (x <= -nLimit || x >= nLimit || y <= -nLimit || y >= nLimit)
-                continue;
-            map->SetCellValue(XYInt32_t{static_cast<int32_t>(x), static_cast<int32_t>(y)},
-                              eNAVI_CELL_UNEXPLORED);
+            for (int k = nFirst; k < nEnd; ++k) {
+                if (NAVI_CellByte(pcCells[r * nDim + k]) != eNAVI_CELL_OBSERVED)
+                    continue;
+                const int64_t x = rect.nLeftXmm + (nCol0 + k) * c;
+                if (x <= -nLimit || x >= nLimit || y <= -nLimit || y >= nLimit)
+                    continue;
+                map->SetCellValue(XYInt32_t{static_cast<int32_t>(x), static_cast<int32_t>(y)},
+                                  eNAVI_CELL_UNEXPLORED);
+            }
         }
     }
     return true;

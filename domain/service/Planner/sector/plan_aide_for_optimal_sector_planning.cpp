@@ -1,5 +1,8 @@
 // The test of one neighbour sector: where uncleaned floor lies beyond the common border, what the
 // neighbour needs (inspection) and the entry position on the current sector's border.
+#include <algorithm>
+#include <vector>
+
 #include "Planner/sector/plan_aide_for_optimal_sector_selection.h"
 #include "Planner/sector/plan_aide_for_sub_sector_planning.h"
 #include "library/grid_map.h"
@@ -73,19 +76,7 @@ int CPlanAideForOptimalSectorSelection::GetSectorPlanning(XYThetaInt32_t* entry,
     if (nFound == 0 && !b) {
         Rectangular_t stNear;
         GetNearRect(&stNear, direction, &oss->stOssMeta.stRect);
-        for (int y = stNear.nBottomYmm; nFound == 0 && y < stNear.nTopYmm; y += c) {
-            for (int x = stNear.nLeftXmm; x < stNear.nRightXmm; x += c) {
-                const XYInt32_t q = {x, y};
-                const int v = CellByte(m_poGridMap, q);
-                if (!IsOpen(Potential(poPlanner, q)) || (v & eNAVI_CELL_DOORSILL) != 0 ||
-                    (v & eNAVI_CELL_COVERED) != 0)
-                    continue;
-                if (CheckReachableCovered4DirectionFast(&p, m_poGridMap, poPlanner, &q) == 1) {
-                    nFound = 1;
-                    break;
-                }
-            }
-        }
+        nFound = GetCoveredBesideUncovered(&p, poPlanner, &stNear);
     }
     if (nFound == 0)
         return 0;
@@ -137,6 +128,56 @@ int CPlanAideForOptimalSectorSelection::GetSectorPlanning(XYThetaInt32_t* entry,
     NAVI_Print("[CPlanAideForOptimalSectorSelection::GetSectorPlanning] (3) pstOssPose(%d,%d)\n", entry->nXmm,
                entry->nYmm);
     return k;
+}
+
+// CheckReachableCovered4DirectionFast on every open uncleaned cell without a sill, rows from the
+// bottom, each from the left, with the cells read a row at a time (and the rows above and below).
+// The map's cursor is left where the cell by cell search leaves it: at the last cell it looked at.
+int CPlanAideForOptimalSectorSelection::GetCoveredBesideUncovered(XYInt32_t* covered, CPathPlanner* planner,
+                                                                  const Rectangular_t* near) {
+    const int c = CellMM();
+    const int nCols = static_cast<int>(
+        std::max<int64_t>(0, (static_cast<int64_t>(near->nRightXmm) - near->nLeftXmm + c - 1) / c));
+    if (nCols == 0 || near->nTopYmm <= near->nBottomYmm)
+        return 0;
+    // Each row holds the cells from one left of the rectangle to one right of it.
+    std::vector<int> vecBelow(static_cast<size_t>(nCols) + 2), vecRow(vecBelow.size()),
+        vecAbove(vecBelow.size());
+    auto Read = [&](int y, std::vector<int>* row) {
+        m_poGridMap->GetRowValues(XYInt32_t{near->nLeftXmm - c, y}, nCols + 2, row->data());
+    };
+    Read(near->nBottomYmm - c, &vecRow);
+    Read(near->nBottomYmm, &vecAbove);
+    XYInt32_t stLast = {0, 0};
+    int nFound = 0;
+    for (int y = near->nBottomYmm; nFound == 0 && y < near->nTopYmm; y += c) {
+        vecBelow.swap(vecRow);
+        vecRow.swap(vecAbove);
+        Read(y + c, &vecAbove);
+        for (int k = 0; k < nCols && nFound == 0; ++k) {
+            const XYInt32_t q = {near->nLeftXmm + k * c, y};
+            const int v = NAVI_CellByte(vecRow[static_cast<size_t>(k) + 1]);
+            stLast = q;
+            if (!IsOpen(Potential(planner, q)) || (v & eNAVI_CELL_DOORSILL) != 0 ||
+                (v & eNAVI_CELL_COVERED) != 0)
+                continue;
+            // Up, down, left, right: the order of CheckReachableCovered4DirectionFast.
+            const int anBeside[4] = {vecAbove[static_cast<size_t>(k) + 1],
+                                     vecBelow[static_cast<size_t>(k) + 1], vecRow[static_cast<size_t>(k)],
+                                     vecRow[static_cast<size_t>(k) + 2]};
+            const XYInt32_t astBeside[4] = {
+                {q.nXmm, y + c}, {q.nXmm, y - c}, {q.nXmm - c, y}, {q.nXmm + c, y}};
+            for (int i = 0; i < 4 && nFound == 0; ++i) {
+                stLast = astBeside[i];
+                if (IsCovered(NAVI_CellByte(anBeside[i])) && Potential(planner, astBeside[i]) > 0) {
+                    *covered = astBeside[i];
+                    nFound = 1;
+                }
+            }
+        }
+    }
+    m_poGridMap->SetCellPos(stLast);
+    return nFound;
 }
 
 int CPlanAideForOptimalSectorSelection::GetResultOfSectorInspection(const OssManager_t* oss,

@@ -89,6 +89,10 @@ public:
     int GetSectorUsingFullCover(OssMeta_t* out, OssManager_t* oss, const XYThetaInt32_t* robotPose,
                                 bool doorsill, bool b);
     int CheckSectorLoop(const OssManager_t* oss);
+    // The first covered cell that the planner's last potentials reach beside an open uncleaned
+    // cell of `near` without a sill (cells from the bottom row, each row from the left; beside
+    // them up, down, left, right): 1 found, 0 none.
+    int GetCoveredBesideUncovered(XYInt32_t* covered, CPathPlanner* planner, const Rectangular_t* near);
 
     // One neighbour: 0 nothing to do there, -1 refused, else a selection result with the entry.
     int GetSectorPlanning(XYThetaInt32_t* entry, const OssManager_t* oss, const XYThetaInt32_t* refPos,

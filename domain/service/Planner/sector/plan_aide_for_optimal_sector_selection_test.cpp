@@ -4,13 +4,14 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "library/navi_map_cells.h"
-#include "library/path_planner.h"
 #include "Planner/planner_test_support.h"
 #include "library/grid_map.h"
+#include "library/navi_map_cells.h"
+#include "library/path_planner.h"
 
 namespace {
 
@@ -404,7 +405,8 @@ TEST_F(OptimalSectorTest, SingleLineSearchesBeyondTheBorder) {
     } kUp[] = {{4500, 1, {4500, 5900}}, {4000, 1, {4000, 6400}}, {5000, 0, {0, 0}}};
     for (const auto& c : kUp) {
         XYInt32_t p = {0, 0};
-        EXPECT_EQ(m_oAide.GetCoveredPosWithUncoveredUpSub(&p, poPlanner, c.nLine, &stUp), c.nFound) << c.nLine;
+        EXPECT_EQ(m_oAide.GetCoveredPosWithUncoveredUpSub(&p, poPlanner, c.nLine, &stUp), c.nFound)
+            << c.nLine;
         EXPECT_EQ(p.nXmm, c.stPos.nXmm) << c.nLine;
         EXPECT_EQ(p.nYmm, c.stPos.nYmm) << c.nLine;
     }
@@ -493,6 +495,65 @@ TEST_F(OptimalSectorTest, CornerSequenceFromTheNearestEdge) {
                 << c.stRobot.nXmm << "," << c.stRobot.nYmm << " P" << i + 1;
             EXPECT_EQ(a[i].nYmm, c.aPoints[i].nYmm)
                 << c.stRobot.nXmm << "," << c.stRobot.nYmm << " P" << i + 1;
+        }
+    }
+}
+
+// The search of a neighbour sector read a row at a time gives what the search cell by cell
+// (CheckReachableCovered4DirectionFast on each open uncleaned cell) gives, and leaves the map's
+// cursor where that one leaves it: on worlds of mixed cells with holes of unassigned nodes, for
+// rectangles on and off the cell edges and reaching past the drawn world.
+TEST_F(OptimalSectorTest, NeighbourSearchReadByRowsIsTheSearchCellByCell) {
+    const Rectangular_t nears[] = {Rect(3000, 6000, 6000, 9000), Rect(6000, 3000, 9000, 6000),
+                                   Rect(0, 3000, 3000, 6000),    Rect(3000, 0, 6000, 3000),
+                                   Rect(3050, 5950, 6050, 8950), Rect(7000, 7000, 10000, 10000),
+                                   Rect(4000, 4000, 4000, 6000)};
+    const std::string strKinds = "..?o?s#b2. ?";
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 oRandom(seed);
+        m_oMap.ClearMap();
+        Draw([&](int col, int row) {
+            if (InMiddle(col, row))
+                return oRandom() % 7 == 0 ? '#' : '.';
+            return (col / 10 + row / 10 + static_cast<int>(seed)) % 6 == 0
+                       ? ' '
+                       : strKinds[oRandom() % strKinds.size()];
+        });
+        for (const Rectangular_t& near : nears) {
+            SCOPED_TRACE(::testing::Message()
+                         << "seed " << seed << ", " << near.nLeftXmm << ", " << near.nBottomYmm);
+            Rectangular_t stBlock = Rect(0, 0, 9100, 9100);
+            CPathPlanner* poPlanner = m_oAide.GetMapPotentialFast(&m_oMap, &stBlock, &kMiddlePose, 1, false);
+            // Cell by cell, as the search was written first; the cursor starts at the same cell.
+            m_oMap.SetCellPos(XYInt32_t{50, 50});
+            XYInt32_t stExpected = {7, 7};
+            int nExpected = 0;
+            for (int y = near.nBottomYmm; nExpected == 0 && y < near.nTopYmm; y += 100) {
+                for (int x = near.nLeftXmm; x < near.nRightXmm; x += 100) {
+                    XYInt32_t q = {x, y};
+                    const int v = NAVI_CellByte(m_oMap.GetCellValue(q));
+                    int n = 0;
+                    poPlanner->GetCellPotential(&q, &n);
+                    if (n == -1 || n == 0 || (v & eNAVI_CELL_DOORSILL) != 0 || (v & eNAVI_CELL_COVERED) != 0)
+                        continue;
+                    if (m_oAide.CheckReachableCovered4DirectionFast(&stExpected, &m_oMap, poPlanner, &q) ==
+                        1) {
+                        nExpected = 1;
+                        break;
+                    }
+                }
+            }
+            XYInt32_t stCursorExpected = {7, 7};
+            const int nCursorExpected = m_oMap.GetCellPos(&stCursorExpected);
+            m_oMap.SetCellPos(XYInt32_t{50, 50});
+            XYInt32_t stFound = {7, 7};
+            EXPECT_EQ(nExpected, m_oAide.GetCoveredBesideUncovered(&stFound, poPlanner, &near));
+            EXPECT_EQ(stExpected.nXmm, stFound.nXmm);
+            EXPECT_EQ(stExpected.nYmm, stFound.nYmm);
+            XYInt32_t stCursor = {7, 7};
+            EXPECT_EQ(nCursorExpected, m_oMap.GetCellPos(&stCursor));
+            EXPECT_EQ(stCursorExpected.nXmm, stCursor.nXmm);
+            EXPECT_EQ(stCursorExpected.nYmm, stCursor.nYmm);
         }
     }
 }

@@ -1,14 +1,17 @@
 // Sector escaping: runs the trap-escape behaviour under the trap monitor until the robot has
 // escaped or the escape has run out of time.
-#include "catalog/behavior_numbers.h"
-#include "library/navi_print.h"
+#include <algorithm>
+#include <vector>
+
 #include "Planner/sector/plan_aide_for_common_sector.h"
 #include "Planner/sector/sector_state_machine.h"
 #include "Planner/trap/trap_monitor.h"
+#include "catalog/behavior_numbers.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
 #include "library/navi_map_cells.h"
+#include "library/navi_print.h"
 #include "osal/debug.h"
 
 CStateSectorEscaping* CStateSectorEscaping::m_poState = nullptr;
@@ -54,13 +57,23 @@ int CStateSectorEscaping::CountCoveredFloor(CGridMap* map) {
         return 0;
     const int c = map->GetSizeCellMM();
     int nCount = 0;
-    for (int y = stRect.nBottomYmm; y < stRect.nTopYmm; y += c) {
-        for (int x = stRect.nLeftXmm; x < stRect.nRightXmm; x += c) {
-            const int v = NAVI_CellByte(map->GetCellValue(XYInt32_t{x, y}));
+    // The cells at x = left + k c below right, a row at a time.
+    const int64_t nCols =
+        std::max<int64_t>(0, (static_cast<int64_t>(stRect.nRightXmm) - stRect.nLeftXmm + c - 1) / c);
+    std::vector<int> vecRow(static_cast<size_t>(nCols));
+    XYInt32_t stLast = {0, 0};
+    for (int y = stRect.nBottomYmm; y < stRect.nTopYmm && nCols > 0; y += c) {
+        map->GetRowValues(XYInt32_t{stRect.nLeftXmm, y}, static_cast<int>(nCols), vecRow.data());
+        for (int value : vecRow) {
+            const int v = NAVI_CellByte(value);
             if ((v & eNAVI_CELL_COVERED) != 0 && !NAVI_IsPlannerObstacle(v, NAVI_CELL_THRESHOLD_OBSTACLE))
                 ++nCount;
         }
+        stLast = XYInt32_t{static_cast<int32_t>(stRect.nLeftXmm + (nCols - 1) * c), y};
     }
+    // The map's cursor where reading cell by cell leaves it.
+    if (nCols > 0 && stRect.nTopYmm > stRect.nBottomYmm)
+        map->GetCellValue(stLast);
     return nCount;
 }
 

@@ -113,8 +113,11 @@ void CLabeling::LabelByRows(const PlanCellSpan_t& span, const int& high, const i
         const int nIndex = IndexDecision(NoteNeighbourLabels(anValues, anRead, anLabels), anLabels);
         if (nIndex >= 0 && nIndex < m_nLabelCount)
             oLabels[i] = nIndex + 1;
-        SetLabeledPos(p, nIndex);
+        NoteLabeledPos(p, nIndex);
     });
+    // The labels go into the map row by row in the order of the scan, as cell writes would.
+    for (int row = span.nRows - 1; row >= 0; --row)
+        m_poLabeledMap->SetRowValues(span.Centre(0, row), span.nCols, &oLabels[oLabels.Index(0, row)]);
 }
 
 void CLabeling::LabelCellByCell(const PlanCellSpan_t& span, const int& high, const int& low) {
@@ -219,6 +222,12 @@ void CLabeling::SetLabeledPos(const XYInt32_t& pos, const int& index) {
     if (index < 0 || index >= m_nLabelCount)
         return;
     m_poLabeledMap->SetCellValue(pos, index + 1);
+    NoteLabeledPos(pos, index);
+}
+
+void CLabeling::NoteLabeledPos(const XYInt32_t& pos, int index) {
+    if (index < 0 || index >= m_nLabelCount)
+        return;
     Label_t& stRecord = m_vecLabels[static_cast<size_t>(index)];
     if (stRecord.nCellCount < LABEL_SAMPLE_COUNT)
         stRecord.stSamplePos[stRecord.nCellCount] = pos;

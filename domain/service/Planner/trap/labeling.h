@@ -76,6 +76,8 @@ private:
     bool CanLabelByRows(const PlanCellSpan_t& span);
     void LabelByRows(const PlanCellSpan_t& span, const int& high, const int& low);
     void LabelCellByCell(const PlanCellSpan_t& span, const int& high, const int& low);
+    // SetLabeledPos without the write into the labelled map: the label's cells, samples and rectangle.
+    void NoteLabeledPos(const XYInt32_t& pos, int index);
     // GetNeighborIDMin on the labels read at the first four neighbours.
     int NoteNeighbourLabels(const int* rangeValues, const int* readLabels, int* neighbourLabels) const;
 
