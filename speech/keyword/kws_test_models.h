@@ -1,0 +1,33 @@
+#pragma once
+// Test support: a temporary folder that removes itself, the standard file and memory functions,
+// and small float models whose distances are easy to work out by hand.
+#include <string>
+#include <vector>
+
+#include "keyword/kws_model_files.h"
+
+class CKwsTempDir {
+public:
+    CKwsTempDir();
+    ~CKwsTempDir();
+    CKwsTempDir(const CKwsTempDir&) = delete;
+    CKwsTempDir& operator=(const CKwsTempDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    // Writes the bytes to File(name) and returns that path.
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+
+private:
+    std::string m_path;
+};
+
+KWS_Functions KWS_TestFunctions();
+// The parameters point into `path`, which must outlive them.
+KWS_ModelParam KWS_TestParam(const std::string& path);
+
+// A type 3 model of one value per frame: pdf i is one mixture with constant `constants[i]`,
+// mean `means[i]` and weight `weights[i]`.
+SKwsAmFile KWS_OneValueModel(const std::vector<float>& constants, const std::vector<float>& means,
+                             const std::vector<float>& weights);
+// 39 front-end values of which the first is x, the rest 0.
+std::vector<float> KWS_Frame(float x);
