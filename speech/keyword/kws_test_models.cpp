@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 CKwsTempDir::CKwsTempDir() {
     char dir[] = "/tmp/kws_test.XXXXXX";
@@ -54,4 +55,26 @@ std::vector<float> KWS_Frame(float x) {
     std::vector<float> frame(39, 0.0f);
     frame[0] = x;
     return frame;
+}
+
+float KWS_ChainValue(int32_t node) {
+    return node < 0 ? -1000.0f : 100.0f * static_cast<float>(node + 1);
+}
+
+void KWS_WriteChainModel(const CKwsTempDir& dir, int32_t length, int32_t penalty, const std::string& name) {
+    std::vector<float> constants{10.0f};
+    std::vector<float> means{0.0f};
+    std::vector<float> weights{0.0f};
+    std::vector<uint16_t> keyword;
+    for (int32_t i = 0; i < length; ++i) {
+        constants.push_back(0.0f);
+        means.push_back(KWS_ChainValue(i));
+        weights.push_back(1.0f);
+        keyword.push_back(static_cast<uint16_t>(i + 1));
+    }
+    dir.Write("am.bin", KWS_AmFileBytes(KWS_OneValueModel(constants, means, weights)));
+    const uint16_t base = static_cast<uint16_t>(length + 1);
+    dir.Write("tree.bin", KWS_TreeFileBytes(KWS_WordChainTree(1, {keyword, {0}}, {name}, base)));
+    std::ofstream(dir.File("kws_setup.txt"))
+        << "Sensitivity: " << penalty << "\nAM: am.bin\nTREE: tree.bin\n";
 }

@@ -29,5 +29,12 @@ KWS_ModelParam KWS_TestParam(const std::string& path);
 // mean `means[i]` and weight `weights[i]`.
 SKwsAmFile KWS_OneValueModel(const std::vector<float>& constants, const std::vector<float>& means,
                              const std::vector<float>& weights);
+// A keyword of `length` nodes, node i fitting only frames of KWS_ChainValue(i), and a filler word
+// of one node that costs 10 in every frame; the keyword is word 0, named `name`. Writes "am.bin",
+// "tree.bin" and "kws_setup.txt" (with the penalty as its sensitivity) into the folder.
+void KWS_WriteChainModel(const CKwsTempDir& dir, int32_t length, int32_t penalty,
+                         const std::string& name = "key word");
+// The frame value node i of the chain fits; KWS_ChainValue(-1) fits none.
+float KWS_ChainValue(int32_t node);
 // 39 front-end values of which the first is x, the rest 0.
 std::vector<float> KWS_Frame(float x);
