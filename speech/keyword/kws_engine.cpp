@@ -6,6 +6,7 @@
 #include "keyword/kws_am.h"
 #include "keyword/kws_search.h"
 #include "keyword/kws_tree.h"
+#include "keyword/qvk_support.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ uint32_t OpenModules(const KWS_SetupRecord& setup) {
         return result;
     s_keyword.inputType = setup.inputType;
     if (setup.inputType == KWS_PCM_INPUT) {
-        std::printf("\n\n[KWS] PCM version with MMSE\n\n");
+        QVK_Message("\n\n[KWS] PCM version with MMSE\n\n");
         s_fixedPointType = 0;
         FrontEnd_Setup(16000, 400, 160, 512, FRAME_VALUES, 1, 1, 0, 0, 1);
         FrontEnd_SetNRMode(setup.nrMode);
