@@ -40,6 +40,40 @@ CConfig s_config;
 CKeyword s_keyword;
 int32_t s_fixedPointType = 0;
 
+// Nodes in a row on one state share its pdf: each pdf is scored once per frame. A pdf's score is
+// valid while its stamp is the current frame's.
+struct CPdfCache {
+    uint32_t count = 0;
+    uint32_t* scores = nullptr;
+    uint32_t* stamps = nullptr;
+    uint32_t stamp = 1;
+};
+CPdfCache s_cache;
+
+void FreeCache() {
+    if (s_cache.scores != nullptr)
+        s_config.functions.free(s_cache.scores);
+    if (s_cache.stamps != nullptr)
+        s_config.functions.free(s_cache.stamps);
+    s_cache = CPdfCache{};
+}
+
+bool AllocateCache(uint32_t pdfs) {
+    const size_t n = pdfs == 0 ? 1 : pdfs;
+    s_cache.scores = static_cast<uint32_t*>(s_config.functions.allocateZeroed(n, 4));
+    s_cache.stamps = static_cast<uint32_t*>(s_config.functions.allocateZeroed(n, 4));
+    s_cache.count = pdfs;
+    s_cache.stamp = 1;
+    return s_cache.scores != nullptr && s_cache.stamps != nullptr;
+}
+
+void NextFrame() {
+    if (++s_cache.stamp == 0) {
+        s_config.functions.fill(s_cache.stamps, 0, static_cast<size_t>(s_cache.count) * 4);
+        s_cache.stamp = 1;
+    }
+}
+
 // A module's failure shows as the engine's bit 8 together with the module's own bits.
 uint32_t Module(uint32_t status) {
     return status >= KWS_FAILED ? (KWS_FAILED | status) : 0;
@@ -76,6 +110,8 @@ uint32_t OpenModules(const KWS_SetupRecord& setup) {
     uint32_t result = Module(KWS_AM_Open(&am));
     if (result != 0)
         return result;
+    if (!AllocateCache(KWS_AM_GetPdfN()))
+        return KWS_OUT_OF_MEMORY;
     s_keyword.inputType = setup.inputType;
     if (setup.inputType == KWS_PCM_INPUT) {
         QVK_Message("\n\n[KWS] PCM version with MMSE\n\n");
@@ -106,6 +142,7 @@ uint32_t OpenModules(const KWS_SetupRecord& setup) {
 }
 
 uint32_t ResetModules() {
+    NextFrame();
     s_keyword.frame = KWS_FIRST_FRAME;
     s_keyword.resultCount = 0;
     s_keyword.detected = 0;
@@ -118,6 +155,7 @@ uint32_t ResetModules() {
 }
 
 void CloseModules() {
+    FreeCache();
     KWS_AM_Close();
     KWS_TREE_Close();
     KWS_SCH_Close();
@@ -154,6 +192,7 @@ uint32_t ProcessOneFrame(const void* frame) {
     uint32_t r = KWS_AM_SetCurrentFrameFeature(values);
     if (r >= KWS_FAILED)
         return r | KWS_AM_STEP_FAILED;
+    NextFrame();
     r |= KWS_SCH_SearchOneFrame(s_keyword.frame);
     if (r >= KWS_FAILED)
         return r | KWS_SEARCH_STEP_FAILED;
@@ -287,5 +326,12 @@ int32_t KWS_GetSizeFeatureVector() {
 }
 
 uint32_t KWS_GetNodeAcousticScore(uint32_t node, int32_t) {
-    return KWS_AM_GetAcousticScore(KWS_TREE_GetPdfIndex(node));
+    const uint32_t pdf = KWS_TREE_GetPdfIndex(node);
+    if (pdf >= s_cache.count)
+        return KWS_AM_GetAcousticScore(pdf);
+    if (s_cache.stamps[pdf] != s_cache.stamp) {
+        s_cache.scores[pdf] = KWS_AM_GetAcousticScore(pdf);
+        s_cache.stamps[pdf] = s_cache.stamp;
+    }
+    return s_cache.scores[pdf];
 }
