@@ -49,18 +49,7 @@ std::string Wav(uint32_t rate, uint32_t channels, uint32_t bits, uint32_t frames
 
 class KwsRun : public testing::Test {
 protected:
-    void SetUp() override {
-        // A keyword of 20 nodes that fit every frame alike, against a filler costing 10 a frame.
-        std::vector<float> zeros(21, 0.0f);
-        std::vector<float> constants(21, 0.0f);
-        constants[0] = 10.0f;
-        std::vector<uint16_t> keyword;
-        for (uint16_t i = 1; i <= 20; ++i)
-            keyword.push_back(i);
-        m_dir.Write("kw/am.bin", KWS_AmFileBytes(KWS_OneValueModel(constants, zeros, zeros)));
-        m_dir.Write("kw/tree.bin", KWS_TreeFileBytes(KWS_WordChainTree(1, {keyword, {0}}, {"kw_7"}, 21)));
-        std::ofstream(m_dir.File("kw/kws_setup.txt")) << "Sensitivity: 5\nAM: kw/am.bin\nTREE: kw/tree.bin\n";
-    }
+    void SetUp() override { KWS_WriteConstantModel(m_dir, "kw", 20, "kw_7"); }
     std::string File(const std::string& name, const std::string& bytes) {
         const std::string path = m_dir.File(name);
         std::ofstream(path, std::ios::binary) << bytes;

@@ -78,3 +78,19 @@ void KWS_WriteChainModel(const CKwsTempDir& dir, int32_t length, int32_t penalty
     std::ofstream(dir.File("kws_setup.txt"))
         << "Sensitivity: " << penalty << "\nAM: am.bin\nTREE: tree.bin\n";
 }
+
+void KWS_WriteConstantModel(const CKwsTempDir& dir, const std::string& sub, int32_t length,
+                            const std::string& name) {
+    const size_t pdfs = static_cast<size_t>(length) + 1;
+    std::vector<float> zeros(pdfs, 0.0f);
+    std::vector<float> constants(pdfs, 0.0f);
+    constants[0] = 10.0f;
+    std::vector<uint16_t> keyword;
+    for (uint16_t i = 1; i < pdfs; ++i)
+        keyword.push_back(i);
+    dir.Write(sub + "/am.bin", KWS_AmFileBytes(KWS_OneValueModel(constants, zeros, zeros)));
+    dir.Write(sub + "/tree.bin",
+              KWS_TreeFileBytes(KWS_WordChainTree(1, {keyword, {0}}, {name}, static_cast<uint16_t>(pdfs))));
+    std::ofstream(dir.File(sub + "/kws_setup.txt"))
+        << "Sensitivity: 5\nAM: " << sub << "/am.bin\nTREE: " << sub << "/tree.bin\n";
+}

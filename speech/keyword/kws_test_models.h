@@ -34,6 +34,11 @@ SKwsAmFile KWS_OneValueModel(const std::vector<float>& constants, const std::vec
 // "tree.bin" and "kws_setup.txt" (with the penalty as its sensitivity) into the folder.
 void KWS_WriteChainModel(const CKwsTempDir& dir, int32_t length, int32_t penalty,
                          const std::string& name = "key word");
+// A keyword of `length` nodes that fit every frame alike (distance 0) against a filler costing 10
+// a frame: the keyword ends in the length-th frame after every start, whatever is heard. Writes
+// "am.bin", "tree.bin" and "kws_setup.txt" (sensitivity 5) into `sub` of the folder.
+void KWS_WriteConstantModel(const CKwsTempDir& dir, const std::string& sub, int32_t length,
+                            const std::string& name);
 // The frame value node i of the chain fits; KWS_ChainValue(-1) fits none.
 float KWS_ChainValue(int32_t node);
 // 39 front-end values of which the first is x, the rest 0.

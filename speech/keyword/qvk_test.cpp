@@ -155,6 +155,37 @@ TEST_F(Qvk, WithoutAnEngineAFullBufferFailsTheAdvance) {
     EXPECT_EQ(status, QVK_STATUS_INVALID);
 }
 
+TEST_F(Qvk, PcmInputRunsTheFrontEndInsideTheSpotter) {
+    // A keyword of 10 nodes ends in the tenth front-end frame after every start.
+    KWS_WriteConstantModel(m_dir, "pcm", 10, "pcm");
+    m_param.inputType = QVK_INPUT_PCM;
+    m_param.setupFile = "pcm/kws_setup.txt";
+    ASSERT_EQ(Create(), 0);
+    ASSERT_EQ(QVK_Initialize(m_handle), 0);
+    ASSERT_EQ(QVK_Start(m_handle), 0);
+    std::vector<int16_t> block(400);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<int16_t>(i % 40 < 20 ? 2000 : -2000);
+    int32_t blocks = 0;
+    int32_t status = QVK_STATUS_RECOGNITION_RESULT;
+    while (status == QVK_STATUS_RECOGNITION_RESULT && blocks < 50) {
+        _QVK_Buffer buffer{block.data(), 400, 800};
+        ASSERT_EQ(QVK_PutAudio(m_handle, &buffer, 0), 0);
+        ASSERT_EQ(QVK_Advance(m_handle, &status), 0);
+        ++blocks;
+    }
+    EXPECT_EQ(status, QVK_STATUS_START_OF_VOICING);
+    EXPECT_LT(blocks, 50);
+    EXPECT_GT(QVK_GetSizeFeatureVectorsAfterListen(), 0);
+    EXPECT_EQ(QVK_GetSizeFeatureVector(), 39);
+    EXPECT_NE(QVK_GetFeatureVectorsAfterListen(1), nullptr);
+    _QVK_Result result{};
+    ASSERT_EQ(QVK_GetResult(m_handle, &result), 0);
+    EXPECT_EQ(result.index, 0);
+    EXPECT_STREQ(result.text, "pcm");
+    EXPECT_EQ(result.length, 15u);  // frames 5 to 14 of a spotter numbering from 5
+}
+
 TEST_F(Qvk, TheEndOfInputStopsAdvancing) {
     KWS_WriteChainModel(m_dir, 3, 5);
     ASSERT_EQ(Create(), 0);
