@@ -1,0 +1,177 @@
+// The keyword models the build trained: both set-ups load, damaged copies are refused with the
+// modules' bits, and keyword phrases of voices the training never heard are found in a room with
+// the robot's cleaning noise while other speech of those voices is not taken for a keyword.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "keyword/kws_am.h"
+#include "keyword/kws_engine.h"
+#include "keyword/kws_test_models.h"
+#include "keyword/qvk.h"
+#include "keyword_corpus.h"
+#include "keyword_spotting.h"
+
+namespace {
+
+using namespace OSAC;
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+void SetLe32(std::vector<uint8_t>* b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        (*b)[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+class KeywordModels : public testing::Test {
+protected:
+    void SetUp() override { QVK_SetMessageStream(stderr); }
+    int32_t Create(const std::string& root, const char* setup) {
+        _QVK_InitParam param{};
+        param.sampleRate = 16000;
+        param.word2 = 1;
+        param.word4 = 1;
+        param.root = root.c_str();
+        param.setupFile = setup;
+        m_handle = nullptr;
+        return QVK_Create("0.4", &param, &m_handle);
+    }
+    void TearDown() override {
+        if (m_handle != nullptr)
+            QVK_Destroy(m_handle);
+    }
+    QVK_HANDLE m_handle = nullptr;
+};
+
+TEST_F(KeywordModels, BothSetUpsLoadWithTheirModelTypes) {
+    struct Case {
+        const char* setup;
+        int32_t type;
+    };
+    for (const Case& c : {Case{"/keyword/silence/kws_setup.txt", KWS_AM_FLOAT},
+                          Case{"/keyword/kiosk/kws_setup.txt", KWS_AM_FIXED_POINT}}) {
+        ASSERT_EQ(Create(KWS_VRDB_DIR, c.setup), QVK_OK) << c.setup;
+        EXPECT_EQ(KWS_AM_GetAcousticType(), c.type);
+        EXPECT_EQ(KWS_GetKeywordN(), 8);
+        EXPECT_GT(KWS_GetSensitivity(), -1);
+        EXPECT_EQ(QVK_Destroy(m_handle), QVK_OK);
+        m_handle = nullptr;
+    }
+}
+
+TEST_F(KeywordModels, DamagedCopiesAreRefusedWithTheModulesBits) {
+    const std::string source = std::string(KWS_VRDB_DIR) + "/keyword/silence/";
+    const std::vector<uint8_t> am = Bytes(source + "kws_am.bin");
+    const std::vector<uint8_t> tree = Bytes(source + "kws_tree.bin");
+    ASSERT_GT(am.size(), 100u);
+    ASSERT_GT(tree.size(), 20u);
+    const uint32_t entries = Le32(tree, 4);
+    const size_t labelsAt = entries % 2 == 0 ? 20 : 18;
+    const size_t siblingsAt = labelsAt + 2 * entries;
+    const uint32_t pdfs = Le32(am, 80);
+    using Edit = std::function<void(std::vector<uint8_t>*, std::vector<uint8_t>*)>;
+    struct Case {
+        const char* name;
+        Edit edit;
+    };
+    const Case cases[] = {
+        {"short model", [](std::vector<uint8_t>* a, std::vector<uint8_t>*) { a->resize(a->size() - 4); }},
+        {"short tree", [&](std::vector<uint8_t>*, std::vector<uint8_t>* t) { t->resize(siblingsAt + 8); }},
+        {"pdf index beyond the model",
+         [&](std::vector<uint8_t>*, std::vector<uint8_t>* t) {
+             (*t)[labelsAt] = static_cast<uint8_t>(pdfs);
+             (*t)[labelsAt + 1] = static_cast<uint8_t>(pdfs >> 8);
+         }},
+        {"sibling outside the tree",
+         [&](std::vector<uint8_t>*, std::vector<uint8_t>* t) { SetLe32(t, siblingsAt, entries + 5); }},
+        {"initial node outside the tree",
+         [&](std::vector<uint8_t>*, std::vector<uint8_t>* t) { SetLe32(t, 12, entries); }},
+        {"no mixtures", [](std::vector<uint8_t>* a, std::vector<uint8_t>*) { SetLe32(a, 84, 0); }},
+        {"type 2", [](std::vector<uint8_t>* a, std::vector<uint8_t>*) { SetLe32(a, 0, 2); }},
+    };
+    for (const Case& c : cases) {
+        CKwsTempDir dir;
+        std::vector<uint8_t> a = am;
+        std::vector<uint8_t> t = tree;
+        c.edit(&a, &t);
+        dir.Write("am.bin", a);
+        dir.Write("tree.bin", t);
+        std::ofstream(dir.File("setup.txt")) << "Sensitivity: 100\nAM: am.bin\nTREE: tree.bin\n";
+        EXPECT_LT(Create(dir.Path(), "setup.txt"), 0) << c.name;
+        EXPECT_EQ(m_handle, nullptr) << c.name;
+        // The engine opened and refused them with the bits of the module that failed.
+        const std::string amPath = dir.File("am.bin");
+        const std::string treePath = dir.File("tree.bin");
+        KWS_SetupRecord setup{};
+        setup.sensitivity = 100;
+        setup.resultsExamined = 1;
+        setup.amPath = amPath.c_str();
+        setup.treePath = treePath.c_str();
+        setup.functions = KWS_TestFunctions();
+        EXPECT_EQ(KWS_Hi(&setup), KWS_FAILED | KWS_BAD_CONTENT) << c.name;
+        KWS_Bye();
+    }
+}
+
+// The held-out recordings in rooms of cleaning noise at the given SNR, through the home set-up.
+SSpotScore RunHeldOut(QVK_HANDLE handle, double snrDb) {
+    SSpotScore score;
+    std::mt19937 random(2026);
+    for (const auto& entry : std::filesystem::directory_iterator(KWS_HELDOUT_DIR)) {
+        if (!entry.is_directory())
+            continue;
+        std::vector<SRecording> recordings;
+        std::string error;
+        EXPECT_TRUE(LoadRecordings(entry.path().string() + "/keywords", true, &recordings, &error)) << error;
+        EXPECT_TRUE(LoadRecordings(entry.path().string() + "/other", false, &recordings, &error)) << error;
+        for (const SRecording& recording : recordings) {
+            SSceneSettings s;
+            s.seed = static_cast<uint32_t>(random());
+            s.snrDb = snrDb;
+            s.rt60 = std::uniform_real_distribution<double>(0.3, 0.6)(random);
+            s.distance = std::uniform_real_distribution<double>(1.0, 3.0)(random);
+            const SFeatures f = SceneFeatures(MakeScene(recording, s), 1);
+            ScoreUtterance(f, SpotFrames(handle, f), &score);
+        }
+    }
+    return score;
+}
+
+TEST_F(KeywordModels, HeldOutVoicesAreFoundInANoisyRoom) {
+    // Floors under what the models reach today (60 % and 6 % found, no false alarm in 319 s of
+    // other speech), so that a training or spotting fault shows; the goals lie far above them.
+    struct Case {
+        double snrDb;
+        int32_t minPercent;
+        int32_t maxFalseAlarms;
+    };
+    ASSERT_EQ(Create(KWS_VRDB_DIR, "/keyword/silence/kws_setup.txt"), QVK_OK);
+    for (const Case& c : {Case{20.0, 40, 4}, Case{10.0, 0, 4}}) {
+        const SSpotScore r = RunHeldOut(m_handle, c.snrDb);
+        std::vector<double> delays = r.delays;
+        std::sort(delays.begin(), delays.end());
+        std::printf(
+            "held-out voices at %.0f dB: %d of %d keywords found, %d off in time, %d false alarms in "
+            "%d other utterances (%.0f s); end of phrase to report: median %.3f s, worst %.3f s\n",
+            c.snrDb, r.found, r.keywords, r.misplaced, r.falseAlarms, r.others, r.seconds,
+            delays.empty() ? 0.0 : delays[delays.size() / 2], delays.empty() ? 0.0 : delays.back());
+        ASSERT_GT(r.keywords, 0);
+        EXPECT_GE(r.found * 100, r.keywords * c.minPercent) << c.snrDb;
+        EXPECT_LE(r.falseAlarms, c.maxFalseAlarms) << c.snrDb;
+        for (double delay : r.delays)
+            EXPECT_LE(delay, 0.3) << c.snrDb;
+    }
+}
+
+}  // namespace

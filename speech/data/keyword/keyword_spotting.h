@@ -1,0 +1,33 @@
+#pragma once
+// Running the spotter over the frames of one utterance as the listening job feeds it: one frame
+// per advance, started afresh for the utterance and again after each keyword.
+#include <cstdint>
+#include <vector>
+
+#include "keyword/qvk.h"
+#include "keyword_corpus.h"
+
+namespace OSAC {
+
+struct SDetection {
+    int32_t frame;  // the frame that completed the keyword
+    int32_t index;
+    uint32_t length;
+};
+
+std::vector<SDetection> SpotFrames(QVK_HANDLE handle, const SFeatures& features);
+
+struct SSpotScore {
+    int32_t keywords = 0;        // utterances of a keyword
+    int32_t found = 0;           // found with their index, ending within 0.3 s of the phrase's end
+    int32_t misplaced = 0;       // found with their index elsewhere
+    int32_t falseAlarms = 0;     // any other detection
+    int32_t others = 0;          // utterances of other speech
+    double seconds = 0;          // audio of the other speech
+    std::vector<double> delays;  // seconds from the phrase's end to each report found
+};
+
+// Adds the utterance's detections to the score.
+void ScoreUtterance(const SFeatures& features, const std::vector<SDetection>& detections, SSpotScore* score);
+
+}  // namespace OSAC

@@ -1,0 +1,191 @@
+#include "keyword_trainer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "train/chain_alignment.h"
+#include "train/gmm_em.h"
+
+namespace OSAC {
+
+namespace {
+
+struct SSegment {
+    const SFeatures* features;
+    int32_t from;
+    int32_t to;
+};
+
+CDiagonalGmm Train(const std::vector<const float*>& rows, int32_t mixtures, const SKeywordTraining& options,
+                   uint32_t seed) {
+    STrainData data{KWT_VALUES, rows};
+    SGmmTraining training;
+    training.components = mixtures;
+    training.varianceFloor = options.varianceFloor;
+    training.seed = seed;
+    return TrainGmm(data, training);
+}
+
+// A chain of states for one keyword's segments, re-aligned by Viterbi after a flat start.
+std::vector<CDiagonalGmm> TrainChain(const std::vector<SSegment>& segments, int32_t states,
+                                     const SKeywordTraining& options, uint32_t seed) {
+    std::vector<std::vector<int32_t>> paths;
+    for (const SSegment& s : segments)
+        paths.push_back(FlatStartAlignment(s.to - s.from, states));
+    std::vector<CDiagonalGmm> chain;
+    for (int32_t pass = 0; pass <= options.alignments; ++pass) {
+        const int32_t mixtures = pass < options.alignments ? 1 : options.stateMixtures;
+        std::vector<std::vector<const float*>> rows(states);
+        for (size_t u = 0; u < segments.size(); ++u)
+            for (size_t t = 0; t < paths[u].size(); ++t)
+                rows[paths[u][t]].push_back(
+                    segments[u].features->Frame(segments[u].from + static_cast<int32_t>(t)));
+        chain.clear();
+        for (int32_t s = 0; s < states; ++s)
+            chain.push_back(Train(rows[s], mixtures, options, seed + s));
+        if (pass == options.alignments)
+            break;
+        for (size_t u = 0; u < segments.size(); ++u) {
+            const SSegment& seg = segments[u];
+            const auto score = [&](int32_t s, int32_t t) {
+                return chain[s].LogLikelihood(seg.features->Frame(seg.from + t));
+            };
+            std::vector<int32_t> path = ViterbiChainAlignment(seg.to - seg.from, states, score);
+            if (!path.empty())
+                paths[u] = std::move(path);
+        }
+    }
+    return chain;
+}
+
+}  // namespace
+
+bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const SKeywordTraining& options,
+                        SKeywordModels* models, std::string* error) {
+    models->pdfs.clear();
+    models->words.clear();
+    models->keywords = options.keywords;
+    models->nodesPerState = options.nodesPerState;
+    std::vector<const float*> silence;
+    std::vector<const float*> speech;
+    // Frames well clear of the speech (its onset, and the room's tail after it) are silence.
+    const int32_t margin = 8;
+    for (const SFeatures& f : corpus) {
+        for (int32_t t = 0; t < f.frames; ++t)
+            if (t + margin < f.speechFrom || t > f.speechTo + 3 * margin)
+                silence.push_back(f.Frame(t));
+        if (f.label == KWT_OTHER_SPEECH)
+            for (int32_t t = f.speechFrom; t < f.speechTo; ++t)
+                speech.push_back(f.Frame(t));
+    }
+    for (int32_t k = 0; k < options.keywords; ++k) {
+        std::vector<SSegment> segments;
+        std::vector<int32_t> lengths;
+        for (const SFeatures& f : corpus)
+            if (f.label == k && f.speechTo > f.speechFrom) {
+                const int32_t to = std::min(f.frames, f.speechTo + options.pauseFrames);
+                segments.push_back({&f, f.speechFrom, to});
+                lengths.push_back(to - f.speechFrom);
+            }
+        if (segments.empty()) {
+            *error = "no utterance of keyword " + std::to_string(k);
+            return false;
+        }
+        std::sort(lengths.begin(), lengths.end());
+        const int32_t states =
+            std::max(4, static_cast<int32_t>(lengths[lengths.size() / 2] / options.framesPerState));
+        const std::vector<CDiagonalGmm> chain = TrainChain(segments, std::min(states, lengths[0]), options,
+                                                           options.seed + 100 * static_cast<uint32_t>(k));
+        std::vector<uint16_t> word;
+        for (const CDiagonalGmm& g : chain) {
+            word.push_back(static_cast<uint16_t>(models->pdfs.size()));
+            models->pdfs.push_back(g);
+        }
+        models->words.push_back(word);
+    }
+    for (const std::vector<const float*>* rows : {&silence, &speech}) {
+        if (rows->empty()) {
+            *error = rows == &silence ? "no silence frames" : "no other speech";
+            return false;
+        }
+        const int32_t mixtures = rows == &silence ? options.silenceMixtures : options.speechMixtures;
+        const CDiagonalGmm filler = Train(*rows, mixtures, options, options.seed + 7);
+        for (size_t k = 0; k < filler.m_components.size(); k += options.mixturesPerPdf) {
+            CDiagonalGmm part;
+            for (size_t j = k; j < k + options.mixturesPerPdf && j < filler.m_components.size(); ++j)
+                part.m_components.push_back(filler.m_components[j]);
+            models->words.push_back({static_cast<uint16_t>(models->pdfs.size())});
+            models->pdfs.push_back(part);
+        }
+    }
+    return true;
+}
+
+SKwsAmFile KeywordAmFile(const SKeywordModels& models, int32_t type, double scale, int32_t shift) {
+    SKwsAmFile am;
+    KWS_AmHeader& h = am.header;
+    h.type = type;
+    h.shift = type == KWS_AM_FIXED_POINT ? shift : 0;
+    h.samplingRate = 16000;
+    h.windowSize = 400;
+    h.frameShift = KWT_SHIFT;
+    h.windowType = 1;
+    h.cepstrumDimension = 12;
+    h.cepstrumUsed = 1;
+    h.deltaCepstrumUsed = 1;
+    h.accelCepstrumUsed = 1;
+    h.deltaEnergyUsed = 1;
+    h.accelEnergyUsed = 1;
+    h.cmsType = 1;
+    am.pdfs = static_cast<uint32_t>(models.pdfs.size());
+    am.values = KWT_VALUES;
+    size_t mixtures = 1;
+    for (const CDiagonalGmm& g : models.pdfs)
+        mixtures = std::max(mixtures, g.m_components.size());
+    am.mixtures = static_cast<int32_t>(mixtures);
+    // Constants and weights in distance units: -log(w N(x)) = c + sum (x - m)^2 / (2 var).
+    std::vector<double> constants;
+    double lowest = 0;
+    for (const CDiagonalGmm& g : models.pdfs)
+        for (const SDiagonalGaussian& c : g.m_components) {
+            double constant = -std::log(c.weight);
+            for (double v : c.variance)
+                constant += 0.5 * std::log(2 * M_PI * v);
+            constants.push_back(scale * constant);
+            lowest = std::min(lowest, constants.back());
+        }
+    const double fixed = type == KWS_AM_FIXED_POINT ? static_cast<double>(1 << shift) : 1.0;
+    // A padded mixture never wins: the float scorer skips 1e10, the fixed one can not go lower.
+    const double unused = type == KWS_AM_FIXED_POINT ? 32767.0 : 1e10;
+    size_t next = 0;
+    for (const CDiagonalGmm& g : models.pdfs) {
+        for (size_t k = 0; k < mixtures; ++k) {
+            if (k >= g.m_components.size()) {
+                am.parameters.push_back(static_cast<float>(unused));
+                am.parameters.insert(am.parameters.end(), 2 * KWT_VALUES, 0.0f);
+                continue;
+            }
+            const SDiagonalGaussian& c = g.m_components[k];
+            am.parameters.push_back(static_cast<float>((constants[next++] - lowest) * fixed));
+            for (size_t j = 0; j < c.mean.size(); ++j) {
+                am.parameters.push_back(static_cast<float>(c.mean[j] * fixed));
+                am.parameters.push_back(static_cast<float>(scale / (2 * c.variance[j]) * fixed));
+            }
+        }
+    }
+    return am;
+}
+
+SKwsTreeFile KeywordTreeFile(const SKeywordModels& models, const std::vector<std::string>& names) {
+    std::vector<std::vector<uint16_t>> words;
+    for (size_t w = 0; w < models.words.size(); ++w) {
+        const int32_t repeat = static_cast<int32_t>(w) < models.keywords ? models.nodesPerState : 1;
+        words.emplace_back();
+        for (uint16_t pdf : models.words[w])
+            words.back().insert(words.back().end(), repeat, pdf);
+    }
+    return KWS_WordChainTree(static_cast<uint32_t>(models.keywords), words, names,
+                             static_cast<uint16_t>(models.pdfs.size()));
+}
+
+}  // namespace OSAC

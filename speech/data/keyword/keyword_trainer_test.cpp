@@ -1,0 +1,118 @@
+// The trainer on a tiny made-up corpus: two keywords whose frames follow their own patterns, other
+// speech and silence around them. The models it writes load, find each keyword with its index
+// and ignore the other speech, and two trainings give the same bytes.
+#include "keyword_trainer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "keyword/kws_test_models.h"
+#include "keyword_spotting.h"
+
+namespace {
+
+using namespace OSAC;
+
+// Silence frames near 0; a keyword's frames walk through its own values on value `k`; other
+// speech jumps at random over the first values.
+SFeatures Utterance(int32_t label, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<float> noise(0.0f, 0.3f);
+    SFeatures f;
+    f.label = label;
+    f.speechFrom = 40;
+    const int32_t speech = label >= 0 ? 48 : 60;
+    f.speechTo = f.speechFrom + speech;
+    f.frames = f.speechTo + 60;
+    f.speechToSample = static_cast<size_t>(f.speechTo) * KWT_SHIFT;
+    for (int32_t t = 0; t < f.frames; ++t) {
+        std::vector<float> frame(KWT_VALUES);
+        for (float& v : frame)
+            v = noise(random);
+        if (t >= f.speechFrom && t < f.speechTo) {
+            const int32_t step = (t - f.speechFrom) * 6 / speech;
+            if (label >= 0)
+                frame[label] += 4.0f + 2.0f * static_cast<float>(step);
+            else
+                frame[random() % 4] += 6.0f;
+        }
+        f.values.insert(f.values.end(), frame.begin(), frame.end());
+    }
+    return f;
+}
+
+std::vector<SFeatures> Corpus(uint32_t seed) {
+    std::vector<SFeatures> corpus;
+    for (int32_t i = 0; i < 12; ++i)
+        for (int32_t label : {0, 1, KWT_OTHER_SPEECH})
+            corpus.push_back(Utterance(label, seed + static_cast<uint32_t>(3 * i + label + 1)));
+    return corpus;
+}
+
+class KeywordTrainer : public testing::Test {
+protected:
+    // Trains on the corpus and writes the float model, the tree and a set-up into the folder.
+    void Write(const CKwsTempDir& dir, const std::vector<SFeatures>& corpus) {
+        SKeywordTraining options;
+        options.keywords = 2;
+        SKeywordModels models;
+        std::string error;
+        ASSERT_TRUE(TrainKeywordModels(corpus, options, &models, &error)) << error;
+        dir.Write("am.bin", KWS_AmFileBytes(KeywordAmFile(models, KWS_AM_FLOAT, 4.0, 5)));
+        dir.Write("tree.bin", KWS_TreeFileBytes(KeywordTreeFile(models, {"zero", "one"})));
+        std::ofstream(dir.File("setup.txt")) << "Sensitivity: 0\nAM: am.bin\nTREE: tree.bin\n";
+    }
+};
+
+TEST_F(KeywordTrainer, TrainedModelsFindTheirKeywordsAndIgnoreOtherSpeech) {
+    CKwsTempDir dir;
+    Write(dir, Corpus(1));
+    const std::string root = dir.Path();
+    _QVK_InitParam param{};
+    param.sampleRate = 16000;
+    param.word2 = 1;
+    param.root = root.c_str();
+    param.setupFile = "setup.txt";
+    QVK_SetMessageStream(stderr);
+    QVK_HANDLE handle = nullptr;
+    ASSERT_EQ(QVK_Create("0.4", &param, &handle), QVK_OK);
+    SSpotScore score;
+    for (const SFeatures& f : Corpus(1000))
+        ScoreUtterance(f, SpotFrames(handle, f), &score);
+    EXPECT_EQ(score.keywords, 24);
+    EXPECT_GE(score.found, 22);
+    EXPECT_LE(score.falseAlarms, 1);
+    EXPECT_EQ(QVK_Destroy(handle), QVK_OK);
+}
+
+TEST_F(KeywordTrainer, TwoTrainingsGiveTheSameBytes) {
+    CKwsTempDir a;
+    CKwsTempDir b;
+    Write(a, Corpus(1));
+    Write(b, Corpus(1));
+    for (const char* name : {"am.bin", "tree.bin"}) {
+        std::ifstream x(a.File(name), std::ios::binary);
+        std::ifstream y(b.File(name), std::ios::binary);
+        const std::string bx((std::istreambuf_iterator<char>(x)), std::istreambuf_iterator<char>());
+        const std::string by((std::istreambuf_iterator<char>(y)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(bx.empty()) << name;
+        EXPECT_EQ(bx, by) << name;
+    }
+}
+
+TEST_F(KeywordTrainer, AKeywordWithoutUtterancesIsRefused) {
+    std::vector<SFeatures> corpus;
+    for (const SFeatures& f : Corpus(1))
+        if (f.label != 1)
+            corpus.push_back(f);
+    SKeywordTraining options;
+    options.keywords = 2;
+    SKeywordModels models;
+    std::string error;
+    EXPECT_FALSE(TrainKeywordModels(corpus, options, &models, &error));
+    EXPECT_NE(error.find("keyword 1"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// kws_train: makes the keyword spotter's models from the project's own recordings. Every
+// recorder folder under RECORDINGS holds "keywords" (the eight phrases in index order) and
+// "other" (other Korean speech); each recording is placed in seeded rooms with the robot's
+// cleaning noise or home noise, run through the front end with MMSE noise reduction as the
+// listening job runs it, and trained on. Writes under OUT the home set-up
+// "keyword/silence/kws_setup.txt" (float model) and the shop set-up "keyword/kiosk/kws_setup.txt"
+// (fixed-point model), each with its tree and a sensitivity tuned on the training speech.
+//
+//   kws_train [--variants N] RECORDINGS OUT
+#include <iconv.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "keyword/kws_model_files.h"
+#include "keyword/qvk.h"
+#include "keyword_corpus.h"
+#include "keyword_spotting.h"
+#include "keyword_trainer.h"
+
+namespace {
+
+using namespace OSAC;
+
+constexpr double SCALE = 4.0;
+constexpr int32_t SHIFT = 5;
+constexpr int32_t NR_MMSE = 1;
+
+const char* const s_apszPhrases[] = {"더스트렐 이리와", "더스트렐 청소해",     "더스트렐 그만해",
+                                     "더스트렐 충전해", "더스트렐 여기청소해", "더스트렐 청소시작",
+                                     "더스트렐 정지",   "더스트렐 충전"};
+
+std::string Cp949(const std::string& utf8) {
+    iconv_t cd = iconv_open("CP949", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return utf8;
+    std::string in = utf8;
+    std::vector<char> out(in.size() * 2 + 4);
+    char* src = in.data();
+    char* dst = out.data();
+    size_t left = in.size();
+    size_t room = out.size();
+    const size_t r = iconv(cd, &src, &left, &dst, &room);
+    iconv_close(cd);
+    return r == static_cast<size_t>(-1) ? utf8 : std::string(out.data(), dst);
+}
+
+std::vector<std::string> Folders(const std::string& root) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(root.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(root + "/" + e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void MakeDirs(const std::string& path) {
+    for (size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at)
+        mkdir(path.substr(0, at).c_str(), 0755);
+    mkdir(path.c_str(), 0755);
+}
+
+bool WriteSetup(const std::string& out, const std::string& mode, int32_t sensitivity) {
+    std::ofstream setup(out + "/keyword/" + mode + "/kws_setup.txt");
+    setup << "Sensitivity: " << sensitivity << "\nAM: keyword/" << mode << "/kws_am.bin\nTREE: keyword/"
+          << mode << "/kws_tree.bin\n";
+    return static_cast<bool>(setup);
+}
+
+// The spotter over every utterance of the corpus, started afresh for each as the listening job is.
+SSpotScore Score(const std::string& out, const std::vector<SFeatures>& corpus) {
+    SSpotScore score;
+    _QVK_InitParam param{};
+    param.sampleRate = 16000;
+    param.word2 = 1;
+    param.root = out.c_str();
+    param.setupFile = "keyword/silence/kws_setup.txt";
+    QVK_HANDLE handle = nullptr;
+    if (QVK_Create("0.4", &param, &handle) != QVK_OK)
+        return score;
+    for (const SFeatures& f : corpus)
+        ScoreUtterance(f, SpotFrames(handle, f), &score);
+    QVK_Destroy(handle);
+    return score;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int32_t variants = 1;
+    int first = 1;
+    if (argc > 3 && std::strcmp(argv[1], "--variants") == 0) {
+        variants = std::atoi(argv[2]);
+        first = 3;
+    }
+    if (argc - first != 2 || variants < 1) {
+        std::fprintf(stderr, "usage: kws_train [--variants N] RECORDINGS OUT\n");
+        return 2;
+    }
+    const std::string out = argv[first + 1];
+    std::vector<SRecording> recordings;
+    std::string error;
+    for (const std::string& folder : Folders(argv[first]))
+        if (!LoadRecordings(folder + "/keywords", true, &recordings, &error) ||
+            !LoadRecordings(folder + "/other", false, &recordings, &error)) {
+            std::fprintf(stderr, "kws_train: %s\n", error.c_str());
+            return 1;
+        }
+    std::mt19937 random(58);
+    std::vector<SFeatures> corpus;
+    for (const SRecording& r : recordings)
+        for (int32_t v = 0; v < variants; ++v) {
+            SSceneSettings s;
+            s.seed = static_cast<uint32_t>(random());
+            s.snrDb = 10.0 + 10.0 * static_cast<double>(random() % 3);
+            s.rt60 = std::uniform_real_distribution<double>(0.3, 0.6)(random);
+            s.distance = std::uniform_real_distribution<double>(1.0, 3.0)(random);
+            s.cleaning = random() % 4 != 0;
+            corpus.push_back(SceneFeatures(MakeScene(r, s), NR_MMSE));
+        }
+    SKeywordModels models;
+    if (!TrainKeywordModels(corpus, SKeywordTraining{}, &models, &error)) {
+        std::fprintf(stderr, "kws_train: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<std::string> names;
+    for (const char* phrase : s_apszPhrases)
+        names.push_back(Cp949(phrase));
+    const SKwsTreeFile tree = KeywordTreeFile(models, names);
+    for (const char* mode : {"silence", "kiosk"}) {
+        const std::string dir = out + "/keyword/" + mode;
+        MakeDirs(dir);
+        const int32_t type = std::strcmp(mode, "silence") == 0 ? KWS_AM_FLOAT : KWS_AM_FIXED_POINT;
+        if (!KWS_WriteFileBytes(dir + "/kws_am.bin",
+                                KWS_AmFileBytes(KeywordAmFile(models, type, SCALE, SHIFT))) ||
+            !KWS_WriteFileBytes(dir + "/kws_tree.bin", KWS_TreeFileBytes(tree))) {
+            std::fprintf(stderr, "kws_train: cannot write %s\n", dir.c_str());
+            return 1;
+        }
+    }
+    // The penalty that finds the most keywords of the training speech, each false alarm
+    // counting as three misses.
+    QVK_SetMessageStream(stderr);
+    int32_t best = 0;
+    int32_t bestValue = -(1 << 30);
+    for (int32_t penalty : {0, 100, 400}) {
+        WriteSetup(out, "silence", penalty);
+        const SSpotScore s = Score(out, corpus);
+        const int32_t value = s.found - 3 * s.falseAlarms;
+        std::fprintf(stderr, "kws_train: sensitivity %d: %d of %d keywords, %d false alarms\n", penalty,
+                     s.found, s.keywords, s.falseAlarms);
+        if (value > bestValue) {
+            bestValue = value;
+            best = penalty;
+        }
+    }
+    if (!WriteSetup(out, "silence", best) || !WriteSetup(out, "kiosk", best)) {
+        std::fprintf(stderr, "kws_train: cannot write the set-up files under %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("kws_train: %zu utterances, %zu pdfs, sensitivity %d\n", corpus.size(), models.pdfs.size(),
+                best);
+    return 0;
+}

@@ -1,0 +1,22 @@
+# Records the keyword phrases and the other speech with every voice at every rate:
+# OUT/<voice>_<rate>/keywords and OUT/<voice>_<rate>/other. VOICES and RATES are comma-separated.
+string(REPLACE "," ";" VOICES "${VOICES}")
+string(REPLACE "," ";" RATES "${RATES}")
+foreach(voice IN LISTS VOICES)
+    foreach(rate IN LISTS RATES)
+        string(REPLACE "+" "_" folder "${voice}_${rate}")
+        foreach(part keywords other)
+            if(part STREQUAL keywords)
+                set(script ${KEYWORDS})
+            else()
+                set(script ${OTHER})
+            endif()
+            file(MAKE_DIRECTORY ${OUT}/${folder}/${part})
+            execute_process(COMMAND ${RECORDER} --voice ${voice} --rate ${rate} ${script} ${OUT}/${folder}/${part}
+                            RESULT_VARIABLE result OUTPUT_QUIET)
+            if(NOT result EQUAL 0)
+                message(FATAL_ERROR "voice_record ${voice} ${rate} ${script}: ${result}")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()

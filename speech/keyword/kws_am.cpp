@@ -1,0 +1,377 @@
+#include "keyword/kws_am.h"
+
+#include <cmath>
+
+#include "keyword/kws_reader.h"
+
+namespace {
+
+using H = KWS_AmHeader;
+constexpr int32_t H::*const s_apFixedLayout[] = {&H::shift,
+                                                 &H::reserved,
+                                                 &H::samplingRate,
+                                                 &H::windowSize,
+                                                 &H::frameShift,
+                                                 &H::windowType,
+                                                 &H::preEmphasis,
+                                                 &H::cepstrumDimension,
+                                                 &H::cepstrumUsed,
+                                                 &H::energyUsed,
+                                                 &H::deltaCepstrumUsed,
+                                                 &H::deltaEnergyUsed,
+                                                 &H::accelCepstrumUsed,
+                                                 &H::accelEnergyUsed,
+                                                 &H::deltaDistance,
+                                                 &H::accelDistance,
+                                                 &H::reserved2,
+                                                 &H::cmsType,
+                                                 &H::cmsDelay};
+constexpr int32_t H::*const s_apFloatLayout[] = {
+    &H::samplingRate,      &H::windowSize,      &H::frameShift,        &H::windowType,        &H::preEmphasis,
+    &H::cepstrumDimension, &H::cepstrumUsed,    &H::deltaCepstrumUsed, &H::accelCepstrumUsed, &H::energyUsed,
+    &H::deltaEnergyUsed,   &H::accelEnergyUsed, &H::deltaDistance,     &H::accelDistance,     &H::reserved2,
+    &H::cmsType,           &H::cmsDelay};
+
+using Scorer = uint32_t (*)(const void* pdf);
+
+struct CModel {
+    KWS_Functions functions{};
+    int32_t inMemory = 0;
+    KWS_AmHeader header{};
+    void* cms = nullptr;
+    uint32_t pdfCount = 0;
+    int32_t mixtures = 0;
+    int32_t values = 0;
+    const void** pdfs = nullptr;
+    void* frame = nullptr;
+    Scorer scorer = nullptr;
+    int32_t state = 0;
+    uint32_t status = 0;
+};
+
+CModel s_model;
+
+int32_t Clipped(int32_t n) {
+    return n < 2 ? 1 : n;
+}
+
+// Fixed point in 32-bit arithmetic: products wrap as the robot's processor makes them.
+int32_t Wrap(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+uint32_t ScoreFixed(const void* pdf) {
+    const int16_t* p = static_cast<const int16_t*>(pdf);
+    const int16_t* x = static_cast<const int16_t*>(s_model.frame);
+    const int32_t s = s_model.header.shift;
+    const int32_t nPairs = Clipped(s_model.values);
+    int32_t best = 1000000;
+    for (int32_t k = 0; k < Clipped(s_model.mixtures); ++k) {
+        int32_t acc = *p++;
+        for (int32_t j = 0; j < nPairs; ++j) {
+            const int32_t d = x[j] - p[0];
+            const int32_t t = Wrap(static_cast<int64_t>(d) * d) >> s;
+            acc = Wrap(static_cast<int64_t>(acc) + (Wrap(static_cast<int64_t>(p[1]) * t) >> s));
+            p += 2;
+        }
+        if (acc < best)
+            best = acc;
+    }
+    return static_cast<uint32_t>(best >> s);
+}
+
+uint32_t ScoreFloat(const void* pdf) {
+    const float* p = static_cast<const float*>(pdf);
+    const float* x = static_cast<const float*>(s_model.frame);
+    const int32_t nPairs = Clipped(s_model.values);
+    float best = 1e10f;
+    for (int32_t k = 0; k < Clipped(s_model.mixtures); ++k) {
+        float acc = *p++;
+        for (int32_t j = 0; j < nPairs; ++j) {
+            const float d = x[j] - p[0];
+            acc += p[1] * d * d;
+            p += 2;
+        }
+        // A soft minimum: about -log of the summed likelihoods.
+        if (acc <= best)
+            best = best >= 1e10f ? acc : acc - std::exp(acc - best);
+        else if (acc < 1e10f)
+            best = best - std::exp(best - acc);
+    }
+    const float rounded = best + 0.5f;
+    if (!(rounded > 0.0f))
+        return 0;
+    return rounded >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(rounded);
+}
+
+void FreeAll() {
+    const KWS_Functions& f = s_model.functions;
+    if (s_model.pdfs != nullptr) {
+        if (s_model.inMemory == 0)
+            for (uint32_t i = 0; i < s_model.pdfCount; ++i)
+                if (s_model.pdfs[i] != nullptr)
+                    f.free(const_cast<void*>(s_model.pdfs[i]));
+        f.free(static_cast<void*>(s_model.pdfs));
+    }
+    if (s_model.cms != nullptr)
+        f.free(s_model.cms);
+    if (s_model.frame != nullptr)
+        f.free(s_model.frame);
+    s_model.pdfs = nullptr;
+    s_model.cms = nullptr;
+    s_model.frame = nullptr;
+}
+
+bool HeaderInRange(const KWS_AmHeader& h) {
+    if (h.type == KWS_AM_FIXED_POINT && (h.shift < 0 || h.shift > 16))
+        return false;
+    if (h.cepstrumDimension < 0 || h.cepstrumDimension > KWS_AM_MAX_CEPSTRUM_DIMENSION)
+        return false;
+    return true;
+}
+
+bool SizesInRange() {
+    const CModel& m = s_model;
+    if (m.pdfCount > KWS_AM_MAX_PDFS || m.mixtures < 1 || m.mixtures > KWS_AM_MAX_MIXTURES || m.values < 1 ||
+        m.values > KWS_AM_MAX_VALUES)
+        return false;
+    // Type 1 clears the energy value of every frame: it must lie inside the frame.
+    return m.header.type != KWS_AM_FIXED_POINT || m.header.energyUsed == 0 ||
+           m.header.cepstrumDimension < m.values;
+}
+
+uint32_t ReadPdfs(CKwsReader* reader, uint32_t valueBytes) {
+    CModel& m = s_model;
+    const uint32_t pdfBytes = static_cast<uint32_t>(m.mixtures) * (2u * m.values + 1u) * valueBytes;
+    m.pdfs = static_cast<const void**>(
+        m.functions.allocateZeroed(m.pdfCount == 0 ? 1 : m.pdfCount, sizeof(void*)));
+    if (m.pdfs == nullptr)
+        return KWS_OUT_OF_MEMORY;
+    for (uint32_t i = 0; i < m.pdfCount; ++i) {
+        if (m.inMemory != 0) {
+            m.pdfs[i] = reader->Here() + static_cast<uint64_t>(i) * pdfBytes;
+            continue;
+        }
+        void* pdf = m.functions.allocateZeroed(pdfBytes, 1);
+        if (pdf == nullptr)
+            return KWS_OUT_OF_MEMORY;
+        m.pdfs[i] = pdf;
+        if (!reader->Read(pdf, pdfBytes))
+            return KWS_BAD_CONTENT;
+    }
+    return 0;
+}
+
+uint32_t ReadModel(const KWS_ModelParam& param) {
+    if (param.path == nullptr || !KWS_HasFunctions(param.functions))
+        return KWS_MISSING_FUNCTION;
+    CModel& m = s_model;
+    m.functions = param.functions;
+    m.inMemory = param.inMemory;
+    CKwsReader reader;
+    if (!reader.Open(param))
+        return KWS_FILE_OPEN_FAILED;
+    m.header = KWS_AmHeader{};
+    uint32_t result = 0;
+    bool ok = reader.ReadI32(&m.header.type);
+    const KWS_AmLayout words = KWS_AM_HeaderLayout(m.header.type);
+    if (ok && words.fields == nullptr)
+        result = KWS_BAD_CONTENT;
+    for (int32_t i = 0; ok && result == 0 && i < words.count; ++i)
+        ok = reader.ReadI32(&(m.header.*words.fields[i]));
+    if (result == 0 && ok && !HeaderInRange(m.header))
+        result = KWS_BAD_CONTENT;
+    const bool fixed = m.header.type == KWS_AM_FIXED_POINT;
+    if (result == 0 && ok && m.header.cmsType == KWS_AM_CMS_WITH_VALUES) {
+        const uint32_t n = static_cast<uint32_t>(m.header.cepstrumDimension) + 1;
+        const uint32_t bytes = n * (fixed ? 2u : 4u);
+        m.cms = m.functions.allocateZeroed(n, fixed ? 2u : 4u);
+        if (m.cms == nullptr)
+            result = KWS_OUT_OF_MEMORY;
+        else
+            ok = reader.Read(m.cms, bytes) && (!fixed || n % 2 == 0 || reader.Skip(2));
+    }
+    if (result == 0 && ok)
+        ok = reader.ReadI32(&m.header.energyNormType) && reader.ReadI32(&m.header.energyNormFrames) &&
+             reader.ReadU32(&m.pdfCount) && reader.ReadI32(&m.mixtures) && reader.ReadI32(&m.values);
+    if (result == 0 && ok && !SizesInRange()) {
+        m.pdfCount = 0;
+        result = KWS_BAD_CONTENT;
+    }
+    if (result == 0 && !ok)
+        result = KWS_BAD_CONTENT;
+    if (result == 0)
+        result = ReadPdfs(&reader, fixed ? 2u : 4u);
+    if (result == 0) {
+        m.frame = m.functions.allocateZeroed(static_cast<size_t>(m.values), fixed ? 2u : 4u);
+        if (m.frame == nullptr)
+            result = KWS_OUT_OF_MEMORY;
+    }
+    m.scorer = fixed ? ScoreFixed : ScoreFloat;
+    reader.Close();
+    return result;
+}
+
+bool Open() {
+    if (s_model.state == 0)
+        s_model.status |= KWS_NOT_OPEN;
+    return s_model.state != 0;
+}
+
+}  // namespace
+
+KWS_AmLayout KWS_AM_HeaderLayout(int32_t type) {
+    if (type == KWS_AM_FIXED_POINT)
+        return {s_apFixedLayout, static_cast<int32_t>(sizeof(s_apFixedLayout) / sizeof(*s_apFixedLayout))};
+    if (type == KWS_AM_FLOAT)
+        return {s_apFloatLayout, static_cast<int32_t>(sizeof(s_apFloatLayout) / sizeof(*s_apFloatLayout))};
+    return {nullptr, 0};
+}
+
+uint32_t KWS_AM_Open(const KWS_ModelParam* param) {
+    uint32_t refused = 0;
+    if (KWS_OpenRefused(&s_model.status, s_model.state, param, &refused))
+        return refused;
+    const uint32_t result = ReadModel(*param);
+    s_model.status |= result;
+    if (result < KWS_FAILED)
+        s_model.state = 1;
+    else
+        FreeAll();
+    return result;
+}
+
+uint32_t KWS_AM_Reset() {
+    if (!Open())
+        return KWS_NOT_OPEN;
+    s_model.state = 1;
+    return 0;
+}
+
+void KWS_AM_Close() {
+    if (s_model.state != 0)
+        FreeAll();
+    s_model.state = 0;
+    s_model.status = 0;
+}
+
+const char* KWS_AM_GetVersion() {
+    return "1.0.0";
+}
+int32_t KWS_AM_GetStatus() {
+    return s_model.state;
+}
+uint32_t KWS_AM_GetErrorCode() {
+    return s_model.status;
+}
+uint32_t KWS_AM_GetPdfN() {
+    return Open() ? s_model.pdfCount : 0;
+}
+
+uint32_t KWS_AM_SetCurrentFrameFeature(const int32_t* values) {
+    if (!Open() || s_model.status >= KWS_FAILED)
+        return KWS_NOT_OPEN;
+    if (values == nullptr)
+        return KWS_BAD_ARGUMENT;
+    if (s_model.header.type == KWS_AM_FIXED_POINT) {
+        int16_t* x = static_cast<int16_t*>(s_model.frame);
+        for (int32_t i = 0; i < s_model.values; ++i) {
+            const int32_t v = values[i] >> (16 - s_model.header.shift);
+            x[i] = static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+        }
+        if (s_model.header.energyUsed != 0)
+            x[s_model.header.cepstrumDimension] = 0;
+    } else {
+        float* x = static_cast<float*>(s_model.frame);
+        for (int32_t i = 0; i < s_model.values; ++i)
+            x[i] = static_cast<float>(values[i]) * 1.5258789e-05f;
+    }
+    s_model.state = 2;
+    return 0;
+}
+
+uint32_t KWS_AM_GetAcousticScore(uint32_t pdf) {
+    if (s_model.status >= KWS_FAILED)
+        return 0;
+    if (s_model.state < 2 || s_model.frame == nullptr) {
+        s_model.status |= KWS_NOT_OPEN;
+        return 0;
+    }
+    if (pdf >= s_model.pdfCount) {
+        s_model.status |= KWS_BAD_ARGUMENT;
+        return 0;
+    }
+    return s_model.scorer(s_model.pdfs[pdf]);
+}
+
+int32_t KWS_AM_IsFeatureReady(int32_t) {
+    return Open() ? 1 : 0;
+}
+int32_t KWS_AM_IsSkipFrame(int32_t) {
+    Open();
+    return 0;
+}
+
+namespace {
+int32_t Field(int32_t KWS_AmHeader::*field) {
+    return Open() ? s_model.header.*field : 0;
+}
+}  // namespace
+
+int32_t KWS_AM_GetAcousticType() {
+    return Field(&KWS_AmHeader::type);
+}
+int32_t KWS_AM_GetSamplingRate() {
+    return Field(&KWS_AmHeader::samplingRate);
+}
+int32_t KWS_AM_GetFrameWindowSize() {
+    return Field(&KWS_AmHeader::windowSize);
+}
+int32_t KWS_AM_GetFrameShiftSize() {
+    return Field(&KWS_AmHeader::frameShift);
+}
+int32_t KWS_AM_GetWindowType() {
+    return Field(&KWS_AmHeader::windowType);
+}
+int32_t KWS_AM_GetPreEmphasisConst() {
+    return Field(&KWS_AmHeader::preEmphasis);
+}
+int32_t KWS_AM_GetCepstrumDimension() {
+    return Field(&KWS_AmHeader::cepstrumDimension);
+}
+int32_t KWS_AM_IsCepstrumUsed() {
+    return Field(&KWS_AmHeader::cepstrumUsed);
+}
+int32_t KWS_AM_IsEnergyUsed() {
+    return Field(&KWS_AmHeader::energyUsed);
+}
+int32_t KWS_AM_IsDeltaCepstrumUsed() {
+    return Field(&KWS_AmHeader::deltaCepstrumUsed);
+}
+int32_t KWS_AM_IsDeltaEnergyUsed() {
+    return Field(&KWS_AmHeader::deltaEnergyUsed);
+}
+int32_t KWS_AM_IsAccelCepstrumUsed() {
+    return Field(&KWS_AmHeader::accelCepstrumUsed);
+}
+int32_t KWS_AM_IsAccelEnergyUsed() {
+    return Field(&KWS_AmHeader::accelEnergyUsed);
+}
+int32_t KWS_AM_GetDeltaDistance() {
+    return Field(&KWS_AmHeader::deltaDistance);
+}
+int32_t KWS_AM_GetAccelDistance() {
+    return Field(&KWS_AmHeader::accelDistance);
+}
+int32_t KWS_AM_GetCmsType() {
+    return Field(&KWS_AmHeader::cmsType);
+}
+int32_t KWS_AM_GetCmsDelayFrameN() {
+    return Field(&KWS_AmHeader::cmsDelay);
+}
+int32_t KWS_AM_GetEngNormType() {
+    return Field(&KWS_AmHeader::energyNormType);
+}
+int32_t KWS_AM_GetEngNormFrameN() {
+    return Field(&KWS_AmHeader::energyNormFrames);
+}

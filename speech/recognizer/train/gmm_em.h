@@ -1,0 +1,23 @@
+#pragma once
+// Training a diagonal Gaussian mixture by EM from a k-means start.
+#include <cstdint>
+
+#include "train/diagonal_gmm.h"
+#include "train/train_data.h"
+
+namespace OSAC {
+
+struct SGmmTraining {
+    int32_t components = 1;
+    int32_t iterations = 10;
+    int32_t kmeansIterations = 10;
+    double varianceFloor = 1e-3;  // no variance ends below this
+    uint32_t seed = 1;
+};
+
+// A mixture of at most `components` Gaussians (fewer for fewer rows); none for no rows.
+CDiagonalGmm TrainGmm(const STrainData& data, const SGmmTraining& options);
+// Mean log-likelihood of the rows under the mixture.
+double MeanLogLikelihood(const CDiagonalGmm& gmm, const STrainData& data);
+
+}  // namespace OSAC

@@ -1,0 +1,52 @@
+// EM recovers the weights, means and variances of a known mixture and never lowers the fit.
+#include "train/gmm_em.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+TEST(GmmEm, RecoversATwoComponentMixture) {
+    std::mt19937 random(3);
+    std::normal_distribution<float> left(-4.0f, 1.0f);
+    std::normal_distribution<float> right(3.0f, 0.5f);
+    std::vector<float> values;
+    for (int32_t i = 0; i < 3000; ++i)
+        values.push_back(i % 3 == 0 ? right(random) : left(random));
+    OSAC::STrainData data{1, {}};
+    for (const float& v : values)
+        data.rows.push_back(&v);
+    OSAC::SGmmTraining options;
+    options.components = 2;
+    options.iterations = 15;
+    const OSAC::CDiagonalGmm gmm = OSAC::TrainGmm(data, options);
+    ASSERT_EQ(gmm.m_components.size(), 2u);
+    std::vector<OSAC::SDiagonalGaussian> g = gmm.m_components;
+    std::sort(g.begin(), g.end(), [](const auto& a, const auto& b) { return a.mean[0] < b.mean[0]; });
+    EXPECT_NEAR(g[0].weight, 2.0 / 3, 0.03);
+    EXPECT_NEAR(g[0].mean[0], -4.0, 0.1);
+    EXPECT_NEAR(g[0].variance[0], 1.0, 0.1);
+    EXPECT_NEAR(g[1].mean[0], 3.0, 0.05);
+    EXPECT_NEAR(g[1].variance[0], 0.25, 0.03);
+    options.components = 1;
+    EXPECT_GT(OSAC::MeanLogLikelihood(gmm, data),
+              OSAC::MeanLogLikelihood(OSAC::TrainGmm(data, options), data));
+}
+
+TEST(GmmEm, VariancesStayAboveTheFloor) {
+    const std::vector<float> values(10, 2.0f);
+    OSAC::STrainData data{1, {}};
+    for (const float& v : values)
+        data.rows.push_back(&v);
+    OSAC::SGmmTraining options;
+    options.varianceFloor = 0.01;
+    const OSAC::CDiagonalGmm gmm = OSAC::TrainGmm(data, options);
+    ASSERT_EQ(gmm.m_components.size(), 1u);
+    EXPECT_DOUBLE_EQ(gmm.m_components[0].variance[0], 0.01);
+    EXPECT_DOUBLE_EQ(gmm.m_components[0].mean[0], 2.0);
+    EXPECT_TRUE(OSAC::TrainGmm(OSAC::STrainData{1, {}}, options).m_components.empty());
+}
+
+}  // namespace
