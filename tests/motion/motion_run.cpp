@@ -55,7 +55,8 @@ std::string ProbeServices(bool navigation) {
 // A wait in lockstep is for the program's answer: a second is a stalled program, not a slow one.
 constexpr int kLockstepWaitMs = 1000;
 constexpr int kPacketWaitMs = 10000;
-constexpr int kStartWaitMs = 30000;
+// Starting every service of a run under ThreadSanitizer, beside other runs, has taken over 30 s.
+constexpr int kStartWaitMs = 90000;
 constexpr int kEndWaitMs = 60000;
 constexpr int kPollMs = 10;
 
