@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/nerror.h"
+#include "networks/nnetwork_listing.h"
 
 NSymbolNetwork::NSymbolNetwork(NTokenMap const* map) : m_pSymbolMap(map) {}
 
@@ -18,18 +19,12 @@ void NSymbolNetwork::setSymbolMap(NTokenMap const* map) {
 }
 
 unsigned int NSymbolNetwork::insertSequence(NPron const& pron, int const& score) {
-    const int content = score;
-    unsigned int first = kNone;
-    unsigned int previous = kNone;
-    for (unsigned int i = 0; i < pron.numPhones(); ++i) {
-        const unsigned int node = addNode(static_cast<unsigned short>(pron.phone(i)));
-        if (previous == kNone)
-            first = node;
-        else
-            addArc(previous, node, content);
-        previous = node;
-    }
-    return first;
+    if (pron.numPhones() == 0)
+        return kNone;
+    NLinkedList<unsigned short> phones;
+    for (unsigned int i = 0; i < pron.numPhones(); ++i)
+        phones.append(static_cast<unsigned short>(pron.phone(i)));
+    return NFLogProbNetwork<unsigned short>::insertSequence(phones, score);
 }
 
 unsigned int NSymbolNetwork::wordResult(unsigned int const& node) const {
@@ -68,11 +63,7 @@ std::ostream& operator<<(std::ostream& os, NSymbolNetwork const& network) {
             os << (*map)[symbol];
         os << '\n';
     }
-    os << "arcs (" << network.numArcs() << "):\n";
-    for (unsigned int a = 0; a < network.numArcs(); ++a)
-        if (network.arc(a).ok)
-            os << a << ": From " << network.arc(a).from << " to " << network.arc(a).to << " : "
-               << network.arc(a).content << '\n';
+    ListArcs(os, network);
     os << "end NSymbolNetwork:\n";
     return os;
 }

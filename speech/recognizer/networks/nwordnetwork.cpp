@@ -4,6 +4,7 @@
 
 #include "base/nerror.h"
 #include "networks/nnetwork_fields.h"
+#include "networks/nnetwork_listing.h"
 
 NWordNetwork::NWordNetwork(NPronDict const* dict) : m_pDict(dict), m_bResultsFromDict(true) {}
 
@@ -133,11 +134,7 @@ std::ostream& operator<<(std::ostream& os, NWordNetwork const& network) {
             os << " (" << text << ")";
         os << '\n';
     }
-    os << "arcs (" << network.numArcs() << "):\n";
-    for (unsigned int a = 0; a < network.numArcs(); ++a)
-        if (network.arc(a).ok)
-            os << a << ": From " << network.arc(a).from << " to " << network.arc(a).to << " : "
-               << network.arc(a).content << '\n';
+    ListArcs(os, network);
     os << "end NWordNetwork:\n";
     return os;
 }
