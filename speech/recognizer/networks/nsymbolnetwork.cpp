@@ -1,9 +1,11 @@
 #include "networks/nsymbolnetwork.h"
 
+#include <cstdint>
 #include <iostream>
 #include <vector>
 
 #include "base/nerror.h"
+#include "networks/nhtknetwork.h"
 #include "networks/nnetwork_listing.h"
 
 NSymbolNetwork::NSymbolNetwork(NTokenMap const* map) : m_pSymbolMap(map) {}
@@ -11,6 +13,48 @@ NSymbolNetwork::NSymbolNetwork(NTokenMap const* map) : m_pSymbolMap(map) {}
 NSymbolNetwork::NSymbolNetwork(unsigned int const& maxNodes, unsigned int const& maxArcs,
                                NTokenMap const* map)
     : NFLogProbNetwork<unsigned short>(maxNodes, maxArcs), m_pSymbolMap(map) {}
+
+NSymbolNetwork::NSymbolNetwork(NHTKNetwork const& lattice, NTokenMap const* map, double const& acousticWeight,
+                               double const& lmWeight)
+    : NFLogProbNetwork<unsigned short>(lattice.numNodes(), lattice.numArcs()), m_pSymbolMap(map) {
+    assignFromHTK(lattice, acousticWeight, lmWeight);
+}
+
+NSymbolNetwork::NSymbolNetwork(NHTKNetwork const& lattice, NTokenMap const* map)
+    : NSymbolNetwork(lattice, map, 1.0, lattice.LMScale()) {}
+
+NSymbolNetwork& NSymbolNetwork::operator=(NHTKNetwork const& lattice) {
+    assignFromHTK(lattice, 1.0, lattice.LMScale());
+    return *this;
+}
+
+// Node numbers stay the lattice's: a dead lattice slot gives a dead slot here.
+void NSymbolNetwork::assignFromHTK(NHTKNetwork const& lattice, double const& acousticWeight,
+                                   double const& lmWeight) {
+    lattice.checkScale();
+    setScale(lattice.scale());
+    reset();
+    if (m_pSymbolMap == nullptr)
+        Error::chuck("NSymbolNetwork::operator=() - cannot convert from HTK network with no symbol map set");
+    const NString null("!NULL");
+    for (unsigned int n = 0; n < lattice.numNodes(); ++n) {
+        if (!lattice.node(n).ok)
+            deleteNode(addNode(0));
+        else if (lattice.node(n).content.word == null)
+            addNode(kNullSymbol);
+        else
+            addNode(static_cast<unsigned short>((*m_pSymbolMap)[lattice.node(n).content.word]));
+    }
+    const int64_t a = static_cast<int32_t>(acousticWeight * 32768.0);
+    const int64_t l = static_cast<int32_t>(lmWeight * 32768.0);
+    for (unsigned int k = 0; k < lattice.numArcs(); ++k) {
+        auto const& arc = lattice.arc(k);
+        if (arc.ok)
+            addArc(arc.from, arc.to,
+                   static_cast<int>(static_cast<int32_t>(
+                       (a * arc.content.acousticScore + l * arc.content.lmScore) >> 15)));
+    }
+}
 
 void NSymbolNetwork::setSymbolMap(NTokenMap const* map) {
     if (m_pSymbolMap != nullptr)
