@@ -26,6 +26,11 @@ public:
     // Puts a copy of `replacement` in place of every live node holding `name`.
     void substitute(NString const& name, NStringNetwork const& replacement);
 
+    // The "#SNET v1.0" file: the node contents once each in a string block, the arcs and the
+    // scale. `unused` does not enter the file; the scale written is the network's own.
+    void writeBinary(NString const& fileName, float const& unused) const;
+    void readBinary(NString const& fileName);
+
     NString nodeToLine(NString const& content) const override { return NString("W=") + content; }
     NString parseLineForNode(NString const& line) const override;
 };
