@@ -31,6 +31,22 @@ public:
     void writeBinary(NString const& fileName, float const& unused) const;
     void readBinary(NString const& fileName);
 
+    // Result placement. Results are the tokens after the first `resultsPrefix` in a content;
+    // a content that begins with the prefix is a result node.
+    void separateNodeContent(NArray<NArray<NString> >& tokens, bool const& byCharacter,
+                             NString const& separator, bool const& reversed) const;
+    void coaleseNodeContent(NArray<NString>& results, NArray<NArray<NString> > const& tokens,
+                            bool const& reversed, NString const& joiner) const;
+    // Moves the tokens that every node feeding the same successors ends with to the front of
+    // those successors' tokens, as far as they go. Tokens on nodes that no start node reaches
+    // are refused: around a cycle of such nodes they would move without end.
+    void getLongestSuffices(NArray<NString>& results, bool const& byCharacter, NString const& separator,
+                            bool const& reversed, NString const& joiner) const;
+    void pushbackResults(NString const& resultsPrefix, bool const& byCharacter, NString const& separator,
+                         NString const& joiner, bool const& forward);
+    // Folds every result node into its successors or predecessors and removes it.
+    void expandContentNulls(NString const& resultsPrefix, bool const& keepEnds);
+
     NString nodeToLine(NString const& content) const override { return NString("W=") + content; }
     NString parseLineForNode(NString const& line) const override;
 };
