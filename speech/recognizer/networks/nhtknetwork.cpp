@@ -134,6 +134,14 @@ bool NHTKNetwork::shiftedArcs(unsigned int node1, unsigned int node2, NHTKArcCon
         diff = d;
         found = true;
     }
+    // Matched the other way as well, so that parallel arcs of one node cannot stand for
+    // different arcs of the other.
+    for (auto* p = second.firstElement(); p != nullptr; p = p->m_pNext) {
+        Arc const& b = arc(p->m_tValue);
+        const unsigned int match = entering ? arcBetween(b.from, node1) : arcBetween(node1, b.to);
+        if (match == kNone || arc(match).content - b.content != diff)
+            return false;
+    }
     return true;
 }
 

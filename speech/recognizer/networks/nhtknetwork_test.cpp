@@ -175,6 +175,17 @@ TEST(NHTKNetworkTest, MergesShiftScoresAndKeepTheBetterArc) {
     EXPECT_EQ(diff, NHTKArcContent(5, 0));
     lattice.arcContent(3) = NHTKArcContent(-10, -2);
     EXPECT_FALSE(lattice.compareInputArcs(1, 2, diff, BESTPATH));
+    // Two parallel arcs into one node do not match one arc each from two sources.
+    NHTKNetwork parallel;
+    parallel.setScale(1.0f);
+    for (const char* word : {"p", "q", "a", "b"})
+        parallel.addNode(NHTKNodeContent(0.0f, NString(word), 0));
+    parallel.addArc(0, 2, NHTKArcContent(-1, 0));
+    parallel.addArc(0, 2, NHTKArcContent(-1, 0));
+    parallel.addArc(0, 3, NHTKArcContent(-1, 0));
+    parallel.addArc(1, 3, NHTKArcContent(-1, 0));
+    EXPECT_FALSE(parallel.compareInputArcs(2, 3, diff, BESTPATH));
+    EXPECT_FALSE(parallel.compareInputArcs(3, 2, diff, BESTPATH));
 
     NHTKNetwork pair;
     pair.setScale(1.0f);
