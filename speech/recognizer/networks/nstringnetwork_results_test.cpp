@@ -156,3 +156,34 @@ TEST(NStringNetworkResultsTest, ResultsOnACycleNoStartReachesAreRefusedNotMovedF
     reached.pushbackResults(NString("//"), false, NString(" "), NString(" "), true);
     EXPECT_EQ(Contents(reached), "s, a, b//X");
 }
+
+// The order in which the rescorer puts a compiled grammar's results on its words: backwards,
+// forwards, then the result nodes folded away. Along every path the result tokens stay in order.
+TEST(NStringNetworkResultsTest, CompiledGrammarsEndWithTheirResultsOnWordNodes) {
+    struct Case {
+        std::string grammar;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"call ( john //JOHN | mary //MARY ) now",
+         "nodes 0:call 1:john//JOHN 2:mary//MARY 3:now arcs 0:0>1=0 1:0>2=0 2:1>3=0 3:2>3=0"},
+        {"//START call ( john | mary ) now //END",
+         "nodes 0:call 1:john 2:mary 3:now//START END arcs 0:0>1=0 1:0>2=0 2:1>3=0 3:2>3=0"},
+        {"( go //GO | stop //STOP ) //CMD", "nodes 0:go//GO CMD 1:stop//STOP CMD arcs"},
+        {"call //X ( a | b )", "nodes 0:call 1:a//X 2:b//X arcs 0:0>1=0 1:0>2=0"},
+    };
+    const NString prefix("//");
+    for (Case const& c : cases) {
+        NStringNetwork network;
+        network.setScale(1.0f);
+        ASSERT_TRUE(network.loadRegex(NString(c.grammar.c_str()).split(NString(" "), 0xFFFFFFFFu), false));
+        for (bool forward : {false, true}) {
+            network.pushbackResults(prefix, false, NString(" "), NString(" "), forward);
+            network.expandNulls(NString(), EXACT, false, false);
+            network.minimize(EXACT);
+        }
+        network.expandContentNulls(prefix, false);
+        network.compact();
+        EXPECT_EQ(Describe(network), c.expected) << c.grammar;
+    }
+}
