@@ -16,6 +16,7 @@
 
 #include "hangul_charset.h"
 #include "vrdata_labels.h"
+#include "vrdata_lex.h"
 #include "vrdata_noise.h"
 #include "vrdata_plan.h"
 #include "vrdata_random.h"
@@ -32,6 +33,8 @@ constexpr int kLongestPad = 5600;
 constexpr int kRecorders = 2;
 
 using RecordingKey = std::pair<SpeakerSetting, std::string>;
+
+}  // namespace
 
 bool MakeFolder(const std::string& path, std::string* error) {
     struct stat info;
@@ -68,6 +71,8 @@ bool ToEucKr(const std::string& utf8, std::string* euckr, std::string* error) {
     *error = "\"" + utf8 + "\" has no EUC-KR form";
     return false;
 }
+
+namespace {
 
 bool ReadPhoneTable(const std::string& path, PhonemeLetters* table, std::string* error) {
     if (!ReadPhonemeLetters(path, table, error))
@@ -254,7 +259,7 @@ bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& source
         "LOFREQ = -1\n"
         "HIFREQ = -1\n";
     return WriteCorpus(out, seed, sources, error) && MakeFolder(out + "/cfg", error) &&
-           WriteFile(out + "/cfg/fe.cfg", kFrontEnd, error);
+           WriteFile(out + "/cfg/fe.cfg", kFrontEnd, error) && WriteLexicon(out, sources, error);
 }
 
 }  // namespace OSAC

@@ -15,7 +15,15 @@ struct CorpusSources {
 // input is refused or a file cannot be written.
 bool WriteCorpus(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error);
 
-// The corpus and everything beside it: OUT/cfg/fe.cfg, the front end's configuration.
+// A folder that exists afterwards, and a file that appears whole or not at all; false with
+// `error` naming the path.
+bool MakeFolder(const std::string& path, std::string* error);
+bool WriteFile(const std::string& path, const std::string& bytes, std::string* error);
+// The recogniser's files keep their words in EUC-KR; false with `error` for a text without that form.
+bool ToEucKr(const std::string& utf8, std::string* euckr, std::string* error);
+
+// The corpus and everything beside it: OUT/cfg/fe.cfg, the front end's configuration, and
+// OUT/lex/, the dictionaries and grammars.
 bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error);
 
 }  // namespace OSAC

@@ -24,6 +24,11 @@ VrtoolCommand const kCommands[] = {
      "a network text file with \"W=\" words and \"l=\" log probabilities (scale S, default 1000), changed "
      "by the operation and written without gaps",
      VrtoolNet},
+    {"regex", "[--weighted] [--dict DICT --phoneset SET] 'EXPR' OUT.net [--phones PHONES.net]",
+     "the string network of a grammar of blank-separated tokens as compiled (node 0 the start, node 1 the "
+     "end, "
+     "scale 1000); with a dictionary and phone set also its phone network, walked whole",
+     VrtoolRegex},
 };
 
 }  // namespace

@@ -32,3 +32,7 @@ int VrtoolHtk(int argc, char** argv);
 
 // Networks: null expansion, minimisation, compaction, sorting and reversal of a network file.
 int VrtoolNet(int argc, char** argv);
+
+// Grammars: a regular expression compiled into its string network and, with a dictionary, the
+// phone network of its words.
+int VrtoolRegex(int argc, char** argv);

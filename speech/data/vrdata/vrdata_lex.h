@@ -1,0 +1,15 @@
+#pragma once
+// The recogniser's dictionaries and grammars in OUT/lex/, made from the committed vocabulary and
+// the command phrases: the word dictionary in the library's own text format and in HTK text, the
+// phone set, the phone dictionary and the grammars as texts.
+#include <string>
+
+#include "vrdata_corpus.h"
+#include "vrdata_vocabulary.h"
+
+namespace OSAC {
+
+// Writes OUT/lex/; false with `error` set when an input is refused or a file cannot be written.
+bool WriteLexicon(const std::string& out, const CorpusSources& sources, std::string* error);
+
+}  // namespace OSAC
