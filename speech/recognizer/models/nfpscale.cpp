@@ -5,25 +5,12 @@
 #include <cmath>
 
 #include "base/nerror.h"
+#include "models/nbytes.h"
 
 namespace {
 
 const NString kBlanks("\r\n\t ");
 constexpr int kLargestFixedValue = 23170;
-
-void AppendWord(NString& bytes, int value) {
-    const unsigned int u = static_cast<unsigned int>(value);
-    const char word[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-                          static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
-    bytes += NString(word, 4);
-}
-
-int WordAt(NString const& bytes, unsigned int offset) {
-    unsigned int u = 0;
-    for (unsigned int i = 0; i < 4; ++i)
-        u |= static_cast<unsigned int>(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
-    return static_cast<int>(u);
-}
 
 NString ListText(NArray<int> const& values) {
     NString text("[");
@@ -73,7 +60,7 @@ int NFixedPointScales::readInt(NFile& file, bool const& binary, NString const& k
         const NString bytes = file.read(4);
         if (bytes.length() != 4)
             failRead(file, key);
-        return WordAt(bytes, 0);
+        return static_cast<int>(LittleEndianAt(bytes, 0));
     }
     const NString line = file.readLine(0);
     const NString prefix = key + NString("=");
@@ -91,7 +78,7 @@ void NFixedPointScales::readIntVec(NFile& file, bool const& binary, NString cons
         if (bytes.length() != 4 * dimension)
             failRead(file, key);
         for (unsigned int i = 0; i < dimension; ++i)
-            values[i] = WordAt(bytes, 4 * i);
+            values[i] = static_cast<int>(LittleEndianAt(bytes, 4 * i));
     } else {
         if (file.readLine(0).strip(kBlanks) != key + NString("="))
             failRead(file, key);
@@ -122,13 +109,13 @@ void NFixedPointScales::read(NFile& file, unsigned const& dimension, bool const&
 void NFixedPointScales::write(NFile& file, bool const& binary) const {
     if (binary) {
         NString bytes;
-        AppendWord(bytes, m_nGaussianQ);
-        AppendWord(bytes, m_nLogprobI);
-        AppendWord(bytes, m_nLogprobQ);
+        AppendLittleEndian(bytes, static_cast<unsigned int>(m_nGaussianQ));
+        AppendLittleEndian(bytes, static_cast<unsigned int>(m_nLogprobI));
+        AppendLittleEndian(bytes, static_cast<unsigned int>(m_nLogprobQ));
         for (unsigned int i = 0; i < m_anParamQ.size(); ++i)
-            AppendWord(bytes, m_anParamQ[i]);
+            AppendLittleEndian(bytes, static_cast<unsigned int>(m_anParamQ[i]));
         for (unsigned int i = 0; i < m_anDimenShift.size(); ++i)
-            AppendWord(bytes, m_anDimenShift[i]);
+            AppendLittleEndian(bytes, static_cast<unsigned int>(m_anDimenShift[i]));
         file.write(bytes);
         return;
     }
