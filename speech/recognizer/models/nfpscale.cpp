@@ -6,6 +6,7 @@
 
 #include "base/nerror.h"
 #include "models/nbytes.h"
+#include "models/nvecline.h"
 
 namespace {
 
@@ -72,28 +73,28 @@ int NFixedPointScales::readInt(NFile& file, bool const& binary, NString const& k
 
 void NFixedPointScales::readIntVec(NFile& file, bool const& binary, NString const& key,
                                    unsigned const& dimension, NArray<int>& out) const {
-    NArray<int> values(dimension);
+    // The values are allocated only once the file has shown them, whatever dimension is asked.
     if (binary) {
+        if (dimension > 0x3FFFFFFFu)
+            failRead(file, key);
         const NString bytes = file.read(4 * dimension);
         if (bytes.length() != 4 * dimension)
             failRead(file, key);
+        out.resize(dimension);
         for (unsigned int i = 0; i < dimension; ++i)
-            values[i] = static_cast<int>(LittleEndianAt(bytes, 4 * i));
-    } else {
-        if (file.readLine(0).strip(kBlanks) != key + NString("="))
-            failRead(file, key);
-        const NString list = file.readLine(0).strip(kBlanks);
-        if (!list.startswith("[ ") || !list.endswith(" ]"))
-            failRead(file, key);
-        NArray<NString> pieces;
-        list.split(pieces, NString(" ,"), 0xFFFFFFFFu);
-        if (pieces.size() != dimension + 2 || pieces[0] != NString("[") ||
-            pieces[dimension + 1] != NString("]"))
-            failRead(file, key);
-        for (unsigned int i = 0; i < dimension; ++i)
-            if (!DecimalValue(pieces[i + 1], values[i]))
-                failRead(file, key);
+            out[i] = static_cast<int>(LittleEndianAt(bytes, 4 * i));
+        return;
     }
+    if (file.readLine(0).strip(kBlanks) != key + NString("="))
+        failRead(file, key);
+    const NString list = file.readLine(0).strip(kBlanks);
+    NArray<NString> pieces;
+    if (!list.startswith("[ ") || !list.endswith(" ]") || !SplitVectorLine(list, dimension, pieces))
+        failRead(file, key);
+    NArray<int> values(dimension);
+    for (unsigned int i = 0; i < dimension; ++i)
+        if (!DecimalValue(pieces[i], values[i]))
+            failRead(file, key);
     out = values;
 }
 

@@ -1,0 +1,94 @@
+#pragma once
+// NFastFixedGaussians<M, K, V>: the pool of quantised diagonal Gaussians of a fixed-point model
+// file, one packed table of records (a 32-bit constant, then a mean and a variance value per
+// dimension), and the kernel that scores a 16-bit frame against one record.
+//   M: the stored mean and variance width (signed char or short);
+//   K: the constant and accumulator (int);
+//   V: unsigned char for inverse variances (GMIR), unsigned short for inverse standard
+//      deviations (GMIS, 8-bit values only).
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "base/nfile.h"
+#include "base/nstring.h"
+#include "models/nfpscale.h"
+#include "models/nwrap32.h"
+
+template <class M, class K, class V>
+class NFastFixedGaussians {
+    static_assert(std::is_same<K, int>::value, "the constant and accumulator are 32-bit");
+    static_assert(std::is_same<M, signed char>::value || std::is_same<M, short>::value,
+                  "8- or 16-bit values");
+    static_assert(std::is_same<V, unsigned char>::value ||
+                      (std::is_same<V, unsigned short>::value && std::is_same<M, signed char>::value),
+                  "inverse standard deviations are 8-bit");
+
+public:
+    NFastFixedGaussians() : m_pData(nullptr), m_nRecordSize(0), m_nCount(0) {}
+    NFastFixedGaussians(NFastFixedGaussians const&) = delete;
+    NFastFixedGaussians& operator=(NFastFixedGaussians const&) = delete;
+
+    // Record bytes for D dimensions: the data padded to 4 bytes, then 4 bytes more.
+    static unsigned long long RecordSize(unsigned long long dimensions) {
+        return sizeof(M) == 1 ? 2 * dimensions + 8 + (4 - (2 * dimensions) % 4) % 4 : 4 * dimensions + 8;
+    }
+
+    void read(NString const& fileName, NFile& file, NFixedPointScales const& scales,
+              unsigned int const& count, bool const& binary);
+
+    // Fixed-point log-likelihood of the frame (at least D values) under Gaussian g.
+    int score(unsigned int const& g, NArray<short> const& frame) const;
+
+    unsigned int recordSize() const { return m_nRecordSize; }
+    unsigned int count() const { return m_nCount; }
+    NString const& block() const { return m_block; }
+
+private:
+    void readText(NString const& fileName, NFile& file);
+
+    NString m_block;
+    unsigned char const* m_pData;
+    NFixedPointScales m_scales;
+    unsigned int m_nRecordSize;
+    unsigned int m_nCount;
+};
+
+extern template class NFastFixedGaussians<signed char, int, unsigned char>;
+extern template class NFastFixedGaussians<short, int, unsigned char>;
+extern template class NFastFixedGaussians<signed char, int, unsigned short>;
+
+template <class M, class K, class V>
+int NFastFixedGaussians<M, K, V>::score(unsigned int const& g, NArray<short> const& frame) const {
+    unsigned char const* p = m_pData + static_cast<size_t>(g) * m_nRecordSize;
+    int32_t acc = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                       static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    p += 4;
+    NArray<int> const& shifts = m_scales.dimenShift();
+    const unsigned int n = shifts.size();
+    for (unsigned int d = 0; d < n; ++d) {
+        int32_t mean;
+        int32_t value;
+        if (sizeof(M) == 1) {
+            mean = static_cast<signed char>(p[0]);
+            value = p[1];
+            p += 2;
+        } else {
+            mean = static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+            value = static_cast<uint16_t>(p[2] | p[3] << 8);
+            p += 4;
+        }
+        const int32_t x = frame[d];
+        if (std::is_same<V, unsigned short>::value) {
+            const int32_t t = ShiftRightArithmetic(WrapMul(value, x - 128 * mean), 7);
+            acc = WrapAdd(acc, static_cast<int32_t>(
+                                   ShiftRightLogical(static_cast<uint32_t>(WrapMul(t, t)), shifts[d])));
+        } else {
+            const int32_t e = sizeof(M) == 1 ? x - 256 * mean : x - mean;
+            const int32_t q = ShiftRightArithmetic(WrapMul(e, e), 15);
+            const int32_t v = sizeof(M) == 1 ? 256 * value : value;
+            acc = WrapAdd(acc, ShiftRightArithmetic(WrapMul(v, q), shifts[d]));
+        }
+    }
+    return ShiftRightArithmetic(WrapSub(1, ShiftRightArithmetic(acc, m_scales.gaussianShift())), 1);
+}
