@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "models/nfixed_reference_test_util.h"
 #include "models/nmodel_test_util.h"
 
 namespace {
@@ -22,52 +21,6 @@ using Gmir16 = NFastFixedDistribution<short, int, unsigned short, unsigned char>
 using Gmir16Wide = NFastFixedDistribution<short, int, unsigned int, unsigned char>;
 using Gmis8 = NFastFixedDistribution<signed char, int, unsigned short, unsigned short>;
 using Gmis8Wide = NFastFixedDistribution<signed char, int, unsigned int, unsigned short>;
-
-std::string List(std::vector<int> const& values) {
-    std::string text = "[";
-    for (size_t i = 0; i < values.size(); ++i)
-        text += (i == 0 ? " " : ", ") + std::to_string(values[i]);
-    return text + " ]";
-}
-
-// A model in the text form, written out field by field.
-struct Fixture {
-    bool gmis = false;
-    int meanBits = 8;
-    int wordBits = 16;
-    int gaussianQ = 16, logprobI = 5, logprobQ = 10;
-    std::vector<int> paramQ{3, 4};
-    std::vector<int> shifts{0, 1};
-    std::vector<reference::Gaussian> gaussians;
-    std::vector<std::vector<Component>> mixtures;
-
-    std::string text() const {
-        const std::string w = std::to_string(wordBits);
-        std::string t = std::string(gmis ? "# GMISa v2.00" : "# GMIRa v2.00") +
-                        "\nIDENT=fixture\nDIM=" + std::to_string(paramQ.size()) +
-                        "\nMEANBITS=" + std::to_string(meanBits) + (gmis ? "\nINVSDBITS=" : "\nINVARBITS=") +
-                        std::to_string(meanBits) + "\nGCONSTBITS=32\nNCOMPBITS=" + w + "\nCOMPBITS=" + w +
-                        "\nWEIGHTBITS=" + w + "\nGAUSSIANQ=" + std::to_string(gaussianQ) +
-                        "\nLOGPROBI=" + std::to_string(logprobI) + "\nLOGPROBQ=" + std::to_string(logprobQ) +
-                        "\nPARAMQ=\n" + List(paramQ) + "\nDIMENSHIFT=\n" + List(shifts) +
-                        (gmis ? "\nVARTYPE=INVSD" : "\nVARTYPE=INVAR") +
-                        "\nWTYPE=LOG\nNGAUSSIANS=" + std::to_string(gaussians.size()) +
-                        "\nNMIXTURES=" + std::to_string(mixtures.size()) + "\n";
-        for (size_t g = 0; g < gaussians.size(); ++g)
-            t += "G=" + std::to_string(g) + "\n" + std::to_string(gaussians[g].gconst) + "\n" +
-                 List(gaussians[g].mean) + "\n" + List(gaussians[g].var) + "\n";
-        for (size_t m = 0; m < mixtures.size(); ++m) {
-            std::vector<int> indexes, weights;
-            for (Component const& c : mixtures[m]) {
-                indexes.push_back(static_cast<int>(c.gaussian));
-                weights.push_back(static_cast<int>(c.weight));
-            }
-            t += "M=" + std::to_string(m) + "\nNCOMPS=" + std::to_string(indexes.size()) + "\n" +
-                 List(indexes) + "\n" + List(weights) + "\n";
-        }
-        return t;
-    }
-};
 
 template <class Model>
 std::string Load(std::string const& bytes, Model& model) {
