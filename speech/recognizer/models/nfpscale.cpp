@@ -120,10 +120,14 @@ void NFixedPointScales::write(NFile& file, bool const& binary) const {
         file.write(bytes);
         return;
     }
+    file.write(asText());
+}
+
+NString NFixedPointScales::asText() const {
     NString text;
     text.printf("GAUSSIANQ=%d\nLOGPROBI=%d\nLOGPROBQ=%d\nPARAMQ=\n", m_nGaussianQ, m_nLogprobI, m_nLogprobQ);
-    text += ListText(m_anParamQ) + NString("\nDIMENSHIFT=\n") + ListText(m_anDimenShift) + NString("\n");
-    file.write(text);
+    return text + ListText(m_anParamQ) + NString("\nDIMENSHIFT=\n") + ListText(m_anDimenShift) +
+           NString("\n");
 }
 
 void NFixedPointScales::initialize(int const& gaussianQ, int const& logprobI, int const& logprobQ,

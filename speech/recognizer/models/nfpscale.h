@@ -16,6 +16,8 @@ public:
     // The record at the file's position, text or binary; `dimension` is not in the file.
     void read(NFile& file, unsigned const& dimension, bool const& binary);
     void write(NFile& file, bool const& binary) const;
+    // The seven lines of the text form.
+    NString asText() const;
     void initialize(int const& gaussianQ, int const& logprobI, int const& logprobQ, NArray<int> const& paramQ,
                     NArray<int> const& dimenShift);
     void setDimenShift(NArray<int> const& shifts);
