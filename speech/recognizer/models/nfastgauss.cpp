@@ -19,6 +19,14 @@ template <class M, class K, class V>
 void NFastFixedGaussians<M, K, V>::read(NString const& fileName, NFile& file, NFixedPointScales const& scales,
                                         unsigned int const& count, bool const& binary) {
     m_scales = scales;
+    const unsigned int largestShift = std::is_same<V, unsigned short>::value ? 32 : 31;
+    m_anShift.resize(scales.dimenShift().size());
+    for (unsigned int d = 0; d < m_anShift.size(); ++d) {
+        const unsigned int amount = static_cast<unsigned int>(scales.dimenShift()[d]) & 0xFFu;
+        m_anShift[d] = static_cast<int>(amount < largestShift ? amount : largestShift);
+    }
+    const unsigned int finalShift = static_cast<unsigned int>(scales.gaussianShift()) & 0xFFu;
+    m_nFinalShift = static_cast<int>(finalShift < 31 ? finalShift : 31);
     const unsigned long long recordSize = RecordSize(scales.dimenShift().size());
     const unsigned long long blockSize = recordSize * count;
     m_nRecordSize = static_cast<unsigned int>(recordSize);

@@ -25,7 +25,7 @@ class NFastFixedGaussians {
                   "inverse standard deviations are 8-bit");
 
 public:
-    NFastFixedGaussians() : m_pData(nullptr), m_nRecordSize(0), m_nCount(0) {}
+    NFastFixedGaussians() : m_pData(nullptr), m_nRecordSize(0), m_nCount(0), m_nFinalShift(0) {}
     NFastFixedGaussians(NFastFixedGaussians const&) = delete;
     NFastFixedGaussians& operator=(NFastFixedGaussians const&) = delete;
 
@@ -52,6 +52,11 @@ private:
     NFixedPointScales m_scales;
     unsigned int m_nRecordSize;
     unsigned int m_nCount;
+    // The dimension shifts and the final shift as the kernel applies them: the low byte of each,
+    // at most 31 for an arithmetic shift (which then leaves the sign alone, as any larger one
+    // does) and at most 32 for a logical one (taken on 64 bits, where 32 leaves nothing).
+    NArray<int> m_anShift;
+    int m_nFinalShift;
 };
 
 extern template class NFastFixedGaussians<signed char, int, unsigned char>;
@@ -64,31 +69,28 @@ int NFastFixedGaussians<M, K, V>::score(unsigned int const& g, NArray<short> con
     int32_t acc = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                                        static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
     p += 4;
-    NArray<int> const& shifts = m_scales.dimenShift();
-    const unsigned int n = shifts.size();
+    NArray<int> const& shift = m_anShift;
+    NArray<short> const& x = frame;
+    const unsigned int n = m_anShift.size();
     for (unsigned int d = 0; d < n; ++d) {
         int32_t mean;
         int32_t value;
         if (sizeof(M) == 1) {
-            mean = static_cast<signed char>(p[0]);
-            value = p[1];
-            p += 2;
+            mean = static_cast<signed char>(p[2 * d]);
+            value = p[2 * d + 1];
         } else {
-            mean = static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
-            value = static_cast<uint16_t>(p[2] | p[3] << 8);
-            p += 4;
+            mean = static_cast<int16_t>(static_cast<uint16_t>(p[4 * d] | p[4 * d + 1] << 8));
+            value = static_cast<uint16_t>(p[4 * d + 2] | p[4 * d + 3] << 8);
         }
-        const int32_t x = frame[d];
         if (std::is_same<V, unsigned short>::value) {
-            const int32_t t = ShiftRightArithmetic(WrapMul(value, x - 128 * mean), 7);
+            const int32_t t = WrapMul(value, x[d] - 128 * mean) >> 7;
             acc = WrapAdd(acc, static_cast<int32_t>(
-                                   ShiftRightLogical(static_cast<uint32_t>(WrapMul(t, t)), shifts[d])));
+                                   static_cast<uint64_t>(static_cast<uint32_t>(WrapMul(t, t))) >> shift[d]));
         } else {
-            const int32_t e = sizeof(M) == 1 ? x - 256 * mean : x - mean;
-            const int32_t q = ShiftRightArithmetic(WrapMul(e, e), 15);
+            const int32_t e = sizeof(M) == 1 ? x[d] - 256 * mean : x[d] - mean;
             const int32_t v = sizeof(M) == 1 ? 256 * value : value;
-            acc = WrapAdd(acc, ShiftRightArithmetic(WrapMul(v, q), shifts[d]));
+            acc = WrapAdd(acc, WrapMul(v, WrapMul(e, e) >> 15) >> shift[d]);
         }
     }
-    return ShiftRightArithmetic(WrapSub(1, ShiftRightArithmetic(acc, m_scales.gaussianShift())), 1);
+    return WrapSub(1, acc >> m_nFinalShift) >> 1;
 }

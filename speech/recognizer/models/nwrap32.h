@@ -1,8 +1,7 @@
 #pragma once
 // 32-bit arithmetic of the fixed-point kernel: every product and sum is taken modulo 2^32 and read
-// as a signed value, and shifts take the low byte of their amount, 32 or more giving all sign bits
-// (arithmetic) or zero (logical). Written without signed overflow, so that it means the same on
-// every compiler and under the undefined-behaviour checks.
+// as a signed value. Written without signed overflow, so that it means the same on every compiler
+// and under the undefined-behaviour checks.
 #include <cstdint>
 
 inline int32_t WrapAdd(int32_t a, int32_t b) {
@@ -15,16 +14,4 @@ inline int32_t WrapSub(int32_t a, int32_t b) {
 
 inline int32_t WrapMul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
-inline int32_t ShiftRightArithmetic(int32_t value, int32_t amount) {
-    const uint32_t n = static_cast<uint32_t>(amount) & 0xFFu;
-    if (n >= 32)
-        return value < 0 ? -1 : 0;
-    return value >> n;
-}
-
-inline uint32_t ShiftRightLogical(uint32_t value, int32_t amount) {
-    const uint32_t n = static_cast<uint32_t>(amount) & 0xFFu;
-    return n >= 32 ? 0u : value >> n;
 }
