@@ -119,8 +119,10 @@ TEST(FastFixedDistributionTest, EveryEncodingScoresAsTheReferenceTextAndBinaryAl
             f.gmis = kind == Kind::kGmis8;
             f.meanBits = kind == Kind::kGmir16 ? 16 : 8;
             f.wordBits = wordBits;
-            f.paramQ = {3, 4, 5, 6, 2};
-            f.shifts = {0, 1, 7, 31, 33};
+            // Eleven dimensions: a full block of eight lanes and one that overlaps it, where the
+            // processor scores eight at a time.
+            f.paramQ = {3, 4, 5, 6, 2, 3, 3, 3, 3, 3, 3};
+            f.shifts = {0, 1, 7, 31, 33, 2, 0, 40, 3, 1, 255};
             const int meanLimit = kind == Kind::kGmir16 ? 32767 : 127;
             const int varLimit = kind == Kind::kGmir16 ? 65535 : 255;
             std::uniform_int_distribution<int> mean(-meanLimit - 1, meanLimit), var(0, varLimit);

@@ -45,6 +45,8 @@ void NFastFixedGaussians<M, K, V>::read(NString const& fileName, NFile& file, NF
         readText(fileName, file);
     }
     m_pData = reinterpret_cast<unsigned char const*>(m_block.pointer());
+    if (std::is_same<V, unsigned char>::value)
+        m_planes.build(m_block, m_nCount, m_nRecordSize, sizeof(M), m_anShift, m_nFinalShift);
 }
 
 template <class M, class K, class V>

@@ -13,6 +13,7 @@
 #include "base/nfile.h"
 #include "base/nstring.h"
 #include "models/nfpscale.h"
+#include "models/nkernelplanes.h"
 #include "models/nwrap32.h"
 
 template <class M, class K, class V>
@@ -52,6 +53,8 @@ private:
     NFixedPointScales m_scales;
     unsigned int m_nRecordSize;
     unsigned int m_nCount;
+    // The inverse-variance table for the eight-lane kernel, where the processor has one.
+    NKernelPlanes m_planes;
     // The dimension shifts and the final shift as the kernel applies them: the low byte of each,
     // at most 31 for an arithmetic shift (which then leaves the sign alone, as any larger one
     // does) and at most 32 for a logical one (taken on 64 bits, where 32 leaves nothing).
@@ -65,6 +68,8 @@ extern template class NFastFixedGaussians<signed char, int, unsigned short>;
 
 template <class M, class K, class V>
 int NFastFixedGaussians<M, K, V>::score(unsigned int const& g, NArray<short> const& frame) const {
+    if (m_planes.built())
+        return m_planes.score(g, frame);
     unsigned char const* p = m_pData + static_cast<size_t>(g) * m_nRecordSize;
     int32_t acc = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                                        static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
