@@ -185,7 +185,9 @@ void NFixedPointScales::makeLogAddTable(unsigned const& size) {
     }
     // Beyond 31 bits every difference of two 32-bit values gets a correction.
     m_nLogAddMaxDiff = r >= 31 ? 0x7FFFFFFF : static_cast<int>((1u << r) - 1u);
-    const float step = static_cast<float>(std::ldexp(1.0, m_nLogAddShift - m_nLogprobQ));
+    // In 64 bits: a damaged record's logprobQ may be any 32-bit value.
+    const long long stepExponent = static_cast<long long>(m_nLogAddShift) - m_nLogprobQ;
+    const float step = static_cast<float>(std::ldexp(1.0, static_cast<int>(stepExponent)));
     const float scale = static_cast<float>(s);
     m_anLogAddTable.resize(0);
     m_anLogAddTable.resize(nEntries);

@@ -248,3 +248,20 @@ TEST(FixedPointScalesTest, BinaryRecordIsLittleEndianWords) {
                   "NFixedPointScales::read() - failed to read " + c.key + " from file " +
                       ScratchPath("scales_record"));
 }
+
+TEST(FixedPointScalesTest, ExtremeRecordsReadWithoutFault) {
+    // A damaged record may hold any 32-bit values; the derived fields stay defined and bounded.
+    for (std::string const& values : {std::string("2147483647\nLOGPROBI=2147483647\nLOGPROBQ=-2147483648"),
+                                      std::string("-2147483648\nLOGPROBI=-5\nLOGPROBQ=2147483647"),
+                                      std::string("0\nLOGPROBI=0\nLOGPROBQ=0")}) {
+        NFixedPointScales scales;
+        ASSERT_EQ(ReadRecord("GAUSSIANQ=" + values + "\nPARAMQ=\n[ 2147483647 ]\nDIMENSHIFT=\n[ -1 ]\n", 1,
+                             false, scales),
+                  "<nothing thrown>");
+        EXPECT_GE(scales.logAddTable().size(), 1u);
+        EXPECT_LE(scales.logAddTable().size(), 8192u);
+        EXPECT_EQ(scales.logadd(5, LOG_ZERO), 5);
+        scales.logadd(-7, -7);
+        EXPECT_EQ(scales.toFixVec(NArray<float>(1)).size(), 1u);
+    }
+}
