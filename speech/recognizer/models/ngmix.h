@@ -7,8 +7,8 @@
 #include "base/nstring.h"
 #include "models/ngaussian.h"
 
-enum NVarType { VAR = 0, SD = 1, INVAR = 2 };
-enum NWeightType { PROB = 0, LOG = 1 };
+enum NVarType { VT_VAR = 0, VT_SD = 1, VT_INVAR = 2 };
+enum NWeightType { WT_PROB = 0, WT_LOG = 1 };
 
 class NGaussianMixtureModels : public NArray<NGaussianMixture> {
 public:

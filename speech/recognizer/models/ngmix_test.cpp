@@ -106,8 +106,10 @@ TEST(GaussianMixtureModelsTest, FilesRoundTripInEveryForm) {
         bool binary;
         float tolerance;
     };
-    const Case cases[] = {
-        {INVAR, LOG, false, 1e-6f}, {VAR, PROB, false, 1e-5f}, {SD, LOG, false, 1e-5f}, {0, 0, true, 0.0f}};
+    const Case cases[] = {{VT_INVAR, WT_LOG, false, 1e-6f},
+                          {VT_VAR, WT_PROB, false, 1e-5f},
+                          {VT_SD, WT_LOG, false, 1e-5f},
+                          {0, 0, true, 0.0f}};
     for (Case const& c : cases) {
         const std::string bytes = Written(model, c.varType, c.weightType, c.binary);
         NGaussianMixtureModels back;
@@ -117,7 +119,8 @@ TEST(GaussianMixtureModelsTest, FilesRoundTripInEveryForm) {
             EXPECT_EQ(Written(back, 0, 0, true), bytes);
         }
     }
-    EXPECT_EQ(Written(model, INVAR, LOG, false).substr(0, 40), "# GMIXa v1.00\nIDENT=two\nDIM=2\nVARTYPE=IN");
+    EXPECT_EQ(Written(model, VT_INVAR, WT_LOG, false).substr(0, 40),
+              "# GMIXa v1.00\nIDENT=two\nDIM=2\nVARTYPE=IN");
 }
 
 TEST(GaussianMixtureModelsTest, VarianceAndWeightForms) {

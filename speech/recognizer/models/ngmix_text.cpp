@@ -196,17 +196,19 @@ void NGaussianMixtureModels::write(NString const& fileName, NVarType const& varT
     NString text("# GMIXa v1.00\nIDENT=");
     text += m_sIdent;
     text += NString("\nDIM=") + NString(m_nDim);
-    text += NString(varType == VAR ? "\nVARTYPE=VAR" : varType == SD ? "\nVARTYPE=SD" : "\nVARTYPE=INVAR");
+    text += NString(varType == VT_VAR  ? "\nVARTYPE=VAR"
+                    : varType == VT_SD ? "\nVARTYPE=SD"
+                                       : "\nVARTYPE=INVAR");
     text += NString("\nNGAUSSIANS=") + NString(m_aGaussians.size()) + NString("\n");
     for (unsigned int g = 0; g < m_aGaussians.size(); ++g) {
         NArray<float> const& invVar = m_aGaussians[g].invVar();
         text += NString("G=") + NString(g) + NString("\n");
         text << m_aGaussians[g].mean();
         text += NString("\n");
-        text << (varType == VAR ? invertVars(invVar) : varType == SD ? invertSqrtVars(invVar) : invVar);
+        text << (varType == VT_VAR ? invertVars(invVar) : varType == VT_SD ? invertSqrtVars(invVar) : invVar);
         text += NString("\n");
     }
-    text += NString(weightType == PROB ? "WTYPE=PROB" : "WTYPE=LOG");
+    text += NString(weightType == WT_PROB ? "WTYPE=PROB" : "WTYPE=LOG");
     text += NString("\nNMIXTURES=") + NString(size()) + NString("\n");
     for (unsigned int m = 0; m < size(); ++m) {
         NGaussianMixture const& mixture = (*this)[m];
@@ -214,7 +216,7 @@ void NGaussianMixtureModels::write(NString const& fileName, NVarType const& varT
                 NString("\n");
         text << mixture.m_anGaussian;
         text += NString("\n");
-        text << (weightType == PROB ? expWeights(mixture.m_afWeight) : mixture.m_afWeight);
+        text << (weightType == WT_PROB ? expWeights(mixture.m_afWeight) : mixture.m_afWeight);
         text += NString("\n");
     }
     NFile file(fileName, "w");
