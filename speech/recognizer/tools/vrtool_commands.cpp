@@ -20,6 +20,10 @@ VrtoolCommand const kCommands[] = {
      "file), as an HTK parameter file",
      VrtoolFeat},
     {"htk", "FILE", "the header of an HTK parameter file, then one line of values per frame", VrtoolHtk},
+    {"amscore", "MODEL FEATS.htk | --scales MODEL",
+     "per frame \"FRAME BEST SCORE\", the best mixture (the lowest-numbered of equals) and its fixed-point "
+     "score, then \"gaussians_per_second N\"; with --scales the model's scales record",
+     VrtoolAmscore},
     {"net", "copy|nullexp|min|compact|sort|reverse [--scale S] IN OUT",
      "a network text file with \"W=\" words and \"l=\" log probabilities (scale S, default 1000), changed "
      "by the operation and written without gaps",

@@ -30,6 +30,9 @@ int VrtoolTokens(int argc, char** argv);
 int VrtoolFeat(int argc, char** argv);
 int VrtoolHtk(int argc, char** argv);
 
+// Acoustic models: frame scores against a model file, and its scales.
+int VrtoolAmscore(int argc, char** argv);
+
 // Networks: null expansion, minimisation, compaction, sorting and reversal of a network file.
 int VrtoolNet(int argc, char** argv);
 

@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/nerror_test_util.h"
 #include "base/nfile_test_util.h"
+#include "frontend/nfrmbuff.h"
+#include "models/ndistrloader.h"
+#include "train/fixed_point_model_writer.h"
 
 namespace {
 
@@ -493,4 +498,171 @@ TEST(VrtoolTest, RegexWritesTheCompiledGrammarAndItsPhoneNetwork) {
     }
     for (std::string const& sPath : {sOut, sPhones, sDict, sSet})
         std::remove(sPath.c_str());
+namespace {
+
+// A small model written by the training library's writer, and frames around its means.
+OSAC::SFloatModelSet SmallModels() {
+    OSAC::SFloatModelSet models;
+    models.dimension = 3;
+    for (int g = 0; g < 6; ++g)
+        models.pool.push_back(
+            {1.0, {0.5 * g, -0.25 * g, 1.0 - 0.3 * g}, {0.2 + 0.1 * g, 0.5, 1.5 - 0.2 * g}});
+    models.mixtures = {
+        {{0, 1}, {0.5, 0.5}}, {{2}, {1.0}}, {{3, 4, 5}, {0.2, 0.3, 0.5}}, {{1, 5}, {0.9, 0.1}}};
+    return models;
+}
+
+std::string WriteFeatures(std::string const& sName, unsigned int nDimension, unsigned int nFrames) {
+    NFrameBuffer frames;
+    for (unsigned int f = 0; f < nFrames; ++f) {
+        NFrame frame;
+        frame.resize(nDimension);
+        for (unsigned int d = 0; d < nDimension; ++d)
+            frame[d] = static_cast<float>(std::sin(0.7 * f + d) * (f % 5 == 4 ? 400.0 : 1.5));
+        frames[f] = frame;
+    }
+    frames.setSampPeriod100nsUnits(100000);
+    const std::string sPath = ScratchPath(sName);
+    frames.saveHTK(sPath.c_str(), false, 9, nDimension);
+    return sPath;
+}
+
+std::string WriteModel(std::string const& sName, bool bBinary) {
+    const std::string sPath = ScratchPath(sName);
+    OSAC::WriteFixedPointModel(SmallModels(), {8, 16}, "small", sPath, bBinary);
+    return sPath;
+}
+
+std::vector<std::string> Lines(std::string const& sText) {
+    std::vector<std::string> lines;
+    size_t nStart = 0;
+    for (size_t n; (n = sText.find('\n', nStart)) != std::string::npos; nStart = n + 1)
+        lines.push_back(sText.substr(nStart, n - nStart));
+    return lines;
+}
+
+}  // namespace
+
+TEST(VrtoolTest, AmscorePrintsTheBestMixtureOfEveryFrame) {
+    const std::string sText = WriteModel("small.gmira", false);
+    const std::string sBinary = WriteModel("small.gmirb", true);
+    const std::string sFeatures = WriteFeatures("small.htk", 3, 12);
+    const ToolRun text = RunVrtool({"amscore", sText, sFeatures});
+    const ToolRun binary = RunVrtool({"amscore", sBinary, sFeatures});
+    ASSERT_EQ(text.nStatus, 0) << text.sError;
+    ASSERT_EQ(binary.nStatus, 0) << binary.sError;
+    const std::vector<std::string> textLines = Lines(text.sOutput);
+    const std::vector<std::string> binaryLines = Lines(binary.sOutput);
+    ASSERT_EQ(textLines.size(), 13u);
+    ASSERT_EQ(binaryLines.size(), 13u);
+    for (size_t f = 0; f < 12; ++f)
+        EXPECT_EQ(textLines[f], binaryLines[f]);
+    EXPECT_EQ(textLines.back().rfind("gaussians_per_second ", 0), 0u);
+    // Every line checked against the model through the library itself.
+    std::unique_ptr<NDistribution> model(read_gaussian_models(sText.c_str()));
+    NFrameBuffer frames;
+    frames.loadHTK(sFeatures.c_str());
+    for (unsigned int f = 0; f < 12; ++f) {
+        const NArray<short> fixed = model->fixedPointScalesP()->toFixVec(frames[f]);
+        unsigned int nBest = 0;
+        for (unsigned int m = 1; m < model->size(); ++m)
+            if (model->score(m, fixed) > model->score(nBest, fixed))
+                nBest = m;
+        EXPECT_EQ(textLines[f], std::to_string(f) + " " + std::to_string(nBest) + " " +
+                                    std::to_string(model->score(nBest, fixed)));
+    }
+    const ToolRun scales = RunVrtool({"amscore", "--scales", sBinary});
+    ASSERT_EQ(scales.nStatus, 0);
+    EXPECT_EQ(scales.sOutput, Text(model->fixedPointScalesP()->asText()));
+    const std::vector<std::string> scaleLines = Lines(scales.sOutput);
+    ASSERT_EQ(scaleLines.size(), 7u);
+    EXPECT_EQ(scaleLines[0].rfind("GAUSSIANQ=", 0), 0u);
+    EXPECT_EQ(scaleLines[3], "PARAMQ=");
+    EXPECT_EQ(scaleLines[5], "DIMENSHIFT=");
+    const ToolRun empty = RunVrtool({"amscore", sText, WriteFeatures("empty.htk", 3, 0)});
+    EXPECT_EQ(empty.nStatus, 0);
+    EXPECT_EQ(empty.sOutput, "gaussians_per_second 0\n");
+}
+
+TEST(VrtoolTest, AmscoreRefusesBadInputWithStatusOne) {
+    const std::string sText = ReadBytes(WriteModel("good.gmira", false));
+    const std::string sBinary = ReadBytes(WriteModel("good.gmirb", true));
+    const std::string sFeatures = WriteFeatures("three.htk", 3, 4);
+    const std::string sModel = ScratchPath("bad_model");
+    auto replaced = [](std::string text, std::string const& from, std::string const& to) {
+        const size_t n = text.find(from);
+        return n == std::string::npos ? "<" + from + " not found>" : text.replace(n, from.size(), to);
+    };
+    // The binary twin's block: four mixtures of 2, 1, 3 and 2 components in 16-bit words.
+    const size_t nBlock = 2 * (4 + 2 * 8);
+    std::string sBadIndex = sBinary;
+    sBadIndex[sBinary.size() - nBlock + 2] = 6;
+    std::string sGmix =
+        "# GMIXa v1.00\nIDENT=\nDIM=3\nVARTYPE=VAR\nNGAUSSIANS=1\nG=0\n[ 0 0 0 ]\n[ 1 1 1 ]\n"
+        "WTYPE=LOG\nNMIXTURES=1\nM=0\nNCOMPS=1\n[ 0 ]\n[ 0 ]\n";
+    struct Case {
+        std::string sBytes, sMessage;
+        std::string sFeatures;
+    };
+    const std::string f = sModel;
+    const Case cases[] = {
+        {replaced(sText, "NCOMPS=1\n[ 2 ]", "NCOMPS=1\n[ 6 ]"),
+         "NFastFixedDistribution::readAsciiMixtures() - gaussian index parse failed or out-of-range in "
+         "file " +
+             f + " in mixture M=1 comp 0",
+         sFeatures},
+        {sBadIndex, "NFastFixedDistribution::read() - invalid gaussian index in M=0, comp 0, in file " + f,
+         sFeatures},
+        {sBinary + "\n", "NFastFixedDistribution::read() - extraneous data at end of file " + f, sFeatures},
+        {sBinary.substr(0, sBinary.size() - 3),
+         "NFastFixedDistribution::read() - not enough weight data in file " + f + " (37 out of 40 bytes)",
+         sFeatures},
+        {sBinary.substr(0, sBinary.size() - nBlock - 1),
+         "NFastFixedGaussians::read() - not enough gaussian data in file " + f + " (95 out of 96 bytes)",
+         sFeatures},
+        {sText.substr(0, sText.size() - 4),
+         "NFastFixedDistribution::readAsciiMixtures() - weights vector parse failed in file " + f +
+             " in mixture M=3",
+         sFeatures},
+        {sBinary.substr(0, 27),
+         "NChunkGaussianMixtureModelsHeader::readBinary() - failed to read INVARBITS from file " + f,
+         sFeatures},
+        {replaced(sText, "\nG=1\n", "\nG=1\n0\n[ 128, 0, 0 ]\n[ 1, 1, 1 ]\nG=9\n"),
+         "NFastFixedGaussians::read() - mean value parse failed or out-of-range in file " + f +
+             " in gaussian 1 par 0",
+         sFeatures},
+        {replaced(sText, "NCOMPS=1\n[ 2 ]\n[ ", "NCOMPS=1\n[ 2 ]\n[ 65536 ]\n[ "),
+         "NFastFixedDistribution::readAsciiMixtures() - weight value parse failed or out-of-range in file " +
+             f + " in mixture M=1 par 0",
+         sFeatures},
+        {sText,
+         "amscore - frame 0 of " + ScratchPath("two.htk") + " has 2 values, the model's dimension is 3",
+         WriteFeatures("two.htk", 2, 3)},
+        {sText,
+         "amscore - frame 0 of " + ScratchPath("four.htk") + " has 4 values, the model's dimension is 3",
+         WriteFeatures("four.htk", 4, 3)},
+        {sGmix, "NFloatDistribution::fixedPointScalesP() - not supported for floating-point models",
+         sFeatures},
+        {"# GMIRa v1.00\n", "read_gaussian_models() - old GMI[RS]a v1.00 format in " + f + " not supported",
+         sFeatures},
+        {"# GMIFb v1.00", "read_gaussian_models() - GMIF model format in " + f + " not supported", sFeatures},
+        {"GMIR", "read_gaussian_models() - invalid acoustic model", sFeatures},
+    };
+    for (Case const& c : cases) {
+        WriteBytes(sModel, c.sBytes);
+        const ToolRun run = RunVrtool({"amscore", sModel, c.sFeatures});
+        EXPECT_EQ(run.nStatus, 1) << c.sMessage;
+        EXPECT_EQ(run.sOutput, "") << c.sMessage;
+        EXPECT_EQ(run.sError, "vrtool amscore: " + c.sMessage + "\n");
+    }
+    WriteBytes(sModel, sText);
+    for (std::vector<std::string> arguments :
+         std::vector<std::vector<std::string>>{{"amscore"},
+                                               {"amscore", sModel},
+                                               {"amscore", "--scales"},
+                                               {"amscore", "--x", sModel},
+                                               {"amscore", sModel, sFeatures, sFeatures}})
+        EXPECT_EQ(RunVrtool(arguments).nStatus, 2) << arguments.size();
+    EXPECT_EQ(RunVrtool({"amscore", sModel, ScratchPath("missing.htk")}).nStatus, 1);
+    EXPECT_EQ(RunVrtool({"amscore", ScratchPath("missing.model"), sFeatures}).nStatus, 1);
 }
