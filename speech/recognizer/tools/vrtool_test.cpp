@@ -385,119 +385,6 @@ TEST(VrtoolTest, NetReadsChangesAndWritesANetworkFile) {
     }
 }
 
-TEST(VrtoolTest, RegexWritesTheCompiledGrammarAndItsPhoneNetwork) {
-    const std::string sOut = ScratchPath("vrtool_regex_out");
-    const std::string sPhones = ScratchPath("vrtool_regex_phones");
-    const std::string sDict = ScratchPath("vrtool_regex_dict");
-    const std::string sSet = ScratchPath("vrtool_regex_set");
-    WriteBytes(sSet, "5\nsil\ng\no\nh\nm\n");
-    const std::string sHead = "#\n# Header\n#\nVERSION=1.0\n";
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string sDictionary;
-        std::string sWritten;
-        std::string sPhoneFile;
-        std::string sError;
-        int nStatus;
-    };
-    const std::string sGoHome = "go\tg o\nhome\th o m\n";
-    const Case cases[] = {
-        {{"regex", "go [ home ]", sOut},
-         "",
-         sHead + "N=6 L=6\n#\n# Nodes\n#\nI=0    W=\nI=1    W=\nI=2    W=go\nI=3    W=\nI=4    W=\nI=5    "
-                 "W=home\n#\n"
-                 "# Arcs\n#\nJ=0     S=0    E=2    l=0.000000\nJ=1     S=2    E=3    l=0.000000\nJ=2     S=3 "
-                 "   E=4    "
-                 "l=0.000000\nJ=3     S=3    E=5    l=0.000000\nJ=4     S=5    E=4    l=0.000000\nJ=5     "
-                 "S=4    E=1    "
-                 "l=0.000000\n",
-         "<missing>",
-         "",
-         0},
-        {{"regex", "--weighted", "go | -0.5 home", sOut},
-         "",
-         sHead + "N=4 L=4\n#\n# Nodes\n#\nI=0    W=\nI=1    W=\nI=2    W=go\nI=3    W=home\n#\n# Arcs\n#\n"
-                 "J=0     S=0    E=2    l=0.000000\nJ=1     S=2    E=1    l=0.000000\nJ=2     S=0    E=3    "
-                 "l=-0.500000\nJ=3     S=3    E=1    l=0.000000\n",
-         "<missing>",
-         "",
-         0},
-        {{"regex", "--dict", sDict, "--phoneset", sSet, "go home", sOut, "--phones", sPhones},
-         sGoHome,
-         sHead + "N=4 L=3\n#\n# Nodes\n#\nI=0    W=\nI=1    W=\nI=2    W=go\nI=3    W=home\n#\n# Arcs\n#\n"
-                 "J=0     S=0    E=2    l=0.000000\nJ=1     S=2    E=3    l=0.000000\nJ=2     S=3    E=1    "
-                 "l=0.000000\n",
-         sHead + "N=5 L=4\n#\n# Nodes\n#\nI=0    W=g\nI=1    W=o\nI=2    W=h\nI=3    W=o\nI=4    W=m\n#\n# "
-                 "Arcs\n#\n"
-                 "J=0     S=0    E=1    l=0.000000\nJ=1     S=2    E=3    l=0.000000\nJ=2     S=3    E=4    "
-                 "l=0.000000\nJ=3     S=1    E=2    l=0.000000\n",
-         "",
-         0},
-        {{"regex", "go ( home", sOut},
-         "",
-         "<missing>",
-         "<missing>",
-         "vrtool regex: Failure to parse regex 'go ( home'\n",
-         1},
-        {{"regex", "--weighted", "( go )", sOut},
-         "",
-         "<missing>",
-         "<missing>",
-         "vrtool regex: Failure to parse regex '( go )'\n",
-         1},
-        {{"regex", "--dict", sDict, "--phoneset", sSet, "go", sOut, "--phones", sPhones},
-         "home\th o m\ngo\tg o\n",
-         "<missing>",
-         "<missing>",
-         "vrtool regex: NPronDict::readTalemont(): Dictionary File " + sDict +
-             " not in sorted order, line 2\n\n",
-         1},
-        {{"regex", "--dict", sDict, "--phoneset", sSet, "go", sOut, "--phones", sPhones},
-         "go\tg o\ngo\tg\n",
-         "<missing>",
-         "<missing>",
-         "vrtool regex: NPronDict::readTalemont(): Dictionary File format error " + sDict +
-             " line 2 - repeat prons not numbered\n\n",
-         1},
-        {{"regex", "--dict", sDict, "--phoneset", sSet, "go", sOut, "--phones", sPhones},
-         "go\n",
-         "<missing>",
-         "<missing>",
-         "vrtool regex: NPronDict::readTalemont(): Dictionary File format error in " + sDict + " line 1\n\n",
-         1},
-        {{"regex", "--dict", sDict, "--phoneset", sSet, "go away", sOut, "--phones", sPhones},
-         sGoHome,
-         "<missing>",
-         "<missing>",
-         "vrtool regex: NWordNetwork::operator=() - failed dictionary lookup for \"away\"\n",
-         1},
-        {{"regex", "--dict", sDict, "go", sOut, "--phones", sPhones},
-         sGoHome,
-         "<missing>",
-         "<missing>",
-         "usage: vrtool regex [--weighted] [--dict DICT --phoneset SET] 'EXPR' OUT.net [--phones "
-         "PHONES.net]\n",
-         2},
-        {{"regex", "go"},
-         "",
-         "<missing>",
-         "<missing>",
-         "usage: vrtool regex [--weighted] [--dict DICT --phoneset SET] 'EXPR' OUT.net [--phones "
-         "PHONES.net]\n",
-         2},
-    };
-    for (Case const& c : cases) {
-        WriteBytes(sDict, c.sDictionary);
-        std::remove(sOut.c_str());
-        std::remove(sPhones.c_str());
-        const ToolRun run = RunVrtool(c.arguments);
-        EXPECT_EQ(ReadBytes(sOut), c.sWritten) << c.arguments[1];
-        EXPECT_EQ(ReadBytes(sPhones), c.sPhoneFile) << c.arguments[1];
-        EXPECT_EQ(run.sError, c.sError) << c.arguments[1];
-        EXPECT_EQ(run.nStatus, c.nStatus) << c.arguments[1];
-    }
-    for (std::string const& sPath : {sOut, sPhones, sDict, sSet})
-        std::remove(sPath.c_str());
 namespace {
 
 // A small model written by the training library's writer, and frames around its means.
@@ -665,4 +552,119 @@ TEST(VrtoolTest, AmscoreRefusesBadInputWithStatusOne) {
         EXPECT_EQ(RunVrtool(arguments).nStatus, 2) << arguments.size();
     EXPECT_EQ(RunVrtool({"amscore", sModel, ScratchPath("missing.htk")}).nStatus, 1);
     EXPECT_EQ(RunVrtool({"amscore", ScratchPath("missing.model"), sFeatures}).nStatus, 1);
+}
+
+TEST(VrtoolTest, RegexWritesTheCompiledGrammarAndItsPhoneNetwork) {
+    const std::string sOut = ScratchPath("vrtool_regex_out");
+    const std::string sPhones = ScratchPath("vrtool_regex_phones");
+    const std::string sDict = ScratchPath("vrtool_regex_dict");
+    const std::string sSet = ScratchPath("vrtool_regex_set");
+    WriteBytes(sSet, "5\nsil\ng\no\nh\nm\n");
+    const std::string sHead = "#\n# Header\n#\nVERSION=1.0\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string sDictionary;
+        std::string sWritten;
+        std::string sPhoneFile;
+        std::string sError;
+        int nStatus;
+    };
+    const std::string sGoHome = "go\tg o\nhome\th o m\n";
+    const Case cases[] = {
+        {{"regex", "go [ home ]", sOut},
+         "",
+         sHead + "N=6 L=6\n#\n# Nodes\n#\nI=0    W=\nI=1    W=\nI=2    W=go\nI=3    W=\nI=4    W=\nI=5    "
+                 "W=home\n#\n"
+                 "# Arcs\n#\nJ=0     S=0    E=2    l=0.000000\nJ=1     S=2    E=3    l=0.000000\nJ=2     S=3 "
+                 "   E=4    "
+                 "l=0.000000\nJ=3     S=3    E=5    l=0.000000\nJ=4     S=5    E=4    l=0.000000\nJ=5     "
+                 "S=4    E=1    "
+                 "l=0.000000\n",
+         "<missing>",
+         "",
+         0},
+        {{"regex", "--weighted", "go | -0.5 home", sOut},
+         "",
+         sHead + "N=4 L=4\n#\n# Nodes\n#\nI=0    W=\nI=1    W=\nI=2    W=go\nI=3    W=home\n#\n# Arcs\n#\n"
+                 "J=0     S=0    E=2    l=0.000000\nJ=1     S=2    E=1    l=0.000000\nJ=2     S=0    E=3    "
+                 "l=-0.500000\nJ=3     S=3    E=1    l=0.000000\n",
+         "<missing>",
+         "",
+         0},
+        {{"regex", "--dict", sDict, "--phoneset", sSet, "go home", sOut, "--phones", sPhones},
+         sGoHome,
+         sHead + "N=4 L=3\n#\n# Nodes\n#\nI=0    W=\nI=1    W=\nI=2    W=go\nI=3    W=home\n#\n# Arcs\n#\n"
+                 "J=0     S=0    E=2    l=0.000000\nJ=1     S=2    E=3    l=0.000000\nJ=2     S=3    E=1    "
+                 "l=0.000000\n",
+         sHead + "N=5 L=4\n#\n# Nodes\n#\nI=0    W=g\nI=1    W=o\nI=2    W=h\nI=3    W=o\nI=4    W=m\n#\n# "
+                 "Arcs\n#\n"
+                 "J=0     S=0    E=1    l=0.000000\nJ=1     S=2    E=3    l=0.000000\nJ=2     S=3    E=4    "
+                 "l=0.000000\nJ=3     S=1    E=2    l=0.000000\n",
+         "",
+         0},
+        {{"regex", "go ( home", sOut},
+         "",
+         "<missing>",
+         "<missing>",
+         "vrtool regex: Failure to parse regex 'go ( home'\n",
+         1},
+        {{"regex", "--weighted", "( go )", sOut},
+         "",
+         "<missing>",
+         "<missing>",
+         "vrtool regex: Failure to parse regex '( go )'\n",
+         1},
+        {{"regex", "--dict", sDict, "--phoneset", sSet, "go", sOut, "--phones", sPhones},
+         "home\th o m\ngo\tg o\n",
+         "<missing>",
+         "<missing>",
+         "vrtool regex: NPronDict::readTalemont(): Dictionary File " + sDict +
+             " not in sorted order, line 2\n\n",
+         1},
+        {{"regex", "--dict", sDict, "--phoneset", sSet, "go", sOut, "--phones", sPhones},
+         "go\tg o\ngo\tg\n",
+         "<missing>",
+         "<missing>",
+         "vrtool regex: NPronDict::readTalemont(): Dictionary File format error " + sDict +
+             " line 2 - repeat prons not numbered\n\n",
+         1},
+        {{"regex", "--dict", sDict, "--phoneset", sSet, "go", sOut, "--phones", sPhones},
+         "go\n",
+         "<missing>",
+         "<missing>",
+         "vrtool regex: NPronDict::readTalemont(): Dictionary File format error in " + sDict + " line 1\n\n",
+         1},
+        {{"regex", "--dict", sDict, "--phoneset", sSet, "go away", sOut, "--phones", sPhones},
+         sGoHome,
+         "<missing>",
+         "<missing>",
+         "vrtool regex: NWordNetwork::operator=() - failed dictionary lookup for \"away\"\n",
+         1},
+        {{"regex", "--dict", sDict, "go", sOut, "--phones", sPhones},
+         sGoHome,
+         "<missing>",
+         "<missing>",
+         "usage: vrtool regex [--weighted] [--dict DICT --phoneset SET] 'EXPR' OUT.net [--phones "
+         "PHONES.net]\n",
+         2},
+        {{"regex", "go"},
+         "",
+         "<missing>",
+         "<missing>",
+         "usage: vrtool regex [--weighted] [--dict DICT --phoneset SET] 'EXPR' OUT.net [--phones "
+         "PHONES.net]\n",
+         2},
+    };
+    for (Case const& c : cases) {
+        WriteBytes(sDict, c.sDictionary);
+        std::remove(sOut.c_str());
+        std::remove(sPhones.c_str());
+        const ToolRun run = RunVrtool(c.arguments);
+        EXPECT_EQ(ReadBytes(sOut), c.sWritten) << c.arguments[1];
+        EXPECT_EQ(ReadBytes(sPhones), c.sPhoneFile) << c.arguments[1];
+        EXPECT_EQ(run.sError, c.sError) << c.arguments[1];
+        EXPECT_EQ(run.nStatus, c.nStatus) << c.arguments[1];
+    }
+    for (std::string const& sPath : {sOut, sPhones, sDict, sSet})
+        std::remove(sPath.c_str());
 }
