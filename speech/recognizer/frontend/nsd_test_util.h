@@ -30,7 +30,7 @@ inline void AppendSliced(NLinkedList<NSDFrame>& frames, std::vector<unsigned int
 }
 
 // `count` records of one level.
-inline std::vector<unsigned int> Run(unsigned int level, unsigned int count) {
+inline std::vector<unsigned int> Levels(unsigned int level, unsigned int count) {
     return std::vector<unsigned int>(count, level);
 }
 
