@@ -30,6 +30,13 @@ void NSDConfig::init(NString const& nameOrText, bool const& isText) {
     m_initialised = true;
 }
 
+bool NSDConfig::load(NString const& nameOrText, bool const& isText) {
+    if (nameOrText.length() == 0)
+        return false;
+    init(nameOrText, isText);
+    return true;
+}
+
 void NSDConfig::addLine(NString line) {
     line.stripComments('#');
     const NLinkedList<NString> tokens = line.split(kTokenSeparators, kNoLimit);

@@ -15,6 +15,10 @@ public:
     // Starts from an empty table; `nameOrText` is a file name, or the text when `isText`.
     void init(NString const& nameOrText, bool const& isText);
 
+    // What the stages read their options through: an empty name means no configuration, and
+    // gives false.
+    bool load(NString const& nameOrText, bool const& isText);
+
     NLinkedList<NString> getKeys() const;
     NString const& sOpt(NString const& key) const;
     int iOpt(NString const& key) const;

@@ -84,10 +84,9 @@ void NSDLabeller::setDefault(unsigned int const& timeScale) {
 
 void NSDLabeller::loadOptions(unsigned int const& timeScale, NString const& config,
                               bool const& configIsText) {
-    if (config.length() == 0)
-        return;
     NSDConfig options;
-    options.init(config, configIsText);
+    if (!options.load(config, configIsText))
+        return;
     for (unsigned int i = 0; i < 7; ++i) {
         TimeOption const& option = kTimeOptions[i];
         if (!options.has(option.key))

@@ -54,10 +54,9 @@ void NSDMarker::setDefault(unsigned int const& timeScale) {
 }
 
 void NSDMarker::loadOptions(unsigned int const& timeScale, NString const& cfg, bool const& cfgIsText) {
-    if (cfg.length() == 0)
-        return;
     NSDConfig config;
-    config.init(cfg, cfgIsText);
+    if (!config.load(cfg, cfgIsText))
+        return;
     const float rate = static_cast<float>(timeScale);
     float seconds = 0.0f;
     if (config.changedReal("MARK_CLICK", 0.05f, "NSDMarker::loadOptions() - click (=%f) cannot be negative",

@@ -40,10 +40,9 @@ void NSDSlicer::setDefault() {
 }
 
 void NSDSlicer::loadOptions(NString const& cfg, bool const& cfgIsText) {
-    if (cfg.length() == 0)
-        return;
     NSDConfig config;
-    config.init(cfg, cfgIsText);
+    if (!config.load(cfg, cfgIsText))
+        return;
     float real = 0.0f;
     int whole = 0;
     if (config.changedReal("SLICE_AMPSCALE", kDefaultAmpScale,

@@ -91,10 +91,9 @@ void NSDTracker::setDefault() {
 }
 
 void NSDTracker::loadOptions(NString const& cfg, bool const& cfgIsText) {
-    if (cfg.length() == 0)
-        return;
     NSDConfig config;
-    config.init(cfg, cfgIsText);
+    if (!config.load(cfg, cfgIsText))
+        return;
     float real = 0.0f;
     int whole = 0;
     if (config.changedReal("TRACK_AMPSCALE", kDefaultAmpScale,
