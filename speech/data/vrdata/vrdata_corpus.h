@@ -15,7 +15,8 @@ struct CorpusSources {
 // input is refused or a file cannot be written.
 bool WriteCorpus(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error);
 
-// The corpus and everything beside it: OUT/cfg/fe.cfg, the front end's configuration.
+// The corpus and everything beside it: OUT/cfg/fe.cfg, the front end's configuration, and the
+// speech detector's OUT/cfg/sd.cfg with the engine configuration OUT/cfg/engine.cfg.
 bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error);
 
 }  // namespace OSAC

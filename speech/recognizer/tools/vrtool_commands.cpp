@@ -20,6 +20,10 @@ VrtoolCommand const kCommands[] = {
      "file), as an HTK parameter file",
      VrtoolFeat},
     {"htk", "FILE", "the header of an HTK parameter file, then one line of values per frame", VrtoolHtk},
+    {"sd", "--config ENGINE.cfg [--root DIR] [--section detector] FILE...",
+     "each .raw audio file (through the section \"acanal\") or .htk feature file through the speech detector "
+     "of the section: its name, the detector's report lines and \"released N\", the frames handed out",
+     VrtoolDetector},
     {"net", "copy|nullexp|min|compact|sort|reverse [--scale S] IN OUT",
      "a network text file with \"W=\" words and \"l=\" log probabilities (scale S, default 1000), changed "
      "by the operation and written without gaps",

@@ -30,5 +30,8 @@ int VrtoolTokens(int argc, char** argv);
 int VrtoolFeat(int argc, char** argv);
 int VrtoolHtk(int argc, char** argv);
 
+// The speech detector over audio or feature files, with its report per file.
+int VrtoolDetector(int argc, char** argv);
+
 // Networks: null expansion, minimisation, compaction, sorting and reversal of a network file.
 int VrtoolNet(int argc, char** argv);
