@@ -1,5 +1,7 @@
 #include "frontend/nsdframe.h"
 
+#include <cstring>
+
 #include "base/nerror.h"
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 bool IsKnownLabel(NString const& label) {
     static char const* const kLabels[] = {"good", "?", "initial", "rejected", "superfluous", "trailing"};
     for (char const* known : kLabels)
-        if (label == NString(known))
+        if (std::strcmp(label.pointer(), known) == 0 && label.length() == std::strlen(known))
             return true;
     return false;
 }
@@ -102,7 +104,7 @@ void NSDFrame::addLabelVAD(NString const& label) {
 }
 
 void NSDFrame::storeLabel(NString const& label) {
-    if (m_labelled && m_label != NString("?"))
+    if (m_labelled && !hasLabel("?"))
         Error::chuck(
             "NSDFrame::addLabel() - tried labeling (label: %s) frame (%d) already labelled (: %s), not with "
             "'?'",
@@ -167,6 +169,10 @@ NString const& NSDFrame::getLabel() const {
     if (!m_labelled)
         Error::chuck("NSDFrame::getLabel() - frame not labelled");
     return m_label;
+}
+
+bool NSDFrame::hasLabel(char const* label) const {
+    return m_labelled && std::strcmp(m_label.pointer(), label) == 0 && m_label.length() == std::strlen(label);
 }
 
 bool NSDFrame::isTracked() const {

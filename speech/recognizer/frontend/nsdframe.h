@@ -28,6 +28,8 @@ public:
     bool const& getMark() const;
     NString const& getLabel() const;
 
+    // Labelled, with exactly this label.
+    bool hasLabel(char const* label) const;
     bool isTracked() const;
     bool isSliced() const;
     bool isMarked() const;

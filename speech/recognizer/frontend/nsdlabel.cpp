@@ -165,7 +165,7 @@ void NSDLabeller::labelWaitingFrames(NLinkedList<NSDFrame>& frames, NString cons
     NSDCursor::Element* p = m_waiting.find(frames, m_nextWaitingIndex);
     for (; p != nullptr && position < end && p->m_tValue.isLabelled(); p = p->m_pNext, ++position) {
         NSDFrame& record = p->m_tValue;
-        if (record.getLabel() != NString("?"))
+        if (!record.hasLabel("?"))
             Error::chuck("NSDLabeller::labelWaitingFrames() - this waiting frame (%d) is not a waiting frame",
                          static_cast<int>(position));
         record.addLabel(label);

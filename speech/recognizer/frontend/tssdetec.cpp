@@ -83,9 +83,8 @@ void TSSpeechDetector::feed(NFrame const& frame) {
     if (frame.size() <= m_ampIndex)
         Error::chuck("TSSpeechDetector::feed() - frame of dimension %d has no coefficient %d",
                      static_cast<int>(frame.size()), static_cast<int>(m_ampIndex));
-    NSDFrame record;
-    record.init(frame, amplitude(frame, m_ampIndex), m_framesFed);
-    m_frames.append(record);
+    m_frames.append(NSDFrame());
+    m_frames.tail().init(frame, amplitude(frame, m_ampIndex), m_framesFed);
     ++m_framesFed;
     runStages();
     markFramesToReturn();
@@ -130,9 +129,9 @@ bool TSSpeechDetector::markFramesToReturn() {
         NSDFrame& record = p->m_tValue;
         if (filtering) {
             // Final labels come in frame order: the first record without one ends the pass.
-            if (!record.isLabelled() || record.getLabel() == NString("?"))
+            if (!record.isLabelled() || record.hasLabel("?"))
                 break;
-            if (record.getLabel() == NString("good") && !record.isReturned()) {
+            if (record.hasLabel("good") && !record.isReturned()) {
                 record.setToReturn();
                 flagged = true;
             }
@@ -175,6 +174,7 @@ NFrame TSSpeechDetector::getframe() {
     if (p == nullptr)
         Error::chuck("TSSpeechDetector::getframe() - no frame available");
     m_nextToReturn = p->m_tValue.getIndex() + 1;
+    m_candidate.remember(m_frames, p);
     return p->m_tValue.getDataFrame();
 }
 
@@ -237,7 +237,7 @@ bool TSSpeechDetector::eos() const {
         NSDFrame const& record = p->m_tValue;
         if (record.getIndex() < m_nextToReturn)
             continue;
-        if (!record.isLabelled() || record.getLabel() == NString("?"))
+        if (!record.isLabelled() || record.hasLabel("?"))
             Error::chuck(
                 "TSSpeechDetector::eos() - i (=%d) should be equal to the size of the buffer at this point "
                 "(size=%d)",
