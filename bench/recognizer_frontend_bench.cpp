@@ -5,10 +5,12 @@
 // and drains it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "frontend/frontend_recordings.h"
 #include "frontend/tsacanal.h"
 #include "frontend/tssdetec.h"
 
@@ -25,32 +27,18 @@ std::string WriteConfig(char const* pcName, char const* pcText) {
 }
 
 std::vector<short> Recording(unsigned int n) {
-    char acName[32];
-    std::snprintf(acName, sizeof(acName), "/%03u.raw", n);
-    std::vector<short> samples;
-    FILE* pFile = std::fopen((std::string(SPEECH_RECORDINGS) + acName).c_str(), "rb");
-    if (pFile == nullptr)
-        return samples;
-    short s;
-    while (std::fread(&s, sizeof(s), 1, pFile) == 1)
-        samples.push_back(s);
-    std::fclose(pFile);
-    return samples;
+    return ReadRecording(SPEECH_RECORDINGS, n);
 }
 
 std::vector<short> Speech(size_t nSamples) {
     std::vector<short> samples;
     for (unsigned int n = 0; samples.size() < nSamples && n < 1000; ++n) {
-        char acName[32];
-        std::snprintf(acName, sizeof(acName), "/%03u.raw", n);
-        FILE* pFile = std::fopen((std::string(SPEECH_RECORDINGS) + acName).c_str(), "rb");
-        if (pFile == nullptr)
+        const std::vector<short> recording = Recording(n);
+        if (recording.empty())
             break;
-        short s;
-        while (samples.size() < nSamples && std::fread(&s, sizeof(s), 1, pFile) == 1)
-            samples.push_back(s);
-        std::fclose(pFile);
+        samples.insert(samples.end(), recording.begin(), recording.end());
     }
+    samples.resize(std::min(samples.size(), nSamples));
     return samples;
 }
 
