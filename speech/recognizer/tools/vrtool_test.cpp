@@ -459,6 +459,12 @@ TEST(VrtoolTest, SdReportsStartAndStopOfEachFile) {
     EXPECT_EQ(Field(sSecond, "eosDecideFrame"), 500);
     EXPECT_NE(sSecond.find("\nreleased 598\n"), std::string::npos) << sSecond;
 
+    // The same frames from a feature file give the same report.
+    const std::string sFeatures = folder.sDir + "/burst.htk";
+    ASSERT_EQ(RunVrtool({"feat", "--config", folder.sDir + "/cfg/fe.cfg", sBurst, sFeatures}).nStatus, 0);
+    const ToolRun features = RunVrtool({"sd", "--config", folder.sDir + "/cfg/engine.cfg", sFeatures});
+    EXPECT_EQ(features.sOutput, sFeatures + sFirst.substr(sBurst.size()));
+
     // An inactive detector hands out every frame and says so.
     folder.engine("active = false\n");
     const ToolRun inactive = RunVrtool({"sd", "--config", folder.sDir + "/cfg/engine.cfg", sBurst});
