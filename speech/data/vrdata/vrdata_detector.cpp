@@ -3,11 +3,16 @@
 namespace OSAC {
 
 std::string DetectorOptions() {
-    // Chosen on the training speech: every command there is shorter than the default second of
-    // speech the detector waits for before it starts an utterance. 0.3 s keeps every clean and
-    // room-noise training utterance within a few frames of its alignment.
+    // Chosen on the training speech. Every command there is shorter than the default second of
+    // speech the detector waits for before it starts an utterance: 0.3 s. In cleaning noise at
+    // 10 dB speech lifts c0 only a few units above the noise: lower boundaries of the slicer's
+    // levels and of the tracker's threshold find it there (96 % of the training utterances
+    // within tolerance, against 74 % with the defaults) and keep every clean and room-noise one.
     return "# Speech detector options; the others keep their defaults.\n"
-           "LABEL_MINSPEECH = 0.3\n";
+           "LABEL_MINSPEECH = 0.3\n"
+           "TRACK_SWITCHOFFSET = 2\n"
+           "SLICE_OFFSET1 = 3\n"
+           "SLICE_OFFSET2 = 5\n";
 }
 
 std::string DetectorSections() {
