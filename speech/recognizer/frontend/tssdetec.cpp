@@ -18,9 +18,10 @@ TSSpeechDetector::TSSpeechDetector()
       m_nextToJudge(0),
       m_nextCandidate(0) {}
 
+// The members then go in reverse order: the labeller, the marker and last the frame list with
+// every record still in it.
 TSSpeechDetector::~TSSpeechDetector() {
     m_inactiveReport = "";
-    m_frames.reset();
 }
 
 void TSSpeechDetector::init(NString const& cfg, unsigned int frameRate, unsigned int ampIndex, bool active,
