@@ -465,10 +465,20 @@ TEST(VrtoolTest, SdReportsStartAndStopOfEachFile) {
     const ToolRun features = RunVrtool({"sd", "--config", folder.sDir + "/cfg/engine.cfg", sFeatures});
     EXPECT_EQ(features.sOutput, sFeatures + sFirst.substr(sBurst.size()));
 
-    // An inactive detector hands out every frame and says so.
-    folder.engine("active = false\n");
+    // An inactive detector hands out every frame and says so; --section picks it, as does the
+    // main section's "detector".
+    folder.engine(
+        "[off]\nsdconf_file = \nsdparam = 12\nactive = false\noneshot = false\nconfstring = false\n"
+        "advancedvad = false\n");
+    const std::string sInactive = sBurst + "\nspeech detector inactive\nreleased 208\n";
+    EXPECT_EQ(
+        RunVrtool({"sd", "--config", folder.sDir + "/cfg/engine.cfg", "--section", "off", sBurst}).sOutput,
+        sInactive);
+    folder.engine(
+        "[main]\ndetector = off\n[off]\nsdconf_file = \nsdparam = 12\nactive = false\noneshot = false\n"
+        "confstring = false\nadvancedvad = false\n");
     const ToolRun inactive = RunVrtool({"sd", "--config", folder.sDir + "/cfg/engine.cfg", sBurst});
-    EXPECT_EQ(inactive.sOutput, sBurst + "\nspeech detector inactive\nreleased 208\n");
+    EXPECT_EQ(inactive.sOutput, sInactive);
     EXPECT_EQ(inactive.nStatus, 0);
 }
 
