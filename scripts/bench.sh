@@ -69,3 +69,6 @@ echo "== docking from 20 seeded start poses"
 
 echo "== the recogniser's data set"
 BUILD_DIR="$build" "$repo/bench/vrdata_set.sh"
+
+echo "== the speech detector on the data set"
+BUILD_DIR="$build" "$repo/bench/speech_detector.sh"

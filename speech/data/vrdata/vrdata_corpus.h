@@ -22,8 +22,9 @@ bool WriteFile(const std::string& path, const std::string& bytes, std::string* e
 // The recogniser's files keep their words in EUC-KR; false with `error` for a text without that form.
 bool ToEucKr(const std::string& utf8, std::string* euckr, std::string* error);
 
-// The corpus and everything beside it: OUT/cfg/fe.cfg, the front end's configuration, and
-// OUT/lex/, the dictionaries and grammars.
+// The corpus and everything beside it: OUT/cfg/fe.cfg, the front end's configuration, the
+// speech detector's OUT/cfg/sd.cfg with the engine configuration OUT/cfg/engine.cfg, and OUT/lex/,
+// the dictionaries and grammars.
 bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error);
 
 }  // namespace OSAC

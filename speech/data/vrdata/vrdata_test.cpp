@@ -462,3 +462,200 @@ TEST(VrdataCommand, BadInputIsRefusedWithAMessageAndNothingWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the speech detector put one utterance, from `vrtool sd`, against where its speech is.
+struct Detected {
+    int start, stop;              // frames kept, as the report gives them
+    int firstSpeech, lastSpeech;  // the speech found: its first frame and the frame after it
+    int onset, offset;
+};
+
+// The detector's start and stop extra times from the data set's options, in frames.
+std::pair<int, int> ExtraFrames() {
+    std::pair<int, int> extra{20, 50};
+    std::istringstream options(ReadBytes(kSet + "/cfg/sd.cfg"));
+    std::string key, equals;
+    double seconds;
+    while (options >> key >> equals >> seconds) {
+        if (key == "LABEL_SOSEXTRATIME")
+            extra.first = static_cast<int>(seconds * 100 + 0.01);
+        if (key == "LABEL_EOSEXTRATIME")
+            extra.second = static_cast<int>(seconds * 100 + 0.01);
+    }
+    return extra;
+}
+
+bool WithinTolerance(const Detected& d) {
+    const std::pair<int, int> extra = ExtraFrames();
+    return d.start >= d.onset - extra.first - 5 && d.start <= d.onset + 5 && d.stop >= d.offset - 5 &&
+           d.stop <= d.offset + extra.second + 5;
+}
+
+int ReportField(const std::string& report, const std::string& name) {
+    const size_t at = report.find(name + ":: [");
+    return at == std::string::npos ? -1 : std::atoi(report.c_str() + at + name.size() + 4);
+}
+
+// Runs the data set's detector over the files; onsets and offsets in samples.
+std::vector<Detected> Detect(const std::vector<std::string>& files,
+                             const std::vector<std::pair<long, long>>& speech) {
+    std::vector<std::string> arguments = {VRTOOL_PATH, "sd", "--config", kSet + "/cfg/engine.cfg"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    int status = -1;
+    const std::string output = ProgramOutput(arguments, status);
+    EXPECT_EQ(status, 0);
+    std::vector<Detected> detected;
+    size_t at = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const size_t begin = output.find(files[i] + "\n", at);
+        const size_t end = i + 1 < files.size() ? output.find(files[i + 1] + "\n", begin) : output.size();
+        if (begin == std::string::npos || end == std::string::npos) {
+            ADD_FAILURE() << "no report for " << files[i];
+            return detected;
+        }
+        const std::string report = output.substr(begin, end - begin);
+        detected.push_back({ReportField(report, "startAfterFrames"), ReportField(report, "stopAfterFrames"),
+                            ReportField(report, "firstSpeechTransitionFrames"),
+                            ReportField(report, "lastSpeechTransitionFrames"),
+                            static_cast<int>(std::lround(speech[i].first / 160.0)),
+                            static_cast<int>(std::lround(speech[i].second / 160.0))});
+        at = end;
+    }
+    return detected;
+}
+
+// The share within tolerance, printed under `what` with the mean and largest errors of the
+// speech found against the speech there is.
+double Share(const std::string& what, const std::vector<Detected>& detected) {
+    int within = 0, worstStart = 0, worstStop = 0;
+    double startSum = 0, stopSum = 0;
+    for (const Detected& d : detected) {
+        within += WithinTolerance(d) ? 1 : 0;
+        startSum += std::abs(d.firstSpeech - d.onset);
+        stopSum += std::abs(d.lastSpeech - d.offset);
+        worstStart = std::max(worstStart, std::abs(d.firstSpeech - d.onset));
+        worstStop = std::max(worstStop, std::abs(d.lastSpeech - d.offset));
+    }
+    const double n = static_cast<double>(std::max<size_t>(detected.size(), 1));
+    std::printf(
+        "speech detector, %s: %d of %zu within tolerance (%.1f %%); onset error mean %.1f largest %d, "
+        "offset error mean %.1f largest %d frames\n",
+        what.c_str(), within, detected.size(), 100.0 * within / n, startSum / n, worstStart, stopSum / n,
+        worstStop);
+    return within / n;
+}
+
+}  // namespace
+
+TEST(VrdataSet, DetectorSettingsAreWrittenForTheEngine) {
+    EXPECT_EQ(ReadBytes(kSet + "/cfg/sd.cfg"),
+              "# Speech detector options; the others keep their defaults.\nLABEL_MINSPEECH = 0.3\n"
+              "TRACK_SWITCHOFFSET = 2\nSLICE_OFFSET1 = 3\nSLICE_OFFSET2 = 5\n");
+    const std::string engine = ReadBytes(kSet + "/cfg/engine.cfg");
+    for (const char* line :
+         {"[acanal]\n", "acanal_file = $(NROOT)/cfg/fe.cfg\n", "sample_rate = 16000\n", "[detector]\n",
+          "sdconf_file = $(NROOT)/cfg/sd.cfg\n", "sdparam = 12\n", "active = true\n", "oneshot = false\n",
+          "confstring = false\n", "advancedvad = false\n"})
+        EXPECT_NE(engine.find(line), std::string::npos) << line;
+}
+
+// The held-out speakers' speech: the alignment's first and last phone give onset and offset.
+TEST(VrdataSet, DetectorFindsHeldOutSpeechWithinAFewFramesOfItsAlignment) {
+    const std::string dir = kSet + "/audio/test/";
+    std::map<std::string, std::vector<std::string>> files;
+    std::map<std::string, std::vector<std::pair<long, long>>> speech;
+    for (const ListEntry& e : ReadList(dir)) {
+        const std::vector<Segment> labels = ReadLabels(dir + e.name + ".lab");
+        long first = -1, last = -1;
+        for (const Segment& s : labels)
+            if (s.phone != "sil") {
+                first = first < 0 ? s.start : first;
+                last = s.end;
+            }
+        for (const std::string& kind : {e.noise, e.noise + " at " + e.snr + " dB"}) {
+            files[kind].push_back(dir + e.name + ".raw");
+            speech[kind].push_back({first, last});
+        }
+    }
+    for (const char* kind : {"none", "room", "room at 20 dB"}) {
+        ASSERT_GE(files[kind].size(), 20u) << kind;
+        EXPECT_GE(Share(kind, Detect(files[kind], speech[kind])), 0.95) << kind;
+    }
+    Share("cleaning noise at 10 dB", Detect(files["cleaning at 10 dB"], speech["cleaning at 10 dB"]));
+}
+
+// Speech the data set never holds: espeak-ng voices outside both speaker lists, alone and in a
+// hum with rumble made here, as bare files whose speech is where the recording is loud.
+TEST(VrdataSet, DetectorFindsUnseenVoicesInUnseenNoise) {
+    const std::string work = ScratchPath("unseen");
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    std::vector<std::string> lines;
+    for (const std::vector<std::string>& phrase : CommandPhrases()) {
+        std::string text;
+        for (const std::string& word : phrase)
+            text += (text.empty() ? "" : " ") + word;
+        lines.push_back(text);
+    }
+    std::vector<std::string> files;
+    std::vector<std::pair<long, long>> speech;
+    for (const char* voice : {"ko+m6", "ko+f5", "ko+m8"}) {
+        for (const auto* list : {&TrainingVoices(), &HeldOutVoices()})
+            ASSERT_EQ(std::count(list->begin(), list->end(), voice), 0) << voice;
+        std::vector<Recording> recordings;
+        std::string error;
+        ASSERT_TRUE(RecordLines(VOICE_RECORD_PATH, {voice, 50, 165}, lines, work, &recordings, &error))
+            << error;
+        for (size_t i = 0; i < recordings.size(); ++i) {
+            const std::vector<int16_t>& said = recordings[i].samples;
+            // The loud part: 10 ms frames within 35 dB of the loudest one.
+            const std::vector<double> level = Envelope(said, 0, static_cast<long>(said.size()) / 160);
+            const double loudest = *std::max_element(level.begin(), level.end());
+            long first = -1, last = -1;
+            for (size_t f = 0; f < level.size(); ++f)
+                if (level[f] > loudest - 35) {
+                    first = first < 0 ? static_cast<long>(f) : first;
+                    last = static_cast<long>(f);
+                }
+            const long lead = 4000;
+            std::vector<int16_t> x(static_cast<size_t>(lead) + said.size() + 4000, 0);
+            std::copy(said.begin(), said.end(), x.begin() + lead);
+            double power = 0;
+            for (long f = first; f <= last; ++f)
+                power += Power(said, 160 * f, 160 * (f + 1)) / static_cast<double>(last - first + 1);
+            for (int noisy = 0; noisy < 2; ++noisy) {
+                std::vector<int16_t> y = x;
+                if (noisy == 1) {
+                    // A 100 Hz hum with its harmonics over a slow random rumble, 20 dB below the speech.
+                    std::vector<double> noise(y.size());
+                    unsigned int seed = 777 + static_cast<unsigned int>(i);
+                    double rumble = 0, noisePower = 0;
+                    for (size_t n = 0; n < y.size(); ++n) {
+                        seed = seed * 1664525u + 1013904223u;
+                        rumble = 0.995 * rumble + (static_cast<double>(seed >> 8) / 16777216.0 - 0.5);
+                        const double t = static_cast<double>(n) / 16000.0;
+                        noise[n] = rumble + std::sin(2 * M_PI * 100 * t) + 0.5 * std::sin(2 * M_PI * 300 * t);
+                        noisePower += noise[n] * noise[n] / static_cast<double>(y.size());
+                    }
+                    const double gain = std::sqrt(power / 100.0 / noisePower);
+                    for (size_t n = 0; n < y.size(); ++n)
+                        y[n] = static_cast<int16_t>(
+                            std::max(-32768.0, std::min(32767.0, std::round(y[n] + gain * noise[n]))));
+                }
+                const std::string name =
+                    work + "/" + voice + "-" + std::to_string(i) + (noisy ? "-hum" : "") + ".raw";
+                std::string bytes;
+                for (int16_t v : y)
+                    bytes += std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+                WriteBytes(name, bytes);
+                files.push_back(name);
+                speech.push_back({lead + 160 * first, lead + 160 * (last + 1)});
+            }
+        }
+    }
+    EXPECT_GE(Share("voices and noise never seen", Detect(files, speech)), 0.95);
+    for (const std::string& name : files)
+        std::remove(name.c_str());
+    rmdir(work.c_str());
+}

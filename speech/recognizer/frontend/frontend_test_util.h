@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/nfile_test_util.h"
+#include "frontend/frontend_recordings.h"
 #include "frontend/tsacanal.h"
 
 // The data set's front-end settings: 25 ms windows every 10 ms, 39 values a frame.
@@ -26,17 +27,7 @@ inline std::string WriteConfig(std::string const& sName, std::string const& sTex
 
 // Recording n (000.raw …) of the voice's data set: espeak-ng speech at 16 kHz.
 inline std::vector<short> Recording(unsigned int n) {
-    char acName[32];
-    std::snprintf(acName, sizeof(acName), "/%03u.raw", n);
-    std::vector<short> samples;
-    FILE* pFile = std::fopen((std::string(SPEECH_RECORDINGS) + acName).c_str(), "rb");
-    if (pFile == nullptr)
-        return samples;
-    short s;
-    while (std::fread(&s, sizeof(s), 1, pFile) == 1)
-        samples.push_back(s);
-    std::fclose(pFile);
-    return samples;
+    return ReadRecording(SPEECH_RECORDINGS, n);
 }
 
 // Every frame of the utterance, the signal fed in chunks of `chunk` samples.

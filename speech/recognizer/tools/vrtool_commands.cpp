@@ -24,6 +24,10 @@ VrtoolCommand const kCommands[] = {
      "per frame \"FRAME BEST SCORE\", the best mixture (the lowest-numbered of equals) and its fixed-point "
      "score, then \"gaussians_per_second N\"; with --scales the model's scales record",
      VrtoolAmscore},
+    {"sd", "--config ENGINE.cfg [--root DIR] [--section detector] FILE...",
+     "each .raw audio file (through the section \"acanal\") or .htk feature file through the speech detector "
+     "of the section: its name, the detector's report lines and \"released N\", the frames handed out",
+     VrtoolDetector},
     {"net", "copy|nullexp|min|compact|sort|reverse [--scale S] IN OUT",
      "a network text file with \"W=\" words and \"l=\" log probabilities (scale S, default 1000), changed "
      "by the operation and written without gaps",

@@ -10,6 +10,7 @@
 #include "base/nfile.h"
 #include "frontend/nfrmbuff.h"
 #include "frontend/tsacanal.h"
+#include "tools/vrtool_audio.h"
 #include "tools/vrtool_commands.h"
 
 namespace {
@@ -47,29 +48,15 @@ int VrtoolFeat(int argc, char** argv) {
         return VrtoolCommandUsage("feat");
     TSAcAnal analysis;
     analysis.init(config, static_cast<unsigned int>(rate), "S16_LE", false);
-    NFile input(files[0], "r");
-    const NString bytes = input.read();
-    input.close();
-    std::vector<short> samples(bytes.length() / 2);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<short>(static_cast<unsigned char>(bytes[2 * i]) |
-                                        (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    const std::vector<short> samples = VrtoolSamples(files[0]);
     NFrameBuffer frames;
-    const size_t step = chunk == 0 ? samples.size() : chunk;
-    auto collect = [&] {
+    VrtoolAnalyse(analysis, samples, chunk, [&] {
         while (analysis.framesAvailable()) {
             // An access one past the end grows the buffer geometrically.
             const unsigned int n = frames.size();
             frames[n] = analysis.getframe();
         }
-    };
-    for (size_t start = 0; start < samples.size(); start += step) {
-        const size_t n = samples.size() - start < step ? samples.size() - start : step;
-        analysis.feedFromInt(samples.data() + start, static_cast<unsigned int>(n));
-        collect();
-    }
-    analysis.endfeed();
-    collect();
+    });
     frames.setSampPeriod100nsUnits(static_cast<unsigned int>(1.0e7 / analysis.get_framerate() + 0.5));
     // Written beside the target and renamed, so that a failed write leaves no half file.
     const std::string target(files[1]);

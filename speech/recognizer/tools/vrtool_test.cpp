@@ -668,3 +668,161 @@ TEST(VrtoolTest, RegexWritesTheCompiledGrammarAndItsPhoneNetwork) {
     for (std::string const& sPath : {sOut, sPhones, sDict, sSet})
         std::remove(sPath.c_str());
 }
+
+namespace {
+
+// A speech detector set-up in the scratch root: the data set's front end, the detector's
+// section, and audio of a quiet hiss with loud bursts where `loud` says, 10 ms a step.
+struct DetectorFolder {
+    std::string sDir = ScratchPath("vrtool_sd");
+
+    DetectorFolder() {
+        RunProgram({"mkdir", "-p", sDir + "/cfg"});
+        WriteBytes(
+            sDir + "/cfg/fe.cfg",
+            "WINDOWSIZE = 250000.0\nTARGETRATE = 100000.0\nTARGETKIND = MFCC_D_A_0\nNUMCHANS = 26\n"
+            "CEPLIFTER = 22\nPREEMCOEF = 0.97\nUSEHAMMING = T\nNUMCEPS = 12\nLOFREQ = -1\nHIFREQ = -1\n");
+        WriteBytes(sDir + "/cfg/sd.cfg", "LABEL_MINSPEECH = 0.3\n");
+        engine("");
+    }
+    // The engine configuration with `detector` lines replacing the defaults of the same names.
+    std::string engine(std::string const& sDetector) const {
+        const std::string sPath = sDir + "/cfg/engine.cfg";
+        WriteBytes(sPath,
+                   "[acanal]\nacanal_file = $(NROOT)/cfg/fe.cfg\nsample_rate = 16000\n[detector]\n"
+                   "sdconf_file = $(NROOT)/cfg/sd.cfg\nsdparam = 12\nactive = true\noneshot = false\n"
+                   "confstring = false\nadvancedvad = false\n" +
+                       sDetector);
+        return sPath;
+    }
+    std::string audio(std::string const& sName, std::string const& sLoud) const {
+        std::string sBytes;
+        unsigned int nSeed = 12345;
+        for (char step : sLoud)
+            for (int i = 0; i < 160; ++i) {
+                nSeed = nSeed * 1103515245u + 12345u;
+                const int nNoise = static_cast<int>((nSeed >> 16) & 0x7FFF) - 16384;
+                const int nSample = step == '#' ? nNoise / 2 : nNoise / 512;
+                sBytes += static_cast<char>(nSample & 0xFF);
+                sBytes += static_cast<char>((nSample >> 8) & 0xFF);
+            }
+        const std::string sPath = sDir + "/" + sName;
+        WriteBytes(sPath, sBytes);
+        return sPath;
+    }
+};
+
+int Field(std::string const& sReport, std::string const& sName) {
+    const size_t at = sReport.find(sName + ":: [");
+    return at == std::string::npos ? -1 : std::atoi(sReport.c_str() + at + sName.size() + 4);
+}
+
+}  // namespace
+
+TEST(VrtoolTest, SdReportsStartAndStopOfEachFile) {
+    DetectorFolder folder;
+    const std::string sBurst =
+        folder.audio("burst.raw", std::string(50, '.') + std::string(100, '#') + std::string(60, '.'));
+    const std::string sQuiet = folder.audio("quiet.raw", std::string(600, '.'));
+    const ToolRun run = RunVrtool({"sd", "--config", folder.sDir + "/cfg/engine.cfg", sBurst, sQuiet});
+    ASSERT_EQ(run.nStatus, 0) << run.sError;
+    const size_t quietAt = run.sOutput.find(sQuiet + "\n");
+    ASSERT_NE(quietAt, std::string::npos) << run.sOutput;
+    const std::string sFirst = run.sOutput.substr(0, quietAt);
+    const std::string sSecond = run.sOutput.substr(quietAt);
+    EXPECT_EQ(sFirst.substr(0, sBurst.size() + 1), sBurst + "\n");
+    EXPECT_NE(sFirst.find("reason:: [endOfInput]\nmarks:: ["), std::string::npos) << sFirst;
+    // The burst spans frames 50 to 150; the start keeps 0.2 s before it, the stop 0.5 s after. The
+    // 210 steps of 10 ms make 208 frames of 25 ms.
+    EXPECT_GE(Field(sFirst, "startAfterFrames"), 50 - 20 - 5) << sFirst;
+    EXPECT_LE(Field(sFirst, "startAfterFrames"), 50 + 5) << sFirst;
+    EXPECT_GE(Field(sFirst, "stopAfterFrames"), 150 - 5) << sFirst;
+    EXPECT_LE(Field(sFirst, "stopAfterFrames"), 150 + 50 + 5) << sFirst;
+    EXPECT_NE(sFirst.find("\nreleased 208\n"), std::string::npos) << sFirst;
+    // Silence alone ends on its 500th frame with nothing kept.
+    EXPECT_NE(
+        sSecond.find(
+            "reason:: [initialTimeout]\nmarks:: [ 500]\nstartAfterFrames:: [0]\nstopAfterFrames:: [0]\n"),
+        std::string::npos)
+        << sSecond;
+    EXPECT_EQ(Field(sSecond, "eosDecideFrame"), 500);
+    EXPECT_NE(sSecond.find("\nreleased 598\n"), std::string::npos) << sSecond;
+
+    // The same frames from a feature file give the same report.
+    const std::string sFeatures = folder.sDir + "/burst.htk";
+    ASSERT_EQ(RunVrtool({"feat", "--config", folder.sDir + "/cfg/fe.cfg", sBurst, sFeatures}).nStatus, 0);
+    const ToolRun features = RunVrtool({"sd", "--config", folder.sDir + "/cfg/engine.cfg", sFeatures});
+    EXPECT_EQ(features.sOutput, sFeatures + sFirst.substr(sBurst.size()));
+
+    // An inactive detector hands out every frame and says so; --section picks it, as does the
+    // main section's "detector".
+    folder.engine(
+        "[off]\nsdconf_file = \nsdparam = 12\nactive = false\noneshot = false\nconfstring = false\n"
+        "advancedvad = false\n");
+    const std::string sInactive = sBurst + "\nspeech detector inactive\nreleased 208\n";
+    EXPECT_EQ(
+        RunVrtool({"sd", "--config", folder.sDir + "/cfg/engine.cfg", "--section", "off", sBurst}).sOutput,
+        sInactive);
+    folder.engine(
+        "[main]\ndetector = off\n[off]\nsdconf_file = \nsdparam = 12\nactive = false\noneshot = false\n"
+        "confstring = false\nadvancedvad = false\n");
+    const ToolRun inactive = RunVrtool({"sd", "--config", folder.sDir + "/cfg/engine.cfg", sBurst});
+    EXPECT_EQ(inactive.sOutput, sInactive);
+    EXPECT_EQ(inactive.nStatus, 0);
+}
+
+TEST(VrtoolTest, SdRefusesBadSettingsAndFilesBeforeReadingAnyAudio) {
+    DetectorFolder folder;
+    const std::string sAudio = folder.audio("a.raw", std::string(40, '#'));
+    struct Case {
+        std::string sDetector;  // replaces the default of the same name
+        std::vector<std::string> files;
+        std::string sError;
+    };
+    const Case cases[] = {
+        {"sdconf_file = MARK_GAP = 0\nconfstring = true\n",
+         {sAudio, "missing.raw"},
+         "NSDMarker::loadOptions() - gap (=0.000000) cannot be negative"},
+        {"sdconf_file = TRACK_ALPHA 0.3\nconfstring = true\n",
+         {sAudio},
+         "NLinkedList::operator[] List index out of bounds (size = 2, [] = 2)"},
+        {"sdconf_file = LABEL_EOSEXTRATIME = 2\nconfstring = true\n",
+         {sAudio},
+         "NSDLabeller::loadOptions() - EOSExtraFrames (=200) cannot be superior to MaxPause (=150)"},
+        {"sdparam = 39\n",
+         {sAudio},
+         "TSSpeechDetector::init() - sdparam (=39) must be below the frame dimension (=39)"},
+        {"advancedvad = true\n",
+         {sAudio},
+         "TSSpeechDetector::init() - advancedvad is not supported: the voice activity detector takes no "
+         "frames, so no "
+         "utterance could end"},
+        {"",
+         {sAudio, folder.sDir + "/missing.raw"},
+         "NFile::open() - file " + folder.sDir + "/missing.raw failed to open (mode r)"},
+        {"",
+         {sAudio, folder.sDir + "/cfg/sd.cfg"},
+         folder.sDir + "/cfg/sd.cfg is neither a .raw audio file nor a .htk feature file"},
+        {"sdconf_file = $(NROOT)/cfg/none.cfg\n",
+         {sAudio},
+         "NFile::open() - file " + folder.sDir + "/cfg/../cfg/none.cfg failed to open (mode r)"},
+    };
+    for (Case const& c : cases) {
+        folder.engine(c.sDetector);
+        std::vector<std::string> arguments = {"sd", "--config", folder.sDir + "/cfg/engine.cfg"};
+        arguments.insert(arguments.end(), c.files.begin(), c.files.end());
+        const ToolRun run = RunVrtool(arguments);
+        EXPECT_EQ(run.nStatus, 1) << c.sDetector;
+        EXPECT_EQ(run.sOutput, "") << c.sDetector;
+        EXPECT_EQ(run.sError, "vrtool sd: " + c.sError + "\n") << c.sDetector;
+    }
+    for (auto const& arguments :
+         std::vector<std::vector<std::string>>{{"sd"},
+                                               {"sd", sAudio},
+                                               {"sd", "--config", folder.sDir + "/cfg/engine.cfg"},
+                                               {"sd", "--nosuch", sAudio}}) {
+        const ToolRun run = RunVrtool(arguments);
+        EXPECT_EQ(run.nStatus, 2) << arguments.back();
+        EXPECT_EQ(run.sOutput, "");
+    }
+}
