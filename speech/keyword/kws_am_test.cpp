@@ -149,7 +149,8 @@ TEST_F(KwsAm, TheLargestModelIsTakenWhole) {
 }
 
 TEST_F(KwsAm, OpenRefusesMissingFilesFunctionsAndParameters) {
-    KWS_ModelParam param = KWS_TestParam(m_dir.File("none.bin"));
+    const std::string missing = m_dir.File("none.bin");  // the parameters point into it
+    KWS_ModelParam param = KWS_TestParam(missing);
     EXPECT_EQ(KWS_AM_Open(&param), KWS_FILE_OPEN_FAILED);
     KWS_AM_Close();
     const std::string path = m_dir.Write("am.bin", KWS_AmFileBytes(NumberedModel(3, 0, 12)));

@@ -233,7 +233,8 @@ TEST_F(KwsTree, AClosedTreeAnswersWithItsNoValues) {
 TEST_F(KwsTree, InMemoryTreesAreReadFromTheBytesTheOpenFunctionGives) {
     static std::vector<uint8_t> s_bytes;
     s_bytes = KWS_TreeFileBytes(SampleTree());
-    KWS_ModelParam param = KWS_TestParam("in memory");
+    const std::string name = "in memory";  // the parameters point into it
+    KWS_ModelParam param = KWS_TestParam(name);
     param.inMemory = 1;
     param.functions.open = [](const char*, const char*) { return reinterpret_cast<FILE*>(s_bytes.data()); };
     ASSERT_EQ(KWS_TREE_Open(&param), 0u);

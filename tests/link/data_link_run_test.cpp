@@ -28,6 +28,7 @@
 #include "support/poll_for.h"
 #include "support/port_map_fixture.h"
 #include "support/received_frame.h"
+#include "support/send_message.h"
 #include "support/service_process.h"
 #include "support/update_key.h"
 
@@ -159,6 +160,16 @@ protected:
         // data link. The data client stays: its leaving would drop the control client too.
         ASSERT_TRUE(PollFor([] { return Exists("/usr/data/blackbox/statistic.xml"); }));
         ASSERT_TRUE(m_oData.Connect(kDataPort));
+        AwaitSubscriptions();
+    }
+
+    // The ports open before "/SmartControl" subscribes to the data link and the black box, and
+    // a subscription holds only once its publisher has read it: a data link that dropped
+    // earlier would never reach the control link. A call answers only after the service's start,
+    // and each publisher reads its mailbox in order, so these calls return once both hold.
+    static void AwaitSubscriptions() {
+        for (const char* service : {"/SmartControl", "/SmartData", "/BlackBox"})
+            test_support::CallService("/App", service, 0, 0);
     }
 
     void TearDown() override {
