@@ -19,18 +19,6 @@ std::vector<char> Names() {
     return names;
 }
 
-int g_opened = 0;
-int g_closed = 0;
-FILE* CountedOpen(const char* path, const char* mode) {
-    FILE* file = std::fopen(path, mode);
-    g_opened += file != nullptr ? 1 : 0;
-    return file;
-}
-int CountedClose(FILE* file) {
-    ++g_closed;
-    return std::fclose(file);
-}
-
 std::string Lexicon(const std::string& name, const std::vector<HashEntry>& entries) {
     const std::string bytes = HashFileBytes(entries);
     EXPECT_FALSE(bytes.empty()) << name;
@@ -49,9 +37,9 @@ TEST(G2pHashLookup, EveryWordOfAGeneratedLexiconAndNothingElse) {
     for (int i = 0; i < 300; ++i)
         entries.push_back({"w" + std::to_string(i), {{static_cast<uint8_t>(i % 100), 1, 2}}});
     _ZPH_G2P_Param param = {};
-    param.open = CountedOpen;
-    param.close = CountedClose;
-    g_opened = g_closed = 0;
+    param.open = G2pCountedOpen;
+    param.close = G2pCountedClose;
+    g_g2pOpened = g_g2pClosed = 0;
     ZPH_G2P_HashLexicon* lexicon = ZPH_G2P_Hash_Open(Lexicon("many.hash", entries).c_str(), &param);
     ASSERT_NE(nullptr, lexicon);
     EXPECT_EQ(300u, lexicon->keys);
@@ -76,8 +64,8 @@ TEST(G2pHashLookup, EveryWordOfAGeneratedLexiconAndNothingElse) {
     EXPECT_EQ("", Lookup(lexicon, "w1 "));
     EXPECT_EQ("", Lookup(lexicon, ""));
     ZPH_G2P_Hash_Close(lexicon);
-    EXPECT_EQ(1, g_opened);
-    EXPECT_EQ(1, g_closed);
+    EXPECT_EQ(1, g_g2pOpened);
+    EXPECT_EQ(1, g_g2pClosed);
     ZPH_G2P_Hash_Close(nullptr);
 }
 

@@ -90,6 +90,13 @@ bool FindPerfectHash(const std::vector<std::string>& keys, uint32_t firstInitial
 }
 
 std::string HashFileBytes(const std::vector<HashEntry>& entries) {
+    if (entries.empty()) {
+        // No keys: one tab value, and every index (0) outside the entries.
+        std::string out;
+        for (uint32_t value : {4u, 0u, 0u, 1u, 0u, 32u, 0u, 0u, 0u})
+            Put32(&out, value);
+        return out + '\0';
+    }
     std::vector<std::string> keys;
     for (const HashEntry& entry : entries) {
         if (entry.key.empty() || entry.key.size() > ZPH_G2P_HASH_MAX_KEY || entry.pronunciations.empty() ||

@@ -23,8 +23,8 @@ struct HashTables {
 // Searches initial values from `firstInitial` on; false when the keys repeat or no tables were
 // found within the search's bounds.
 bool FindPerfectHash(const std::vector<std::string>& keys, uint32_t firstInitial, HashTables* tables);
-// The file's bytes for the entries with tables found for their keys in this order; empty when the
-// entries break the format or no tables were found.
+// The file's bytes for the entries with tables found for their keys; empty when the entries
+// break the format or no tables were found. No entries give a lexicon that finds nothing.
 std::string HashFileBytes(const std::vector<HashEntry>& entries);
 
 }  // namespace OSAC

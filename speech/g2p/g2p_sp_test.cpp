@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "g2p/g2p_test_files.h"
+
 namespace OSAC {
 namespace {
 
@@ -22,30 +24,8 @@ std::string Phones(const std::string& word, int* count = nullptr) {
     return phones;
 }
 
-struct Record {
-    std::string word;
-    std::string phones;
-    int count;
-};
-
-// Runs with 15 records; the records written, or none with the code when refused.
-std::vector<Record> RunText(const std::string& text, unsigned* code, int records = ZPH_G2P_MAX_WORDS) {
-    static char word[ZPH_G2P_MAX_WORDS][ZPH_G2P_WORD_BUFFER];
-    static char phones[ZPH_G2P_MAX_WORDS][ZPH_G2P_PHONE_BUFFER];
-    _Word words[ZPH_G2P_MAX_WORDS];
-    for (int i = 0; i < ZPH_G2P_MAX_WORDS; ++i) {
-        word[i][0] = phones[i][0] = '\0';
-        words[i] = {word[i], phones[i], -1, -1};
-    }
-    int count = records;
-    *code = ZPH_G2P_SP_Run(text.c_str(), words, &count);
-    std::vector<Record> out;
-    for (int i = 0; *code == 0 && i < count; ++i)
-        out.push_back({word[i], phones[i], words[i].count});
-    if (*code != 0) {
-        EXPECT_EQ(records, count);
-    }
-    return out;
+std::vector<G2pRecord> RunText(const std::string& text, unsigned* code, int records = ZPH_G2P_MAX_WORDS) {
+    return G2pRun(ZPH_G2P_SP_Run, text, code, records);
 }
 
 TEST(G2pSpanishWords, TablesAndRules) {
@@ -139,7 +119,7 @@ TEST(G2pSpanishText, SplittingAndPreparation) {
 
 TEST(G2pSpanishText, RunsAndRefusals) {
     unsigned code = 1;
-    std::vector<Record> records = RunText("x2", &code);
+    std::vector<G2pRecord> records = RunText("x2", &code);
     ASSERT_EQ(0u, code);
     ASSERT_EQ(2u, records.size());
     EXPECT_EQ("x", records[0].word);
@@ -149,8 +129,10 @@ TEST(G2pSpanishText, RunsAndRefusals) {
     EXPECT_EQ(1, records[1].count);
     EXPECT_EQ(15u, RunText(std::string(20, 'b'), &code).size());
     EXPECT_EQ(0u, code);
-    EXPECT_TRUE(RunText("uno dos tres", &code, 2).empty());
+    records = RunText("uno dos tres", &code, 2);
     EXPECT_EQ(ZPH_G2P_E_NO_ROOM, code);
+    ASSERT_EQ(2u, records.size());
+    EXPECT_EQ("-", records[0].word);
     // A word past the 50-byte word buffer is cut in its record, not past it.
     records = RunText("a" + std::string(80, 'e'), &code);
     ASSERT_EQ(1u, records.size());
