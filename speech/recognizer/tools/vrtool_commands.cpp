@@ -24,6 +24,10 @@ VrtoolCommand const kCommands[] = {
      "a network text file with \"W=\" words and \"l=\" log probabilities (scale S, default 1000), changed "
      "by the operation and written without gaps",
      VrtoolNet},
+    {"g2p", "KR|SP|EN [--root DIR] TEXT...",
+     "each text converted to phones (Korean in EUC-KR, Spanish in ISO 8859-1; English reads DIR/g2p/EN), one "
+     "\"word TAB phones\" line per word; a converter error prints its code and ends with status 1",
+     VrtoolG2p},
 };
 
 }  // namespace

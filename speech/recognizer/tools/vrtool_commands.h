@@ -32,3 +32,6 @@ int VrtoolHtk(int argc, char** argv);
 
 // Networks: null expansion, minimisation, compaction, sorting and reversal of a network file.
 int VrtoolNet(int argc, char** argv);
+
+// Grapheme-to-phoneme conversion: the word records of each text in one language.
+int VrtoolG2p(int argc, char** argv);
