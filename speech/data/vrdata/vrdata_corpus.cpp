@@ -1,4 +1,5 @@
 #include "vrdata_corpus.h"
+#include "vrdata_g2p.h"
 
 #include <sys/stat.h>
 
@@ -254,7 +255,8 @@ bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& source
         "LOFREQ = -1\n"
         "HIFREQ = -1\n";
     return WriteCorpus(out, seed, sources, error) && MakeFolder(out + "/cfg", error) &&
-           WriteFile(out + "/cfg/fe.cfg", kFrontEnd, error);
+           WriteFile(out + "/cfg/fe.cfg", kFrontEnd, error) && MakeFolder(out + "/g2p", error) &&
+           MakeFolder(out + "/g2p/EN", error) && WriteEnglishG2p(out + "/g2p/EN", error);
 }
 
 }  // namespace OSAC

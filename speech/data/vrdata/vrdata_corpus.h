@@ -15,7 +15,8 @@ struct CorpusSources {
 // input is refused or a file cannot be written.
 bool WriteCorpus(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error);
 
-// The corpus and everything beside it: OUT/cfg/fe.cfg, the front end's configuration.
+// The corpus and everything beside it: OUT/cfg/fe.cfg, the front end's configuration, and
+// OUT/g2p/EN/, the English converter's lexicons and letter-to-sound models.
 bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error);
 
 }  // namespace OSAC
