@@ -494,6 +494,24 @@ std::vector<std::string> WordsOf(const std::vector<std::pair<std::string, std::s
 
 }  // namespace
 
+TEST(VrdataSet, VocabularyPronunciationsAreTheKoreanConvertersOutput) {
+    CVocabulary vocabulary;
+    std::string error;
+    ASSERT_TRUE(vocabulary.read(std::string(VRDATA_SOURCE_DIR) + "/vocabulary.txt", &error)) << error;
+    std::vector<std::string> texts;
+    for (const VocabularyWord& entry : vocabulary.words()) {
+        std::string euc;
+        ASSERT_TRUE(ConvertText("EUC-KR", "UTF-8", entry.word, &euc)) << entry.word;
+        texts.push_back(euc);
+    }
+    const auto records = G2pRecords("KR", texts);
+    ASSERT_EQ(vocabulary.words().size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(texts[i], records[i].first);
+        EXPECT_EQ(vocabulary.words()[i].phones, records[i].second) << vocabulary.words()[i].word;
+    }
+}
+
 TEST(VrdataSet, EnglishModelFolderServesTheConvertersWords) {
     struct Case {
         std::string text;
