@@ -121,6 +121,20 @@ TEST_F(G2pEnglish, LexiconsFamiliesAndTheDefaultModel) {
     }
 }
 
+TEST_F(G2pEnglish, CandidatesAndAlternatesStayInTheirBuffers) {
+    unsigned code = 1;
+    // A 149-character pronunciation is cut to 99 at a phone boundary.
+    std::vector<G2pRecord> records = RunText("long", &code);
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(Phones("aar0", 20), records[0].phones);
+    // Four of 99 characters would need 405: the last alternate is left out, and not counted.
+    records = RunText("wide", &code);
+    ASSERT_EQ(1u, records.size());
+    EXPECT_EQ(Phones("aar0", 20) + " | " + Phones("ahr0", 20) + " | " + Phones("aar1", 20),
+              records[0].phones);
+    EXPECT_EQ(3, records[0].count);
+}
+
 TEST_F(G2pEnglish, RecordsOfferedAndUsed) {
     unsigned code = 1;
     const std::string seventeen = "a b c d e f g h i j k l m n o p q";

@@ -16,6 +16,14 @@ inline HashEntry Entry(const std::string& word, const std::string& phones) {
     return entry;
 }
 
+// `count` times the phone, blank-separated.
+inline std::string Phones(const std::string& phone, int count) {
+    std::string phones = phone;
+    for (int i = 1; i < count; ++i)
+        phones += " " + phone;
+    return phones;
+}
+
 inline std::vector<LtsTreeSpec> OneLeafTrees(
     const std::vector<std::pair<std::string, std::string>>& letters) {
     std::vector<LtsTreeSpec> trees;
@@ -41,9 +49,15 @@ inline EnglishModelSet SmallEnglishSet() {
                                        Entry("N", "eh1 n>"),
                                        Entry("B", "b< iy1"),
                                        Entry("C", "s< iy1"),
-                                       Entry("TWO", "t< uw1")};
+                                       Entry("TWO", "t< uw1"),
+                                       Entry("LONG", Phones("aar0", 30)),
+                                       Entry("WIDE", Phones("aar0", 20))};
+    // WIDE: four pronunciations of 99 characters, more than the 400-byte phone buffer holds.
+    set.lexicons["5_main.3.hash"] = {Entry("WIDE", Phones("aar1", 20))};
+    set.lexicons["5_main.4.hash"] = {Entry("WIDE", Phones("aar2", 20))};
     set.lexicons["5_main.1.2.hash"] = {Entry("WORLD", "w> ahr1 l> d>")};
-    set.lexicons["5_main.2.hash"] = {Entry("HELLO", "hh> eh0 l> ow1"), Entry("TWO", "t< uw1")};
+    set.lexicons["5_main.2.hash"] = {Entry("HELLO", "hh> eh0 l> ow1"), Entry("TWO", "t< uw1"),
+                                     Entry("WIDE", Phones("ahr0", 20))};
     set.models["5_nr_main.1.lts"] =
         OneLeafTrees({{"Z", "z<"}, {"O", "ow1"}, {"R", "r>"}, {"K", "k<"}, {"X", "k<_s<"}});
     const std::vector<LtsTreeSpec> read = OneLeafTrees({{"R", "r>"}, {"E", "iy1"}, {"A", "#"}, {"D", "d>"}});
