@@ -63,7 +63,7 @@ TEST(G2pLtsConvert, WordsOfTheSmallModelInBothByteOrders) {
         EXPECT_EQ(2, model.model->width);
         for (const Case& c : cases)
             EXPECT_STREQ(c.phones, CPTP_runlts(model.model, c.word, 0)) << c.word << " order " << byteorder;
-        // z: after t "s<"; last but one "z<"; otherwise a feature name "#" ends the walk silently.
+        // z: after t "s<"; with a letter two on "z<"; otherwise a feature name "#" ends the walk silently.
         EXPECT_STREQ("", CPTP_runlts(model.model, "z", 0));
         EXPECT_STREQ("t< s<", CPTP_runlts(model.model, "tz", 0));
         EXPECT_STREQ("z< ae1", CPTP_runlts(model.model, "zaa", 0));
