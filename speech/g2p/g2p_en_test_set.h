@@ -24,9 +24,9 @@ inline std::string Phones(const std::string& phone, int count) {
     return phones;
 }
 
-inline std::vector<LtsTreeSpec> OneLeafTrees(
+inline std::vector<LtsTreeLayout> OneLeafTrees(
     const std::vector<std::pair<std::string, std::string>>& letters) {
-    std::vector<LtsTreeSpec> trees;
+    std::vector<LtsTreeLayout> trees;
     for (const auto& letter : letters)
         trees.push_back({letter.first, {letter.second}, {}});
     return trees;
@@ -60,7 +60,8 @@ inline EnglishModelSet SmallEnglishSet() {
                                      Entry("WIDE", Phones("ahr0", 20))};
     set.models["5_nr_main.1.lts"] =
         OneLeafTrees({{"Z", "z<"}, {"O", "ow1"}, {"R", "r>"}, {"K", "k<"}, {"X", "k<_s<"}});
-    const std::vector<LtsTreeSpec> read = OneLeafTrees({{"R", "r>"}, {"E", "iy1"}, {"A", "#"}, {"D", "d>"}});
+    const std::vector<LtsTreeLayout> read =
+        OneLeafTrees({{"R", "r>"}, {"E", "iy1"}, {"A", "#"}, {"D", "d>"}});
     set.models["5_pos.3.lts"] = read;
     set.models["5_pos.4.lts"] = read;
     return set;

@@ -53,7 +53,7 @@ bool WriteEnglishModels(const std::string& dir, const EnglishModelSet& set, std:
     }
     for (const char* name : EN_MODEL_FILE) {
         auto found = set.models.find(name);
-        const std::vector<LtsTreeSpec> none;
+        const std::vector<LtsTreeLayout> none;
         if (!WriteFile(dir + "/" + name,
                        LtsFileBytes(found != set.models.end() ? found->second : none, false), error))
             return false;

@@ -12,8 +12,8 @@
 namespace OSAC {
 
 struct EnglishModelSet {
-    std::map<std::string, std::vector<HashEntry>> lexicons;  // by file name; a missing one is empty
-    std::map<std::string, std::vector<LtsTreeSpec>> models;  // by file name; a missing one has no trees
+    std::map<std::string, std::vector<HashEntry>> lexicons;    // by file name; a missing one is empty
+    std::map<std::string, std::vector<LtsTreeLayout>> models;  // by file name; a missing one has no trees
 };
 
 // The phone numbers of blank-separated phone names; false for a name outside the table.

@@ -13,7 +13,7 @@ namespace {
 
 // c: "ch<" before h, "k<" otherwise; h: silent after c; a: one leaf; x: two phones joined;
 // e: silent at the word's end; t: the same phone as the letter before it when that is t.
-std::vector<LtsTreeSpec> SmallModel() {
+std::vector<LtsTreeLayout> SmallModel() {
     return {
         {"c", {"ch<", "k<"}, {{"n.name", "h", 0, 1}}},
         {"h", {"#", "hh>"}, {{"p.name", "c", 0, 1}}},
@@ -88,7 +88,7 @@ TEST(G2pLtsConvert, TheSerialisedExampleOfOneLeaf) {
 TEST(G2pLtsRefuse, FilesThatBreakTheFormat) {
     auto tree = [](const std::string& letter, std::vector<std::string> leaves,
                    std::vector<LtsQuestion> questions) {
-        return LtsTreeSpec{letter, std::move(leaves), std::move(questions)};
+        return LtsTreeLayout{letter, std::move(leaves), std::move(questions)};
     };
     std::string leafIndex = LtsFileBytes({tree("a", {"ae1"}, {})}, false);
     leafIndex[4 + 4 + 6] = 5;  // the leaf's index into a table of one
@@ -133,7 +133,7 @@ TEST(G2pLtsRefuse, EveryCutOfAGoodFile) {
 
 TEST(G2pLtsRefuse, TwoThousandTreesLoadAndOneMoreDoesNot) {
     for (int count : {2000, 2001}) {
-        std::vector<LtsTreeSpec> trees;
+        std::vector<LtsTreeLayout> trees;
         for (int i = 0; i < count; ++i)
             trees.push_back({"l" + std::to_string(i), {"ae1"}, {}});
         CModel model(ModelFile("many.lts", LtsFileBytes(trees, false)));

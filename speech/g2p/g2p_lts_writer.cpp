@@ -47,7 +47,7 @@ std::string NumberField() {
 
 }  // namespace
 
-std::string SerialiseLtsTree(const LtsTreeSpec& tree, bool bigEndian) {
+std::string SerialiseLtsTree(const LtsTreeLayout& tree, bool bigEndian) {
     Table phones;
     std::string leaves;
     for (const std::string& leaf : tree.leaves)
@@ -69,10 +69,10 @@ std::string SerialiseLtsTree(const LtsTreeSpec& tree, bool bigEndian) {
     return out + tree.letter + "\n";
 }
 
-std::string LtsFileBytes(const std::vector<LtsTreeSpec>& trees, bool bigEndian) {
+std::string LtsFileBytes(const std::vector<LtsTreeLayout>& trees, bool bigEndian) {
     std::string out;
     Put32(&out, static_cast<uint32_t>(trees.size()), bigEndian);
-    for (const LtsTreeSpec& tree : trees) {
+    for (const LtsTreeLayout& tree : trees) {
         const std::string bytes = SerialiseLtsTree(tree, bigEndian);
         Put32(&out, static_cast<uint32_t>(bytes.size()), bigEndian);
         out += bytes;

@@ -13,15 +13,15 @@ struct LtsQuestion {
     int no;
 };
 
-struct LtsTreeSpec {
+struct LtsTreeLayout {
     std::string letter;
     std::vector<std::string> leaves;  // phone texts, "_" joining two phones
     std::vector<LtsQuestion> questions;
 };
 
 // One tree's serialised text and node tables (2-byte node values in the given byte order).
-std::string SerialiseLtsTree(const LtsTreeSpec& tree, bool bigEndian);
+std::string SerialiseLtsTree(const LtsTreeLayout& tree, bool bigEndian);
 // A whole model file: the tree count, then each tree's length and bytes.
-std::string LtsFileBytes(const std::vector<LtsTreeSpec>& trees, bool bigEndian);
+std::string LtsFileBytes(const std::vector<LtsTreeLayout>& trees, bool bigEndian);
 
 }  // namespace OSAC

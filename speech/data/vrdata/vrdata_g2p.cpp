@@ -303,7 +303,7 @@ const std::vector<std::pair<const char*, std::vector<EnglishWord>>>& EnglishLexi
     return s_files;
 }
 
-std::vector<LtsTreeSpec> FitLetterToSound(const std::vector<EnglishWord>& words) {
+std::vector<LtsTreeLayout> FitLetterToSound(const std::vector<EnglishWord>& words) {
     std::map<char, std::vector<Sample>> byLetter;
     for (const EnglishWord& w : words) {
         const std::string word = w.word;
@@ -314,7 +314,7 @@ std::vector<LtsTreeSpec> FitLetterToSound(const std::vector<EnglishWord>& words)
         for (size_t i = 0; i < word.size(); ++i)
             byLetter[word[i]].push_back({padded.substr(i, 5), labels[i]});
     }
-    std::vector<LtsTreeSpec> trees;
+    std::vector<LtsTreeLayout> trees;
     for (const auto& entry : byLetter) {
         std::vector<std::string> leaves;
         std::vector<LtsQuestion> questions;

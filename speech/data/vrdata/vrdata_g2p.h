@@ -18,7 +18,7 @@ struct EnglishWord {
 const std::vector<std::pair<const char*, std::vector<EnglishWord>>>& EnglishLexiconWords();
 
 // The trees of the default model fitted to the words of the lexicons' main parts.
-std::vector<LtsTreeSpec> FitLetterToSound(const std::vector<EnglishWord>& words);
+std::vector<LtsTreeLayout> FitLetterToSound(const std::vector<EnglishWord>& words);
 
 // Writes the thirteen lexicons and ten models into the existing folder `dir`.
 bool WriteEnglishG2p(const std::string& dir, std::string* error);
