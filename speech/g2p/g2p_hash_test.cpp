@@ -168,6 +168,29 @@ TEST(G2pHashOpen, MissingAndDamagedFiles) {
     EXPECT_EQ("Cannot open file [" + G2pScratch() + "/none.hash]\n", testing::internal::GetCapturedStderr());
 }
 
+TEST(G2pHashOpen, EveryChangedByteIsRefusedOrLooksUpSafely) {
+    const std::vector<HashEntry> entries = {
+        {"hello", {{50, 10, 62}}}, {"world", {{1}, {2, 3}}}, {"k", {{99}}}};
+    const std::string good = HashFileBytes(entries);
+    const std::string path = G2pScratch() + "/changed.hash";
+    for (size_t at = 0; at < good.size(); ++at) {
+        for (int change : {0x00, 0xFF, -1}) {
+            std::string bytes = good;
+            bytes[at] = static_cast<char>(change >= 0 ? change : bytes[at] + 1);
+            G2pWrite(path, bytes);
+            testing::internal::CaptureStderr();
+            ZPH_G2P_HashLexicon* lexicon = ZPH_G2P_Hash_Open(path.c_str(), nullptr);
+            testing::internal::GetCapturedStderr();
+            if (lexicon == nullptr)
+                continue;
+            // Whatever a damaged entry holds, a lookup stays within the result buffer.
+            for (const char* word : {"hello", "world", "k", "other"})
+                EXPECT_LE(Lookup(lexicon, word).size(), static_cast<size_t>(ZPH_G2P_HASH_RESULT)) << at;
+            ZPH_G2P_Hash_Close(lexicon);
+        }
+    }
+}
+
 TEST(G2pHashWriter, RefusesWhatTheFormatCannotHold) {
     EXPECT_EQ("", HashFileBytes({{"twice", {{1}}}, {"twice", {{2}}}}));
     EXPECT_EQ("", HashFileBytes({{std::string(64, 'k'), {{1}}}}));

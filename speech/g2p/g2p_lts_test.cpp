@@ -131,6 +131,25 @@ TEST(G2pLtsRefuse, EveryCutOfAGoodFile) {
     EXPECT_NE(nullptr, whole.model);
 }
 
+TEST(G2pLtsRefuse, EveryChangedByteIsRefusedOrWalkedSafely) {
+    const std::string good = LtsFileBytes(SmallModel(), false);
+    int refused = 0;
+    for (size_t at = 0; at < good.size(); ++at) {
+        for (int change : {0x00, 0xFF, -1}) {
+            std::string bytes = good;
+            bytes[at] = static_cast<char>(change >= 0 ? change : bytes[at] + 1);
+            CModel model(ModelFile("changed.lts", bytes));
+            if (model.model == nullptr) {
+                ++refused;
+                continue;
+            }
+            for (const char* word : {"chat", "bee", "tz", "zaa", "ax", "b\xC3\xA9", "qqq"})
+                EXPECT_NE(nullptr, CPTP_runlts(model.model, word, 0)) << at;
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
 TEST(G2pLtsRefuse, TwoThousandTreesLoadAndOneMoreDoesNot) {
     for (int count : {2000, 2001}) {
         std::vector<LtsTreeLayout> trees;
