@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "g2p/g2p_en_test_set.h"
@@ -127,6 +128,50 @@ bool KoreanNoPhone() {
     int count = 3;
     return ZPH_G2P_Open(&korean) == 0 && ZPH_G2P_Run(" .,", records.words, &count) == ZPH_G2P_E_NO_PHONE &&
            count == 3 && ZPH_G2P_GetStatus() == ZPH_G2P_STATUS_OPEN;
+}
+
+// Texts of any bytes and lengths: every run ends with a code of the interface, and nothing is
+// written past the 15 records of 50-byte words and 400-byte phone strings that it is given.
+bool AnyTextStaysInItsRecords(unsigned language, const char* root) {
+    _ZPH_G2P_Param param = Param(language, root);
+    if (ZPH_G2P_Open(&param) != 0)
+        return false;
+    constexpr int kGuard = 16;
+    static char word[ZPH_G2P_MAX_WORDS][ZPH_G2P_WORD_BUFFER + kGuard];
+    static char phones[ZPH_G2P_MAX_WORDS][ZPH_G2P_PHONE_BUFFER + kGuard];
+    _Word words[ZPH_G2P_MAX_WORDS];
+    std::mt19937 random(language);
+    bool kept = true;
+    for (int t = 0; t < 3000 && kept; ++t) {
+        std::memset(word, 0x7E, sizeof word);
+        std::memset(phones, 0x7E, sizeof phones);
+        for (int i = 0; i < ZPH_G2P_MAX_WORDS; ++i)
+            words[i] = {word[i], phones[i], 0, 0};
+        std::string text(random() % 320, ' ');
+        const bool letters = t % 2 == 0;  // half of them letters, digits and blanks
+        for (char& c : text)
+            c = letters ? "ab cdeiou 7.&Zyx\xB0\xA1\xC7\xD1"[random() % 20]
+                        : static_cast<char>(1 + random() % 255);
+        int count = ZPH_G2P_MAX_WORDS;
+        const unsigned code = ZPH_G2P_Run(text.c_str(), words, &count);
+        kept = (code == 0 || code == ZPH_G2P_E_NO_ROOM || code == ZPH_G2P_E_NO_PHONE) && count >= 0 &&
+               count <= ZPH_G2P_MAX_WORDS;
+        for (int i = 0; i < ZPH_G2P_MAX_WORDS && kept; ++i)
+            for (int g = 0; g < kGuard; ++g)
+                kept = kept && word[i][ZPH_G2P_WORD_BUFFER + g] == 0x7E &&
+                       phones[i][ZPH_G2P_PHONE_BUFFER + g] == 0x7E;
+        for (int i = 0; i < count && code == 0 && kept; ++i)
+            kept = std::memchr(word[i], '\0', ZPH_G2P_WORD_BUFFER) != nullptr &&
+                   std::memchr(phones[i], '\0', ZPH_G2P_PHONE_BUFFER) != nullptr;
+    }
+    return ZPH_G2P_Close() == 0 && kept;
+}
+
+TEST(G2pInterface, AnyTextStaysInItsRecords) {
+    const std::string root = SmallEnglishRoot("any_text");
+    IN_OWN_PROCESS(AnyTextStaysInItsRecords(ZPH_G2P_LANG_KR, nullptr));
+    IN_OWN_PROCESS(AnyTextStaysInItsRecords(ZPH_G2P_LANG_SP, nullptr));
+    IN_OWN_PROCESS(AnyTextStaysInItsRecords(ZPH_G2P_LANG_EN, root.c_str()));
 }
 
 TEST(G2pInterface, CodesThatStay) {
