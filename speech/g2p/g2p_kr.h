@@ -12,8 +12,9 @@ unsigned ZPH_G2P_KR_Close();
 // gives no phone, 128 for a text past the normaliser's 100 bytes or a phone text past 100
 // characters.
 unsigned ZPH_G2P_KR_Run(const char* text, _Word* words, int* count);
-// The phones of each normalised text without blanks into out[i] (101 bytes each); the number
-// of texts, 2048 when one gives no phone, 16 before open.
+// The phones of each normalised text without blanks into out[i] (101 bytes each, longer phone
+// strings cut); the number of texts, 0 for a text past 100 bytes or a normaliser failure, 2048
+// when one gives no phone, 16 before open.
 int Lang_KR_G2P_GetPhoneme(const char* text, char** out);
 
 constexpr int KR_JAMO_BUFFER = 200;
