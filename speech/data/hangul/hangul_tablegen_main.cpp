@@ -4,7 +4,9 @@
 // the Johab code is our own arithmetic on the Unicode syllable.
 // With --cp949 it writes a source file whose strings are written in UTF-8 with its non-ASCII
 // bytes in CP949 as octal escapes, so that the engine's word tables read as text in the tree.
-// Usage: hangul_tablegen OUT.cpp | hangul_tablegen --cp949 IN.cpp.in OUT.cpp
+// With --bare PREFIX it writes the same tables named PREFIX plus the names below, for a library
+// that includes nothing of the text front end.
+// Usage: hangul_tablegen [--bare PREFIX] OUT.cpp | hangul_tablegen --cp949 IN.cpp.in OUT.cpp
 #include <iconv.h>
 
 #include "hangul_charset.h"
@@ -111,10 +113,15 @@ int WriteCp949Source(const char* inPath, const char* outPath) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--cp949") == 0)
         return WriteCp949Source(argv[2], argv[3]);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: hangul_tablegen OUT.cpp | hangul_tablegen --cp949 IN.cpp.in OUT.cpp\n");
+    const bool bare = argc == 4 && std::strcmp(argv[1], "--bare") == 0;
+    if (argc != 2 && !bare) {
+        std::fprintf(
+            stderr,
+            "usage: hangul_tablegen [--bare PREFIX] OUT.cpp | hangul_tablegen --cp949 IN.cpp.in OUT.cpp\n");
         return 2;
     }
+    const std::string prefix = bare ? argv[2] : "";
+    const char* outPath = argv[argc - 1];
     iconv_t cd = iconv_open("UTF-32LE", "CP949");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         std::perror("hangul_tablegen: no CP949 decoder");
@@ -156,14 +163,21 @@ int main(int argc, char** argv) {
                      single.size());
         return 1;
     }
-    FILE* out = std::fopen(argv[1], "w");
+    FILE* out = std::fopen(outPath, "w");
     if (!out) {
-        std::perror(argv[1]);
+        std::perror(outPath);
         return 1;
     }
-    std::fprintf(out, "// Written by hangul_tablegen: do not edit.\n#include \"hsyn_nlp_hangul.h\"\n\n");
-    Write(out, "g_asKsTbl", ks);
-    Write(out, "g_asExtKsTbl", ext);
-    Write(out, "SingleTable", single);
+    std::fprintf(out, "// Written by hangul_tablegen: do not edit.\n%s\n",
+                 bare ? "" : "#include \"hsyn_nlp_hangul.h\"\n");
+    if (bare)
+        std::fprintf(
+            out,
+            "extern const unsigned short %sKsTbl[2350];\nextern const unsigned short %sExtKsTbl[8822];\n"
+            "extern const unsigned short %sSingleTable[51];\n\n",
+            prefix.c_str(), prefix.c_str(), prefix.c_str());
+    Write(out, (prefix + (bare ? "KsTbl" : "g_asKsTbl")).c_str(), ks);
+    Write(out, (prefix + (bare ? "ExtKsTbl" : "g_asExtKsTbl")).c_str(), ext);
+    Write(out, (prefix + "SingleTable").c_str(), single);
     return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 #include "vrdata_corpus.h"
+#include "vrdata_g2p.h"
 
 #include <sys/stat.h>
 
@@ -262,7 +263,9 @@ bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& source
     return WriteCorpus(out, seed, sources, error) && MakeFolder(out + "/cfg", error) &&
            WriteFile(out + "/cfg/fe.cfg", kFrontEnd, error) &&
            WriteFile(out + "/cfg/sd.cfg", DetectorOptions(), error) &&
-           WriteFile(out + "/cfg/engine.cfg", DetectorSections(), error) && WriteLexicon(out, sources, error);
+           WriteFile(out + "/cfg/engine.cfg", DetectorSections(), error) && WriteLexicon(out, sources, error) &&
+           MakeFolder(out + "/g2p", error) && MakeFolder(out + "/g2p/EN", error) &&
+           WriteEnglishG2p(out + "/g2p/EN", error);
 }
 
 }  // namespace OSAC

@@ -10,7 +10,9 @@
 #include <sstream>
 
 #include "base/nfile_test_util.h"
+#include "g2p/g2p_en.h"
 #include "hangul_charset.h"
+#include "vrdata_g2p.h"
 #include "vrdata_noise.h"
 #include "vrdata_plan.h"
 #include "vrdata_recorder.h"
@@ -658,4 +660,93 @@ TEST(VrdataSet, DetectorFindsUnseenVoicesInUnseenNoise) {
     for (const std::string& name : files)
         std::remove(name.c_str());
     rmdir(work.c_str());
+}
+
+namespace {
+
+// The word records that `vrtool g2p` prints for the texts, one "word TAB phones" a line.
+std::vector<std::pair<std::string, std::string>> G2pRecords(const std::string& language,
+                                                            const std::vector<std::string>& texts) {
+    std::vector<std::string> arguments = {VRTOOL_PATH, "g2p", language, "--root", kSet};
+    arguments.insert(arguments.end(), texts.begin(), texts.end());
+    int status = -1;
+    std::istringstream lines(ProgramOutput(arguments, status));
+    EXPECT_EQ(0, status) << texts.front();
+    std::vector<std::pair<std::string, std::string>> records;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t tab = line.find('\t');
+        EXPECT_NE(std::string::npos, tab) << line;
+        if (tab != std::string::npos)
+            records.push_back({line.substr(0, tab), line.substr(tab + 1)});
+    }
+    return records;
+}
+
+std::vector<std::string> WordsOf(const std::vector<std::pair<std::string, std::string>>& records) {
+    std::vector<std::string> words;
+    for (const auto& record : records)
+        words.push_back(record.first);
+    return words;
+}
+
+}  // namespace
+
+TEST(VrdataSet, VocabularyPronunciationsAreTheKoreanConvertersOutput) {
+    CVocabulary vocabulary;
+    std::string error;
+    ASSERT_TRUE(vocabulary.read(std::string(VRDATA_SOURCE_DIR) + "/vocabulary.txt", &error)) << error;
+    std::vector<std::string> texts;
+    for (const VocabularyWord& entry : vocabulary.words()) {
+        std::string euc;
+        ASSERT_TRUE(ConvertText("EUC-KR", "UTF-8", entry.word, &euc)) << entry.word;
+        texts.push_back(euc);
+    }
+    const auto records = G2pRecords("KR", texts);
+    ASSERT_EQ(vocabulary.words().size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(texts[i], records[i].first);
+        EXPECT_EQ(vocabulary.words()[i].phones, records[i].second) << vocabulary.words()[i].word;
+    }
+}
+
+TEST(VrdataSet, EnglishModelFolderServesTheConvertersWords) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> words;
+    } const cases[] = {
+        {"3.5", {"THREE", "POINT", "FIVE"}},
+        {"Mr", {"MISTER"}},
+        {"mrs", {"MISSES"}},
+        {"NBC", {"N", "B", "C"}},
+        {"Dr. Smith & 2 BBC", {"DOCTOR", "DOT", "SMITH", "AND", "TWO", "B", "B", "C"}},
+    };
+    for (const Case& c : cases) {
+        const auto records = G2pRecords("EN", {c.text});
+        EXPECT_EQ(c.words, WordsOf(records)) << c.text;
+        for (const auto& record : records)
+            EXPECT_NE("", record.second) << c.text << ": " << record.first;
+    }
+    const auto seventeen = G2pRecords(
+        "EN", {"clean stop start home charge pause come here go turn left right robot spot mode dock room"});
+    EXPECT_EQ(15u, seventeen.size());
+    // Known only to the main family's second part; known to no lexicon; two parts of speech.
+    const auto records = G2pRecords("EN", {"kitchen vacuum read hello"});
+    ASSERT_EQ(4u, records.size());
+    EXPECT_EQ("k< ih1 ch< ah0 n>", records[0].second);
+    EXPECT_NE("", records[1].second);
+    EXPECT_EQ(std::string::npos, records[1].second.find('|')) << records[1].second;
+    EXPECT_EQ("r> iy1 d> | r> eh1 d>", records[2].second);
+    EXPECT_EQ("hh> ah0 l< ow1 | hh> eh0 l< ow1", records[3].second);
+}
+
+TEST(VrdataSet, EnglishModelFolderIsWrittenTheSameEachTime) {
+    const std::string again = ScratchPath("g2p_again");
+    ASSERT_EQ(0, mkdir(again.c_str(), 0755));
+    std::string error;
+    ASSERT_TRUE(WriteEnglishG2p(again, &error)) << error;
+    for (const char* name : EN_LEXICON_FILE)
+        EXPECT_EQ(ReadBytes(kSet + "/g2p/EN/" + name), ReadBytes(again + "/" + name)) << name;
+    for (const char* name : EN_MODEL_FILE)
+        EXPECT_EQ(ReadBytes(kSet + "/g2p/EN/" + name), ReadBytes(again + "/" + name)) << name;
+    RunProgram({"rm", "-rf", again});
 }

@@ -37,6 +37,10 @@ VrtoolCommand const kCommands[] = {
      "end, "
      "scale 1000); with a dictionary and phone set also its phone network, walked whole",
      VrtoolRegex},
+    {"g2p", "KR|SP|EN [--root DIR] TEXT...",
+     "each text converted to phones (Korean in EUC-KR, Spanish in ISO 8859-1; English reads DIR/g2p/EN), one "
+     "\"word TAB phones\" line per word; a converter error prints its code and ends with status 1",
+     VrtoolG2p},
 };
 
 }  // namespace

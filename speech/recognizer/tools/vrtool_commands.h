@@ -41,3 +41,5 @@ int VrtoolNet(int argc, char** argv);
 // Grammars: a regular expression compiled into its string network and, with a dictionary, the
 // phone network of its words.
 int VrtoolRegex(int argc, char** argv);
+// Grapheme-to-phoneme conversion: the word records of each text in one language.
+int VrtoolG2p(int argc, char** argv);

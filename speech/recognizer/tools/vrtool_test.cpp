@@ -13,6 +13,7 @@
 #include "base/nerror_test_util.h"
 #include "base/nfile_test_util.h"
 #include "frontend/nfrmbuff.h"
+#include "hangul_charset.h"
 #include "models/ndistrloader.h"
 #include "train/fixed_point_model_writer.h"
 
@@ -824,5 +825,85 @@ TEST(VrtoolTest, SdRefusesBadSettingsAndFilesBeforeReadingAnyAudio) {
         const ToolRun run = RunVrtool(arguments);
         EXPECT_EQ(run.nStatus, 2) << arguments.back();
         EXPECT_EQ(run.sOutput, "");
+    }
+}
+
+namespace {
+
+std::string EucKr(std::string const& sUtf8) {
+    std::string sEuc;
+    EXPECT_TRUE(OSAC::ConvertText("EUC-KR", "UTF-8", sUtf8, &sEuc)) << sUtf8;
+    return sEuc;
+}
+
+}  // namespace
+
+TEST(VrtoolTest, G2pPrintsEveryWordRecordOfEachText) {
+    std::string sDigits(60, '2');
+    std::string sPhones48;
+    for (int i = 0; i < 48; ++i)
+        sPhones48 += i == 0 ? "i" : " i";
+    std::string sA;
+    std::string sPhones50;
+    for (int i = 0; i < 50; ++i) {
+        sA += EucKr("아");
+        sPhones50 += i == 0 ? "a" : " a";
+    }
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string sOutput;
+    };
+    const Case cases[] = {
+        {{"g2p", "KR", EucKr("한국"), EucKr("같이"), EucKr("신라"), EucKr("닭이"), EucKr("좋고"), EucKr("계"),
+          "3", "KT"},
+         EucKr("한국") + "\th a N g u K\n" + EucKr("같이") + "\tg a c i\n" + EucKr("신라") + "\ts i R r a\n" +
+             EucKr("닭이") + "\td a R g i\n" + EucKr("좋고") + "\tj o k o\n" + EucKr("계") +
+             "\tg e\n3\ts a M\nKT\tk e i t i\n"},
+        {{"g2p", "KR", sDigits}, sDigits.substr(0, 49) + "\t" + sPhones48 + "\n"},
+        {{"g2p", "KR", sA}, sA.substr(0, 48) + "\t" + sPhones50 + "\n"},
+        {{"g2p", "SP", "pall", "llave", "x2"},
+         "pall\tp a l\nllave\tj a b e |  l a b e\nx\te k i s |  d e T i m o\n2\td o s\n"},
+        {{"g2p", "SP", "bcdfghjklmnpqrstvwxz"},
+         "b\tb e\nc\tT e\nd\td e\nf\te f e\ng\th e\nh\ta C e\nj\tH o t a\nk\tk a\nl\te l e\nm\te m e\nn\te n "
+         "e\n"
+         "p\tp e\nq\tk u\nr\te r e\ns\te s e\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunVrtool(c.arguments);
+        EXPECT_EQ(0, run.nStatus) << c.arguments[2];
+        EXPECT_EQ(c.sOutput, run.sOutput) << c.arguments[2];
+        EXPECT_EQ("", run.sError) << c.arguments[2];
+    }
+}
+
+TEST(VrtoolTest, G2pErrorsPrintTheirCodeAndEndWithStatusOne) {
+    std::string sGa;
+    for (int i = 0; i < 50; ++i)
+        sGa += EucKr("가");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string sOutput;
+        std::string sCode;
+    };
+    const Case cases[] = {
+        {{"g2p", "KR", EucKr("한국"), " .,!", "KT"}, EucKr("한국") + "\th a N g u K\n", "2048"},
+        {{"g2p", "KR", sGa}, "", "128"},
+        {{"g2p", "EN", "hello"}, "", "32"},
+        {{"g2p", "EN", "--root", ScratchPath("no_models"), "hello"}, "", "32"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunVrtool(c.arguments);
+        EXPECT_EQ(1, run.nStatus) << c.arguments[1];
+        EXPECT_EQ(c.sOutput, run.sOutput) << c.arguments[1];
+        // A missing lexicon is named before the code (the models' failure ends the open).
+        const std::string sLast = "vrtool g2p: converter error " + c.sCode + "\n";
+        ASSERT_GE(run.sError.size(), sLast.size()) << c.arguments[1];
+        EXPECT_EQ(sLast, run.sError.substr(run.sError.size() - sLast.size())) << c.arguments[1];
+    }
+    for (std::vector<std::string> const& arguments :
+         std::vector<std::vector<std::string>>{{"g2p"}, {"g2p", "FR", "x"}, {"g2p", "EN", "--root"}}) {
+        const ToolRun run = RunVrtool(arguments);
+        EXPECT_EQ(2, run.nStatus) << arguments.size();
+        EXPECT_EQ("", run.sOutput);
     }
 }
