@@ -41,7 +41,11 @@ void PLANNINGRUN_ExpectComplete(const PlanningRun_t& run, int condition, const c
     ASSERT_TRUE(run.stRun.bOk) << run.stRun.strError;
     EXPECT_EQ(run.nCondition, condition);
     const CSimRunRecord& record = run.stRun.oRecord;
-    EXPECT_GT(record.Summary(coverage), least) << coverage;
+    // A lockstep run repeats bit for bit; a figure off in one that lost its pace is the
+    // machine's, not the robot's: the message says which it was.
+    EXPECT_GT(record.Summary(coverage), least)
+        << coverage << "; reproducible " << record.Summary("reproducible") << ", lockstep misses "
+        << record.Summary("lockstep_misses") << ", pace restarts " << record.Summary("pace_restarts");
     EXPECT_EQ(record.Summary("penetrations"), 0.0);
     EXPECT_EQ(record.Summary("falls"), 0.0);
 }
