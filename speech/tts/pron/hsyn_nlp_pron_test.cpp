@@ -3,41 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "hsyn_morph_testdata.h"
 #include "hsyn_nlp_dict.h"
 #include "hsyn_nlp_hangul.h"
-#include "hsyn_tag_line.h"
+#include "hsyn_pron_testdata.h"
 
 namespace {
-
-// The pronounced forms of a line's words (UTF-8, blank-separated, the sentence's punctuation
-// left out) and their morphemes with the record's tag names.
-struct Spoken {
-    std::string pronounced, morphemes;
-};
-
-Spoken Speak(const std::string& utf8) {
-    std::vector<TaggedSentence> sentences;
-    std::string problem;
-    Spoken spoken;
-    if (!TagLine(Utf8ToCp949(utf8), &sentences, &problem))
-        return {"(" + problem + ")", ""};
-    for (const TaggedSentence& sentence : sentences) {
-        for (const TaggedWord& word : sentence) {
-            std::string form = Cp949ToUtf8(word.pronounced);
-            while (!form.empty() && std::strchr(".,?!", form.back()) != nullptr)
-                form.pop_back();
-            spoken.pronounced += (spoken.pronounced.empty() ? "" : " ") + form;
-            spoken.morphemes += (spoken.morphemes.empty() ? "" : " ") + Cp949ToUtf8(word.morphemes);
-        }
-    }
-    return spoken;
-}
 
 class PronunciationTest : public ::testing::Test {
 protected:
@@ -81,24 +55,10 @@ TEST_F(PronunciationTest, TheRulesCasesThroughTheTagger) {
 // The table of words and short sentences: every word's pronounced form exact in at least 95 %
 // of the cases (a case missed is one the tagger reads otherwise).
 TEST_F(PronunciationTest, TheTableOfCasesIsPronouncedAsTheRulesGiveIt) {
-    std::ifstream table(PRON_SOURCE_DIR "/hsyn_nlp_pron_cases.txt");
-    ASSERT_TRUE(table.good());
     int cases = 0, exact = 0;
-    std::string misses;
-    for (std::string line; std::getline(table, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const size_t tab = line.find('\t');
-        ASSERT_NE(tab, std::string::npos) << line;
-        const Spoken spoken = Speak(line.substr(0, tab));
-        ++cases;
-        if (spoken.pronounced == line.substr(tab + 1))
-            ++exact;
-        else
-            misses += "\n  " + line + " -> " + spoken.pronounced + " (" + spoken.morphemes + ")";
-    }
+    const std::string misses = PronunciationShare(PRON_SOURCE_DIR "/hsyn_nlp_pron_cases.txt", &cases, &exact);
     EXPECT_GE(cases, 100);
-    EXPECT_GE(exact * 100, cases * 95) << exact << " of " << cases << " exact; missed:" << misses;
+    EXPECT_GE(exact * 100, cases * 95) << exact << " of " << cases << " exact; missed:\n" << misses;
 }
 
 // One word as the rules see it: syllables (UTF-8) with the tag and morpheme number of each.
