@@ -198,6 +198,26 @@ TEST_F(TaggerTest, ASentenceOfTooManyCandidatesKeepsItsFirstWords) {
     EXPECT_GT(WalkBestPath(path, m), 0);
 }
 
+// The trained transitions keep the fixed columns: into the end certain from every tag but the
+// end and the pass-through, into the pass-through free; pairs the corpus never shows unseen.
+TEST(TranprobTable, FixedColumnsAndUnseenPairs) {
+    int unseen = 0;
+    for (int row = 0; row < TAG_COUNT; ++row) {
+        const bool closing = row == POS_FIN || row == POS_INT;
+        EXPECT_EQ(tranprob[row][POS_FIN], closing ? 0 : 32768) << posTags[row];
+        EXPECT_EQ(tranprob[row][POS_INT], 0) << posTags[row];
+        for (int column = 0; column < POS_FIN; ++column) {
+            EXPECT_LE(tranprob[row][column], 0);
+            EXPECT_GE(tranprob[row][column], TRANPROB_UNSEEN);
+            unseen += tranprob[row][column] == TRANPROB_UNSEEN;
+        }
+    }
+    EXPECT_GT(unseen, 0);
+    // What the corpus shows most often after a noun: a particle, not an ending.
+    EXPECT_GT(tranprob[POS_NC][POS_PO], tranprob[POS_NC][POS_EF]);
+    EXPECT_GT(tranprob[POS_VB][POS_EC], tranprob[POS_VB][POS_PO]);
+}
+
 // The text analysis: each word's text and its morphemes with tag names and indices.
 TEST_F(TaggerTest, TheTextAnalysisCutsTheBestPathIntoWords) {
     MAT(Utf8ToJohab("로봇이 청소를 시작합니다.").c_str(), m);
