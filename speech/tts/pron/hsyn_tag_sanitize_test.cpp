@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,18 +56,21 @@ const std::vector<std::string> kPieces = {"\xc7\xd0\xb1\xb3",
                                           "$",
                                           "/"};
 
+// A sentence of up to 150 bytes: pieces, and now and then one byte of any value but 0.
+std::string RandomSentence(std::mt19937* random) {
+    std::uniform_int_distribution<int> count(0, 59), piece(0, static_cast<int>(kPieces.size()) - 1),
+        byte(1, 255), raw(0, 5);
+    std::string sentence;
+    for (int k = count(*random); k > 0 && sentence.size() < 150; --k)
+        sentence +=
+            raw(*random) == 0 ? std::string(1, static_cast<char>(byte(*random))) : kPieces[piece(*random)];
+    return sentence;
+}
+
 TEST(TagSanitized, RandomSentencesStayInsideTheArrays) {
-    uint32_t state = 5151;
-    auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
+    std::mt19937 random(5151);
     for (int round = 0; round < 600; ++round) {
-        std::string input;
-        const int pieces = next() % 60;
-        for (int k = 0; k < pieces && input.size() < 150; ++k)
-            input += next() % 6 == 0 ? std::string(1, static_cast<char>(next() % 255 + 1))
-                                     : kPieces[next() % kPieces.size()];
+        const std::string input = RandomSentence(&random);
         TagAndCheck(reinterpret_cast<const uint8_t*>(input.data()), input.size());
     }
 }
