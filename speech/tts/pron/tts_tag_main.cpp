@@ -27,7 +27,8 @@ int Usage() {
 
 // The line in CP949, or the reason it is none.
 const char* Convert(const std::string& line, bool utf8, std::string* cp949) {
-    if (line.size() > TAG_LINE_MAX)
+    // UTF-8 takes up to 3 bytes where CP949 takes 2: the limit holds for the CP949 text.
+    if (line.size() > (utf8 ? 2 * TAG_LINE_MAX : TAG_LINE_MAX))
         return "longer than 199 bytes";
     if (utf8 ? !OSAC::ConvertText("CP949", "UTF-8", line, cp949)
              : !OSAC::ConvertText("UTF-8", "CP949", line, cp949))

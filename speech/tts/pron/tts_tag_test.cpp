@@ -43,6 +43,17 @@ TEST(TtsTag, ReadsAndWritesCp949) {
     EXPECT_EQ(run.lines[1], "");
 }
 
+// A UTF-8 line is measured in CP949: 25 words of 3 syllables (250 bytes, 175 in CP949) are tagged.
+TEST(TtsTag, AUtf8LineIsMeasuredInCp949) {
+    std::string line;
+    for (int i = 0; i < 25; ++i)
+        line += "청소를 ";
+    ToolOutcome run = RunTag(line + "\n", "--utf8");
+    EXPECT_EQ(run.errors, "");
+    ASSERT_EQ(run.lines.size(), 26u);
+    EXPECT_EQ(ToolFields(run.lines[24])[0], "청소를.");
+}
+
 // A bad line gives a message on standard error and no word line, and the next line is tagged.
 TEST(TtsTag, BadLinesAreNamedAndTheNextLineIsTagged) {
     struct Case {
@@ -54,6 +65,7 @@ TEST(TtsTag, BadLinesAreNamedAndTheNextLineIsTagged) {
         {"", "\xff\xfe\xff", "not CP949"},
         {"--utf8", "\xb1\xb9\xb9\xb0", "not UTF-8"},
         {"--utf8", std::string(1000, 'a'), "longer than 199 bytes"},
+        {"--utf8", std::string(100, ' ') + std::string(100, 'a'), "longer than 199 bytes"},
         {"", std::string(500, '\xb0'), "longer than 199 bytes"},
         {"--utf8", "", "empty line"},
         {"--utf8", "?!.,;", "line 1: "},
