@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,6 +218,34 @@ TEST(TranprobTable, FixedColumnsAndUnseenPairs) {
     // What the corpus shows most often after a noun: a particle, not an ending.
     EXPECT_GT(tranprob[POS_NC][POS_PO], tranprob[POS_NC][POS_EF]);
     EXPECT_GT(tranprob[POS_VB][POS_EC], tranprob[POS_VB][POS_PO]);
+}
+
+// Every word of the hand-tagged corpora has its hand analysis among its analyses: a mistyped
+// form or tag would train the tagger on morphemes it can never choose.
+TEST_F(TaggerTest, TheCorpusWordsHaveTheirHandAnalyses) {
+    for (const char* name : {"corpus.txt", "corpus_heldout.txt"}) {
+        std::ifstream corpus(std::string(MORPH_SOURCE_DIR "/../../data/dict/") + name);
+        ASSERT_TRUE(corpus.good()) << name;
+        int words = 0;
+        std::string misses;
+        for (std::string line; std::getline(corpus, line);) {
+            const size_t tab = line.find('\t');
+            if (line.empty() || line[0] == '#' || tab == std::string::npos)
+                continue;
+            std::string word = line.substr(0, tab);
+            while (!word.empty() && std::strchr(".,?!", word.back()) != nullptr)
+                word.pop_back();
+            const std::vector<std::string> analyses = Analyses(word, m, 50);
+            ++words;
+            if (std::find(analyses.begin(), analyses.end(), line.substr(tab + 1)) == analyses.end())
+                misses += " " + line;
+        }
+        EXPECT_GT(words, 100) << name;
+        // The held-out sentences keep a few words whose stems the dictionary lacks.
+        if (std::string(name) == "corpus.txt") {
+            EXPECT_EQ(misses, "") << name;
+        }
+    }
 }
 
 // The text analysis: each word's text and its morphemes with tag names and indices.
