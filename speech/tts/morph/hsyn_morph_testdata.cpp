@@ -79,6 +79,12 @@ std::string JohabToUtf8(const std::string& johab) {
     return ::ks(johab.c_str(), ks.data(), 0) ? Cp949ToUtf8(ks.data()) : std::string();
 }
 
+std::string Utf8ToJohab(const std::string& utf8) {
+    const std::string cp949 = Utf8ToCp949(utf8);
+    std::vector<char> out(cp949.size() + 1);
+    return ::ks(cp949.c_str(), out.data(), 1) ? std::string(out.data()) : std::string();
+}
+
 MAContext* NewContext() {
     MAContext* context = new MAContext();
     context->reaPtr = -1;

@@ -32,6 +32,8 @@ private:
 std::string Utf8ToCp949(const std::string& utf8);
 std::string Cp949ToUtf8(const std::string& cp949);
 std::string JohabToUtf8(const std::string& johab);
+// UTF-8 text as the tagger reads it: Hangul in Johab, ASCII as itself.
+std::string Utf8ToJohab(const std::string& utf8);
 
 struct MAContext;
 // A fresh analysis context (large: on the heap).

@@ -47,3 +47,9 @@ InputOp IsBlank;
 InputOp IsException;
 int IsOneSentence(unsigned char* OutText, int* outidx, int* inidx, int prev_inidx, int prev_outidx,
                   TTS_INFO* newtib);
+
+constexpr int PREPROCESS_OUTPUT_STOP = 191;  // the converted sentence stops once it holds this many bytes
+// One sentence of the record's text from `InText` (a position inside newtib->pcTextBuffer) into
+// `OutText` (1024 bytes): Hangul in Johab, letters and digits spelt out, blanks collapsed, a
+// sentence mark at its end. Returns the input bytes consumed, 0 when nothing is left to convert.
+int PreprocessText(const char* InText, char* OutText, TTS_INFO* newtib);

@@ -63,6 +63,26 @@ struct Morph_Part {
     short env, left, right, wright;
 };
 
+// One node of the sentence lattice: a candidate morpheme of a word, or a symbol, number or
+// foreign-word run.
+constexpr int SEN_POOL_SIZE = 1000;
+constexpr int SEN_POOL_STEP = 50;
+constexpr int SEN_LINKS = 40;  // 39 and the terminating -1
+constexpr int SENTENCE_BYTES = 512;
+struct Sentence {
+    char end_mark;  // 'o' on the last node of a blank-separated word
+    int back;       // best predecessor, -1 before the search
+    int sent_begin, sent_end;
+    int morph_begin, morph_end;  // the candidate's nodes in its word's letter graph
+    int curprob;
+    int prob;
+    unsigned char word[MORPH_WORD_SIZE];
+    char pos;
+    int hashval;
+    short nidx[SEN_LINKS];
+    short bidx[SEN_LINKS];
+};
+
 struct MAContext {
     char tabuf[512];
     char morphbuff[200][60];
@@ -80,6 +100,11 @@ struct MAContext {
     int sizeOfMorphPool;
     int kimmolen;
     short endNodeValue;
+    Sentence senP[SEN_POOL_SIZE];
+    int sizeOfSenPool;
+    int senPtr;
+    unsigned char buffer[SENTENCE_BYTES];
+    char buffer_tag[SENTENCE_BYTES];
 };
 
 // Which items of a key a lookup places: every item in the main search; in the restricted
@@ -157,6 +182,9 @@ struct WordAnalysis {
 };
 int CollectAnalyses(const MAContext* macptr, WordAnalysis* out, int max);
 
+// Johab text in CP949, the extension syllables included (`out` as large as `johab`); false when
+// a code has no CP949 form.
+bool JohabToCp949(const char* johab, char* out);
 // One analysis as "FORM/TAG+FORM/TAG..." with the forms in CP949 (a letter that forms no
 // syllable as its compatibility jamo; letters that do not convert stay letters).
 void FormatAnalysis(const MAContext* macptr, const WordAnalysis& analysis, char* out, int size);

@@ -31,7 +31,8 @@ unsigned short ExtensionCode(unsigned short johab) {
     return 0;
 }
 
-// Johab text in CP949, the extension syllables included; false when a code has no CP949 form.
+}  // namespace
+
 bool JohabToCp949(const char* johab, char* out) {
     int o = 0;
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(johab); *c != 0;) {
@@ -52,8 +53,6 @@ bool JohabToCp949(const char* johab, char* out) {
     out[o] = 0;
     return true;
 }
-
-}  // namespace
 
 void FormatAnalysis(const MAContext* macptr, const WordAnalysis& analysis, char* out, int size) {
     int n = 0;

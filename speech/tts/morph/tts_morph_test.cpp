@@ -1,55 +1,27 @@
 // The tts_morph tool as outside checks run it: a real process fed words on standard input.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tts_tool_testdata.h"
+
 namespace {
 
-struct Outcome {
-    int status;
-    std::vector<std::string> lines;
-    std::string errors;
-};
-
-// A folder of its own for each run: tests in PID namespaces share process numbers.
-std::string TempFolder() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir ? dir : "/tmp") + "/tts_morph_test_XXXXXX";
-    return std::string(mkdtemp(&pattern[0]));
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using Outcome = ToolOutcome;
 
 Outcome RunMorph(const std::string& input, const std::string& options, const std::string& db = DICT_DIR) {
-    const std::string folder = TempFolder();
-    const std::string in = folder + "/in", out = folder + "/out", err = folder + "/err";
-    std::ofstream(in, std::ios::binary) << input;
-    const std::string command =
-        std::string(TTS_MORPH) + " --db " + db + " " + options + " <" + in + " >" + out + " 2>" + err;
-    Outcome run{std::system(command.c_str()), {}, ReadFile(err)};
-    std::istringstream lines(ReadFile(out));
-    for (std::string line; std::getline(lines, line);)
-        run.lines.push_back(line);
-    std::filesystem::remove_all(folder);
-    return run;
+    return RunTool(TTS_MORPH, input, options, db);
 }
 
 std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, '\t');)
-        fields.push_back(field);
-    return fields;
+    return ToolFields(line);
+}
+
+std::string TempFolder() {
+    return ToolTempFolder();
 }
 
 // The best analysis of each word, in UTF-8; every line is word, rank, morphemes, probability.

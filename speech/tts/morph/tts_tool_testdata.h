@@ -1,0 +1,19 @@
+// The language processor's developer tools run as outside checks run them: a real process fed
+// lines on standard input, in a temporary folder of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ToolOutcome {
+    int status;
+    std::vector<std::string> lines;
+    std::string errors;
+};
+
+// A folder of its own for each run: tests in PID namespaces share process numbers.
+std::string ToolTempFolder();
+// Runs `tool --db DB OPTIONS` on `input`.
+ToolOutcome RunTool(const std::string& tool, const std::string& input, const std::string& options,
+                    const std::string& db);
+std::vector<std::string> ToolFields(const std::string& line);
