@@ -59,7 +59,7 @@ HomingRun_t PLANNINGHOMING_Run(const std::string& caseName, const HomingScenario
             out.nHomingTick += read + kSettlePackets;
         }
         const size_t from = run.NavigationFrameCount();
-        if (run.Navigation().RequestCommandTransfer(kPlannerHoming, kCommandStart) < 0) {
+        if (run.Navigation().RequestCommandTransfer(kPlannerHoming, scenario.nHomeCommandType) < 0) {
             *error = "the home command did not go out";
             return false;
         }
@@ -107,6 +107,15 @@ HomingRun_t PLANNINGHOMING_Run(const std::string& caseName, const HomingScenario
         }
     });
     return out;
+}
+
+int PLANNINGHOMING_SetHomeAtTheStart(CMotionRun& run, std::string* error) {
+    XYThetaInt32_t start = {0, 0, 0};
+    if (run.Navigation().SetHomingPointAbsolute(0, &start) < 0) {
+        *error = "the homing point did not go out";
+        return -1;
+    }
+    return 0;
 }
 
 HomingLeg_t PLANNINGHOMING_Leg(const HomingRun_t& run) {

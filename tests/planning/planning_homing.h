@@ -22,6 +22,8 @@ struct HomingScenario_t {
     // or -1 with the reason.
     std::function<int(CMotionRun&, std::string*)> fnBeforeHome = {};
     bool bDock = true;  // the docking behaviour after the homing plan
+    // The home command's type: 0 as the user's key sends it, 6 after a trap time-out.
+    int nHomeCommandType = 0;
 };
 
 struct HomingRun_t {
@@ -35,6 +37,9 @@ struct HomingRun_t {
 };
 
 HomingRun_t PLANNINGHOMING_Run(const std::string& caseName, const HomingScenario_t& scenario);
+
+// A fnBeforeHome: home is where the run began, homing point 0 at the map's origin.
+int PLANNINGHOMING_SetHomeAtTheStart(CMotionRun& run, std::string* error);
 
 // The true path from the home command to the homing plan complete.
 struct HomingLeg_t {

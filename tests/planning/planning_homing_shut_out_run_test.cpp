@@ -18,14 +18,7 @@ constexpr double kDoorwayXmm = 4025.0;
 TEST(PlanningHomingShutOutRun, DrivesHomeThatKeepFailingEndAtTheTomb) {
     HomingScenario_t scenario{PLANNING_ROOMS_DIR "/door_alcove.room", 30 * 50, {{"DOOR_STEPS", "2:shut:1"}}};
     scenario.bDock = false;
-    scenario.fnBeforeHome = [](CMotionRun& run, std::string* error) {
-        XYThetaInt32_t start = {0, 0, 0};  // where the run began, in the map's frame
-        if (run.Navigation().SetHomingPointAbsolute(0, &start) < 0) {
-            *error = "the homing point did not go out";
-            return -1;
-        }
-        return 0;
-    };
+    scenario.fnBeforeHome = PLANNINGHOMING_SetHomeAtTheStart;
     const HomingRun_t run = PLANNINGHOMING_Run("homing_shut_out", scenario);
     ASSERT_TRUE(run.stRun.bOk) << run.stRun.strError;
     const HomingLeg_t leg = PLANNINGHOMING_Leg(run);

@@ -106,10 +106,11 @@ public:
     // narrow doorway can turn two or three paths back at its jamb before one gets through. The
     // last failure within the arrival tolerance ends the plan at home instead.
     static constexpr int HOME_DRIVES = 8;
-    // Rounds of HOME_DRIVES of one homing command. A round that gives out sends the robot to the
-    // tomb, the most open floor it knows; from there the next round plans home again, as the
-    // paths out of a corner beside low furniture kept bumping into it. The tomb reached after
-    // the last round ends the plan, and so does one reached after a trap time-out.
+    // Rounds of one homing command. A round gives out after HOME_DRIVES failed drives home or
+    // when its trap escape times out, and sends the robot to the tomb, the most open floor it
+    // knows; from there the next round plans home again, as the paths out of a corner beside low
+    // furniture kept bumping into it and a robot shut in under a chair may get out on the way to
+    // the tomb. The tomb of the last round ends the plan.
     static constexpr int HOME_ROUNDS = 2;
 
     static CStateHomingPlanning* CreateInstance(int event);
@@ -151,7 +152,7 @@ private:
     static CStateHomingPlanning* m_poState;
     int m_nRetryCount;
     int m_nHomeDriveFailures;
-    int m_nHomeRounds;  // rounds of drives home that gave out since the command
+    int m_nHomeRounds;  // rounds that gave out since the command
 };
 
 class CStateHomingSearching : public AStateHoming {

@@ -157,6 +157,30 @@ protected:
         }
         return vecTexts;
     }
+    // Fails a whole round of drives home from `robot`, each followed by the drive `home`; the
+    // requests that follow the last failure.
+    Texts FailRoundHome(XYInt32_t robot, const HomingPoses_t& homes, const Texts& home) {
+        for (int i = 0; i + 1 < CStateHomingPlanning::HOME_DRIVES; ++i) {
+            EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION, robot, homes),
+                      0);
+            EXPECT_EQ(Requests(), home);
+        }
+        EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION, robot, homes), 0);
+        return Requests();
+    }
+    // Periodic responses of a trap escape in the small region of kTrapped until its monitor
+    // times out; the requests of the last response.
+    Texts TimeOutTheEscape(XYInt32_t robot, const HomingPoses_t& homes) {
+        const int nChecks =
+            CTrapMonitor::DEFAULT_TIMEOUT_SMALL_REGION_S / CTrapMonitor::DEFAULT_RESPONSE_PERIOD_S;
+        for (int i = 1; i < nChecks; ++i)
+            EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_PERIODIC_RESPONSE, robot, homes),
+                      0);
+        Requests();
+        BlackBox();
+        EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_PERIODIC_RESPONSE, robot, homes), 0);
+        return Requests();
+    }
     std::string StateName() {
         AStateHoming* poState = m_oPlanner.GetCurrentState();
         return poState == nullptr ? "none"
@@ -358,7 +382,7 @@ TEST_F(HomingPlannerTest, FailingDrivesHomeEndAtTheTomb) {
 }
 
 // A tomb reached after a round of failed drives home plans home again from there, once: the
-// round after it ends at the tomb for good (a trap time-out's tomb ends the plan at once).
+// round after it ends at the tomb for good.
 TEST_F(HomingPlannerTest, TombReachedAfterFailedDrivesHomePlansHomeOnceMore) {
     const XYInt32_t stDock = CellCentre(12, 4);
     const HomingPoses_t stHomes(1, Pose(stDock, 18000));
@@ -366,20 +390,9 @@ TEST_F(HomingPlannerTest, TombReachedAfterFailedDrivesHomePlansHomeOnceMore) {
     const Texts vecHome{PathTo(stDock, 180, 1)};
     ASSERT_EQ(Command(1, kRoom, stHomes), 0);
     ASSERT_EQ(Requests(), vecHome);
-    // Fails a whole round of drives home; returns the drive that follows the last failure.
-    const auto FailRound = [&]() {
-        for (int i = 0; i + 1 < CStateHomingPlanning::HOME_DRIVES; ++i) {
-            EXPECT_EQ(
-                Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION, stAway, stHomes), 0);
-            EXPECT_EQ(Requests(), vecHome);
-        }
-        EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION, stAway, stHomes),
-                  0);
-        return Requests();
-    };
     for (int nRound = 1; nRound <= CStateHomingPlanning::HOME_ROUNDS; ++nRound) {
         SCOPED_TRACE(nRound);
-        const Texts vecTomb = FailRound();
+        const Texts vecTomb = FailRoundHome(stAway, stHomes, vecHome);
         ASSERT_EQ(vecTomb.size(), 1u);
         EXPECT_NE(vecTomb, vecHome) << "the round gave out: to the tomb";
         EXPECT_EQ(StateName(), "PLANNING/PLANNING_MOVETOMB");
@@ -394,6 +407,51 @@ TEST_F(HomingPlannerTest, TombReachedAfterFailedDrivesHomePlansHomeOnceMore) {
             EXPECT_EQ(PlanStates(), std::vector<int>{10});
             EXPECT_EQ(Requests(), Texts{});
         }
+    }
+}
+
+// A trap time-out (the cleaning plan's, handed over as a homing command) is a round that gave
+// out: wherever its drive to the tomb ends, reached or given up, home is planned once more from
+// there, and that round's own tomb ends the plan. A robot freed on its way to the tomb would
+// otherwise stand there in standby with its dock in reach.
+TEST_F(HomingPlannerTest, TrapTimeOutsTombPlansHomeOnceMore) {
+    const XYInt32_t stDock = CellCentre(12, 4);
+    const HomingPoses_t stHomes(1, Pose(stDock, 18000));
+    const XYInt32_t stAway = CellCentre(1, 2);
+    const Texts vecHome{PathTo(stDock, 180, 1)};
+    const struct Case {
+        const char* pcName;
+        std::vector<int> vecTombDrives;  // how each drive to the tomb ends
+    } kCases[] = {
+        {"reached", {eBEHAVIOR_STATUS_COMPLETE}},
+        {"reached on the second drive", {eBEHAVIOR_STATUS_EXCEPTION, eBEHAVIOR_STATUS_COMPLETE}},
+        {"every drive fails",
+         {eBEHAVIOR_STATUS_EXCEPTION, eBEHAVIOR_STATUS_TIMEOUT, eBEHAVIOR_STATUS_EXCEPTION}},
+    };
+    // The one request that follows is a drive to the tomb.
+    const auto ExpectToTheTomb = [&](const Texts& vecRequests) {
+        ASSERT_EQ(vecRequests.size(), 1u);
+        EXPECT_EQ(vecRequests[0].find("PATH to"), 0u);
+        EXPECT_NE(vecRequests, vecHome);
+        EXPECT_EQ(StateName(), "PLANNING/PLANNING_MOVETOMB");
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pcName);
+        ASSERT_EQ(Command(6, kRoom, stHomes), 0);
+        ExpectToTheTomb(Requests());
+        for (size_t i = 0; i + 1 < c.vecTombDrives.size(); ++i) {
+            EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, c.vecTombDrives[i], stAway, stHomes), 0);
+            ExpectToTheTomb(Requests());
+        }
+        EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, c.vecTombDrives.back(), stAway, stHomes), 0);
+        EXPECT_EQ(Requests(), vecHome) << "from where the drive to the tomb ended, home again";
+        EXPECT_TRUE(PlanStates().empty());
+
+        ExpectToTheTomb(FailRoundHome(stAway, stHomes, vecHome));
+        EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE, stAway, stHomes), 1);
+        EXPECT_EQ(PlanStates(), std::vector<int>{10}) << "the last round's tomb ends the plan";
+        EXPECT_TRUE(Requests().empty());
+        BlackBox();
     }
 }
 
@@ -519,54 +577,86 @@ TEST_F(HomingPlannerTest, EscapedTrapGoesHome) {
 }
 
 // A trap that times out sends the robot to the tomb position, the centre of its 3 x 5 area;
-// a drive there that fails three times ends the plan with the tomb condition.
+// a drive there that fails three times gives the round up where the robot stands: home is
+// planned again from there (still shut in: a fresh escape), and the tomb of the second round's
+// time-out ends the plan with the tomb condition.
 TEST_F(HomingPlannerTest, TrapTimeOutDrivesToTheTomb) {
     const HomingPoses_t stHomes(0, Pose(CellCentre(7, 2)));
     ASSERT_EQ(Command(1, kTrapped, stHomes), 0);
     ASSERT_EQ(Requests(), Texts{Trap(-1)});
     BlackBox();
     const XYInt32_t stRobot = m_stRobot;
-    const int nChecks =
-        CTrapMonitor::DEFAULT_TIMEOUT_SMALL_REGION_S / CTrapMonitor::DEFAULT_RESPONSE_PERIOD_S;
-    for (int i = 1; i < nChecks; ++i)
-        ASSERT_EQ(Respond(eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_PERIODIC_RESPONSE, stRobot, stHomes),
-                  0);
-    Requests();
-    EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_PERIODIC_RESPONSE, stRobot, stHomes), 0);
     const std::string kToTomb = PathTo(CellCentre(2, 2), 0, 0);
-    EXPECT_EQ(Requests(), (Texts{"STOP 1", kToTomb}));
-    const Texts vecLogs = BlackBox();
-    ASSERT_EQ(vecLogs.size(), 1u);
-    EXPECT_NE(vecLogs[0].find("TomePosition:"), std::string::npos);
-    EXPECT_NE(vecLogs[0].find(", 0, ScoreMax_13\n"), std::string::npos) << vecLogs[0];
+    for (int nRound = 1; nRound <= CStateHomingPlanning::HOME_ROUNDS; ++nRound) {
+        SCOPED_TRACE(nRound);
+        EXPECT_EQ(TimeOutTheEscape(stRobot, stHomes), (Texts{"STOP 1", kToTomb}));
+        const Texts vecLogs = BlackBox();
+        ASSERT_EQ(vecLogs.size(), 1u);
+        EXPECT_NE(vecLogs[0].find("TomePosition:"), std::string::npos);
+        EXPECT_NE(vecLogs[0].find(", 0, ScoreMax_13\n"), std::string::npos) << vecLogs[0];
 
-    for (int nFailure = 1; nFailure <= 2; ++nFailure) {
-        EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION, stRobot, stHomes),
-                  0);
-        EXPECT_EQ(Requests(), Texts{kToTomb});
-        EXPECT_TRUE(PlanStates().empty());
+        for (int nFailure = 1; nFailure <= 2; ++nFailure) {
+            EXPECT_EQ(
+                Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION, stRobot, stHomes), 0);
+            EXPECT_EQ(Requests(), Texts{kToTomb});
+            EXPECT_TRUE(PlanStates().empty());
+        }
+        const int nResult =
+            Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_TIMEOUT, stRobot, stHomes);
+        if (nRound < CStateHomingPlanning::HOME_ROUNDS) {
+            EXPECT_EQ(nResult, 0);
+            EXPECT_EQ(Requests(), Texts{Trap(-1)}) << "home again from here: no path, a fresh escape";
+            EXPECT_TRUE(PlanStates().empty());
+        } else {
+            EXPECT_EQ(nResult, 1);
+            EXPECT_TRUE(Requests().empty());
+            EXPECT_EQ(PlanStates(), std::vector<int>{10});
+        }
     }
-    EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_TIMEOUT, stRobot, stHomes), 1);
-    EXPECT_TRUE(Requests().empty());
-    EXPECT_EQ(PlanStates(), std::vector<int>{10});
 }
 
+// The tomb of the last round ends the plan with the tomb condition, reached or not found; the
+// trap time-out's own tomb, the first round's, plans home once more (shut in: an escape).
 TEST_F(HomingPlannerTest, TombEndsWhenReachedOrNotFound) {
     const HomingPoses_t stHomes(0, Pose(CellCentre(7, 2)));
+    const std::string kToTomb = PathTo(CellCentre(2, 2), 0, 0);
     ASSERT_EQ(Command(6, kTrapped, stHomes), 0);
-    EXPECT_EQ(Requests(), Texts{PathTo(CellCentre(2, 2), 0, 0)});
-    EXPECT_EQ(
-        Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_PERIODIC_RESPONSE, m_stRobot, stHomes),
-        0);
-    EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE, m_stRobot, stHomes), 1);
-    EXPECT_EQ(PlanStates(), std::vector<int>{10});
+    EXPECT_EQ(Requests(), Texts{kToTomb});
+    for (int nRound = 1; nRound <= CStateHomingPlanning::HOME_ROUNDS; ++nRound) {
+        SCOPED_TRACE(nRound);
+        EXPECT_EQ(Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_PERIODIC_RESPONSE, m_stRobot,
+                          stHomes),
+                  0);
+        const int nResult =
+            Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_COMPLETE, m_stRobot, stHomes);
+        if (nRound < CStateHomingPlanning::HOME_ROUNDS) {
+            EXPECT_EQ(nResult, 0);
+            EXPECT_EQ(Requests(), Texts{Trap(-1)});
+            EXPECT_TRUE(PlanStates().empty());
+            EXPECT_EQ(TimeOutTheEscape(m_stRobot, stHomes), (Texts{"STOP 1", kToTomb}));
+        } else {
+            EXPECT_EQ(nResult, 1);
+            EXPECT_EQ(PlanStates(), std::vector<int>{10});
+        }
+    }
 
-    // A map without any node has no tomb.
+    // A map without any node has no tomb and no path home: the escape of the second round times
+    // out, and its tomb, not found either, ends the plan.
     CGridMap oEmpty(CGridMap::eGRIDMAP_CELL_1BYTE);
     PublishCommandTransfer(ePLANNER_HOMING, 6, &oEmpty, {250, 250, 0}, stHomes.astPose);
-    EXPECT_EQ(Deliver(), 1);
-    EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(Deliver(), 0);
+    EXPECT_EQ(Requests(), Texts{Trap(-1)});
+    EXPECT_TRUE(PlanStates().empty());
+    int nResult = 0;
+    for (int nCheck = 0; nCheck < 100 && nResult == 0; ++nCheck) {
+        PublishResponseBehavior(eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_PERIODIC_RESPONSE, &oEmpty,
+                                {250, 250, 0}, {}, stHomes.astPose);
+        nResult = Deliver();
+    }
+    EXPECT_EQ(nResult, 1);
     EXPECT_EQ(PlanStates(), std::vector<int>{10});
+    Requests();
+    BlackBox();
 }
 
 TEST_F(HomingPlannerTest, TombScoreCountsTheCellItselfInEveryRun) {

@@ -68,7 +68,9 @@ AStateHoming* CStateHomingPlanning::Run(AServiceMessage* message) {
         case eSTATEFLOW:
             return MoveHome();
         case eTRAPTIMEOUT:
-            m_nHomeRounds = 0;
+            // A trap that timed out counts as a round that gave out: from its tomb the next
+            // round plans home again, as after failed drives home, within the same rounds.
+            ++m_nHomeRounds;
             m_nRetryCount = 0;
             return MoveTomb();
         case eESCAPING_ESCAPED:
