@@ -1,0 +1,19 @@
+#pragma once
+// NFastLattice: a view on one lattice record of a fast grammar list's data block, used in place:
+// name and data lengths, the NUL-padded name, encoding, offset and the NUL-padded items. It
+// carries no scale; the list holds one for all its records. The list checks its records before
+// any view is made on them.
+#include "base/nstring.h"
+#include "networks/nsearchlattice.h"
+
+class NFastLattice {
+public:
+    explicit NFastLattice(char const* pRecord) : m_pRecord(pRecord) {}
+
+    // The record bytes of `lattice`.
+    static NString fromSearchLattice(NSearchLattice const& lattice);
+    NSearchLattice toSearchLattice(float const& logProbScale) const;
+
+private:
+    char const* m_pRecord;
+};
