@@ -131,6 +131,10 @@ void NSearchLattice::fromString(NString const& string) {
     computeSize();
     if (m_nSize == 0)
         return;
+    computeLengths();
+}
+
+void NSearchLattice::computeLengths() {
     switch (m_nEncoding) {
         case 1:
             calcMinMaxPathLength<unsigned char>();
@@ -141,14 +145,6 @@ void NSearchLattice::fromString(NString const& string) {
         default:
             calcMinMaxPathLength<unsigned int>();
             break;
-    }
-}
-
-void NSearchLattice::computeLengths() {
-    switch (m_nEncoding) {
-    case 1: calcMinMaxPathLength<unsigned char>(); break;
-    case 2: calcMinMaxPathLength<unsigned short>(); break;
-    default: calcMinMaxPathLength<unsigned int>(); break;
     }
 }
 
@@ -203,17 +199,7 @@ void NSearchLattice::setFromNetwork(NFLogProbNetwork<unsigned short> const& netw
         default:
             Error::chuck("NSearchLattice::operator[] - incorrect encoding for lattice");
     }
-    switch (m_nEncoding) {
-        case 1:
-            calcMinMaxPathLength<unsigned char>();
-            break;
-        case 2:
-            calcMinMaxPathLength<unsigned short>();
-            break;
-        default:
-            calcMinMaxPathLength<unsigned int>();
-            break;
-    }
+    computeLengths();
 }
 
 bool NSearchLattice::checkValid(unsigned int const& symbolCount) const {

@@ -1,6 +1,7 @@
 #pragma once
 // For the tests: small symbol networks, lattice strings and bytes written as hex.
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,13 +45,16 @@ inline void AppendWord(std::string& out, unsigned int value) {
         out += static_cast<char>((value >> (8 * b)) & 0xFF);
 }
 
-// The string form of a lattice of scale -0.02 and offset 0 holding `data`.
-inline NString LatticeString(std::string const& name, unsigned int width, NString const& data) {
+// The string form of a lattice of offset 0 holding `data`.
+inline NString LatticeString(std::string const& name, unsigned int width, NString const& data,
+                             float scale = -0.02f) {
+    unsigned int scaleBits = 0;
+    std::memcpy(&scaleBits, &scale, sizeof(scaleBits));
     std::string out;
     AppendWord(out, static_cast<unsigned int>(name.size()));
     out += name;
     AppendWord(out, width);
-    AppendWord(out, 0xBCA3D70Au);  // -0.02f
+    AppendWord(out, scaleBits);
     AppendWord(out, 0);
     AppendWord(out, data.length());
     out += std::string(data.pointer(), data.length());

@@ -29,6 +29,10 @@ VrtoolCommand const kCommands[] = {
      "end, "
      "scale 1000); with a dictionary and phone set also its phone network, walked whole",
      VrtoolRegex},
+    {"gml", "make --phoneset SET --dict DICT OUT.gml | dump FILE | lookup FILE NAME...",
+     "a grammar list of one search lattice per dictionary word: made and saved, printed lattice by lattice "
+     "with the symbols of every path, or the index of each name (4294967295 when absent)",
+     VrtoolGml},
 };
 
 }  // namespace

@@ -36,3 +36,6 @@ int VrtoolNet(int argc, char** argv);
 // Grammars: a regular expression compiled into its string network and, with a dictionary, the
 // phone network of its words.
 int VrtoolRegex(int argc, char** argv);
+
+// Grammar lists: one search lattice per dictionary word, saved, printed and looked up by name.
+int VrtoolGml(int argc, char** argv);
