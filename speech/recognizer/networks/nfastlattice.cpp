@@ -4,6 +4,7 @@
 
 #include "base/nautostr.h"
 #include "base/nerror.h"
+#include "networks/nsearchlattice_expand.h"
 #include "networks/nsearchlattice_items.h"
 
 namespace {
@@ -19,6 +20,22 @@ void PadToWord(NString& out) {
 
 unsigned int WordAt(char const* p) {
     return NLatticeItems<unsigned int>(NString(p, 4))[0];
+}
+
+template <class T>
+void DumpToNetwork(NFLogProbNetwork<unsigned short>& network, NString const& data, unsigned int symbolCount,
+                   float logProbOffset, float logProbScale) {
+    if (!network.scaleSet())
+        Error::chuck("NFastLattice::%s() - no fixed-point conversion set", "dumpToNetwork");
+    const NLatticeItems<T> items(data);
+    if (items.count() == 0)
+        Error::chuck("NSearchLattice::dumpToNetwork - lattice not initialised");
+    NLatticeExpansion how;
+    how.logProbScale = logProbScale;
+    how.logProbOffset = logProbOffset;
+    how.symbolLimit = symbolCount;
+    how.owner = "NFastLattice::dumpToNetwork";
+    ExpandLatticeItems(items, how, network);
 }
 
 }  // namespace
@@ -57,4 +74,28 @@ NSearchLattice NFastLattice::toSearchLattice(float const& logProbScale) const {
     NLatticeItems<unsigned int>::append(string, nData);
     string.appendTo(pRest + 8, nData);
     return NSearchLattice(string);
+}
+
+void NFastLattice::setNetwork(NFLogProbNetwork<unsigned short>& network, unsigned int const& symbolCount,
+                              float const& logProbScale) const {
+    const unsigned int nName = WordAt(m_pRecord);
+    const unsigned int nData = WordAt(m_pRecord + 4);
+    char const* pRest = m_pRecord + 8 + Padded(nName);
+    const unsigned int encoding = WordAt(pRest);
+    float offset = 0.0f;
+    std::memcpy(&offset, pRest + 4, sizeof(offset));
+    const NString data(pRest + 8, nData);
+    switch (encoding) {
+        case 1:
+            DumpToNetwork<unsigned char>(network, data, symbolCount, offset, logProbScale);
+            break;
+        case 2:
+            DumpToNetwork<unsigned short>(network, data, symbolCount, offset, logProbScale);
+            break;
+        case 4:
+            DumpToNetwork<unsigned int>(network, data, symbolCount, offset, logProbScale);
+            break;
+        default:
+            Error::chuck("NFastLattice::setNetwork() - incorrect encoding for lattice");
+    }
 }

@@ -13,6 +13,10 @@ public:
     // The record bytes of `lattice`.
     static NString fromSearchLattice(NSearchLattice const& lattice);
     NSearchLattice toSearchLattice(float const& logProbScale) const;
+    // Expands the record into the network; symbols above `symbolCount`, other than the null
+    // symbol, are refused, and so is a chain or arc that would leave the record's items.
+    void setNetwork(NFLogProbNetwork<unsigned short>& network, unsigned int const& symbolCount,
+                    float const& logProbScale) const;
 
 private:
     char const* m_pRecord;

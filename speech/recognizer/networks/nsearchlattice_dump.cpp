@@ -1,5 +1,6 @@
 // The text dumps of a lattice: to a stream, and into a string with symbol names or numbers.
 #include <ostream>
+#include <string>
 
 #include "base/nautostr.h"
 #include "networks/nsearchlattice.h"
@@ -23,7 +24,8 @@ void WriteDump(Out& out, NSearchLattice const& lattice, char const* method, Symb
         << "lpscale=" << lattice.logProbScale() << "\n"
         << "lpoffset=" << lattice.logProbOffset() << "\n"
         << nNodes << "\n";
-    NLatticeChains<T> chains(items, nNodes, method, true);
+    const std::string owner = std::string("NSearchLattice::") + method;
+    NLatticeChains<T> chains(items, nNodes, owner.c_str(), true);
     NLatticeChain chain;
     while (chains.next(chain)) {
         out << chain.first << " " << chain.length << " \"";

@@ -78,7 +78,7 @@ void NSearchLattice::calcMinMaxPathLength() {
     std::vector<unsigned int> maximum(nNodes, 0);
     if (nNodes > 0)
         minimum[0] = 0;
-    NLatticeChains<T> chains(items, nNodes, "calcMinMaxPathLength", false);
+    NLatticeChains<T> chains(items, nNodes, "NSearchLattice::calcMinMaxPathLength", false);
     NLatticeChain chain;
     bool bNullKnown = false;
     unsigned int nullSymbol = 0;

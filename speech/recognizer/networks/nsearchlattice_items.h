@@ -51,7 +51,7 @@ struct NLatticeChain {
 template <class T>
 class NLatticeChains {
 public:
-    // `method` names the caller in "NSearchLattice::<method>() - corrupt lattice". With
+    // `method` names the caller in "<method>() - corrupt lattice", as "NSearchLattice::getNode". With
     // `forward` an arc must also lead past its own chain.
     NLatticeChains(NLatticeItems<T> const& items, unsigned int const& size, char const* method, bool forward)
         : m_items(items), m_nSize(size), m_pcMethod(method), m_bForward(forward), m_nNext(1), m_nFirst(0) {}
@@ -91,7 +91,7 @@ public:
     }
     // Nodes covered by the chains walked so far.
     unsigned int covered() const { return m_nFirst; }
-    [[noreturn]] void corrupt() const { Error::chuck("NSearchLattice::%s() - corrupt lattice", m_pcMethod); }
+    [[noreturn]] void corrupt() const { Error::chuck("%s() - corrupt lattice", m_pcMethod); }
 
 private:
     NLatticeItems<T> const& m_items;

@@ -1,23 +1,10 @@
 // Decoding a lattice: into a log-probability network, one node at a time, and its best path.
-#include <cmath>
 #include <vector>
 
 #include "networks/nsearchlattice.h"
+#include "networks/nsearchlattice_expand.h"
 #include "networks/nsearchlattice_items.h"
 #include "networks/nsymbolnetwork.h"
-
-namespace {
-
-// The node count of `items`, refused when the items cannot hold that many nodes: each node
-// takes one item at least, and a damaged count must not make the decoder allocate for it.
-template <class T>
-unsigned int CheckedNodeCount(NLatticeItems<T> const& items, char const* method) {
-    if (items[0] >= items.count())
-        Error::chuck("NSearchLattice::%s() - corrupt lattice", method);
-    return items[0];
-}
-
-}  // namespace
 
 template <class T>
 void NSearchLattice::dumpToNetwork(NFLogProbNetwork<unsigned short>& network) const {
@@ -28,40 +15,11 @@ void NSearchLattice::dumpToNetwork(NFLogProbNetwork<unsigned short>& network) co
         Error::chuck("NSearchLattice::dumpToNetwork - lattice not initialised");
     if (m_nEncoding != sizeof(T))
         Error::chuck("NSearchLattice::dumpToNetwork - incorrect encoding for lattice");
-    const unsigned int nNodes = CheckedNodeCount(items, "dumpToNetwork");
-    network.reset();
-    if (network.nodeCapacity() <= nNodes)
-        network.resizeNodeList(nNodes + 1);
-    for (unsigned int n = 0; n < nNodes; ++n)
-        network.addNode(0);
-    NLatticeChains<T> chains(items, nNodes, "dumpToNetwork", true);
-    NLatticeChain chain;
-    bool bNullKnown = false;
-    unsigned int nullSymbol = 0;
-    const float scale = network.scale();
-    while (chains.next(chain)) {
-        for (unsigned int k = 0; k < chain.length; ++k) {
-            const unsigned int symbol = chains.symbol(chain, k);
-            if (!bNullKnown) {
-                bNullKnown = true;
-                nullSymbol = symbol;
-            }
-            network.nodeContent(chain.first + k) =
-                symbol == nullSymbol ? 0xFFFF : static_cast<unsigned short>(symbol);
-        }
-        for (unsigned int k = 0; k + 1 < chain.length; ++k)
-            network.addArc(chain.first + k, chain.first + k + 1, 0);
-        for (unsigned int a = 0; a < chain.arcCount; ++a) {
-            const float logProb = static_cast<float>(chains.score(chain, a)) * m_fLogProbScale;
-            network.addArc(chain.last(), chains.destination(chain, a),
-                           static_cast<int>(lrintf(logProb * scale)));
-        }
-    }
-    if (nNodes == 0)
-        return;
-    const int offset = static_cast<int>(lrintf(scale * m_fLogProbOffset));
-    for (auto* p = network.outArcs(0).firstElement(); p != nullptr; p = p->m_pNext)
-        network.arcContent(p->m_tValue) += offset;
+    NLatticeExpansion how;
+    how.logProbScale = m_fLogProbScale;
+    how.logProbOffset = m_fLogProbOffset;
+    how.owner = "NSearchLattice::dumpToNetwork";
+    ExpandLatticeItems(items, how, network);
 }
 
 template <class T>
@@ -70,7 +28,7 @@ void NSearchLattice::getNode(unsigned int const& i, NLatticeNode<unsigned short,
         Error::chuck("NSearchLattice::getNode() - [] out-of-bounds (size = %d, [] = %d)",
                      static_cast<int>(m_nSize), static_cast<int>(i));
     const NLatticeItems<T> items(m_lattice);
-    NLatticeChains<T> chains(items, m_nSize, "getNode", true);
+    NLatticeChains<T> chains(items, m_nSize, "NSearchLattice::getNode", true);
     NLatticeChain chain;
     do {
         if (!chains.next(chain))

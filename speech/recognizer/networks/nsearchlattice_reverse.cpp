@@ -27,7 +27,7 @@ void NSearchLattice::NParse::parseLattice(NSearchLattice const& lattice) {
     const NLatticeItems<T> items(lattice.lattice());
     if (items.count() == 0)
         Error::chuck("NSearchLattice::NParse::parseLattice() - lattice not initialised");
-    NLatticeChains<T> chains(items, lattice.size(), "NParse::parseLattice", true);
+    NLatticeChains<T> chains(items, lattice.size(), "NSearchLattice::NParse::parseLattice", true);
     NLatticeChain chain;
     while (chains.next(chain)) {
         for (unsigned int k = 0; k < chain.length; ++k) {

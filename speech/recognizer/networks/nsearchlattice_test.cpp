@@ -318,4 +318,51 @@ TEST(FastLatticeRecord, FourByteNameAndEightDataBytesMakeThirtySixBytes) {
     EXPECT_EQ(back.size(), 1u);
 }
 
+// A fast record written by hand, so that it may hold what no lattice would.
+NString Record(unsigned int encoding, std::string const& items) {
+    const NString data = FromHex(items);
+    std::string out;
+    AppendWord(out, 1);
+    AppendWord(out, data.length());
+    out += std::string("w\0\0\0", 4);
+    AppendWord(out, encoding);
+    AppendWord(out, 0);
+    out += std::string(data.pointer(), data.length());
+    out += std::string(4 - data.length() % 4, '\0');
+    return NString(out.data(), static_cast<unsigned int>(out.size()));
+}
+
+TEST(FastLatticeRecord, ExpandsInPlaceAndRefusesWhatLeavesItsItems) {
+    NFLogProbNetwork<unsigned short> network;
+    network.setScale(50.0f);
+    const NString example = Record(1, "05 01 03 02 01 00 02 05 01 00 01 03 00 03 01 02 03 00");
+    NFastLattice(example.pointer()).setNetwork(network, 3, -0.02f);
+    EXPECT_EQ(network.numNodes(), 5u);
+    EXPECT_EQ(network.numArcs(), 5u);
+    EXPECT_EQ(network.arc(1).content, -5);
+
+    struct Case {
+        NString record;
+        unsigned int symbolCount;
+        std::string message;
+    };
+    const Case cases[] = {
+        {example, 1, "NFastLattice::dumpToNetwork() - symbol out-of-range"},
+        {Record(1, "05 07 03 00 00"), 3, "NFastLattice::dumpToNetwork() - corrupt lattice"},
+        {Record(1, "03 01 03 02 01 00"), 3, "NFastLattice::dumpToNetwork() - corrupt lattice"},
+        {Record(1, "03 01 03 01 07 00 02 01 03 00"), 3, "NFastLattice::dumpToNetwork() - corrupt lattice"},
+        {Record(1, "ff 01 03 00"), 3, "NFastLattice::dumpToNetwork() - corrupt lattice"},
+        {Record(1, ""), 3, "NSearchLattice::dumpToNetwork - lattice not initialised"},
+        {Record(3, "01 01 03 00"), 3, "NFastLattice::setNetwork() - incorrect encoding for lattice"},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(
+            ThrownText([&] { NFastLattice(c.record.pointer()).setNetwork(network, c.symbolCount, -0.02f); }),
+            c.message)
+            << Bytes(c.record);
+    NFLogProbNetwork<unsigned short> unscaled;
+    EXPECT_EQ(ThrownText([&] { NFastLattice(example.pointer()).setNetwork(unscaled, 3, -0.02f); }),
+              "NFastLattice::dumpToNetwork() - no fixed-point conversion set");
+}
+
 }  // namespace

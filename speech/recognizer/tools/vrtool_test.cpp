@@ -527,6 +527,10 @@ TEST(VrtoolTest, GmlMakesDumpsAndLooksUpWordLattices) {
         int nStatus;
     };
     const size_t nHome = sBytes.find("home");
+    // The first chain of "go" (after its name, width, scale, offset and length) claims 127 nodes.
+    const size_t nChain = sBytes.find("go") + 2 + 16 + 1;
+    std::string sLongChain = sBytes;
+    sLongChain[nChain] = 0x7f;
     const Case cases[] = {
         {{"gml", "dump", sList},
          sBytes.substr(0, sBytes.size() - 3),
