@@ -93,6 +93,13 @@ TEST(SearchLatticeEncoding, RefusesNetworksItCannotEncode) {
     EXPECT_EQ(ThrownText([&] { NSearchLattice lattice(unscaled, 3); }),
               "NSearchLattice::operator=() - no fixed-point conversion set");
 
+    // A branch that gains probability cannot be normalised.
+    NFLogProbNetwork<unsigned short> gaining;
+    gaining.setScale(1000.0f);
+    Diamond(gaining, 100);
+    EXPECT_EQ(ThrownText([&] { NSearchLattice lattice(gaining, 3); }),
+              "NNetwork::bestPaths() - Network has positive-valued arcs");
+
     struct Case {
         std::vector<unsigned short> nodes;
         std::vector<std::pair<unsigned int, unsigned int>> arcs;
