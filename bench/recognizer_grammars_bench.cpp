@@ -1,6 +1,7 @@
 // What the recogniser's grammars cost: compiling a free loop over 1,000 words and walking its
-// whole phone network (goal: 100 ms or less), and reading a dictionary of 10,000 words (goal:
-// 50 ms or less).
+// whole phone network (goal: 100 ms or less), reading a dictionary of 10,000 words (goal:
+// 50 ms or less), encoding and saving a grammar list of 10,000 word lattices (goal: 200 ms or
+// less, with the bytes a lattice takes per phone), and finding a word in it (goal: 1 us or less).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "base/nfile.h"
 #include "networks/nphonenetwork.h"
 #include "networks/nstringnetwork.h"
+#include "networks/nwordlattices.h"
 #include "networks/nwordnetwork.h"
 
 namespace {
@@ -101,6 +103,55 @@ void BM_ReadDictionary(benchmark::State& state) {
     std::remove(path.c_str());
 }
 BENCHMARK(BM_ReadDictionary)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A dictionary of `words` words, read from its text.
+void ReadDictionary(NPronDict& dict, unsigned int words) {
+    const std::string path = ScratchFile("dict");
+    WriteText(path, DictionaryText(words));
+    dict.read(NString(path.c_str()), TalemontFormat);
+    std::remove(path.c_str());
+}
+
+void BM_SaveWordLattices(benchmark::State& state) {
+    NTokenMap phones;
+    BuildPhones(phones);
+    NPronDict dict(&phones);
+    ReadDictionary(dict, static_cast<unsigned int>(state.range(0)));
+    const std::string path = ScratchFile("gml");
+    double bytes = 0.0;
+    double phoneCount = 0.0;
+    for (auto _ : state) {
+        NGrammarArray array(phones);
+        AppendWordLattices(dict, array);
+        array.initReverseLookup();
+        array.write(NString(path.c_str()));
+        bytes = 0.0;
+        phoneCount = 0.0;
+        for (unsigned int w = 0; w < array.size(); ++w) {
+            bytes += array[w].lattice().length();
+            phoneCount += array[w].maxLen();
+        }
+    }
+    std::remove(path.c_str());
+    state.counters["bytes_per_phone"] = bytes / phoneCount;
+}
+BENCHMARK(BM_SaveWordLattices)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_LookupWord(benchmark::State& state) {
+    NTokenMap phones;
+    BuildPhones(phones);
+    NPronDict dict(&phones);
+    ReadDictionary(dict, 10000);
+    NGrammarArray array(phones);
+    AppendWordLattices(dict, array);
+    array.initReverseLookup();
+    unsigned int w = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(array(dict[w].orth()));
+        w = w + 7919 < dict.size() ? w + 7919 : (w + 7919) % dict.size();
+    }
+}
+BENCHMARK(BM_LookupWord)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "vrdata_gml.h"
 #include "vrdata_plan.h"
 
 namespace OSAC {
@@ -116,7 +117,7 @@ bool WriteLexicon(const std::string& out, const CorpusSources& sources, std::str
            WriteFile(lex + "/commands.regex", Alternatives(commands) + "\n", error) &&
            WriteFile(lex + "/loop.regex", "( " + Alternatives(loop) + " ) *\n", error) &&
            WriteFile(lex + "/phones.regex", "( " + Alternatives(phones) + " ) *\n", error) &&
-           WriteFile(lex + "/commands.net", CommandNetwork(phrases), error);
+           WriteFile(lex + "/commands.net", CommandNetwork(phrases), error) && WriteWordLattices(lex, error);
 }
 
 }  // namespace OSAC

@@ -1,7 +1,7 @@
 #pragma once
 // The recogniser's dictionaries and grammars in OUT/lex/, made from the committed vocabulary and
 // the command phrases: the word dictionary in the library's own text format and in HTK text, the
-// phone set, the phone dictionary and the grammars as texts.
+// phone set, the phone dictionary, the grammars as texts and the word grammar list.
 #include <string>
 
 #include "vrdata_corpus.h"

@@ -14,6 +14,7 @@
 #include "networks/nphonenetwork.h"
 #include "networks/nstringnetwork.h"
 #include "networks/nwordnetwork.h"
+#include "networks/sqpattern.h"
 #include "networks/tsdictionary.h"
 #include "vrdata_plan.h"
 
@@ -147,8 +148,46 @@ TEST_F(LexiconTest, CommandGrammarsSayTheCommandPhrasesAndTheLoopsEveryWord) {
     EXPECT_EQ(reached.size(), phones.size());
 }
 
+TEST_F(LexiconTest, WordGrammarListHoldsOneLatticePerWord) {
+    TSDictionary holder;
+    holder.loadPhoneSet(NString((kLex + "/lex/phones.lst").c_str()));
+    holder.loadDictionary(NString((kLex + "/lex/words.dict").c_str()));
+    NPronDict const& dict = *holder.dictP();
+    SQPattern pattern;
+    pattern.init(*holder.phoneSetP());
+    pattern.load(NString((kLex + "/lex/words.gml").c_str()));
+    NGrammarArray& list = *pattern.get();
+    ASSERT_EQ(list.size(), dict.size());
+    NSymbolNetwork network(holder.phoneSetP());
+    network.setScale(1.0f);
+    for (unsigned int w = 0; w < dict.size(); ++w) {
+        EXPECT_EQ(list(dict[w].orth()), w);
+        // One path per pronunciation, of its phones.
+        list[w].setNetwork(network);
+        std::set<std::vector<unsigned int>> paths;
+        std::function<void(unsigned int, std::vector<unsigned int>)> walk =
+            [&](unsigned int node, std::vector<unsigned int> path) {
+                if (network.node(node).content != NSymbolNetwork::kNullSymbol)
+                    path.push_back(network.node(node).content);
+                if (network.outArcs(node).size() == 0)
+                    paths.insert(path);
+                for (auto* p = network.outArcs(node).firstElement(); p != nullptr; p = p->m_pNext)
+                    walk(network.arc(p->m_tValue).to, path);
+            };
+        walk(0, {});
+        std::set<std::vector<unsigned int>> prons;
+        for (auto* p = dict[w].pron().firstElement(); p != nullptr; p = p->m_pNext) {
+            std::vector<unsigned int> phones;
+            for (unsigned int i = 0; i < p->m_tValue.numPhones(); ++i)
+                phones.push_back(p->m_tValue.phone(i));
+            prons.insert(phones);
+        }
+        EXPECT_EQ(paths, prons) << dict[w].orth().pointer();
+    }
+}
+
 TEST_F(LexiconTest, TheDataSetHoldsTheSameFiles) {
     for (const char* name : {"words.dict", "words.htkdict", "phones.lst", "phones.dict", "commands.regex",
-                             "loop.regex", "phones.regex", "commands.net"})
+                             "loop.regex", "phones.regex", "commands.net", "words.gml"})
         EXPECT_EQ(ReadBytes(std::string(VRDATA_SET) + "/lex/" + name), Written(name)) << name;
 }

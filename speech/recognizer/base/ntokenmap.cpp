@@ -39,6 +39,12 @@ void NTokenMap::build(NArray<NString> const& names) {
     m_bInitialised = true;
 }
 
+void NTokenMap::clear() {
+    m_index.reset();
+    m_names.resize(0);
+    m_bInitialised = false;
+}
+
 void NTokenMap::read(NString const& fileName) {
     NFile file(fileName, NString("r"));
     NArray<NString> names;

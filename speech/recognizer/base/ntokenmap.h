@@ -27,6 +27,9 @@ public:
     NString asString(unsigned int const& alignment) const;
 
     unsigned int size() const { return m_names.size(); }
+    bool initialised() const { return m_bInitialised; }
+    // Forgets every name, so that the map can be built or set again.
+    void clear();
     NString const& operator[](unsigned int const& i) const { return m_names[i]; }
     unsigned int operator[](NString const& name) const;
     bool contains(NString const& name) const { return m_index.contains(name); }

@@ -93,6 +93,20 @@ public:
     // start node; `content` is not used for those arcs.
     void join(NNetwork const& other, bool const& connect, A const& content);
 
+    // Copies `source` with its live nodes renumbered so that every arc leads to a higher index:
+    // the node freed last is numbered next, so a node whose one successor it frees is followed
+    // by it; arcs in ascending order of destination. False, with nothing changed, for a cycle.
+    bool stringySort(NNetwork const& source);
+    // stringySort, then moves the scores inside single-successor runs onto the arcs that enter
+    // each run (into `offset` for the run at the start) and normalises; `offset` receives the
+    // score taken out of every path.
+    bool stringySortAndMigrateScores(NNetwork const& source, A& offset);
+    // On a network whose arcs all lead forward: makes every arc score at most 0, the best path 0,
+    // and adds the best path's old score to `offset`.
+    void normaliseArcScores(A& offset);
+    // The nodes of the highest-scoring path from a start node to an end node, first to last.
+    NLinkedList<unsigned int> bestPath() const;
+
     // Asks every node reachable from the start nodes for its leaving arcs once, so that a network
     // that makes its arcs on demand is made whole.
     void fullTraverse() const;
@@ -168,5 +182,6 @@ protected:
 #include "networks/nnetwork_merge.h"
 #include "networks/nnetwork_order.h"
 #include "networks/nnetwork_reduce.h"
+#include "networks/nnetwork_stringy.h"
 #include "networks/nnetwork_text.h"
 #include "networks/nnetwork_traverse.h"

@@ -41,6 +41,10 @@ VrtoolCommand const kCommands[] = {
      "each text converted to phones (Korean in EUC-KR, Spanish in ISO 8859-1; English reads DIR/g2p/EN), one "
      "\"word TAB phones\" line per word; a converter error prints its code and ends with status 1",
      VrtoolG2p},
+    {"gml", "make --phoneset SET --dict DICT OUT.gml | dump FILE | lookup FILE NAME...",
+     "a grammar list of one search lattice per dictionary word: made and saved, printed lattice by lattice "
+     "with the symbols of every path, or the index of each name (4294967295 when absent)",
+     VrtoolGml},
 };
 
 }  // namespace

@@ -43,3 +43,6 @@ int VrtoolNet(int argc, char** argv);
 int VrtoolRegex(int argc, char** argv);
 // Grapheme-to-phoneme conversion: the word records of each text in one language.
 int VrtoolG2p(int argc, char** argv);
+
+// Grammar lists: one search lattice per dictionary word, saved, printed and looked up by name.
+int VrtoolGml(int argc, char** argv);

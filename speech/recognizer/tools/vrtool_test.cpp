@@ -907,3 +907,80 @@ TEST(VrtoolTest, G2pErrorsPrintTheirCodeAndEndWithStatusOne) {
         EXPECT_EQ("", run.sOutput);
     }
 }
+
+TEST(VrtoolTest, GmlMakesDumpsAndLooksUpWordLattices) {
+    const std::string sList = ScratchPath("vrtool_gml_list");
+    const std::string sDict = ScratchPath("vrtool_gml_dict");
+    const std::string sSet = ScratchPath("vrtool_gml_set");
+    const std::string sMissing = ScratchPath("vrtool_gml_missing");
+    WriteBytes(sSet, "5\nsil\ng\no\nh\nm\n");
+    WriteBytes(sDict, "go(1)\tg o\ngo(2)\tg o o\nhome\th o m\nhum\tsil\n");
+    const ToolRun made = RunVrtool({"gml", "make", "--phoneset", sSet, "--dict", sDict, sList});
+    EXPECT_EQ(made.sError, "");
+    EXPECT_EQ(made.nStatus, 0);
+    const std::string sBytes = ReadBytes(sList);
+    EXPECT_EQ(sBytes.substr(0, 4), std::string("\x45\x1a\0\0", 4));
+    // "gohomehum" folds g^m^u, o^e^m, h^h, o.
+    EXPECT_EQ(sBytes.substr(4, 4), std::string("\x67\x0a\x00\x1a", 4));
+
+    const ToolRun dumped = RunVrtool({"gml", "dump", sList});
+    EXPECT_EQ(dumped.sOutput,
+              "go\twidth 1\tsize 7\tshortest 2\tlongest 3\n\tg o o\n\tg o\n"
+              "home\twidth 1\tsize 5\tshortest 3\tlongest 3\n\th o m\n"
+              "hum\twidth 1\tsize 3\tshortest 1\tlongest 1\n\tsil\n");
+    EXPECT_EQ(dumped.nStatus, 0);
+    const ToolRun found = RunVrtool({"gml", "lookup", sList, "home", "go", "gone"});
+    EXPECT_EQ(found.sOutput, "1\n0\n4294967295\n");
+    EXPECT_EQ(found.nStatus, 0);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string sFile;
+        std::string sError;
+        int nStatus;
+    };
+    const size_t nHome = sBytes.find("home");
+    // The first chain of "go" (after its name, width, scale, offset and length) claims 127 nodes.
+    const size_t nChain = sBytes.find("go") + 2 + 16 + 1;
+    std::string sLongChain = sBytes;
+    sLongChain[nChain] = 0x7f;
+    const Case cases[] = {
+        {{"gml", "dump", sList},
+         sBytes.substr(0, sBytes.size() - 3),
+         "vrtool gml: NFile::readString() - failed to read embedded binary string\n",
+         1},
+        {{"gml", "dump", sList},
+         sBytes.substr(0, nHome) + "x" + sBytes.substr(nHome + 1),
+         "vrtool gml: NPatternArray<TYPE>::read() - invalid checksum in " + sList + "\n",
+         1},
+        {{"gml", "lookup", sMissing, "go"},
+         sBytes,
+         "vrtool gml: NFile::open() - file " + sMissing + " failed to open (mode r)\n",
+         1},
+        {{"gml", "lookup", sList},
+         sBytes,
+         "usage: vrtool gml make --phoneset SET --dict DICT OUT.gml | dump FILE | lookup FILE NAME...\n",
+         2},
+        {{"gml", "make", "--dict", sDict, sList},
+         sBytes,
+         "usage: vrtool gml make --phoneset SET --dict DICT OUT.gml | dump FILE | lookup FILE NAME...\n",
+         2},
+    };
+    for (Case const& c : cases) {
+        WriteBytes(sList, c.sFile);
+        const ToolRun run = RunVrtool(c.arguments);
+        EXPECT_EQ(run.sError, c.sError) << c.arguments[1];
+        EXPECT_EQ(run.nStatus, c.nStatus) << c.arguments[1];
+    }
+
+    // A word repeated further down is refused by the dictionary, and nothing is written.
+    std::remove(sList.c_str());
+    WriteBytes(sDict, "go\tg o\nhome\th o m\ngo\tg\n");
+    const ToolRun repeated = RunVrtool({"gml", "make", "--phoneset", sSet, "--dict", sDict, sList});
+    EXPECT_EQ(repeated.sError, "vrtool gml: NPronDict::readTalemont(): Dictionary File " + sDict +
+                                   " not in sorted order, line 3\n\n");
+    EXPECT_EQ(repeated.nStatus, 1);
+    EXPECT_EQ(ReadBytes(sList), "<missing>");
+    for (std::string const& sPath : {sList, sDict, sSet})
+        std::remove(sPath.c_str());
+}
