@@ -21,7 +21,9 @@ struct SKeywordTraining {
     // another (charge, charge-now) does not end while the longer one goes on.
     int32_t pauseFrames = 16;
     int32_t alignments = 3;
-    int32_t stateMixtures = 2;
+    // As many as the fillers' pdfs carry: the model file gives every pdf the same count, so
+    // fewer would only be padding the scorer still reads.
+    int32_t stateMixtures = 4;
     int32_t silenceMixtures = 8;
     int32_t speechMixtures = 32;
     // A filler mixture is split into one-node words of this many components (their weights

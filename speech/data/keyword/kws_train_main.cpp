@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     QVK_SetMessageStream(stderr);
     int32_t best = 0;
     int32_t bestValue = -(1 << 30);
-    for (int32_t penalty : {0, 100, 400}) {
+    for (int32_t penalty : {0, 100}) {
         WriteSetup(out, "silence", penalty);
         const SSpotScore s = Score(out, corpus);
         const int32_t value = s.found - 3 * s.falseAlarms;
