@@ -38,14 +38,18 @@ struct SKeywordModels {
     std::vector<std::vector<uint16_t>> words;  // the keywords' chains, then the fillers
     int32_t keywords = 0;
     int32_t nodesPerState = 1;  // of the keywords' states
+    // Per keyword, distance units taken off every frame its states score: a keyword then beats
+    // the filler words, which fit any speech frame by frame, on weaker evidence. Missing: 0.
+    std::vector<double> credits;
 };
 
 // False when a keyword has no utterance.
 bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const SKeywordTraining& options,
                         SKeywordModels* models, std::string* error);
 
-// Distances are the negative log-likelihoods times `scale`, raised by one offset so that no
-// mixture's constant is negative (the same offset on every pdf changes no decision).
+// Distances are the negative log-likelihoods times `scale`, less the keyword's credit on its
+// states, raised by one offset so that no mixture's constant is negative (the same offset on
+// every pdf changes no decision).
 SKwsAmFile KeywordAmFile(const SKeywordModels& models, int32_t type, double scale, int32_t shift);
 // names: the keywords' names as the tree stores them; the fillers are named after them.
 SKwsTreeFile KeywordTreeFile(const SKeywordModels& models, const std::vector<std::string>& names);
