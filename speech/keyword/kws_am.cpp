@@ -32,7 +32,13 @@ constexpr int32_t H::*const s_apFloatLayout[] = {
     &H::deltaEnergyUsed,   &H::accelEnergyUsed, &H::deltaDistance,     &H::accelDistance,     &H::reserved2,
     &H::cmsType,           &H::cmsDelay};
 
-using Scorer = uint32_t (*)(const void* pdf);
+using Scorer = uint32_t (*)(uint32_t pdf);
+
+// The scorers read a copy of the pdfs made at open in which mixtures stand side by side in groups
+// of LANES: per group the constants, then per value the means and the weights of the group. One
+// pass over the values scores a whole group, each mixture still summed in the order of its pairs,
+// so the distances are those of the file's layout.
+constexpr int32_t LANES = 4;
 
 struct CModel {
     KWS_Functions functions{};
@@ -43,6 +49,8 @@ struct CModel {
     int32_t mixtures = 0;
     int32_t values = 0;
     const void** pdfs = nullptr;
+    void* lanes = nullptr;  // int32 (type 1) or float (type 3)
+    int32_t groups = 0;     // per pdf
     void* frame = nullptr;
     Scorer scorer = nullptr;
     int32_t state = 0;
@@ -55,53 +63,115 @@ int32_t Clipped(int32_t n) {
     return n < 2 ? 1 : n;
 }
 
-// Fixed point in 32-bit arithmetic: products wrap as the robot's processor makes them.
-int32_t Wrap(int64_t v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+// Values of one pdf's lane copy: per group a constant and a mean and weight per value.
+size_t LaneValues() {
+    return static_cast<size_t>(s_model.groups) * LANES * (2u * static_cast<uint32_t>(s_model.values) + 1u);
 }
 
-uint32_t ScoreFixed(const void* pdf) {
-    const int16_t* p = static_cast<const int16_t*>(pdf);
+// Fixed point in 32-bit arithmetic: products wrap as the robot's processor makes them.
+int32_t Product(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+int32_t Sum(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+uint32_t ScoreFixed(uint32_t pdf) {
+    const int32_t* p = static_cast<const int32_t*>(s_model.lanes) + pdf * LaneValues();
     const int16_t* x = static_cast<const int16_t*>(s_model.frame);
     const int32_t s = s_model.header.shift;
     const int32_t nPairs = Clipped(s_model.values);
+    const int32_t nMixtures = Clipped(s_model.mixtures);
     int32_t best = 1000000;
-    for (int32_t k = 0; k < Clipped(s_model.mixtures); ++k) {
-        int32_t acc = *p++;
+    for (int32_t k = 0; k < nMixtures; k += LANES) {
+        int32_t acc[LANES];
+        for (int32_t l = 0; l < LANES; ++l)
+            acc[l] = p[l];
+        p += LANES;
         for (int32_t j = 0; j < nPairs; ++j) {
-            const int32_t d = x[j] - p[0];
-            const int32_t t = Wrap(static_cast<int64_t>(d) * d) >> s;
-            acc = Wrap(static_cast<int64_t>(acc) + (Wrap(static_cast<int64_t>(p[1]) * t) >> s));
-            p += 2;
+            const int32_t xj = x[j];
+            for (int32_t l = 0; l < LANES; ++l) {
+                const int32_t d = xj - p[l];
+                const int32_t t = Product(d, d) >> s;
+                acc[l] = Sum(acc[l], Product(p[LANES + l], t) >> s);
+            }
+            p += 2 * LANES;
         }
-        if (acc < best)
-            best = acc;
+        for (int32_t l = 0; l < LANES && k + l < nMixtures; ++l)
+            best = acc[l] < best ? acc[l] : best;
     }
     return static_cast<uint32_t>(best >> s);
 }
 
-uint32_t ScoreFloat(const void* pdf) {
-    const float* p = static_cast<const float*>(pdf);
+// e^x where it is not lost below a float: from -104 down it rounds to 0 and changes no distance.
+float Exp(float x) {
+    return x < -104.0f ? 0.0f : std::exp(x);
+}
+
+uint32_t ScoreFloat(uint32_t pdf) {
+    const float* p = static_cast<const float*>(s_model.lanes) + pdf * LaneValues();
     const float* x = static_cast<const float*>(s_model.frame);
     const int32_t nPairs = Clipped(s_model.values);
+    const int32_t nMixtures = Clipped(s_model.mixtures);
     float best = 1e10f;
-    for (int32_t k = 0; k < Clipped(s_model.mixtures); ++k) {
-        float acc = *p++;
+    for (int32_t k = 0; k < nMixtures; k += LANES) {
+        float acc[LANES];
+        for (int32_t l = 0; l < LANES; ++l)
+            acc[l] = p[l];
+        p += LANES;
         for (int32_t j = 0; j < nPairs; ++j) {
-            const float d = x[j] - p[0];
-            acc += p[1] * d * d;
-            p += 2;
+            const float xj = x[j];
+            for (int32_t l = 0; l < LANES; ++l) {
+                const float d = xj - p[l];
+                acc[l] += p[LANES + l] * d * d;
+            }
+            p += 2 * LANES;
         }
-        // A soft minimum: about -log of the summed likelihoods.
-        if (acc <= best)
-            best = best >= 1e10f ? acc : acc - std::exp(acc - best);
-        else if (acc < 1e10f)
-            best = best - std::exp(best - acc);
+        // A soft minimum in the mixtures' order: about -log of the summed likelihoods.
+        for (int32_t l = 0; l < LANES && k + l < nMixtures; ++l) {
+            if (acc[l] <= best)
+                best = best >= 1e10f ? acc[l] : acc[l] - Exp(acc[l] - best);
+            else if (acc[l] < 1e10f)
+                best = best - Exp(best - acc[l]);
+        }
     }
     const float rounded = best + 0.5f;
     if (!(rounded > 0.0f))
         return 0;
     return rounded >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(rounded);
+}
+
+// Copies pdf i's mixtures (g, then V pairs m, w) into its groups of lanes.
+template <typename Stored, typename Lane>
+void FillLanes(const Stored* pdf, Lane* lanes) {
+    const int32_t v = s_model.values;
+    for (int32_t k = 0; k < s_model.mixtures; ++k) {
+        const Stored* mixture = pdf + static_cast<size_t>(k) * (2 * v + 1);
+        Lane* group = lanes + static_cast<size_t>(k / LANES) * LANES * (2 * v + 1);
+        const int32_t l = k % LANES;
+        group[l] = static_cast<Lane>(mixture[0]);
+        for (int32_t j = 0; j < v; ++j) {
+            group[LANES + 2 * LANES * j + l] = static_cast<Lane>(mixture[1 + 2 * j]);
+            group[2 * LANES + 2 * LANES * j + l] = static_cast<Lane>(mixture[2 + 2 * j]);
+        }
+    }
+}
+
+uint32_t MakeLanes() {
+    CModel& m = s_model;
+    m.groups = (m.mixtures + LANES - 1) / LANES;
+    const size_t n = LaneValues() * (m.pdfCount == 0 ? 1 : m.pdfCount);
+    m.lanes = m.functions.allocateZeroed(n, 4);
+    if (m.lanes == nullptr)
+        return KWS_OUT_OF_MEMORY;
+    for (uint32_t i = 0; i < m.pdfCount; ++i) {
+        if (m.header.type == KWS_AM_FIXED_POINT)
+            FillLanes(static_cast<const int16_t*>(m.pdfs[i]),
+                      static_cast<int32_t*>(m.lanes) + i * LaneValues());
+        else
+            FillLanes(static_cast<const float*>(m.pdfs[i]), static_cast<float*>(m.lanes) + i * LaneValues());
+    }
+    return 0;
 }
 
 void FreeAll() {
@@ -117,6 +187,9 @@ void FreeAll() {
         f.free(s_model.cms);
     if (s_model.frame != nullptr)
         f.free(s_model.frame);
+    if (s_model.lanes != nullptr)
+        f.free(s_model.lanes);
+    s_model.lanes = nullptr;
     s_model.pdfs = nullptr;
     s_model.cms = nullptr;
     s_model.frame = nullptr;
@@ -202,6 +275,8 @@ uint32_t ReadModel(const KWS_ModelParam& param) {
         result = KWS_BAD_CONTENT;
     if (result == 0)
         result = ReadPdfs(&reader, fixed ? 2u : 4u);
+    if (result == 0)
+        result = MakeLanes();
     if (result == 0) {
         m.frame = m.functions.allocateZeroed(static_cast<size_t>(m.values), fixed ? 2u : 4u);
         if (m.frame == nullptr)
@@ -301,7 +376,7 @@ uint32_t KWS_AM_GetAcousticScore(uint32_t pdf) {
         s_model.status |= KWS_BAD_ARGUMENT;
         return 0;
     }
-    return s_model.scorer(s_model.pdfs[pdf]);
+    return s_model.scorer(pdf);
 }
 
 int32_t KWS_AM_IsFeatureReady(int32_t) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <random>
 
 #include "keyword/kws_test_models.h"
 
@@ -216,6 +218,85 @@ TEST_F(KwsAm, FloatMixturesCombineIntoASoftMinimum) {
     for (const Case& c : cases) {
         ASSERT_EQ(Open(KWS_AmFileBytes(OneValue(3, 0, c.mixtures))), 0u);
         EXPECT_EQ(Score({c.x}), c.distance) << c.mixtures[0];
+        KWS_AM_Close();
+    }
+}
+
+// The distance of a frame to a pdf as the arithmetic of the file's layout gives it: mixture after
+// mixture, each summed in the order of its pairs; fixed point wraps in 32 bits.
+uint32_t Reference(const SKwsAmFile& m, uint32_t pdf, const std::vector<int32_t>& frame) {
+    const size_t size = static_cast<size_t>(2 * m.values + 1);
+    const float* p = m.parameters.data() + pdf * m.mixtures * size;
+    if (m.header.type == KWS_AM_FIXED_POINT) {
+        const int32_t s = m.header.shift;
+        int32_t best = 1000000;
+        for (int32_t k = 0; k < m.mixtures; ++k, p += size) {
+            uint32_t acc = static_cast<uint32_t>(static_cast<int32_t>(p[0]));
+            for (int32_t j = 0; j < m.values; ++j) {
+                int32_t x = frame[j] >> (16 - s);
+                x = x < -32768 ? -32768 : x > 32767 ? 32767 : x;
+                const uint32_t d = static_cast<uint32_t>(x - static_cast<int32_t>(p[1 + 2 * j]));
+                const int32_t t = static_cast<int32_t>(d * d) >> s;
+                const uint32_t w = static_cast<uint32_t>(static_cast<int32_t>(p[2 + 2 * j]));
+                acc += static_cast<uint32_t>(static_cast<int32_t>(w * static_cast<uint32_t>(t)) >> s);
+            }
+            best = std::min(best, static_cast<int32_t>(acc));
+        }
+        return static_cast<uint32_t>(best >> s);
+    }
+    float best = 1e10f;
+    for (int32_t k = 0; k < m.mixtures; ++k, p += size) {
+        float acc = p[0];
+        for (int32_t j = 0; j < m.values; ++j) {
+            const float d = static_cast<float>(frame[j]) * 1.5258789e-05f - p[1 + 2 * j];
+            acc += p[2 + 2 * j] * d * d;
+        }
+        if (acc <= best)
+            best = best >= 1e10f ? acc : acc - std::exp(acc - best);
+        else if (acc < 1e10f)
+            best = best - std::exp(best - acc);
+    }
+    const float r = best + 0.5f;
+    return r > 0.0f ? static_cast<uint32_t>(r) : 0u;
+}
+
+TEST_F(KwsAm, ManyMixturesOfManyValuesScoreMixtureByMixture) {
+    struct Case {
+        int32_t type;
+        int32_t mixtures;
+        int32_t values;
+    };
+    const Case cases[] = {{3, 1, 39}, {3, 3, 13}, {3, 4, 39}, {3, 5, 39}, {3, 9, 2},
+                          {1, 1, 39}, {1, 4, 39}, {1, 6, 13}, {1, 9, 1}};
+    std::mt19937 random(11);
+    for (const Case& c : cases) {
+        SKwsAmFile m = OneValue(c.type, 6, {});
+        m.pdfs = 3;
+        m.mixtures = c.mixtures;
+        m.values = c.values;
+        const bool fixed = c.type == KWS_AM_FIXED_POINT;
+        // Means over the whole int16 range make the fixed-point products wrap; a float mixture
+        // of 1e10 never wins.
+        std::uniform_real_distribution<float> mean(fixed ? -32768.0f : -3.0f, fixed ? 32767.0f : 3.0f);
+        std::uniform_real_distribution<float> weight(0.0f, fixed ? 300.0f : 2.0f);
+        std::uniform_real_distribution<float> constant(0.0f, fixed ? 3000.0f : 40.0f);
+        for (uint32_t i = 0; i < m.pdfs * m.mixtures; ++i) {
+            m.parameters.push_back(!fixed && i % 4 == 3 ? 1e10f : std::nearbyint(constant(random)));
+            for (int32_t j = 0; j < m.values; ++j) {
+                m.parameters.push_back(fixed ? std::nearbyint(mean(random)) : mean(random));
+                m.parameters.push_back(fixed ? std::nearbyint(weight(random)) : weight(random));
+            }
+        }
+        ASSERT_EQ(Open(KWS_AmFileBytes(m)), 0u) << c.type << " " << c.mixtures;
+        std::uniform_int_distribution<int32_t> value(-4 * 65536, 4 * 65536);
+        for (int32_t n = 0; n < 20; ++n) {
+            std::vector<int32_t> frame(39);
+            for (int32_t& v : frame)
+                v = n == 0 ? -32768 * 1024 : value(random);
+            for (uint32_t pdf = 0; pdf < m.pdfs; ++pdf)
+                EXPECT_EQ(Score(frame, pdf), Reference(m, pdf, frame))
+                    << "type " << c.type << ", " << c.mixtures << " mixtures, " << c.values << " values";
+        }
         KWS_AM_Close();
     }
 }

@@ -15,6 +15,9 @@ struct CTree {
     uint16_t wordBase = 0;
     uint16_t* labels = nullptr;
     uint32_t* siblings = nullptr;
+    // 1 for the initial node and its siblings, made at open: the search asks for every node it
+    // reaches again in a frame, and a walk of the chain each time costs more than the step.
+    uint8_t* startNodes = nullptr;
     int32_t inMemory = 0;
     int32_t state = 0;
     uint32_t status = 0;
@@ -29,8 +32,11 @@ void FreeArrays() {
         if (s_tree.siblings != nullptr)
             s_tree.functions.free(s_tree.siblings);
     }
+    if (s_tree.startNodes != nullptr)
+        s_tree.functions.free(s_tree.startNodes);
     s_tree.labels = nullptr;
     s_tree.siblings = nullptr;
+    s_tree.startNodes = nullptr;
 }
 
 bool Usable() {
@@ -68,6 +74,16 @@ bool Consistent() {
     return true;
 }
 
+uint32_t MarkStartNodes() {
+    CTree& t = s_tree;
+    t.startNodes = static_cast<uint8_t*>(t.functions.allocateZeroed(t.entries, 1));
+    if (t.startNodes == nullptr)
+        return KWS_OUT_OF_MEMORY;
+    for (uint32_t n = t.initialNode; n != t.nullNode; n = t.siblings[n])
+        t.startNodes[n] = 1;
+    return 0;
+}
+
 uint32_t ReadTree(const KWS_ModelParam& param) {
     if (param.path == nullptr || !KWS_HasFunctions(param.functions))
         return KWS_MISSING_FUNCTION;
@@ -99,6 +115,8 @@ uint32_t ReadTree(const KWS_ModelParam& param) {
     reader.Close();
     if (result == 0 && !Consistent())
         result = KWS_BAD_CONTENT;
+    if (result == 0)
+        result = MarkStartNodes();
     return result;
 }
 
@@ -195,8 +213,5 @@ int32_t KWS_TREE_GetWordIndex(uint32_t node) {
 int32_t KWS_TREE_IsStartNode(uint32_t node) {
     if (!Usable() || node >= s_tree.entries)
         return -1;
-    for (uint32_t n = s_tree.initialNode; n != s_tree.nullNode; n = s_tree.siblings[n])
-        if (n == node)
-            return 1;
-    return 0;
+    return s_tree.startNodes[node];
 }

@@ -22,6 +22,18 @@ std::vector<SDetection> SpotFrames(QVK_HANDLE handle, const SFeatures& features)
     return detections;
 }
 
+namespace {
+
+void Count(std::vector<int32_t>* counts, int32_t index) {
+    if (index < 0)
+        return;
+    if (counts->size() <= static_cast<size_t>(index))
+        counts->resize(static_cast<size_t>(index) + 1, 0);
+    ++(*counts)[static_cast<size_t>(index)];
+}
+
+}  // namespace
+
 void ScoreUtterance(const SFeatures& features, const std::vector<SDetection>& detections, SSpotScore* score) {
     const double phraseEnd = static_cast<double>(features.speechToSample) / 16000;
     bool found = false;
@@ -30,6 +42,7 @@ void ScoreUtterance(const SFeatures& features, const std::vector<SDetection>& de
         const double end = (d.frame * static_cast<double>(KWT_SHIFT) + 400.0) / 16000;
         if (features.label < 0 || d.index != features.label || found) {
             ++score->falseAlarms;
+            Count(&score->falseAlarmsOf, d.index);
             continue;
         }
         found = true;
@@ -38,6 +51,7 @@ void ScoreUtterance(const SFeatures& features, const std::vector<SDetection>& de
             continue;
         }
         ++score->found;
+        Count(&score->foundOf, d.index);
         score->delays.push_back(end - phraseEnd);
     }
     if (features.label >= 0) {

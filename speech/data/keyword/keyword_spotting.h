@@ -25,6 +25,9 @@ struct SSpotScore {
     int32_t others = 0;          // utterances of other speech
     double seconds = 0;          // audio of the other speech
     std::vector<double> delays;  // seconds from the phrase's end to each report found
+    // By keyword index: found, and false alarms that named it.
+    std::vector<int32_t> foundOf;
+    std::vector<int32_t> falseAlarmsOf;
 };
 
 // Adds the utterance's detections to the score.

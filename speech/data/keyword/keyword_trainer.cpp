@@ -144,14 +144,18 @@ SKwsAmFile KeywordAmFile(const SKeywordModels& models, int32_t type, double scal
         mixtures = std::max(mixtures, g.m_components.size());
     am.mixtures = static_cast<int32_t>(mixtures);
     // Constants and weights in distance units: -log(w N(x)) = c + sum (x - m)^2 / (2 var).
+    std::vector<double> credit(models.pdfs.size(), 0.0);
+    for (size_t k = 0; k < models.credits.size() && k < models.words.size(); ++k)
+        for (uint16_t pdf : models.words[k])
+            credit[pdf] = models.credits[k];
     std::vector<double> constants;
     double lowest = 0;
-    for (const CDiagonalGmm& g : models.pdfs)
-        for (const SDiagonalGaussian& c : g.m_components) {
+    for (size_t i = 0; i < models.pdfs.size(); ++i)
+        for (const SDiagonalGaussian& c : models.pdfs[i].m_components) {
             double constant = -std::log(c.weight);
             for (double v : c.variance)
                 constant += 0.5 * std::log(2 * M_PI * v);
-            constants.push_back(scale * constant);
+            constants.push_back(scale * constant - credit[i]);
             lowest = std::min(lowest, constants.back());
         }
     const double fixed = type == KWS_AM_FIXED_POINT ? static_cast<double>(1 << shift) : 1.0;

@@ -21,7 +21,9 @@ struct SKeywordTraining {
     // another (charge, charge-now) does not end while the longer one goes on.
     int32_t pauseFrames = 16;
     int32_t alignments = 3;
-    int32_t stateMixtures = 2;
+    // As many as the fillers' pdfs carry: the model file gives every pdf the same count, so
+    // fewer would only be padding the scorer still reads.
+    int32_t stateMixtures = 4;
     int32_t silenceMixtures = 8;
     int32_t speechMixtures = 32;
     // A filler mixture is split into one-node words of this many components (their weights
@@ -36,14 +38,18 @@ struct SKeywordModels {
     std::vector<std::vector<uint16_t>> words;  // the keywords' chains, then the fillers
     int32_t keywords = 0;
     int32_t nodesPerState = 1;  // of the keywords' states
+    // Per keyword, distance units taken off every frame its states score: a keyword then beats
+    // the filler words, which fit any speech frame by frame, on weaker evidence. Missing: 0.
+    std::vector<double> credits;
 };
 
 // False when a keyword has no utterance.
 bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const SKeywordTraining& options,
                         SKeywordModels* models, std::string* error);
 
-// Distances are the negative log-likelihoods times `scale`, raised by one offset so that no
-// mixture's constant is negative (the same offset on every pdf changes no decision).
+// Distances are the negative log-likelihoods times `scale`, less the keyword's credit on its
+// states, raised by one offset so that no mixture's constant is negative (the same offset on
+// every pdf changes no decision).
 SKwsAmFile KeywordAmFile(const SKeywordModels& models, int32_t type, double scale, int32_t shift);
 // names: the keywords' names as the tree stores them; the fillers are named after them.
 SKwsTreeFile KeywordTreeFile(const SKeywordModels& models, const std::vector<std::string>& names);

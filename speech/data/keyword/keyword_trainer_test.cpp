@@ -8,6 +8,8 @@
 #include <fstream>
 #include <random>
 
+#include "keyword/kws_am.h"
+
 #include "keyword/kws_test_models.h"
 #include "keyword_spotting.h"
 
@@ -100,6 +102,49 @@ TEST_F(KeywordTrainer, TwoTrainingsGiveTheSameBytes) {
         EXPECT_FALSE(bx.empty()) << name;
         EXPECT_EQ(bx, by) << name;
     }
+}
+
+// Every pdf's distance to one frame, from the model written with the credits.
+std::vector<int64_t> Distances(const SKeywordModels& models, const std::vector<float>& frame) {
+    CKwsTempDir dir;
+    const std::string path =
+        dir.Write("am.bin", KWS_AmFileBytes(KeywordAmFile(models, KWS_AM_FLOAT, 4.0, 5)));
+    const KWS_ModelParam param = KWS_TestParam(path);
+    std::vector<int64_t> distances;
+    if (KWS_AM_Open(&param) != 0)
+        return distances;
+    std::vector<int32_t> values;
+    for (float v : frame)
+        values.push_back(static_cast<int32_t>(v * 65535.0f));
+    KWS_AM_SetCurrentFrameFeature(values.data());
+    for (uint32_t pdf = 0; pdf < KWS_AM_GetPdfN(); ++pdf)
+        distances.push_back(KWS_AM_GetAcousticScore(pdf));
+    KWS_AM_Close();
+    return distances;
+}
+
+TEST_F(KeywordTrainer, ACreditLowersTheDistancesOfItsKeywordOnly) {
+    SKeywordTraining options;
+    options.keywords = 2;
+    SKeywordModels models;
+    std::string error;
+    const std::vector<SFeatures> corpus = Corpus(1);
+    ASSERT_TRUE(TrainKeywordModels(corpus, options, &models, &error)) << error;
+    const std::vector<float> frame(corpus[0].Frame(50), corpus[0].Frame(50) + KWT_VALUES);
+    const std::vector<int64_t> plain = Distances(models, frame);
+    models.credits = {6.0, 0.0};
+    const std::vector<int64_t> credited = Distances(models, frame);
+    ASSERT_EQ(plain.size(), models.pdfs.size());
+    ASSERT_EQ(credited.size(), plain.size());
+    // One offset lifts every pdf alike; against the last filler the credit shows whole, give or
+    // take the rounding of both distances.
+    const size_t filler = plain.size() - 1;
+    for (size_t w = 0; w < 2; ++w)
+        for (uint16_t pdf : models.words[w]) {
+            const int64_t change = (credited[pdf] - credited[filler]) - (plain[pdf] - plain[filler]);
+            EXPECT_NEAR(static_cast<double>(change), w == 0 ? -6.0 : 0.0, 2.0)
+                << "keyword " << w << " pdf " << pdf;
+        }
 }
 
 TEST_F(KeywordTrainer, AKeywordWithoutUtterancesIsRefused) {

@@ -4,7 +4,8 @@
 // cleaning noise or home noise, run through the front end with MMSE noise reduction as the
 // listening job runs it, and trained on. Writes under OUT the home set-up
 // "keyword/silence/kws_setup.txt" (float model) and the shop set-up "keyword/kiosk/kws_setup.txt"
-// (fixed-point model), each with its tree and a sensitivity tuned on the training speech.
+// (fixed-point model), each with its tree; the keywords' credits and the sensitivity are chosen
+// on the training voices spoken again in new rooms with cleaning noise.
 //
 //   kws_train [--variants N] RECORDINGS OUT
 #include <iconv.h>
@@ -95,6 +96,53 @@ SSpotScore Score(const std::string& out, const std::vector<SFeatures>& corpus) {
     return score;
 }
 
+bool WriteModels(const std::string& out, const SKeywordModels& models, const SKwsTreeFile& tree) {
+    for (const char* mode : {"silence", "kiosk"}) {
+        const std::string dir = out + "/keyword/" + mode;
+        MakeDirs(dir);
+        const int32_t type = std::strcmp(mode, "silence") == 0 ? KWS_AM_FLOAT : KWS_AM_FIXED_POINT;
+        if (!KWS_WriteFileBytes(dir + "/kws_am.bin",
+                                KWS_AmFileBytes(KeywordAmFile(models, type, SCALE, SHIFT))) ||
+            !KWS_WriteFileBytes(dir + "/kws_tree.bin", KWS_TreeFileBytes(tree))) {
+            std::fprintf(stderr, "kws_train: cannot write %s\n", dir.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+int32_t At(const std::vector<int32_t>& counts, size_t k) {
+    return k < counts.size() ? counts[k] : 0;
+}
+
+// Each keyword's credit from a few, the one that finds most of its phrases in the tuning speech,
+// each false alarm that names it counting as three misses. All keywords try a value together.
+bool ChooseCredits(const std::string& out, const SKwsTreeFile& tree, const std::vector<SFeatures>& tuning,
+                   SKeywordModels* models) {
+    const size_t n = static_cast<size_t>(models->keywords);
+    std::vector<double> best(n, 0.0);
+    std::vector<int32_t> bestValue(n, -(1 << 30));
+    if (!WriteModels(out, *models, tree) || !WriteSetup(out, "silence", 0))
+        return false;
+    for (double credit : {0.0, 5.0, 10.0, 15.0}) {
+        models->credits.assign(n, credit);
+        if (!WriteModels(out, *models, tree))
+            return false;
+        const SSpotScore s = Score(out, tuning);
+        std::fprintf(stderr, "kws_train: credit %.0f: %d of %d keywords, %d false alarms\n", credit, s.found,
+                     s.keywords, s.falseAlarms);
+        for (size_t k = 0; k < n; ++k) {
+            const int32_t value = At(s.foundOf, k) - 3 * At(s.falseAlarmsOf, k);
+            if (value > bestValue[k]) {
+                bestValue[k] = value;
+                best[k] = credit;
+            }
+        }
+    }
+    models->credits = best;
+    return WriteModels(out, *models, tree);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,25 +186,28 @@ int main(int argc, char** argv) {
     for (const char* phrase : s_apszPhrases)
         names.push_back(Cp949(phrase));
     const SKwsTreeFile tree = KeywordTreeFile(models, names);
-    for (const char* mode : {"silence", "kiosk"}) {
-        const std::string dir = out + "/keyword/" + mode;
-        MakeDirs(dir);
-        const int32_t type = std::strcmp(mode, "silence") == 0 ? KWS_AM_FLOAT : KWS_AM_FIXED_POINT;
-        if (!KWS_WriteFileBytes(dir + "/kws_am.bin",
-                                KWS_AmFileBytes(KeywordAmFile(models, type, SCALE, SHIFT))) ||
-            !KWS_WriteFileBytes(dir + "/kws_tree.bin", KWS_TreeFileBytes(tree))) {
-            std::fprintf(stderr, "kws_train: cannot write %s\n", dir.c_str());
-            return 1;
+    // The tuning speech: every training recording again, in new rooms with cleaning noise at 10
+    // and at 20 dB.
+    std::vector<SFeatures> tuning;
+    for (const SRecording& r : recordings)
+        for (double snrDb : {10.0, 20.0}) {
+            SSceneSettings s;
+            s.seed = static_cast<uint32_t>(random());
+            s.snrDb = snrDb;
+            s.rt60 = std::uniform_real_distribution<double>(0.3, 0.6)(random);
+            s.distance = std::uniform_real_distribution<double>(1.0, 3.0)(random);
+            tuning.push_back(SceneFeatures(MakeScene(r, s), NR_MMSE));
         }
-    }
-    // The penalty that finds the most keywords of the training speech, each false alarm
-    // counting as three misses.
     QVK_SetMessageStream(stderr);
+    if (!ChooseCredits(out, tree, tuning, &models))
+        return 1;
+    // The penalty that finds the most keywords of the tuning speech, each false alarm counting
+    // as three misses.
     int32_t best = 0;
     int32_t bestValue = -(1 << 30);
-    for (int32_t penalty : {0, 100, 400}) {
+    for (int32_t penalty : {0, 100}) {
         WriteSetup(out, "silence", penalty);
-        const SSpotScore s = Score(out, corpus);
+        const SSpotScore s = Score(out, tuning);
         const int32_t value = s.found - 3 * s.falseAlarms;
         std::fprintf(stderr, "kws_train: sensitivity %d: %d of %d keywords, %d false alarms\n", penalty,
                      s.found, s.keywords, s.falseAlarms);
@@ -169,7 +220,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kws_train: cannot write the set-up files under %s\n", out.c_str());
         return 1;
     }
-    std::printf("kws_train: %zu utterances, %zu pdfs, sensitivity %d\n", corpus.size(), models.pdfs.size(),
-                best);
+    std::printf("kws_train: %zu utterances, %zu pdfs, sensitivity %d, credits", corpus.size(),
+                models.pdfs.size(), best);
+    for (double credit : models.credits)
+        std::printf(" %.0f", credit);
+    std::printf("\n");
     return 0;
 }
