@@ -21,7 +21,7 @@ function(cleaner_test name)
     cleaner_program(${name})
     target_precompile_headers(${name} REUSE_FROM cleaner_test_pch)
     target_compile_options(${name} PRIVATE ${CLEANER_TEST_PCH_OPTIONS})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} test_temp_folder GTest::gtest GTest::gtest_main Threads::Threads)
     add_test(NAME ${name} COMMAND ${CLEANER_SANDBOX} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${CLEANER_TEST_TIMEOUT}
         ENVIRONMENT "CLEANER_ALSA_PLUGINS=${PROJECT_BINARY_DIR}/sim/audio")

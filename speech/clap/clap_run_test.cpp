@@ -16,6 +16,7 @@
 
 #include "clap/clap_listener.h"
 #include "clap/clap_test_audio.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -27,20 +28,8 @@ struct SRun {
 
 class ClapRun : public testing::Test {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/clap_run_test.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-    }
-    void TearDown() override {
-        for (const std::string& f : m_files)
-            std::remove(f.c_str());
-        rmdir(m_dir.c_str());
-    }
-    std::string File(const std::string& name) {
-        m_files.push_back(m_dir + "/" + name);
-        return m_files.back();
-    }
+    void SetUp() override { ASSERT_FALSE(m_oFolder.Path().empty()); }
+    std::string File(const std::string& name) const { return m_oFolder.File(name); }
     std::string Wav(const std::string& name, const ClapAudio::Signal& s, int32_t rate = 16000,
                     int32_t channels = 1) {
         const std::string path = File(name);
@@ -65,8 +54,7 @@ protected:
         return s.str();
     }
 
-    std::string m_dir;
-    std::vector<std::string> m_files;
+    test_support::CTempFolder m_oFolder{"clap_run_test"};
 };
 
 TEST_F(ClapRun, BadFilesExitOneWithAMessageAndNoOutput) {
@@ -89,7 +77,7 @@ TEST_F(ClapRun, BadFilesExitOneWithAMessageAndNoOutput) {
     const std::string truncated = File("short.wav");
     std::ofstream(truncated) << "RIFF\x10\0\0\0WAVEfmt ";
     files.push_back(truncated);
-    files.push_back(m_dir + "/missing.wav");
+    files.push_back(File("missing.wav"));
     for (const std::string& f : files) {
         const SRun r = Run(f);
         EXPECT_EQ(r.status, 1) << f;

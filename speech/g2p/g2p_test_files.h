@@ -11,18 +11,13 @@
 #include <vector>
 
 #include "g2p/g2p_param.h"
+#include "testing/temp_folder.h"
 
 namespace OSAC {
 
 inline std::string G2pScratch() {
-    static const std::string s_dir = [] {
-        const char* root = std::getenv("CLEANER_ROOT");
-        std::string base = root != nullptr && *root != '\0' ? root : "/tmp";
-        std::string pattern = base + "/g2p_test.XXXXXX";
-        const char* dir = mkdtemp(&pattern[0]);
-        return std::string(dir != nullptr ? dir : base);
-    }();
-    return s_dir;
+    static const test_support::CTempFolder s_oFolder("g2p_test");
+    return s_oFolder.Path();
 }
 
 inline void G2pWrite(const std::string& path, const std::string& bytes) {

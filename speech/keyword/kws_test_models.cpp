@@ -5,18 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-CKwsTempDir::CKwsTempDir() {
-    char dir[] = "/tmp/kws_test.XXXXXX";
-    if (mkdtemp(dir) != nullptr)
-        m_path = dir;
-}
-
-CKwsTempDir::~CKwsTempDir() {
-    std::error_code ignored;
-    if (!m_path.empty())
-        std::filesystem::remove_all(m_path, ignored);
-}
-
 std::string CKwsTempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     const std::string path = File(name);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

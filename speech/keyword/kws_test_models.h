@@ -5,20 +5,13 @@
 #include <vector>
 
 #include "keyword/kws_model_files.h"
+#include "testing/temp_folder.h"
 
-class CKwsTempDir {
+class CKwsTempDir : public test_support::CTempFolder {
 public:
-    CKwsTempDir();
-    ~CKwsTempDir();
-    CKwsTempDir(const CKwsTempDir&) = delete;
-    CKwsTempDir& operator=(const CKwsTempDir&) = delete;
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    CKwsTempDir() : CTempFolder("kws_test") {}
     // Writes the bytes to File(name) and returns that path.
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-
-private:
-    std::string m_path;
 };
 
 KWS_Functions KWS_TestFunctions();

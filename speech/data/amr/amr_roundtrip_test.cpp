@@ -17,6 +17,7 @@
 #include "amr_quality.h"
 #include "hsyn_amr.h"
 #include "hsyn_amr_state.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -96,11 +97,9 @@ TEST_F(AmrRoundTrip, EncodingAndDecodingAreDeterministic) {
 }
 
 TEST_F(AmrRoundTrip, CommandLineToolsGiveTheSameFramesAndSamples) {
-    // A folder of this run's own: another build's suite may run the same test beside it.
-    std::string pattern = ::testing::TempDir() + "amr_roundtrip_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string dir = pattern;
-    const std::string am = dir + "/roundtrip.am", raw = dir + "/roundtrip.raw";
+    const test_support::CTempFolder folder("amr_roundtrip");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string am = folder.File("roundtrip.am"), raw = folder.File("roundtrip.raw");
     const std::string enc = std::string(AMR_TOOL_ENC) + " " + AMR_TEST_SPEECH + " " + am + " 2>/dev/null";
     const std::string dec = std::string(AMR_TOOL_DEC) + " " + am + " " + raw + " 2>/dev/null";
     ASSERT_EQ(std::system(enc.c_str()), 0);
@@ -113,9 +112,6 @@ TEST_F(AmrRoundTrip, CommandLineToolsGiveTheSameFramesAndSamples) {
     const std::vector<uint8_t> raw_bytes = ReadFile(raw);
     ASSERT_GE(raw_bytes.size(), 2 * s_decoded.size());
     EXPECT_EQ(0, std::memcmp(raw_bytes.data(), s_decoded.data(), 2 * s_decoded.size()));
-    std::remove(am.c_str());
-    std::remove(raw.c_str());
-    rmdir(dir.c_str());
 }
 
 TEST(AmrTools, RefuseWrongUse) {

@@ -11,22 +11,18 @@
 #include <vector>
 
 #include "base/nstring.h"
+#include "testing/temp_folder.h"
 
 // A string of any bytes, zero bytes included.
 inline NString N(std::string const& s) {
     return NString(s.data(), static_cast<unsigned int>(s.size()));
 }
 
+// The sandbox's root for the test, or else a folder of the process's own that goes at its end.
 inline std::string ScratchDir() {
-    static const std::string s_sDir = [] {
-        const char* pcRoot = std::getenv("CLEANER_ROOT");
-        if (pcRoot != nullptr && *pcRoot != '\0')
-            return std::string(pcRoot);
-        char acTemplate[] = "/tmp/recognizer_test.XXXXXX";
-        const char* pcDir = mkdtemp(acTemplate);
-        return std::string(pcDir != nullptr ? pcDir : "/tmp");
-    }();
-    return s_sDir;
+    static const test_support::CTempFolder s_oFolder("recognizer_test");
+    const char* pcRoot = std::getenv("CLEANER_ROOT");
+    return pcRoot != nullptr && *pcRoot != '\0' ? std::string(pcRoot) : s_oFolder.Path();
 }
 
 inline std::string ScratchPath(std::string const& sName) {

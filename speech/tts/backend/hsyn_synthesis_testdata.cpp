@@ -23,20 +23,14 @@ int TestDiphone(char left, char right) {
     return ptbl[static_cast<uint8_t>(left)] * TTS_NUM_PHONES + ptbl[static_cast<uint8_t>(right)];
 }
 
-TestVoice::TestVoice() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/ttsvoiceXXXXXX";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back(0);
-    m_dir = std::string(mkdtemp(path.data())) + "/";
+TestVoice::TestVoice() : m_dir(m_oFolder.Path() + "/") {
     m_set.cep.assign(TTS_TRI_TABLE_BYTES, 1);
     m_set.pit.assign(TTS_TRI_TABLE_BYTES, 1);
 }
 
+// The folder goes after the set is closed: members are destroyed after the body.
 TestVoice::~TestVoice() {
     TtsCloseDataSet();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
 }
 
 int TestVoice::Add(const Unit_Data& u, char left, char right) {

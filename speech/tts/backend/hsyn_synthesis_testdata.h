@@ -2,6 +2,7 @@
 // A small unit database written by a test into a temporary folder, removed afterwards.
 #include <string>
 
+#include "testing/temp_folder.h"
 #include "voice_dataset_writer.h"
 
 Unit_Data TestUnit(char left, char right, int16_t leftLen, int16_t rightLen, uint8_t pitch);
@@ -26,5 +27,6 @@ public:
     VoiceDataSet m_set;
 
 private:
-    std::string m_dir;
+    test_support::CTempFolder m_oFolder{"ttsvoice"};
+    std::string m_dir;  // the folder with a separator at its end
 };

@@ -45,19 +45,9 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-TestDataFolder::TestDataFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/ttsdictXXXXXX";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back(0);
-    m_dir = std::string(mkdtemp(path.data())) + "/";
+TestDataFolder::TestDataFolder() : m_dir(m_oFolder.Path() + "/") {
     for (const char* name : {"DICT.dat", "DICTIDXP.dat", "DICTCONTP.dat"})
         std::filesystem::copy_file(std::string(DICT_DIR "/") + name, m_dir + name);
-}
-
-TestDataFolder::~TestDataFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
 }
 
 void TestDataFolder::Select() const {

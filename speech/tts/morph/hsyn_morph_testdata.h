@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_folder.h"
+
 // Points the data folder at the built dictionary and loads it; false when that fails.
 bool LoadBuiltDictionary();
 // The keys of the built dictionary (keys.txt), in index order.
@@ -16,16 +18,14 @@ class TestDataFolder {
 public:
     // A temporary folder holding copies of the built dictionary files.
     TestDataFolder();
-    ~TestDataFolder();
-    TestDataFolder(const TestDataFolder&) = delete;
-    TestDataFolder& operator=(const TestDataFolder&) = delete;
     std::string File(const char* name) const { return m_dir + name; }
     const std::string& Dir() const { return m_dir; }
     // Makes the folder the engine's data folder.
     void Select() const;
 
 private:
-    std::string m_dir;
+    test_support::CTempFolder m_oFolder{"ttsdict"};
+    std::string m_dir;  // the folder with a separator at its end
 };
 
 // Text between UTF-8 and the analyser's forms (empty when it does not convert).

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_folder.h"
 #include "tts_tool_testdata.h"
 
 namespace {
@@ -18,10 +19,6 @@ Outcome RunMorph(const std::string& input, const std::string& options, const std
 
 std::vector<std::string> Fields(const std::string& line) {
     return ToolFields(line);
-}
-
-std::string TempFolder() {
-    return ToolTempFolder();
 }
 
 // The best analysis of each word, in UTF-8; every line is word, rank, morphemes, probability.
@@ -96,7 +93,8 @@ TEST(TtsMorph, BadLinesAreNamedAndSkipped) {
 
 // Another build's dictionary (its key set differs) is refused at set-up.
 TEST(TtsMorph, RefusesAnotherBuildsDictionary) {
-    const std::string dir = TempFolder();
+    const test_support::CTempFolder folder("tts_morph_test");
+    const std::string dir = folder.Path();
     for (const char* name : {"DICT.dat", "DICTIDXP.dat", "DICTCONTP.dat"})
         std::filesystem::copy_file(std::string(DICT_DIR "/") + name, dir + "/" + name);
     {
@@ -108,7 +106,6 @@ TEST(TtsMorph, RefusesAnotherBuildsDictionary) {
     EXPECT_NE(run.status, 0);
     EXPECT_TRUE(run.lines.empty());
     EXPECT_NE(run.errors.find("another build"), std::string::npos) << run.errors;
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

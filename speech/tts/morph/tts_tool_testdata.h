@@ -11,9 +11,8 @@ struct ToolOutcome {
     std::string errors;
 };
 
-// A folder of its own for each run: tests in PID namespaces share process numbers.
-std::string ToolTempFolder();
-// Runs `tool --db DB OPTIONS` on `input`.
+// Runs `tool --db DB OPTIONS` on `input` (`tool OPTIONS` with an empty DB) in a scratch folder
+// of its own.
 ToolOutcome RunTool(const std::string& tool, const std::string& input, const std::string& options,
                     const std::string& db);
 std::vector<std::string> ToolFields(const std::string& line);

@@ -1,47 +1,17 @@
 // The tts_norm tool as engineers run it: a real process fed lines on standard input.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tts_tool_testdata.h"
+
 namespace {
 
-struct Outcome {
-    std::vector<std::string> lines;
-    std::string errors;
-};
-
-// A folder of its own for each run: tests in PID namespaces (and other checkouts' runs) share
-// process numbers.
-std::string TempFolder() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir ? dir : "/tmp") + "/tts_norm_test_XXXXXX";
-    return std::string(mkdtemp(&pattern[0]));
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-Outcome Normalise(const std::string& input, const std::string& options) {
-    const std::string folder = TempFolder();
-    const std::string in = folder + "/in", out = folder + "/out", err = folder + "/err";
-    std::ofstream(in, std::ios::binary) << input;
-    const std::string command = std::string(TTS_NORM) + " " + options + " <" + in + " >" + out + " 2>" + err;
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    Outcome run;
-    std::istringstream lines(ReadFile(out));
-    for (std::string line; std::getline(lines, line);)
-        run.lines.push_back(line);
-    run.errors = ReadFile(err);
-    std::filesystem::remove_all(folder);
+// The tool's lines and messages; it must end with status 0 whatever it reads.
+ToolOutcome Normalise(const std::string& input, const std::string& options) {
+    ToolOutcome run = RunTool(TTS_NORM, input, options, "");
+    EXPECT_EQ(run.status, 0) << options;
     return run;
 }
 
@@ -89,7 +59,7 @@ TEST(TtsNorm, ReadingsOfTheIssueTable) {
         {"--spacing off", "학교에서공부했다", "학교에서공부했다"},
     };
     for (const auto& c : cases) {
-        const Outcome run = Normalise(std::string(c.in) + "\n", std::string(c.options) + " --utf8");
+        const ToolOutcome run = Normalise(std::string(c.in) + "\n", std::string(c.options) + " --utf8");
         ASSERT_EQ(run.lines.size(), 1u) << c.in;
         EXPECT_EQ(run.lines[0], c.out) << c.options << " " << c.in;
         EXPECT_EQ(run.errors, "") << c.in;
@@ -102,7 +72,7 @@ TEST(TtsNorm, EveryLineGetsOneLineOfOutput) {
                             std::string(10000, 'a') + "\n" +      // a line far over a message
                             "\n" +                                // an empty line
                             "\xB0\xA1\n";
-    const Outcome run = Normalise(bad, "");
+    const ToolOutcome run = Normalise(bad, "");
     ASSERT_EQ(run.lines.size(), 5u);
     EXPECT_EQ(run.lines[3], "");
     EXPECT_EQ(run.lines[4], "\xB0\xA1");
@@ -110,7 +80,7 @@ TEST(TtsNorm, EveryLineGetsOneLineOfOutput) {
         EXPECT_LE(line.size(), 199u);
     EXPECT_NE(run.errors.find("line 3: cut to 200 bytes"), std::string::npos) << run.errors;
 
-    const Outcome utf8 = Normalise("가\n\xC3\x28\n나\n", "--utf8");
+    const ToolOutcome utf8 = Normalise("가\n\xC3\x28\n나\n", "--utf8");
     ASSERT_EQ(utf8.lines.size(), 3u);
     EXPECT_EQ(utf8.lines[0], "가");
     EXPECT_EQ(utf8.lines[1], "");
