@@ -28,7 +28,7 @@ std::vector<RoomAudioSound_t> ROOMAUDIO_SoundsOf(const CRoom& room, const std::s
             continue;
         const bool relative = !a.m_strFile.empty() && a.m_strFile[0] != '/' && !folder.empty();
         sounds.push_back({a.m_dTime, a.m_dDistance, a.m_dBearing, a.m_dDb,
-                          relative ? folder + "/" + a.m_strFile : a.m_strFile});
+                          relative ? folder + "/" + a.m_strFile : a.m_strFile, a.m_strFile});
     }
     return sounds;
 }
@@ -43,7 +43,7 @@ std::string ROOMAUDIO_ParseSound(const std::string& text, RoomAudioSound_t* soun
     if (fields.size() < 4 || fields.size() > 5 || fields[3].empty())
         return usage;
     RoomAudioSound_t s;
-    s.m_strFile = fields[3];
+    s.m_strFile = s.m_strName = fields[3];
     if (!SIMTEXT_Number(fields[0], &s.m_dTime) || !SIMTEXT_Number(fields[1], &s.m_dDistance) ||
         !SIMTEXT_Number(fields[2], &s.m_dBearing) ||
         (fields.size() == 5 && !SIMTEXT_Number(fields[4], &s.m_dDb)))
@@ -77,7 +77,7 @@ std::string ROOMAUDIO_Play(CRoomAudioRenderer* renderer, const RoomAudioSound_t&
     *place = ROOMAUDIO_PlaceFrom(pose, sound.m_dDistance, sound.m_dBearing);
     if (!renderer->AddSource(samples, sound.m_dDb, *place, ROOMAUDIO_FrameOf(sound.m_dTime))) {
         std::ostringstream text;
-        text << sound.m_strFile << ": the place (" << place->m_dX << ", " << place->m_dY
+        text << sound.m_strName << ": the place (" << place->m_dX << ", " << place->m_dY
              << ") m lies outside the room";
         return text.str();
     }

@@ -13,7 +13,8 @@ struct RoomAudioSound_t {
     double m_dDistance = 0.0;
     double m_dBearing = 0.0;
     double m_dDb = 65.0;
-    std::string m_strFile;
+    std::string m_strFile;  // the path read
+    std::string m_strName;  // as the room or the option names it
 };
 
 RoomAudioRoom_t ROOMAUDIO_RoomOf(const CRoom& room);

@@ -1,0 +1,50 @@
+#pragma once
+// What the simulated robot's microphones hear, rendered in the simulator's process as the robot
+// moves: the room's "sound" events placed from the robot's true pose when each starts, its own
+// noise from its true state, 400-frame blocks up to each packet's time, handed to the capture
+// devices through the run's live source and, when asked, kept as "mics.wav" in the run's folder
+// (the four channels in the ring's order, one frame per 1/16000 s of robot time from the start).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/room_audio_scene.h"
+#include "audio/sim_audio_live.h"
+#include "audio/sim_audio_wav.h"
+#include "world/sim_world.h"
+
+class CSimDasSound {
+public:
+    // Where notes and event-log lines go.
+    using Sink = std::function<void(const std::string&)>;
+
+    // `roomFolder` the machine's folder of the room file (relative sound files are taken from
+    // there); `mics` the path of "mics.wav", empty for none. False with a note when the run's live
+    // source is missing (the devices then play their files); the file is written all the same.
+    bool Start(const CSimWorld& world, uint64_t seed, const std::string& roomFolder, const std::string& mics,
+               Sink note, Sink event);
+    // After each world step, before its packet goes: renders up to the packet's time; in lockstep
+    // waits until every open capture device has read it.
+    void Advance(const CSimWorld& world, const SimTraceRow_t& row, bool lockstep);
+    void Finish();
+
+private:
+    struct PoseAt_t {
+        double m_dTime;
+        RoomAudioPose_t m_sPose;
+    };
+    RoomAudioPose_t PoseAt(double seconds) const;
+
+    std::unique_ptr<CRoomAudioRenderer> m_poRenderer;
+    CSimAudioLiveWriter m_oLive;
+    bool m_bLive = false;
+    bool m_bWaiting = true;
+    CSimAudioWavWriter m_oMics;
+    std::vector<RoomAudioSound_t> m_asSounds;
+    size_t m_nNextSound = 0;
+    std::vector<PoseAt_t> m_asPoses;  // the last ticks' true poses
+    std::vector<int16_t> m_anBlock;
+    Sink m_fnNote;
+    Sink m_fnEvent;
+};
