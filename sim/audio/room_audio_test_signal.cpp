@@ -1,6 +1,9 @@
 #include "audio/room_audio_test_signal.h"
 
+#include <sys/wait.h>
+
 #include <cmath>
+#include <cstdio>
 
 #include "audio/room_audio_biquad.h"
 #include "audio/room_audio_random.h"
@@ -61,4 +64,16 @@ double ROOMAUDIOTEST_PowerAt(const std::vector<double>& x, double hz) {
     }
     const double n = static_cast<double>(x.size());
     return (s1 * s1 + s2 * s2 - k * s1 * s2) / (n * n);
+}
+
+int ROOMAUDIOTEST_Shell(const std::string& command, std::string* output) {
+    output->clear();
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+        *output += buffer;
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

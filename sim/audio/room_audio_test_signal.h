@@ -3,6 +3,7 @@
 // recording, levels and the delay between two channels by cross-correlation.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 std::vector<int16_t> ROOMAUDIOTEST_Noise(int frames, uint64_t seed);
@@ -13,3 +14,7 @@ double ROOMAUDIOTEST_Db(double rms);
 double ROOMAUDIOTEST_Lag(const std::vector<double>& a, const std::vector<double>& b, int maxLag);
 // The power of `x` at `hz` (a Goertzel filter over all of it).
 double ROOMAUDIOTEST_PowerAt(const std::vector<double>& x, double hz);
+
+// Runs a shell command line with its output and errors in *output; its exit status (-1 when it
+// did not exit).
+int ROOMAUDIOTEST_Shell(const std::string& command, std::string* output);

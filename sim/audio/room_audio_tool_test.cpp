@@ -1,6 +1,5 @@
 // The offline renderer as its users run it: a room file, a pose, sounds, an output file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/room_audio_test_signal.h"
 #include "audio/room_audio_types.h"
 #include "audio/sim_audio_wav.h"
 
@@ -25,16 +25,9 @@ struct Run_t {
 
 // Runs room_audio with `args` (shell words) from the test's root.
 Run_t RoomAudio(const std::string& args) {
-    const std::string command = "cd '" + Root() + "' && '" ROOM_AUDIO_PROGRAM "' " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    Run_t run = {-1, ""};
-    if (pipe == nullptr)
-        return run;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-        run.m_strOutput += buffer;
-    const int status = pclose(pipe);
-    run.m_nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Run_t run;
+    run.m_nStatus =
+        ROOMAUDIOTEST_Shell("cd '" + Root() + "' && '" ROOM_AUDIO_PROGRAM "' " + args, &run.m_strOutput);
     return run;
 }
 

@@ -3,7 +3,6 @@
 // standing at its start. The room is r0 (4 x 4 m, the robot starting on the floor at (2, 2)
 // facing +x); the start key at 5 s sends it cleaning along +x to the wall, where it turns.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -43,15 +42,8 @@ struct Run_t {
 };
 
 Run_t Shell(const std::string& command) {
-    FILE* pipe = popen(("cd '" + Work() + "' && " + command + " 2>&1").c_str(), "r");
-    Run_t run = {-1, ""};
-    if (pipe == nullptr)
-        return run;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-        run.m_strOutput += buffer;
-    const int status = pclose(pipe);
-    run.m_nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Run_t run;
+    run.m_nStatus = ROOMAUDIOTEST_Shell("cd '" + Work() + "' && " + command, &run.m_strOutput);
     return run;
 }
 
