@@ -64,22 +64,31 @@ int64_t ROOMAUDIO_FrameOf(double seconds) {
     return std::llround(seconds * ROOMAUDIO_RATE);
 }
 
-std::string ROOMAUDIO_Play(CRoomAudioRenderer* renderer, const RoomAudioSound_t& sound,
-                           const RoomAudioPose_t& pose, RoomAudioPoint_t* place) {
-    const std::string& path = sound.m_strFile;
-    std::vector<int16_t> samples;
+std::string ROOMAUDIO_Prepare(const CRoomAudioRenderer& renderer, const RoomAudioSound_t& sound,
+                              const RoomAudioPose_t& pose, std::vector<int16_t>* samples,
+                              RoomAudioPoint_t* place) {
     std::string error;
-    const int err = SimAudioReadWav(path, 1, ROOMAUDIO_RATE, &samples, &error);
+    const int err = SimAudioReadWav(sound.m_strFile, 1, ROOMAUDIO_RATE, samples, &error);
     if (err == -ENOENT)
-        return path + ": no such file";
+        return sound.m_strFile + ": no such file";
     if (err != 0)
         return error + " (a 16 kHz mono 16-bit WAV file is needed)";
     *place = ROOMAUDIO_PlaceFrom(pose, sound.m_dDistance, sound.m_dBearing);
-    if (!renderer->AddSource(samples, sound.m_dDb, *place, ROOMAUDIO_FrameOf(sound.m_dTime))) {
+    if (!renderer.Inside(*place)) {
         std::ostringstream text;
         text << sound.m_strName << ": the place (" << place->m_dX << ", " << place->m_dY
              << ") m lies outside the room";
         return text.str();
     }
     return "";
+}
+
+std::string ROOMAUDIO_Play(CRoomAudioRenderer* renderer, const RoomAudioSound_t& sound,
+                           const RoomAudioPose_t& pose, RoomAudioPoint_t* place) {
+    std::vector<int16_t> samples;
+    std::string reason = ROOMAUDIO_Prepare(*renderer, sound, pose, &samples, place);
+    if (reason.empty() &&
+        !renderer->AddSource(samples, sound.m_dDb, *place, ROOMAUDIO_FrameOf(sound.m_dTime)))
+        reason = sound.m_strName + ": refused";
+    return reason;
 }

@@ -27,7 +27,11 @@ std::string ROOMAUDIO_ParseSound(const std::string& text, RoomAudioSound_t* soun
 // The run's frame of a simulated time.
 int64_t ROOMAUDIO_FrameOf(double seconds);
 
-// Reads the sound's file and plays it in `renderer`, placed from the robot's `pose`; *place gets
-// where. An empty reason on success; otherwise nothing is added.
+// Reads the sound's file into *samples and places it from the robot's `pose` (*place), checking
+// the place against the room of `renderer`. An empty reason on success.
+std::string ROOMAUDIO_Prepare(const CRoomAudioRenderer& renderer, const RoomAudioSound_t& sound,
+                              const RoomAudioPose_t& pose, std::vector<int16_t>* samples,
+                              RoomAudioPoint_t* place);
+// The same, then plays it in `renderer`; otherwise nothing is added.
 std::string ROOMAUDIO_Play(CRoomAudioRenderer* renderer, const RoomAudioSound_t& sound,
                            const RoomAudioPose_t& pose, RoomAudioPoint_t* place);

@@ -167,9 +167,9 @@ void CRoomAudioSource::AddEmitted(int64_t first, int frames, double delay, doubl
     const double at0 = static_cast<double>(first - m_nStart) - delay;
     if (at0 + frames < -kTaps || at0 > m_adSamples.size() + kTaps)
         return;
-    const double* table = TapTable();
+    // What feeds the diffuse tail needs no exact delay: between two samples.
     for (int n = 0; n < frames; ++n)
-        out[n] += gain * At(at0 + n, table);
+        out[n] += gain * Between(at0 + n);
 }
 
 int64_t CRoomAudioSource::EndFrame(double reach) const {

@@ -29,8 +29,8 @@ public:
     // this sound: the listener moves from `from` to `to` over the frames.
     void AddHeard(int64_t first, int frames, const RoomAudioPoint_t& from, const RoomAudioPoint_t& to,
                   double* out) const;
-    // The sound as it leaves its place at 1 m, delayed by `delay` frames, for `frames` run frames
-    // from `first`, added to `out` with factor `gain`.
+    // The sound as it leaves its place at 1 m, delayed by `delay` frames (read linearly), for
+    // `frames` run frames from `first`, added to `out` with factor `gain`.
     void AddEmitted(int64_t first, int frames, double delay, double gain, double* out) const;
 
     // The first run frame after which nothing of it is heard any more by listeners within
