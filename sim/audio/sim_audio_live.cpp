@@ -91,8 +91,9 @@ bool CSimAudioLiveWriter::WaitForReaders(int giveUpMs) {
                 continue;
             }
             const int64_t read = reader.nRead.load();
+            const int64_t wants = reader.nWants.load() > 0 ? reader.nWants.load() : 1;
             sum += read == SIM_AUDIO_LIVE_IDLE ? 0 : read;
-            waiting = waiting || read < rendered;
+            waiting = waiting || read < 0 || (read < rendered && rendered - read >= wants);
         }
         if (!waiting)
             return true;
@@ -131,9 +132,10 @@ bool CSimAudioLiveReaderSlot::Take(int device) {
     return false;
 }
 
-int64_t CSimAudioLiveReaderSlot::Start() {
+int64_t CSimAudioLiveReaderSlot::Start(int64_t wants) {
     if (m_nSlot < 0)
         return 0;
+    m_psLive->asReader[m_nSlot].nWants.store(wants);
     const int64_t rendered = m_psLive->nRendered.load();
     // Started again, it goes on with the block the devices that ran on are reading now.
     const int64_t first = m_bStarted && rendered >= SIM_AUDIO_LIVE_BLOCK_FRAMES

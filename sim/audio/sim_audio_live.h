@@ -27,7 +27,7 @@ struct SimAudioLiveReader_t {
     std::atomic<int64_t> nPid;     // 0: free
     std::atomic<int64_t> nDevice;  // capture device 0 to 2
     std::atomic<int64_t> nRead;    // run frame it reads next; -1 opened, not started
-    std::atomic<int64_t> nReserved;
+    std::atomic<int64_t> nWants;   // frames that wake it: it reads once that many are there
 };
 
 struct SimAudioLive_t {
@@ -52,7 +52,8 @@ public:
     bool Open();
     // Appends `frames` rendered frames (four channels, the ring's order).
     void Publish(const int16_t* samples, int frames);
-    // Waits until every open capture device has read all that is rendered. False when it gave up:
+    // Waits until every open capture device has read all that is rendered, but for fewer frames
+    // than wake it (its next read waits for more). False when it gave up:
     // no reader moved for `giveUpMs` of the machine's time (a reader that stopped reading).
     bool WaitForReaders(int giveUpMs);
 
@@ -67,8 +68,8 @@ public:
     // Takes a slot for `device`; false when the run has no live object or every slot is taken.
     bool Take(int device);
     // The device starts: it reads from the frames rendered by now on (started again, from the
-    // latest block); the first frame it reads.
-    int64_t Start();
+    // latest block), once `wants` frames are there each time; the first frame it reads.
+    int64_t Start(int64_t wants);
     // Stopped or prepared again: once it has started, it holds nobody back until it starts again.
     void Stand();
     // It has read up to run frame `next`.

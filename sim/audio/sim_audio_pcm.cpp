@@ -108,7 +108,8 @@ int Start(snd_pcm_ioplug_t* io) {
     const int64_t nowNs = SimAudioMonotonicNs();
     const int unit = IsCapture(io) ? kCaptureBlockFrames : static_cast<int>(io->period_size);
     if (IsLive(pcm)) {
-        pcm->nSourceBase = pcm->oLive.Start();
+        pcm->nSourceBase =
+            pcm->oLive.Start(static_cast<int64_t>(pcm->nAvailMin > 0 ? pcm->nAvailMin : io->period_size));
     } else if (!pcm->bStarted) {
         pcm->bStarted = true;
         pcm->nFirstStartNs = nowNs;

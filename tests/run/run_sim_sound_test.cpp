@@ -234,6 +234,44 @@ TEST_F(RunSimSound, RoomAudioRendersWhatTheStandingRobotHeard) {
     EXPECT_TRUE(run4 == standing);
 }
 
+// A capture device opened during a lockstep run (Debian's arecord on "plughw:0,1") gets the
+// rendered microphone 2 block by block, none dropped: the run waits for it; and the run's audio is
+// the same, bit for bit, as without it.
+TEST_F(RunSimSound, ACaptureDeviceHearsTheRunBlockByBlock) {
+    const std::string sounds = std::string("--sound ") + kBurst + " --sound " + kDriving + " --sound " +
+                               kTurning + " --sound " + kOutside;
+    std::remove((Work() + "/pid").c_str());
+    const std::string start = "sh -c 'echo $$ > pid; exec \"" RUN_SIM
+                              "\" r0 --start floor --limit 20 --seed 3 --mics " +
+                              sounds + " --out c' > c.log 2>&1 & echo started";
+    ASSERT_EQ(0, Shell(start).m_nStatus);
+    // The run's robot root and live source, then 3 s of microphone 2 (bounded: the run may end),
+    // then the run's last line (the run is no child of this shell: it is not waited for).
+    const Run_t record = Shell(
+        "for i in $(seq 600); do [ -s pid ] && [ -e /dev/shm/sim$(cat pid)_simaudio ] && "
+        "[ -e c/root/usr/rcfg/sim/asound.conf ] && break; sleep 0.1; done; "
+        "ALSA_CONFIG_PATH=c/root/usr/rcfg/sim/asound.conf CLEANER_ROOT=\"$PWD/c/root\" "
+        "CLEANER_IPC_PREFIX=/sim$(cat pid)_ timeout 60 arecord -q -D plughw:0,1 -f S16_LE -r 16000 -c 1 -t "
+        "raw "
+        "-s 48000 c.raw; status=$?; for i in $(seq 1500); do grep -q \"^  files \" c.log && break; sleep "
+        "0.1; done; exit $status");
+    ASSERT_EQ(0, record.m_nStatus) << record.m_strOutput << Text(Work() + "/c.log");
+    EXPECT_EQ(Text(Work() + "/a/mics.wav"), Text(Work() + "/c/mics.wav"));
+    const std::string raw = Text(Work() + "/c.raw");
+    ASSERT_EQ(48000u * 2, raw.size());
+    std::vector<int16_t> heard(48000);
+    for (size_t i = 0; i < heard.size(); ++i)
+        heard[i] = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) |
+                                        static_cast<uint8_t>(raw[2 * i + 1]) << 8);
+    // The device starts at a block of the run; from there on every frame is the run's.
+    size_t first = 0;
+    while (first + heard.size() <= s_anMics.size() / 4 && s_anMics[first * 4 + 2] != heard[0])
+        first += 400;
+    ASSERT_LE(first + heard.size(), s_anMics.size() / 4) << "microphone 2's first block is not in mics.wav";
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ(s_anMics[(first + i) * 4 + 2], heard[i]) << "frame " << i << " after run frame " << first;
+}
+
 // A --sound that does not parse or whose file is missing or not 16 kHz mono stops run-sim with
 // status 2 naming the option, before anything runs.
 TEST_F(RunSimSound, BadSoundsAreUsageErrors) {
