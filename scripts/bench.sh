@@ -64,6 +64,9 @@ BUILD_DIR="$build" "$repo/bench/planner_runs.sh" --rooms "${BENCH_PLANNER_ROOMS:
 echo "== application runs from the start key: ${BENCH_APP_ROOMS:-r0 r1 r3}, zigzag and sector, lockstep"
 BUILD_DIR="$build" "$repo/bench/app_runs.sh" --rooms "${BENCH_APP_ROOMS:-r0 r1 r3}" --limit "${BENCH_LIMIT:-2400}"
 
+echo "== the microphones' sound in a lockstep run"
+"$repo/bench/sound_runs.sh" "$build"
+
 echo "== docking from 20 seeded start poses"
 "$repo/bench/docking_poses.sh" "$build"
 

@@ -4,7 +4,7 @@
 #
 #   scripts/run-sim.sh [room] [--mode zigzag|sector|spot] [--start dock|floor] [--speed X]
 #                      [--lockstep | --realtime] [--idle] [--no-app] [--out DIR] [--room FILE]
-#                      [--seed N] [--limit S] [--frames]
+#                      [--seed N] [--limit S] [--frames] [--sound T,DIST,BEARING,FILE[,DB]]... [--mics]
 #
 # room / --room   a room file, or the name of one in sim/rooms ("r1", "r1_lshape"); default
 #                 r1_lshape, the furnished flat with its dock
@@ -32,13 +32,22 @@
 #                 the room's lower bound of the cleaning time (at least 600 s), so that a run
 #                 ends by itself, charging on the dock (or at plan complete with --no-app)
 # --frames        keep each ceiling camera frame's luma as DIR/frames/NNNNNN.pgm
+# --sound T,DIST,BEARING,FILE[,DB]
+#                 play FILE (a 16 kHz mono 16-bit WAV) from simulated time T at a point DIST m from
+#                 the robot horizontally, BEARING degrees counter-clockwise from its front at that
+#                 moment, 1.2 m above its microphones, fixed in the room from then on; DB its level
+#                 at 1 m (dB SPL, default 65); repeatable. The microphones then hear the room: the
+#                 sounds, the robot's own noise and the noise floor, rendered as the robot moves
+# --mics          the same, and keep DIR/mics.wav: the four microphone channels as the capture
+#                 devices deliver them, one frame per 1/16000 s of robot time from the start
 #
 # The start key is pressed 5 s in (the mode key at 2-3 s); the robot backs off the dock, cleans,
 # homes, docks and charges; the run ends once it reports charging on the dock — unless the charge
 # is one a low battery forced in the middle of the run, which the robot resumes once full.
 # Writes DIR/summary.json (its fields: README, "Simulated runs"), DIR/run.png, DIR/trace.csv and
-# DIR/events.jsonl, DIR/frames.csv and DIR/frames.png (the ceiling camera's frames: one row per
-# frame, a contact sheet), keeps the robot root DIR/root, and prints the figures.
+# DIR/events.jsonl (with a "sound" line per sound and its place in the room), DIR/frames.csv and
+# DIR/frames.png (the ceiling camera's frames: one row per frame, a contact sheet), keeps the
+# robot root DIR/root, and prints the figures.
 # Exit status: 0 when the run went as asked (what the robot achieved is a figure), 1 when it
 # could not run or ended early, 2 for bad arguments, 130 when interrupted (INT or TERM: the run
 # is stopped, its files written with "interrupted": true, and nothing of it is left running).
@@ -58,7 +67,7 @@ build=${BUILD_DIR:-$repo/build}
 
 # The lines of the head comment above that show how to use the script.
 help_text() {
-    sed -n '5,44p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '5,53p' "$0" | sed 's/^# \{0,1\}//'
 }
 usage() {
     help_text >&2
@@ -77,6 +86,7 @@ value() {
 }
 
 room_arg=r1_lshape out="" seed=1 speed=2 limit="" pace="" clean_mode=zigzag start_at="" keep_frames=0 app=1 idle=0
+sounds=() keep_mics=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --out) value "$@"; out=$2; shift 2 ;;
@@ -92,6 +102,8 @@ while [ $# -gt 0 ]; do
         --app) app=1; shift ;;
         --no-app) app=0; shift ;;
         --frames) keep_frames=1; shift ;;
+        --sound) value "$@"; sounds+=("$2"); shift 2 ;;
+        --mics) keep_mics=1; shift ;;
         -h | --help) help_text; exit 0 ;;
         -*) echo "run-sim: unknown option $1" >&2; usage ;;
         *) room_arg=$1; shift ;;
@@ -109,6 +121,41 @@ fi
 [ "$limit" = auto ] || [[ $limit =~ ^[0-9]*\.?[0-9]+$ ]] || fail "--limit must be a number of seconds or auto"
 case "$clean_mode" in zigzag | sector | spot) ;; *) fail "--mode must be zigzag, sector or spot" ;; esac
 case "$start_at" in "" | dock | floor) ;; *) fail "--start must be dock or floor" ;; esac
+
+# A 16-bit PCM WAV file at 16 kHz with one channel: its format chunk says so.
+wav_16k_mono() {
+    local file=$1 at=12 size id
+    size=$(stat -c %s -- "$file" 2>/dev/null) || return 1
+    [ "$(head -c 4 -- "$file")" = RIFF ] && [ "$(dd if="$file" bs=1 skip=8 count=4 2>/dev/null)" = WAVE ] || return 1
+    word() { od -An -t"u$2" -j "$1" -N "$2" -- "$file" | tr -d ' '; }
+    while [ $((at + 8)) -le "$size" ]; do
+        id=$(dd if="$file" bs=1 skip="$at" count=4 2>/dev/null)
+        if [ "$id" = "fmt " ]; then
+            [ "$(word $((at + 8)) 2)" = 1 ] && [ "$(word $((at + 10)) 2)" = 1 ] &&
+                [ "$(word $((at + 12)) 4)" = 16000 ] && [ "$(word $((at + 22)) 2)" = 16 ]
+            return
+        fi
+        at=$((at + 8 + $(word $((at + 4)) 4)))
+        at=$((at + at % 2))
+    done
+    return 1
+}
+# Each --sound: numbers where numbers go, a file that is a 16 kHz mono WAV; usage errors (2).
+number='^-?[0-9]*\.?[0-9]+$'
+for sound in "${sounds[@]}"; do
+    IFS=, read -r t dist bearing file db extra <<<"$sound"
+    bad() {
+        echo "run-sim: --sound $sound: $1" >&2
+        exit 2
+    }
+    [ -z "${extra:-}" ] && [ -n "${file:-}" ] || bad "expected T,DIST,BEARING,FILE[,DB]"
+    [[ $t =~ $number ]] && [[ $dist =~ $number ]] && [[ $bearing =~ $number ]] && [[ ${db:-65} =~ $number ]] ||
+        bad "T, DIST, BEARING and DB must be numbers"
+    awk "BEGIN{exit !($t >= 0 && $dist >= 0 && $dist <= 30 && ${db:-65} >= 0 && ${db:-65} <= 130)}" ||
+        bad "T must be at least 0, DIST 0 to 30 m and DB 0 to 130"
+    [ -f "$file" ] || bad "no file \"$file\""
+    wav_16k_mono "$file" || bad "\"$file\" is not a 16 kHz mono 16-bit WAV file"
+done
 if [ "$app" = 0 ]; then
     [ "$idle" = 0 ] || fail "--idle waits for a user of the application: not with --no-app"
     [ "$clean_mode" != spot ] || fail "spot cleaning is the application's: not with --no-app"
@@ -226,7 +273,7 @@ if [ -z "$out" ]; then
 fi
 root="$out/root"
 rm -rf "$root"
-rm -f "$out"/{summary.json,run.png,trace.csv,events.jsonl,cleanerd.log,frames.csv,frames.png}
+rm -f "$out"/{summary.json,run.png,trace.csv,events.jsonl,cleanerd.log,frames.csv,frames.png,mics.wav}
 rm -rf "$out/frames"
 config="$root/usr/rcfg/sim"
 mkdir -p "$config/rooms" "$root/bin"
@@ -235,11 +282,32 @@ cp -r "$repo/config/sim/params" "$config/"
 room_copy="$config/rooms/$room_name"
 cp "$room_file" "$room_copy"
 place_start "$room_copy"
+# The room's own sounds come with it (files named from its folder, never above it); the options'
+# sounds become events of the copy.
+while read -r file; do
+    case "$file" in /* | *..*) continue ;; esac
+    if [ -f "$(dirname "$room_file")/$file" ]; then
+        mkdir -p "$config/rooms/$(dirname "$file")"
+        cp "$(dirname "$room_file")/$file" "$config/rooms/$file"
+    fi
+done < <(awk '$1 == "event" { for (i = 2; i <= NF; ++i) if ($i == "sound" && i + 3 <= NF) print $(i + 3) }' "$room_file")
+count=0
+for sound in "${sounds[@]}"; do
+    IFS=, read -r t dist bearing file db <<<"$sound"
+    count=$((count + 1))
+    # Named by its place in the options and its own name, of characters a room line keeps.
+    name="sounds/$count-$(basename -- "$file" | tr -c 'A-Za-z0-9._\n-' _)"
+    mkdir -p "$config/rooms/sounds"
+    cp -- "$file" "$config/rooms/$name"
+    echo "event t=$t sound $dist $bearing $name ${db:-65}" >>"$room_copy"
+done
+sound_on=$keep_mics
+[ ${#sounds[@]} = 0 ] && ! grep -Eq '^[[:space:]]*event([[:space:]].*)?[[:space:]]sound[[:space:]]' "$room_copy" || sound_on=1
 cp "$repo"/sim/bin/* "$root/bin/"
 # The simulated microphones and loudspeaker (ALSA plugins built beside the program).
 audio_plugins="$(dirname "$cleanerd")/sim/audio"
 if [ -d "$audio_plugins" ]; then
-    "$repo/sim/audio/asound-conf.sh" "$root" "$audio_plugins"
+    "$repo/sim/audio/asound-conf.sh" "$root" "$audio_plugins" $([ "$sound_on" = 1 ] && echo --live)
 else
     echo "run-sim: no simulated sound devices in $audio_plugins"
 fi
@@ -346,6 +414,8 @@ cat >"$config/params/DAS.xml" <<EOF
     <parameter name="LOCKSTEP_SERVICES" value="${#services[@]}"/>
     <parameter name="KEEP_TIME" value="$idle"/>
     <parameter name="CAMERA_FRAMES" value="$keep_frames"/>
+    <parameter name="SOUND" value="$sound_on"/>
+    <parameter name="MICS" value="$keep_mics"/>
   </parameterTable>
 </QVRP>
 EOF
@@ -375,6 +445,10 @@ remove_objects
 if [ "$pace" = lockstep ]; then
     # The counts of frames not yet handled (osal/host_lockstep.h), there before any process starts.
     head -c 6208 /dev/zero >"/dev/shm/${shm_name}lockstep"
+fi
+if [ "$sound_on" = 1 ]; then
+    # The microphones' live source (sim/audio/sim_audio_live.h), there before any device opens.
+    head -c 524608 /dev/zero >"/dev/shm/${shm_name}simaudio"
 fi
 
 echo "run-sim: $room_name, seed $seed, time scale $speed, limit $limit, $pace; services: ${services[*]}"
@@ -492,7 +566,7 @@ set -e
 [ $interrupted = 1 ] && echo "run-sim: interrupted; the run is stopped" >&2
 
 # The run's files move to the output folder (the robot root keeps its logs).
-for f in summary.json run.png trace.csv events.jsonl frames.csv frames.png frames; do
+for f in summary.json run.png trace.csv events.jsonl frames.csv frames.png frames mics.wav; do
     [ -e "$results/$f" ] && mv -f "$results/$f" "$out/"
 done
 if [ ! -f "$out/summary.json" ]; then

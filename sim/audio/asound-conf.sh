@@ -3,16 +3,18 @@
 # devices and nothing else (the machine's own configuration and cards are never named), with
 # absolute paths into ROOT and to the plugins built in PLUGIN_DIR. Makes the devices' folder
 # ROOT/usr/data/sim/audio.
-#   asound-conf.sh ROOT PLUGIN_DIR [--overrun DEVICE:FRAME]... [--omit ELEMENT]
+#   asound-conf.sh ROOT PLUGIN_DIR [--overrun DEVICE:FRAME]... [--omit ELEMENT] [--live]
 # --overrun   capture device DEVICE overruns once when its source reaches frame FRAME
+# --live      the microphones hear the simulated room (the run's live source) instead of their files
 # --omit      the mixer leaves out ELEMENT ("Speaker Playback Off" or "Playback Volume")
 set -eu
-[ $# -ge 2 ] || { echo "usage: asound-conf.sh ROOT PLUGIN_DIR [--overrun DEVICE:FRAME]... [--omit ELEMENT]" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: asound-conf.sh ROOT PLUGIN_DIR [--overrun DEVICE:FRAME]... [--omit ELEMENT] [--live]" >&2; exit 2; }
 root=$(cd "$1" && pwd)
 plugins=$(cd "$2" && pwd)
 shift 2
 overrun=""
 omit=""
+live=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --overrun)
@@ -26,6 +28,7 @@ while [ $# -gt 0 ]; do
             case "$2" in *[\"\\]*) echo "asound-conf.sh: bad element name" >&2; exit 2 ;; esac
             omit="omit \"$2\""
             shift 2 ;;
+        --live) live=1; shift ;;
         *) echo "asound-conf.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -43,7 +46,7 @@ pcm.plughw {
     @args.CARD { type string default "0" }
     @args.DEV { type integer default 0 }
     type plug
-    slave.pcm { type cleaner_sim device \$DEV folder "$folder" overrun { $overrun } }
+    slave.pcm { type cleaner_sim device \$DEV folder "$folder" live $live overrun { $overrun } }
 }
 # The loudspeaker.
 pcm.default {

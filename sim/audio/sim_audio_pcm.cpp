@@ -1,6 +1,8 @@
 // ALSA PCM type "cleaner_sim": the robot's microphones and loudspeaker on this machine.
 // Capture device N (0 with two channels, 1 and 2 with one) plays captureN.wav from the moment it
-// first starts, then silence, a 400-frame block ready every 25 ms of robot time; playback takes one
+// first starts, then silence, a 400-frame block ready every 25 ms of robot time; with the live
+// source ({ live 1 }, sim_audio_live.h) it delivers the simulated room's sound instead, each
+// block once the simulator has rendered it; playback takes one
 // period each period of robot time and appends what it has played to the loudspeaker's tape. The
 // configuration names the device, the folder of its files and the faults a test wants (an overrun per device
 // at a source frame: { overrun { 1 800 } }).
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "audio/sim_audio_files.h"
+#include "audio/sim_audio_live.h"
 #include "audio/sim_audio_pace.h"
 #include "audio/sim_audio_wav.h"
 #include "osal/host.h"
@@ -26,6 +29,8 @@ namespace {
 
 constexpr int kCaptureBlockFrames = 400;
 constexpr int kBytesPerSample = 2;
+// A live device waiting for the simulator's next block looks again this often (machine time).
+constexpr int64_t kLiveLookNs = 200000;
 
 struct SimPcm {
     snd_pcm_ioplug_t io;
@@ -45,7 +50,13 @@ struct SimPcm {
     int64_t nFirstStartNs = 0;
     long long nSourceBase = 0;  // capture: source frame of stream frame 0
     CSimAudioPace oPace{SIM_AUDIO_RATE, HOST_GetTimeScale()};
+    bool bLive = false;  // capture: the simulator's rendered sound, run frames from nSourceBase
+    CSimAudioLiveReaderSlot oLive;
 };
+
+bool IsLive(const SimPcm* pcm) {
+    return pcm->bLive && pcm->io.stream == SND_PCM_STREAM_CAPTURE;
+}
 
 SimPcm* Of(snd_pcm_ioplug_t* io) {
     return static_cast<SimPcm*>(io->private_data);
@@ -76,14 +87,16 @@ void ArmTimer(SimPcm* pcm, int64_t deadlineNs) {
 // Frames the device has moved since it started; -EPIPE on an overrun or underrun.
 long long DeviceFrames(SimPcm* pcm, int64_t nowNs) {
     snd_pcm_ioplug_t* io = &pcm->io;
-    const long long due = pcm->oPace.UnitsDue(nowNs) * pcm->oPace.UnitFrames();
+    const long long due = IsLive(pcm) ? pcm->oLive.Rendered() - pcm->nSourceBase
+                                      : pcm->oPace.UnitsDue(nowNs) * pcm->oPace.UnitFrames();
     const long long appl = static_cast<long long>(io->appl_ptr);
     if (IsCapture(io)) {
         if (pcm->nOverrunAt >= 0 && !pcm->bOverrunDone && pcm->nSourceBase + due > pcm->nOverrunAt) {
             pcm->bOverrunDone = true;
             return -EPIPE;
         }
-        return due - appl >= static_cast<long long>(io->buffer_size) ? -EPIPE : due;
+        const long long keeps = IsLive(pcm) ? SIM_AUDIO_LIVE_RING_FRAMES - kCaptureBlockFrames : LLONG_MAX;
+        return due - appl >= static_cast<long long>(io->buffer_size) || due - appl >= keeps ? -EPIPE : due;
     }
     if (due <= appl)
         return due;
@@ -94,7 +107,10 @@ int Start(snd_pcm_ioplug_t* io) {
     SimPcm* pcm = Of(io);
     const int64_t nowNs = SimAudioMonotonicNs();
     const int unit = IsCapture(io) ? kCaptureBlockFrames : static_cast<int>(io->period_size);
-    if (!pcm->bStarted) {
+    if (IsLive(pcm)) {
+        pcm->nSourceBase =
+            pcm->oLive.Start(static_cast<int64_t>(pcm->nAvailMin > 0 ? pcm->nAvailMin : io->period_size));
+    } else if (!pcm->bStarted) {
         pcm->bStarted = true;
         pcm->nFirstStartNs = nowNs;
     } else if (IsCapture(io)) {
@@ -105,12 +121,13 @@ int Start(snd_pcm_ioplug_t* io) {
     }
     pcm->oPace.Start(nowNs, unit);
     pcm->bXrunReported = false;
-    ArmTimer(pcm, pcm->oPace.DeadlineNs(1));
+    ArmTimer(pcm, IsLive(pcm) ? nowNs + kLiveLookNs : pcm->oPace.DeadlineNs(1));
     return 0;
 }
 
 int Stop(snd_pcm_ioplug_t* io) {
     ArmTimer(Of(io), 0);
+    Of(io)->oLive.Stand();
     return 0;
 }
 
@@ -164,6 +181,18 @@ snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* a
         pcm->anPending.insert(pcm->anPending.end(), pnData, pnData + bytes / kBytesPerSample);
         return static_cast<snd_pcm_sframes_t>(size);
     }
+    if (IsLive(pcm)) {
+        const long long frame = pcm->nSourceBase + StreamFrame(io, offset);
+        int16_t* pnData = reinterpret_cast<int16_t*>(pcData);
+        for (snd_pcm_uframes_t n = 0; n < size; ++n) {
+            for (unsigned int c = 0; c < pcm->nChannels; ++c)
+                pnData[n * pcm->nChannels + c] =
+                    pcm->oLive.Sample(frame + static_cast<long long>(n),
+                                      SimAudioLiveRingChannel(pcm->nDevice, static_cast<int>(c)));
+        }
+        pcm->oLive.Read(frame + static_cast<long long>(size));
+        return static_cast<snd_pcm_sframes_t>(size);
+    }
     const long long first = (pcm->nSourceBase + StreamFrame(io, offset)) * pcm->nChannels;
     const long long available = static_cast<long long>(pcm->anSource.size()) - first;
     const long long wanted = static_cast<long long>(size * pcm->nChannels);
@@ -196,12 +225,13 @@ int PollRevents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds, uns
     if (frames < 0 || avail >= static_cast<long long>(avail_min) ||
         (io->state == SND_PCM_STATE_DRAINING && frames >= appl))
         *revents = IsCapture(io) ? POLLIN : POLLOUT;
-    ArmTimer(pcm, pcm->oPace.DeadlineNs(pcm->oPace.UnitsDue(nowNs) + 1));
+    ArmTimer(pcm, IsLive(pcm) ? nowNs + kLiveLookNs : pcm->oPace.DeadlineNs(pcm->oPace.UnitsDue(nowNs) + 1));
     return 0;
 }
 
 int Prepare(snd_pcm_ioplug_t* io) {
     SimPcm* pcm = Of(io);
+    pcm->oLive.Stand();
     pcm->anPending.clear();
     pcm->nPlayed = 0;
     return 0;
@@ -243,7 +273,9 @@ int Constrain(SimPcm* pcm) {
     static const unsigned int kFormat[] = {SND_PCM_FORMAT_S16_LE};
     const unsigned int frameBytes = pcm->nChannels * kBytesPerSample;
     snd_pcm_ioplug_t* io = &pcm->io;
-    int err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_ACCESS, 2, kAccess);
+    // A live device counts what the application has read as read: only read/write access lets
+    // it see that (mmap access fills its buffer ahead of the application).
+    int err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_ACCESS, IsLive(pcm) ? 1 : 2, kAccess);
     if (err == 0)
         err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_FORMAT, 1, kFormat);
     if (err == 0)
@@ -282,6 +314,11 @@ int Configure(SimPcm* pcm, snd_config_t* conf) {
             if (snd_config_get_string(node, &text) < 0)
                 return -EINVAL;
             pcm->strFolder = text;
+        } else if (std::strcmp(id, "live") == 0) {
+            long value = 0;
+            if (snd_config_get_integer(node, &value) < 0)
+                return -EINVAL;
+            pcm->bLive = value != 0;
         } else if (std::strcmp(id, "overrun") == 0) {
             // Read after the loop: the device number may come later.
             overrun = node;
@@ -320,12 +357,23 @@ __attribute__((visibility("default"))) SND_PCM_PLUGIN_DEFINE_FUNC(cleaner_sim) {
             pcm->nChannels = pcm->nDevice == 0 ? 2 : 1;
             pcm->strDevice = "plughw:0," + std::to_string(pcm->nDevice);
             std::string error;
-            err = SimAudioReadWav(SimAudioSourcePath(pcm->strFolder, pcm->nDevice),
-                                  static_cast<int>(pcm->nChannels), SIM_AUDIO_RATE, &pcm->anSource, &error);
-            if (err == -ENOENT)
-                err = 0;
-            else if (err < 0)
-                SNDERR("cleaner_sim: %s", error.c_str());
+            if (pcm->bLive) {
+                if (!pcm->oLive.Take(pcm->nDevice)) {
+                    SNDERR(
+                        "cleaner_sim: no live source for %s (the run's object \"simaudio\" is missing or "
+                        "full)",
+                        pcm->strDevice.c_str());
+                    err = -ENODEV;
+                }
+            } else {
+                err =
+                    SimAudioReadWav(SimAudioSourcePath(pcm->strFolder, pcm->nDevice),
+                                    static_cast<int>(pcm->nChannels), SIM_AUDIO_RATE, &pcm->anSource, &error);
+                if (err == -ENOENT)
+                    err = 0;
+                else if (err < 0)
+                    SNDERR("cleaner_sim: %s", error.c_str());
+            }
         }
     } else if (err == 0) {
         pcm->strDevice = "default";

@@ -80,4 +80,27 @@ TEST(SimAudioWav, ReadsTheSamplesOfAFittingFileAndRefusesTheOthers) {
     EXPECT_EQ(-ENOENT, SimAudioReadWav(path, 2, 16000, &read, &error));
 }
 
+// What the writer writes the reader reads back, in pieces or at once; a folder that is not
+// there is an error, not an empty file.
+TEST(SimAudioWav, WritesWhatItReadsBack) {
+    const std::vector<int16_t> samples = {1, -2, 32767, -32768, 0, 77, 5, 6};
+    const std::string path = std::string(std::getenv("CLEANER_ROOT")) + "/four.wav";
+    CSimAudioWavWriter writer;
+    ASSERT_EQ(0, writer.Open(path, 4, 16000));
+    ASSERT_EQ(0, writer.Append(samples.data(), 1));
+    ASSERT_EQ(0, writer.Append(samples.data() + 4, 1));
+    EXPECT_EQ(2, writer.Frames());
+    ASSERT_EQ(0, writer.Close());
+    std::vector<int16_t> read;
+    std::string error;
+    ASSERT_EQ(0, SimAudioReadWav(path, 4, 16000, &read, &error)) << error;
+    EXPECT_EQ(samples, read);
+    ASSERT_EQ(0, SimAudioWriteWav(path, 2, 16000, samples));
+    ASSERT_EQ(0, SimAudioReadWav(path, 2, 16000, &read, &error)) << error;
+    EXPECT_EQ(samples, read);
+    std::remove(path.c_str());
+    EXPECT_EQ(-ENOENT,
+              SimAudioWriteWav(std::string(std::getenv("CLEANER_ROOT")) + "/no/such.wav", 1, 16000, samples));
+}
+
 }  // namespace

@@ -194,6 +194,8 @@ void CSimDasService::ReadParameters() {
         m_strDockedEnd = "contacts";
     }
     m_sFacts.m_dTimeScale = HOST_GetTimeScale();
+    m_bMics = SIMPARAM_Integer(this, "MICS", 0) != 0;
+    m_bSound = SIMPARAM_Integer(this, "SOUND", 0) != 0 || m_bMics;
 }
 
 int CSimDasService::OnInitialize() {
@@ -221,6 +223,7 @@ int CSimDasService::OnInitialize() {
     }
     m_bWorldReady = true;
     StartCamera();
+    StartSound(path);
     if (m_bAutoTimeLimit) {
         m_dTimeLimit =
             std::max(AUTO_LIMIT_MIN_SECONDS, AUTO_LIMIT_FACTOR * m_oWorld.Truth().LowerBoundSeconds());
@@ -337,6 +340,9 @@ void CSimDasService::Tick(int64_t sequence) {
     }
     FinishPendingRow();
     const SimTick_t& tick = m_oWorld.Step();
+    if (m_bSound) {
+        m_oSound.Advance(m_oWorld, tick.m_sTrace, m_poTicker->IsLockstep());
+    }
     // In lockstep the robot clock is the packet count: the packet and everything the program does
     // with it carry its time.
     if (m_poTicker->IsLockstep()) {
@@ -466,6 +472,7 @@ void CSimDasService::EndRun(const std::string& reason) {
     if (m_poCamera != nullptr) {
         m_poCamera->Finish();
     }
+    m_oSound.Finish();
     FinishPendingRow();
     m_oFiles.FlushTrace();
     m_sFacts.m_strEndReason = reason;
@@ -751,6 +758,17 @@ void CSimDasService::HandleScenario(AServiceMessage* message, int id) {
             break;
     }
     LogCommand(message, members);
+}
+
+void CSimDasService::StartSound(const std::string& roomPath) {
+    if (!m_bSound) {
+        return;
+    }
+    const size_t slash = roomPath.rfind('/');
+    m_oSound.Start(
+        m_oWorld, m_sFacts.m_nSeed, slash == std::string::npos ? "." : roomPath.substr(0, slash),
+        m_bMics ? m_oFiles.Path("mics.wav") : "", [this](const std::string& text) { Note(text); },
+        [this](const std::string& json) { m_oFiles.AddEvent(json); });
 }
 
 std::string CSimDasService::EventHead(const char* kind) const {

@@ -36,6 +36,8 @@
 //   "CAMERA_MOUNT_X", "CAMERA_MOUNT_Y" (mm), "CAMERA_MOUNT_THETA" (degrees), "CAMERA_LENS_HEIGHT"
 //                      (mm): the camera model, defaults in camera/sim_camera_model.h
 //   "CAMERA_FRAMES"    1: keep every frame's luma as frames/NNNNNN.pgm in the output folder  0
+//   "SOUND"            1: render what the microphones hear for the capture devices (sim_das_sound.h)  0
+//   "MICS"             1: and keep it as mics.wav in the output folder  0
 // The real-time pace follows the robot clock's time scale (environment CLEANER_TIME_SCALE,
 // read by the OS layer). Notes go to "/usr/data/log/DAS.log" and the event log.
 #include <chrono>
@@ -46,6 +48,7 @@
 #include "catalog/das_service_message.h"
 #include "outside/sim_log_file.h"
 #include "service/aservice.h"
+#include "service/sim_das_sound.h"
 #include "service/sim_das_summary.h"
 #include "service/sim_run_files.h"
 #include "world/sim_world.h"
@@ -104,6 +107,7 @@ private:
     bool DockedRunIsOver() const;
     void EndRun(const std::string& reason);
     void StartCamera();
+    void StartSound(const std::string& roomPath);
 
     void HandleCommand(AServiceMessage* message, int id);
     void HandleScenario(AServiceMessage* message, int id);
@@ -126,6 +130,9 @@ private:
     CDataAccessServiceMessage* m_poPublisher;
     CSimDasTicker* m_poTicker;  // owned by the worker
     std::unique_ptr<CSimCameraHost> m_poCamera;
+    bool m_bSound = false;
+    bool m_bMics = false;
+    CSimDasSound m_oSound;
     CWorker* m_poWorker;
 
     std::string m_strOutput;

@@ -65,11 +65,12 @@ struct RoomDock_t {
 
 enum eSimAction_t {
     eSIMACTION_LIFT,
-    eSIMACTION_PLACE,     // back on the floor, optionally elsewhere (kidnap)
-    eSIMACTION_INJECT,    // raw DasEvent
-    eSIMACTION_TOUCH,     // touch keys held for a time
-    eSIMACTION_REMOTE,    // remote code on one receiver or all, held for a time
-    eSIMACTION_USS_STATE  // ultrasonic state words forced, or back to the measured ones
+    eSIMACTION_PLACE,      // back on the floor, optionally elsewhere (kidnap)
+    eSIMACTION_INJECT,     // raw DasEvent
+    eSIMACTION_TOUCH,      // touch keys held for a time
+    eSIMACTION_REMOTE,     // remote code on one receiver or all, held for a time
+    eSIMACTION_USS_STATE,  // ultrasonic state words forced, or back to the measured ones
+    eSIMACTION_SOUND       // a recording played in the room (the simulated microphones hear it)
 };
 
 struct SimAction_t {
@@ -82,7 +83,18 @@ struct SimAction_t {
     double m_dHold;       // touch, remote: seconds
     int m_nReceiver;      // remote: 0-3, or -1 for all four
     int m_anUssState[2];  // -1: measured
+    // sound: metres horizontally from the robot, at degrees counter-clockwise from its front at
+    // that moment, its level at 1 m (dB SPL) and its 16 kHz mono WAV file (relative to the room's)
+    double m_dDistance;
+    double m_dBearing;
+    double m_dDb;
+    std::string m_strFile;
     int m_nLine;
+};
+
+// How the room sounds: the reverberation time of its diffuse tail, seconds (0 none).
+struct RoomAcoustics_t {
+    double m_dRt60 = 0.4;
 };
 
 class CRoom {
@@ -102,4 +114,5 @@ public:
     std::vector<SimAction_t> m_asActions;  // in time order
     CRobotGeometry m_oRobot;
     RoomCeiling_t m_sCeiling;
+    RoomAcoustics_t m_sAcoustics;
 };

@@ -18,6 +18,10 @@ constexpr double MAX_COORDINATE_MM = 2.0 * MAX_ROOM_MM;
 constexpr double MAX_HEADING_DEGREES = 3600.0;
 // Event times and hold times, seconds: a day of simulated time is far beyond any run.
 constexpr double MAX_EVENT_SECONDS = 86400.0;
+// A sound's level at 1 m, dB SPL: the default of a recording played in the room, and the loudest.
+constexpr double DEFAULT_SOUND_DB = 65.0;
+constexpr double MAX_SOUND_DB = 130.0;
+constexpr double MAX_RT60_SECONDS = 10.0;
 
 std::string Number(double value) {
     std::ostringstream text;
@@ -68,6 +72,9 @@ private:
     std::string Event(const std::string& text);
     std::string Action(const std::vector<std::string>& tokens, bool keys);
     std::string Robot(const std::vector<std::string>& args);
+    // "sound DIST BEARING FILE [DB]" of an event.
+    std::string Sound(const std::vector<std::string>& args, SimAction_t* a);
+    std::string Acoustics(const std::vector<std::string>& args);
 
     CRoom* m_poRoom;
     int m_nLine;
@@ -315,6 +322,9 @@ std::string CLineParser::Action(const std::vector<std::string>& tokens, bool key
     }
     const std::string& kind = tokens[1];
     std::vector<std::string> args(tokens.begin() + 2, tokens.end());
+    if (!keys && kind == "sound") {
+        return Sound(args, &a);
+    }
     if (!keys && kind == "uss" && args.size() == 1 && args[0] == "auto") {
         a.m_eKind = eSIMACTION_USS_STATE;
         m_poRoom->m_asActions.push_back(a);
@@ -382,6 +392,43 @@ std::string CLineParser::Action(const std::vector<std::string>& tokens, bool key
         m_poRoom->m_asActions.push_back(a);
     }
     return reason;
+}
+
+std::string CLineParser::Sound(const std::vector<std::string>& args, SimAction_t* a) {
+    a->m_eKind = eSIMACTION_SOUND;
+    a->m_dDb = DEFAULT_SOUND_DB;
+    if (args.size() < 3 || args.size() > 4 || !SIMTEXT_Number(args[0], &a->m_dDistance) ||
+        !SIMTEXT_Number(args[1], &a->m_dBearing) ||
+        (args.size() == 4 && !SIMTEXT_Number(args[3], &a->m_dDb))) {
+        return "\"sound\" needs DIST BEARING FILE [DB]";
+    }
+    if (!(a->m_dDistance >= 0.0 && a->m_dDistance <= MAX_ROOM_MM / 1000.0)) {
+        return "sound distance " + Number(a->m_dDistance) + " is not 0 to " + Number(MAX_ROOM_MM / 1000.0) +
+               " m";
+    }
+    if (!(std::fabs(a->m_dBearing) <= MAX_HEADING_DEGREES)) {
+        return "sound bearing " + Number(a->m_dBearing) + " is beyond +-" + Number(MAX_HEADING_DEGREES);
+    }
+    if (!(a->m_dDb >= 0.0 && a->m_dDb <= MAX_SOUND_DB)) {
+        return "sound level " + Number(a->m_dDb) + " is not 0 to " + Number(MAX_SOUND_DB) + " dB";
+    }
+    a->m_strFile = args[2];
+    m_poRoom->m_asActions.push_back(*a);
+    return "";
+}
+
+std::string CLineParser::Acoustics(const std::vector<std::string>& args) {
+    std::vector<double> n;
+    std::map<std::string, std::string> options;
+    std::string reason = Split(args, &n, &options);
+    if (reason.empty() && !n.empty()) {
+        reason = "expected rt60=S";
+    }
+    if (reason.empty()) {
+        reason = Option(&options, "rt60", m_poRoom->m_sAcoustics.m_dRt60, 0.0, MAX_RT60_SECONDS,
+                        &m_poRoom->m_sAcoustics.m_dRt60);
+    }
+    return reason.empty() ? NoOptionsLeft(options) : reason;
 }
 
 std::string CLineParser::Event(const std::string& text) {
@@ -461,6 +508,9 @@ std::string CLineParser::Parse(const std::vector<std::string>& tokens, const std
     }
     if (word == "robot") {
         return Robot(args);
+    }
+    if (word == "acoustics") {
+        return Acoustics(args);
     }
     if (word == "ceiling" || word == "tabletop") {
         return ROOMCEIL_Parse(word, args, &m_poRoom->m_sCeiling);

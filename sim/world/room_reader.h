@@ -10,6 +10,9 @@
 //        [contact=gap,offset,heading]
 //   start x y heading | start dock
 //   event t=T lift ; t=T place [x y heading] ; t=T inject CODE BITS ; t=T uss L R|auto
+//   event t=T sound DIST BEARING FILE [DB]   (a 16 kHz mono WAV played DIST m from the robot at
+//        BEARING degrees from its front, 1.2 m above its microphones; DB at 1 m, default 65)
+//   acoustics rt60=S   (the reverberation time of the room's diffuse tail, default 0.4 s)
 //   keys t=T touch MASK [hold=S] | keys t=T remote CODE [rx=N] [hold=S]
 //   robot key=value ...   (robot_geometry.h)
 //   ceiling ... | tabletop ...   (room_ceiling.h)

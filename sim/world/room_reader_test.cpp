@@ -79,6 +79,29 @@ TEST(RoomReader, ReadsEveryItem) {
     EXPECT_EQ(90, room.m_asActions[6].m_sPose.m_dTheta);
 }
 
+// A recording played in the room, placed from the robot's pose when it starts; the room's tail.
+TEST(RoomReader, ReadsSoundsAndAcoustics) {
+    CRoom room;
+    std::string error;
+    ASSERT_EQ(0, CRoomReader::Parse("size 3000 3000\nstart 1500 1500 0\nacoustics rt60=0.7\n"
+                                    "event t=4 sound 2 90 sounds/hello.wav 71.5 ; t=1 sound 1.5 -30 a.wav\n",
+                                    "sound.room", &room, &error))
+        << error;
+    EXPECT_DOUBLE_EQ(0.7, room.m_sAcoustics.m_dRt60);
+    ASSERT_EQ(2u, room.m_asActions.size());
+    const SimAction_t& first = room.m_asActions[0];
+    EXPECT_EQ(eSIMACTION_SOUND, first.m_eKind);
+    EXPECT_EQ(1.5, first.m_dDistance);
+    EXPECT_EQ(-30, first.m_dBearing);
+    EXPECT_EQ(65, first.m_dDb) << "the default level";
+    EXPECT_EQ("a.wav", first.m_strFile);
+    EXPECT_EQ(4, room.m_asActions[1].m_dTime);
+    EXPECT_EQ(71.5, room.m_asActions[1].m_dDb);
+    EXPECT_EQ("sounds/hello.wav", room.m_asActions[1].m_strFile);
+    ASSERT_EQ(0, CRoomReader::Parse("size 3000 3000\nstart 1500 1500 0\n", "plain.room", &room, &error));
+    EXPECT_DOUBLE_EQ(0.4, room.m_sAcoustics.m_dRt60) << "the default tail";
+}
+
 TEST(RoomReader, StartOnTheDock) {
     CRoom room;
     std::string error;
@@ -147,6 +170,16 @@ TEST(RoomReader, ReportsFileLineAndReason) {
         {"size 1000 1000\ndock 5000 500 0\nstart 500 500 0\n", "bad.room:2: dock outside the room"},
         {"size 1000 1000\nstart 500 500 0\nevent t=1 lift ; t=2 place 500 -40 0\n",
          "bad.room:3: place outside the room"},
+        {"size 1000 1000\nevent t=1 sound 2 90\n", "bad.room:2: \"sound\" needs DIST BEARING FILE [DB]"},
+        {"size 1000 1000\nevent t=1 sound 2 left a.wav\n",
+         "bad.room:2: \"sound\" needs DIST BEARING FILE [DB]"},
+        {"size 1000 1000\nevent t=1 sound 2 9 a.wav 60 x\n",
+         "bad.room:2: \"sound\" needs DIST BEARING FILE [DB]"},
+        {"size 1000 1000\nevent t=1 sound -1 9 a.wav\n", "bad.room:2: sound distance -1 is not 0 to 30 m"},
+        {"size 1000 1000\nevent t=1 sound 1 9 a.wav 300\n", "bad.room:2: sound level 300 is not 0 to 130 dB"},
+        {"size 1000 1000\nacoustics rt60=-1\n", "bad.room:2: bad value \"-1\" for \"rt60\""},
+        {"size 1000 1000\nacoustics 0.4\n", "bad.room:2: expected rt60=S"},
+        {"size 1000 1000\nacoustics rt60=0.4 t60=1\n", "bad.room:2: unknown option \"t60\""},
     };
     for (const Case& c : cases) {
         CRoom room;

@@ -390,6 +390,8 @@ void CSimWorld::RunScript() {
             case eSIMACTION_USS_STATE:
                 ForceUltrasonicState(a.m_anUssState[0], a.m_anUssState[1]);
                 break;
+            case eSIMACTION_SOUND:
+                break;  // the room's sound plays it (the simulated robot's service)
         }
     }
 }

@@ -113,6 +113,9 @@ public:
     int WatchdogStops() const { return m_nWatchdogStops; }
     double BatteryPercent() const { return m_oBattery.Percent(); }
     double BatteryUsedPercent() const { return m_oBattery.UsedPercent(); }
+    // The speeds the suction fan and the brush motor run at (0 when off or failed).
+    int SuctionSpeed() const { return m_anSuction[0] != 0 && !m_bSuctionFault ? m_anSuction[1] : 0; }
+    int AgitatorSpeed() const { return m_anAgitator[0] != 0 && !m_bAgitatorFault ? m_anAgitator[1] : 0; }
 
     // Puts the robot at a pose directly (tests and probes); false when the body does not fit.
     bool Teleport(const SimPose_t& pose);

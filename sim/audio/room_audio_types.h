@@ -1,0 +1,44 @@
+#pragma once
+// What the room's sound is made from: places in the room's frame (metres, x and y along the room's
+// outline, z above the floor), the robot's pose and what runs on it. The capture's scale: 60 dB
+// SPL at a microphone is an RMS of 1000 (-30 dBFS).
+#include <cstdint>
+
+constexpr int ROOMAUDIO_RATE = 16000;
+constexpr int ROOMAUDIO_CHANNELS = 4;
+constexpr int ROOMAUDIO_BLOCK_FRAMES = 400;  // 25 ms, one capture period
+constexpr double ROOMAUDIO_SPEED_OF_SOUND = 340.0;
+constexpr double ROOMAUDIO_RMS_AT_60DB = 1000.0;
+
+// The RMS in capture units of a sound of `db` dB SPL.
+double ROOMAUDIO_RmsOfDb(double db);
+
+struct RoomAudioPoint_t {
+    double m_dX;
+    double m_dY;
+    double m_dZ;
+};
+
+// The robot on the floor: metres and degrees counter-clockwise, as the room file's pose in metres.
+struct RoomAudioPose_t {
+    double m_dX;
+    double m_dY;
+    double m_dTheta;
+};
+
+// What makes the robot's own noise: suction and brush speeds as commanded (0 off), the wheels'
+// actual speeds in mm/s.
+struct RobotNoiseState_t {
+    int m_nSuctionSpeed = 0;
+    int m_nAgitatorSpeed = 0;
+    double m_adWheelSpeed[2] = {0.0, 0.0};
+};
+
+// The room as its sound sees it: the outline box (the walls at x = 0, x = width, y = 0,
+// y = depth and the floor reflect), the ceiling's height for its volume, the tail's time.
+struct RoomAudioRoom_t {
+    double m_dWidth = 4.0;
+    double m_dDepth = 4.0;
+    double m_dHeight = 2.4;
+    double m_dRt60 = 0.4;
+};
