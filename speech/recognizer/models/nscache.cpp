@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "base/nerror.h"
@@ -161,7 +162,14 @@ void NMixtureScoreCache::setModels(NDistribution const* models) {
         CStore& store = index.stores[m_iCacheIndex];
         store.registered = models;
         if (models->size() != store.nStates || store.scores.empty()) {
-            store.scores.assign(static_cast<size_t>(index.maxFrames) * models->size(), 0);
+            try {
+                store.scores.assign(static_cast<size_t>(index.maxFrames) * models->size(), 0);
+            } catch (std::bad_alloc const&) {
+                std::vector<int>().swap(store.scores);
+                store.nStates = 0;
+                Error::chuck("NMixtureScoreCache::setModels() - no room for %u frames of %u mixture scores",
+                             index.maxFrames, models->size());
+            }
             store.nStates = store.scores.empty() ? 0 : models->size();
         }
     }

@@ -27,11 +27,13 @@ int ScoreThroughCache(NDistribution const& model, NFrameBuffer& frames, unsigned
         cache.setFrame(frames[f]);
         unsigned int best = 0;
         int bestScore = cache.score(0);
-        for (unsigned int m = 1; m < model.size(); ++m)
-            if (cache.score(m) > bestScore) {
-                bestScore = cache.score(m);
+        for (unsigned int m = 1; m < model.size(); ++m) {
+            const int score = cache.score(m);
+            if (score > bestScore) {
+                bestScore = score;
                 best = m;
             }
+        }
         output += std::to_string(f) + " " + std::to_string(best) + " " + std::to_string(bestScore) + "\n";
     }
     output += "cache_scored " + std::to_string(cache.scoredCount()) + "\ncache_hits " +
@@ -49,7 +51,7 @@ int VrtoolAmscore(int argc, char** argv) {
     unsigned int maxFrames = 0;
     if (cached) {
         const NString count(argv[1]);
-        if (!count.checkUint(10))
+        if (argv[1][0] < '0' || argv[1][0] > '9' || !count.checkUint(10))
             Error::chuck("amscore - --cache needs a number of frame rows, not '%s'", argv[1]);
         maxFrames = count.touint(10);
         argv += 2;
