@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hangul_charset.h"
+#include "vrdata_am.h"
 #include "vrdata_detector.h"
 #include "vrdata_labels.h"
 #include "vrdata_lex.h"
@@ -261,8 +262,9 @@ bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& source
         "HIFREQ = -1\n";
     return WriteCorpus(out, seed, sources, error) && MakeFolder(out + "/cfg", error) &&
            WriteFile(out + "/cfg/fe.cfg", kFrontEnd, error) &&
-           WriteFile(out + "/cfg/sd.cfg", DetectorOptions(), error) &&
-           WriteFile(out + "/cfg/engine.cfg", DetectorSections(), error) && WriteLexicon(out, sources, error);
+           WriteFile(out + "/cfg/sd.cfg", DetectorOptions(), error) && WriteLexicon(out, sources, error) &&
+           WriteAcousticModels(out, error) &&
+           WriteFile(out + "/cfg/engine.cfg", DetectorSections() + "\n" + AcousticModelSection(), error);
 }
 
 }  // namespace OSAC
