@@ -17,18 +17,6 @@ namespace {
 constexpr long kFrameShift = 160;
 constexpr long kFirstCentre = 200;
 
-bool ReadText(const std::string& path, std::string* text, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path;
-        return false;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    *text = bytes.str();
-    return true;
-}
-
 std::vector<std::string> Fields(const std::string& line, char separator) {
     std::vector<std::string> fields;
     std::string field;
@@ -42,6 +30,20 @@ std::vector<std::string> Fields(const std::string& line, char separator) {
 int32_t FrameAt(long sample) {
     const long from = sample - kFirstCentre;
     return from <= 0 ? 0 : static_cast<int32_t>((from + kFrameShift - 1) / kFrameShift);
+}
+
+}  // namespace
+
+bool ReadText(const std::string& path, std::string* text, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    *text = bytes.str();
+    return true;
 }
 
 bool Analyse(TSAcAnal& analysis, const std::string& raw, std::vector<float>* frames, std::string* error) {
@@ -81,8 +83,6 @@ bool ReadSegments(const std::string& lab, const std::map<std::string, int32_t>& 
     }
     return true;
 }
-
-}  // namespace
 
 bool ReadPhoneList(const std::string& path, std::vector<std::string>* phones, std::string* error) {
     std::string text;
@@ -154,9 +154,7 @@ std::string AcousticModelSection() {
 bool WriteAcousticModels(const std::string& out, std::string* error) {
     std::vector<std::string> phones;
     std::vector<AlignedUtterance> train;
-    std::string phoneText;
     if (!ReadPhoneList(out + "/lex/phones.lst", &phones, error) ||
-        !ReadText(out + "/lex/phones.lst", &phoneText, error) ||
         !ReadAlignedFolder(out, "train", phones, &train, error))
         return false;
     if (train.empty()) {
@@ -167,13 +165,23 @@ bool WriteAcousticModels(const std::string& out, std::string* error) {
     std::vector<STrainingUtterance> frames;
     for (AlignedUtterance& u : train)
         frames.push_back(std::move(u.frames));
+    return WriteModelFiles(out, TrainPhoneStates(phones, dimension, frames, TrainingOptions()), error);
+}
+
+SPhoneStateTraining TrainingOptions() {
     SPhoneStateTraining options;
     options.gmm.components = 4;
     options.gmm.varianceFloor = 0.01;
-    const SPhoneStateModels trained = TrainPhoneStates(phones, dimension, frames, options);
+    return options;
+}
+
+bool WriteModelFiles(const std::string& out, const SPhoneStateModels& trained, std::string* error) {
     for (const std::string& phone : trained.missing)
         std::printf("vrdata: phone %s has no training frames; it keeps the model of all frames\n",
                     phone.c_str());
+    std::string phoneText = std::to_string(trained.phones.size()) + "\n";
+    for (const std::string& phone : trained.phones)
+        phoneText += phone + "\n";
     const std::string am = out + "/am";
     if (!MakeFolder(am, error) || !WriteFile(am + "/phones.lst", phoneText, error) ||
         !WriteFile(am + "/hmms.txt", trained.HmmText(), error) ||
@@ -189,8 +197,8 @@ bool WriteAcousticModels(const std::string& out, std::string* error) {
         *error = am + ": " + e.what();
         return false;
     }
-    std::printf("vrdata: %zu phones, %zu mixtures from %zu training utterances in %s\n", phones.size(),
-                trained.models.mixtures.size(), frames.size(), am.c_str());
+    std::printf("vrdata: %zu phones, %zu mixtures in %s\n", trained.phones.size(),
+                trained.models.mixtures.size(), am.c_str());
     return true;
 }
 

@@ -1,12 +1,16 @@
 // The data set's trained phone models on the held-out speakers: the share of frames in the
 // middle half of each aligned phone whose best mixture belongs to that phone's HMM.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "base/nfile_test_util.h"
 #include "models/ndistrloader.h"
 #include "vrdata_am.h"
 
@@ -77,4 +81,118 @@ TEST(VrdataAcousticModels, HeldOutFramesFindTheirPhone) {
     std::printf("frame classification, clean held-out speech: %.1f %% (target 70 %%)\n", clean.share());
     ASSERT_GT(clean.frames, 1000u);
     EXPECT_GE(clean.share(), 50.0);
+}
+
+namespace {
+
+const std::string kScratch = ScratchPath("vrdata_train");
+
+// A corpus of the first `count` training utterances of the set, without their alignments.
+void WriteCorpus(std::string const& dir, size_t count, std::string const& vocabulary) {
+    mkdir(dir.c_str(), 0700);
+    mkdir((dir + "/audio").c_str(), 0700);
+    mkdir((dir + "/audio/train").c_str(), 0700);
+    WriteBytes(dir + "/vocab.txt", vocabulary);
+    const std::string list = ReadBytes(kSet + "/audio/train/list.txt");
+    std::string kept;
+    size_t at = 0;
+    for (size_t i = 0; i < count && at < list.size(); ++i) {
+        const size_t end = list.find('\n', at);
+        const std::string line = list.substr(at, end - at + 1);
+        const std::string name = line.substr(0, line.find('\t'));
+        for (const char* suffix : {".raw", ".txt"})
+            WriteBytes(dir + "/audio/train/" + name + suffix,
+                       ReadBytes(kSet + "/audio/train/" + name + suffix));
+        kept += line;
+        at = end + 1;
+    }
+    WriteBytes(dir + "/audio/train/list.txt", kept);
+}
+
+// Runs a program without a shell and gathers what it prints on standard error.
+std::string ErrorOutput(std::vector<std::string> const& arguments, int& status) {
+    const std::string path = kScratch + "_stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        FILE* redirected = std::freopen(path.c_str(), "w", stderr);
+        std::vector<char*> argv;
+        for (std::string const& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (redirected != nullptr)
+            execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int wait = 0;
+    waitpid(pid, &wait, 0);
+    status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    const std::string printed = ReadBytes(path);
+    std::remove(path.c_str());
+    return printed;
+}
+
+}  // namespace
+
+TEST(VrdataTrain, ACorpusWithoutAlignmentsGivesModelsThatLoadAndScore) {
+    const std::string corpus = kScratch + "_corpus", out = kScratch + "_out";
+    const std::string vocabulary = ReadBytes(kSet + "/vocab.txt");
+    WriteCorpus(corpus, 36, vocabulary);
+    int status = 0;
+    const std::string log = ProgramOutput({VRDATA_PATH, "train", corpus, out}, status);
+    ASSERT_EQ(status, 0) << log;
+    // Phones of the vocabulary that these few utterances never say are named.
+    EXPECT_NE(log.find("has no training frames; it keeps the model of all frames"), std::string::npos) << log;
+    const std::string listing =
+        ProgramOutput({VRTOOL_PATH, "amset", "--config", out + "/cfg/engine.cfg", "--section", "am"}, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(listing.substr(0, listing.find("\nmixtures")).substr(0, 7), "phones ");
+    const std::string htk = kScratch + "_0000.htk";
+    ASSERT_EQ(RunProgram({VRTOOL_PATH, "feat", "--config", out + "/cfg/fe.cfg",
+                          corpus + "/audio/train/0000.raw", htk}),
+              0);
+    const std::string scored =
+        ProgramOutput({VRTOOL_PATH, "amscore", "--cache", "100", out + "/am/models.gmirb", htk}, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(scored.find("\ncache_scored "), std::string::npos);
+    // Features made by a command: here the tool's own front end.
+    const std::string fe = out + "/cfg/fe.cfg";
+    WriteCorpus(kScratch + "_command", 4, vocabulary);
+    EXPECT_EQ(RunProgram({VRDATA_PATH, "train", kScratch + "_command", kScratch + "_command_out",
+                          "--features", std::string(VRTOOL_PATH) + " feat --config " + fe}),
+              0);
+    EXPECT_NE(ReadBytes(kScratch + "_command_out/am/models.gmira"), "<missing>");
+
+    struct Case {
+        std::string name;
+        std::function<void(std::string const&)> spoil;
+        std::vector<std::string> extra;
+        std::string message;  // a part of what is printed
+    };
+    const Case cases[] = {
+        {"no_audio",
+         [](std::string const& dir) { WriteBytes(dir + "/audio/train/list.txt", ""); },
+         {},
+         "/audio/train/list.txt names no audio"},
+        {"unknown_word",
+         [](std::string const& dir) { WriteBytes(dir + "/audio/train/0000.txt", "zzz\n"); },
+         {},
+         "/audio/train/0000.txt: the word zzz is not in "},
+        {"failing_features",
+         [](std::string const&) {},
+         {"--features", "false"},
+         "the feature command failed on "},
+    };
+    for (Case const& c : cases) {
+        const std::string dir = kScratch + "_" + c.name;
+        WriteCorpus(dir, 3, vocabulary);
+        c.spoil(dir);
+        std::vector<std::string> arguments{VRDATA_PATH, "train", dir, dir + "_out"};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        const std::string printed = ErrorOutput(arguments, status);
+        EXPECT_EQ(status, 1) << c.name;
+        EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+        EXPECT_NE(printed.find(dir), std::string::npos) << printed;
+        RunProgram({"rm", "-rf", dir, dir + "_out"});
+    }
+    RunProgram({"rm", "-rf", corpus, out, htk, kScratch + "_command", kScratch + "_command_out"});
 }
