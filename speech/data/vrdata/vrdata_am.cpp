@@ -172,6 +172,8 @@ SPhoneStateTraining TrainingOptions() {
     SPhoneStateTraining options;
     options.gmm.components = 4;
     options.gmm.varianceFloor = 0.01;
+    options.gmm.iterations = 20;
+    options.gmm.stopBelowGain = 1e-3;
     return options;
 }
 

@@ -44,7 +44,7 @@ std::string AcousticModelSection();
 // Trains on OUT/audio/train and writes OUT/am/.
 bool WriteAcousticModels(const std::string& out, std::string* error);
 
-// Four components at most per state, variances floored at 0.01.
+// Four components at most per state, variances floored at 0.01, EM until it stops gaining.
 SPhoneStateTraining TrainingOptions();
 
 // OUT/am/: the phone list, HMMs, rules and the model in text and binary; missing phones logged.

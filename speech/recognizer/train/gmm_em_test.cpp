@@ -35,6 +35,33 @@ TEST(GmmEm, RecoversATwoComponentMixture) {
               OSAC::MeanLogLikelihood(OSAC::TrainGmm(data, options), data));
 }
 
+TEST(GmmEm, EmThatStopsGainingStops) {
+    std::mt19937 random(5);
+    std::normal_distribution<float> left(-2.0f, 1.0f);
+    std::normal_distribution<float> right(2.0f, 1.0f);
+    std::vector<float> values;
+    for (int32_t i = 0; i < 600; ++i)
+        values.push_back(i % 2 == 0 ? right(random) : left(random));
+    OSAC::STrainData data{1, {}};
+    for (const float& v : values)
+        data.rows.push_back(&v);
+    OSAC::SGmmTraining options;
+    options.components = 2;
+    auto means = [&](int32_t iterations, double stop) {
+        options.iterations = iterations;
+        options.stopBelowGain = stop;
+        std::vector<double> m;
+        for (const OSAC::SDiagonalGaussian& g : OSAC::TrainGmm(data, options).m_components)
+            m.push_back(g.mean[0]);
+        return m;
+    };
+    // A gain no pass reaches stops after the first pass; none at all runs every pass.
+    EXPECT_EQ(means(50, 1e9), means(1, 0.0));
+    EXPECT_NE(means(50, 0.0), means(1, 0.0));
+    // A small threshold ends where the passes level out: more passes change nothing.
+    EXPECT_EQ(means(200, 1e-3), means(400, 1e-3));
+}
+
 TEST(GmmEm, VariancesStayAboveTheFloor) {
     const std::vector<float> values(10, 2.0f);
     OSAC::STrainData data{1, {}};
