@@ -8,13 +8,20 @@
 
 namespace {
 
-TEST(GmmEm, RecoversATwoComponentMixture) {
-    std::mt19937 random(3);
-    std::normal_distribution<float> left(-4.0f, 1.0f);
-    std::normal_distribution<float> right(3.0f, 0.5f);
+// n values, every `period`-th from the right Gaussian, the others from the left one.
+std::vector<float> TwoGaussians(uint32_t seed, int32_t n, int32_t period, float leftMean, float rightMean,
+                                float rightDeviation) {
+    std::mt19937 random(seed);
+    std::normal_distribution<float> left(leftMean, 1.0f);
+    std::normal_distribution<float> right(rightMean, rightDeviation);
     std::vector<float> values;
-    for (int32_t i = 0; i < 3000; ++i)
-        values.push_back(i % 3 == 0 ? right(random) : left(random));
+    for (int32_t i = 0; i < n; ++i)
+        values.push_back(i % period == 0 ? right(random) : left(random));
+    return values;
+}
+
+TEST(GmmEm, RecoversATwoComponentMixture) {
+    const std::vector<float> values = TwoGaussians(3, 3000, 3, -4.0f, 3.0f, 0.5f);
     OSAC::STrainData data{1, {}};
     for (const float& v : values)
         data.rows.push_back(&v);
@@ -36,12 +43,7 @@ TEST(GmmEm, RecoversATwoComponentMixture) {
 }
 
 TEST(GmmEm, EmThatStopsGainingStops) {
-    std::mt19937 random(5);
-    std::normal_distribution<float> left(-2.0f, 1.0f);
-    std::normal_distribution<float> right(2.0f, 1.0f);
-    std::vector<float> values;
-    for (int32_t i = 0; i < 600; ++i)
-        values.push_back(i % 2 == 0 ? right(random) : left(random));
+    const std::vector<float> values = TwoGaussians(5, 600, 2, -2.0f, 2.0f, 1.0f);
     OSAC::STrainData data{1, {}};
     for (const float& v : values)
         data.rows.push_back(&v);
