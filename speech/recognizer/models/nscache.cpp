@@ -151,6 +151,8 @@ NMixtureScoreCache::NMixtureScoreCache()
       m_nHits(0) {}
 
 void NMixtureScoreCache::setModels(NDistribution const* models) {
+    if (models == nullptr)
+        Error::chuck("NScoreCache::setModels() - no models given");
     CFrameIndex& index = Index();
     if (index.stores[0].registered == nullptr || index.stores[0].registered == models)
         m_iCacheIndex = 0;

@@ -137,6 +137,7 @@ TEST_F(NMixtureScoreCacheTest, FramesWithOneHashKeepTheirOwnScores) {
 TEST_F(NMixtureScoreCacheTest, ResetsAndMisuseAreHandled) {
     NMixtureScoreCache cache;
     EXPECT_EQ(ThrownText([&] { cache.setFrame(Frame(1, 1)); }), "NScoreCache::setFrame() - models not set");
+    EXPECT_EQ(ThrownText([&] { cache.setModels(nullptr); }), "NScoreCache::setModels() - no models given");
     cache.setModels(&Model(0));
     EXPECT_EQ(ThrownText([&] { cache.score(0); }), "NScoreCache::score() - vector not set");
     cache.setFrame(Frame(1, 1));
