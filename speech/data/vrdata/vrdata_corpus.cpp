@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hangul_charset.h"
+#include "vrdata_am.h"
 #include "vrdata_detector.h"
 #include "vrdata_labels.h"
 #include "vrdata_lex.h"
@@ -23,6 +24,7 @@
 #include "vrdata_plan.h"
 #include "vrdata_random.h"
 #include "vrdata_recorder.h"
+#include "vrdata_train.h"
 #include "vrdata_vocabulary.h"
 
 namespace OSAC {
@@ -248,24 +250,12 @@ bool WriteCorpus(const std::string& out, uint64_t seed, const CorpusSources& sou
 }
 
 bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error) {
-    // A 25 ms window every 10 ms, written out whole: the front end's own defaults differ.
-    static const char kFrontEnd[] =
-        "WINDOWSIZE = 250000.0\n"
-        "TARGETRATE = 100000.0\n"
-        "TARGETKIND = MFCC_D_A_0\n"
-        "NUMCHANS = 26\n"
-        "CEPLIFTER = 22\n"
-        "PREEMCOEF = 0.97\n"
-        "USEHAMMING = T\n"
-        "NUMCEPS = 12\n"
-        "LOFREQ = -1\n"
-        "HIFREQ = -1\n";
     return WriteCorpus(out, seed, sources, error) && MakeFolder(out + "/cfg", error) &&
-           WriteFile(out + "/cfg/fe.cfg", kFrontEnd, error) &&
-           WriteFile(out + "/cfg/sd.cfg", DetectorOptions(), error) &&
-           WriteFile(out + "/cfg/engine.cfg", DetectorSections(), error) && WriteLexicon(out, sources, error) &&
+           WriteFile(out + "/cfg/fe.cfg", FrontEndOptions(), error) &&
+           WriteFile(out + "/cfg/sd.cfg", DetectorOptions(), error) && WriteLexicon(out, sources, error) &&
            MakeFolder(out + "/g2p", error) && MakeFolder(out + "/g2p/EN", error) &&
-           WriteEnglishG2p(out + "/g2p/EN", error);
+           WriteEnglishG2p(out + "/g2p/EN", error) && WriteAcousticModels(out, error) &&
+           WriteFile(out + "/cfg/engine.cfg", DetectorSections() + "\n" + AcousticModelSection(), error);
 }
 
 }  // namespace OSAC

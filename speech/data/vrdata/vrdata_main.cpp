@@ -1,6 +1,7 @@
 // vrdata: the recogniser's data set of espeak-ng speech, written from a seed.
 //   vrdata corpus OUT [--seed N]   the corpus: vocabulary, phrases, audio with texts and labels
-//   vrdata set OUT [--seed N]      the corpus and the configurations beside it
+//   vrdata set OUT [--seed N]      the corpus, the configurations and the models beside it
+//   vrdata train CORPUS OUT [--features CMD]   phone models of a corpus in the same layout
 // Exit status 0 done, 1 an input refused or a file not written, 2 a usage error.
 #include <cerrno>
 #include <cstdio>
@@ -9,12 +10,28 @@
 #include <string>
 
 #include "vrdata_corpus.h"
+#include "vrdata_train.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: vrdata corpus|set OUT [--seed N] [--data DIR]\n");
+    std::fprintf(
+        stderr, "usage: vrdata corpus|set OUT [--seed N] [--data DIR] | train CORPUS OUT [--features CMD]\n");
     return 2;
+}
+
+int Train(int argc, char** argv) {
+    if (argc != 4 && !(argc == 6 && std::strcmp(argv[4], "--features") == 0))
+        return Usage();
+    const std::string corpus = argv[2], out = argv[3];
+    if (corpus.empty() || corpus[0] == '-' || out.empty() || out[0] == '-')
+        return Usage();
+    std::string error;
+    if (!OSAC::TrainCorpus(corpus, out, argc == 6 ? argv[5] : "", &error)) {
+        std::fprintf(stderr, "vrdata: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -23,6 +40,8 @@ int main(int argc, char** argv) {
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];
+    if (command == "train")
+        return Train(argc, argv);
     if (command != "corpus" && command != "set") {
         std::fprintf(stderr, "vrdata: unknown command %s\n", argv[1]);
         return 2;

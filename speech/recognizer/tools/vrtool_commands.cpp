@@ -20,10 +20,15 @@ VrtoolCommand const kCommands[] = {
      "file), as an HTK parameter file",
      VrtoolFeat},
     {"htk", "FILE", "the header of an HTK parameter file, then one line of values per frame", VrtoolHtk},
-    {"amscore", "MODEL FEATS.htk | --scales MODEL",
+    {"amscore", "[--cache MAX] MODEL FEATS.htk | --scales MODEL",
      "per frame \"FRAME BEST SCORE\", the best mixture (the lowest-numbered of equals) and its fixed-point "
-     "score, then \"gaussians_per_second N\"; with --scales the model's scales record",
+     "score, then \"gaussians_per_second N\"; with --cache through a score cache of MAX frame rows, then "
+     "\"cache_scored S\" and \"cache_hits H\"; with --scales the model's scales record",
      VrtoolAmscore},
+    {"amset", "--config ENGINE.cfg --section NAME [--root DIR]",
+     "the acoustic model set of the section: \"phones N\", \"hmms N\", \"states N\", \"mixtures N\", "
+     "\"dim D\", then per phone \"PHONE<TAB>HMM<TAB>MIXTURES\", its HMM between silences",
+     VrtoolAmset},
     {"sd", "--config ENGINE.cfg [--root DIR] [--section detector] FILE...",
      "each .raw audio file (through the section \"acanal\") or .htk feature file through the speech detector "
      "of the section: its name, the detector's report lines and \"released N\", the frames handed out",

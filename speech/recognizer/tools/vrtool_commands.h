@@ -32,6 +32,8 @@ int VrtoolHtk(int argc, char** argv);
 
 // Acoustic models: frame scores against a model file, and its scales.
 int VrtoolAmscore(int argc, char** argv);
+// The acoustic model set of an engine configuration section, loaded as the decoder loads it.
+int VrtoolAmset(int argc, char** argv);
 // The speech detector over audio or feature files, with its report per file.
 int VrtoolDetector(int argc, char** argv);
 

@@ -13,6 +13,7 @@
 #include "frontend/tssdetec.h"
 #include "tools/vrtool_audio.h"
 #include "tools/vrtool_commands.h"
+#include "tools/vrtool_engine.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ NConfigSection const& NamedSection(NConfig const& config, char const* key, NStri
 bool EndsWith(std::string const& text, char const* suffix) {
     const size_t n = std::strlen(suffix);
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
-
-// The folder that holds the configuration's cfg/ folder.
-std::string DefaultRoot(std::string const& config) {
-    std::string folder = config.find('/') == std::string::npos ? "." : config.substr(0, config.rfind('/'));
-    return folder + "/..";
 }
 
 class DetectorRun {
@@ -106,7 +101,7 @@ int VrtoolDetector(int argc, char** argv) {
     if (config.empty() || files.empty())
         return VrtoolCommandUsage("sd");
     NConfig engine;
-    engine.load(config.c_str(), (root.empty() ? DefaultRoot(config) : root).c_str());
+    VrtoolLoadEngine(engine, config, root);
     NConfigSection const& acanal = NamedSection(engine, "acanal", NString());
     NConfigSection const& options = NamedSection(engine, "detector", section);
     TSAcAnal analysis;

@@ -1,18 +1,62 @@
 // vrtool commands over acoustic models: amscore scores the frames of an HTK parameter file
-// against every mixture of a model file; with --scales it prints the model's scales record.
+// against every mixture of a model file, directly or through the mixture score cache; with
+// --scales it prints the model's scales record.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "base/nerror.h"
 #include "frontend/nfrmbuff.h"
 #include "models/ndistrloader.h"
+#include "models/nscache.h"
 #include "tools/vrtool_commands.h"
+
+namespace {
+
+// Every frame through a score cache of `maxFrames` rows, as the search scores: the best mixture
+// per frame, then what the cache computed and what it reused.
+int ScoreThroughCache(NDistribution const& model, NFrameBuffer& frames, unsigned int const& maxFrames) {
+    NFrameScoreStore::initialize(maxFrames);
+    NMixtureScoreCache cache;
+    cache.setModels(&model);
+    std::string output;
+    for (unsigned int f = 0; f < frames.size(); ++f) {
+        cache.setFrame(frames[f]);
+        unsigned int best = 0;
+        int bestScore = cache.score(0);
+        for (unsigned int m = 1; m < model.size(); ++m) {
+            const int score = cache.score(m);
+            if (score > bestScore) {
+                bestScore = score;
+                best = m;
+            }
+        }
+        output += std::to_string(f) + " " + std::to_string(best) + " " + std::to_string(bestScore) + "\n";
+    }
+    output += "cache_scored " + std::to_string(cache.scoredCount()) + "\ncache_hits " +
+              std::to_string(cache.hitCount()) + "\n";
+    NFrameScoreStore::destroy();
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    return 0;
+}
+
+}  // namespace
 
 int VrtoolAmscore(int argc, char** argv) {
     const bool scalesOnly = argc == 2 && std::strcmp(argv[0], "--scales") == 0;
+    const bool cached = argc == 4 && std::strcmp(argv[0], "--cache") == 0;
+    unsigned int maxFrames = 0;
+    if (cached) {
+        const NString count(argv[1]);
+        if (argv[1][0] < '0' || argv[1][0] > '9' || !count.checkUint(10))
+            Error::chuck("amscore - --cache needs a number of frame rows, not '%s'", argv[1]);
+        maxFrames = count.touint(10);
+        argv += 2;
+        argc -= 2;
+    }
     if (!scalesOnly && (argc != 2 || argv[0][0] == '-' || argv[1][0] == '-'))
         return VrtoolCommandUsage("amscore");
     std::unique_ptr<NDistribution> model(read_gaussian_models(argv[scalesOnly ? 1 : 0]));
@@ -32,6 +76,8 @@ int VrtoolAmscore(int argc, char** argv) {
         if (frames[f].size() != model->dimen())
             Error::chuck("amscore - frame %u of %s has %u values, the model's dimension is %u", f, argv[1],
                          frames[f].size(), model->dimen());
+    if (cached)
+        return ScoreThroughCache(*model, frames, maxFrames);
     // Every Gaussian once per frame, then each mixture from those scores: the same sums as
     // scoring the mixtures one by one.
     NArray<bool> available(nGaussians);

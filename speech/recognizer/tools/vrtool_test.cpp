@@ -3,9 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -553,6 +556,127 @@ TEST(VrtoolTest, AmscoreRefusesBadInputWithStatusOne) {
         EXPECT_EQ(RunVrtool(arguments).nStatus, 2) << arguments.size();
     EXPECT_EQ(RunVrtool({"amscore", sModel, ScratchPath("missing.htk")}).nStatus, 1);
     EXPECT_EQ(RunVrtool({"amscore", ScratchPath("missing.model"), sFeatures}).nStatus, 1);
+}
+
+TEST(VrtoolTest, AmscoreThroughTheCacheScoresEachDistinctFrameOnce) {
+    const std::string sModel = WriteModel("cache.gmira", false);
+    // Six distinct frames, then the same six again.
+    NFrameBuffer six;
+    six.loadHTK(WriteFeatures("six.htk", 3, 6).c_str());
+    NFrameBuffer twice;
+    for (unsigned int f = 0; f < 12; ++f)
+        twice[f] = six[f % 6];
+    twice.setSampPeriod100nsUnits(100000);
+    const std::string sFeatures = ScratchPath("twice.htk");
+    twice.saveHTK(sFeatures.c_str(), false, 9, 3);
+    const ToolRun direct = RunVrtool({"amscore", sModel, sFeatures});
+    ASSERT_EQ(direct.nStatus, 0) << direct.sError;
+    const std::vector<std::string> directLines = Lines(direct.sOutput);
+    struct Case {
+        std::string sRows;
+        std::string sScored, sHits;
+    };
+    // Four mixtures: with six rows the repeats cost nothing; with five each frame's row is
+    // recycled before it comes again.
+    const Case cases[] = {{"6", "24", "24"}, {"1200", "24", "24"}, {"5", "48", "0"}, {"1", "48", "0"}};
+    for (Case const& c : cases) {
+        const ToolRun cached = RunVrtool({"amscore", "--cache", c.sRows, sModel, sFeatures});
+        ASSERT_EQ(cached.nStatus, 0) << cached.sError;
+        const std::vector<std::string> lines = Lines(cached.sOutput);
+        ASSERT_EQ(lines.size(), 14u) << c.sRows;
+        for (size_t f = 0; f < 12; ++f)
+            EXPECT_EQ(lines[f], directLines[f]) << c.sRows;
+        EXPECT_EQ(lines[12], "cache_scored " + c.sScored) << c.sRows;
+        EXPECT_EQ(lines[13], "cache_hits " + c.sHits) << c.sRows;
+    }
+    const std::pair<std::string, std::string> refused[] = {
+        {"0", "NFrameScoreStore::initialize() - max_frames must be at least 1"},
+        {"x", "amscore - --cache needs a number of frame rows, not 'x'"},
+        {"-3", "amscore - --cache needs a number of frame rows, not '-3'"},
+    };
+    for (auto const& r : refused) {
+        const ToolRun run = RunVrtool({"amscore", "--cache", r.first, sModel, sFeatures});
+        EXPECT_EQ(run.nStatus, 1) << r.first;
+        EXPECT_EQ(run.sOutput, "");
+        EXPECT_EQ(run.sError, "vrtool amscore: " + r.second + "\n");
+    }
+    EXPECT_EQ(RunVrtool({"amscore", "--cache", "4", sModel}).nStatus, 2);
+}
+
+namespace {
+
+// An engine configuration with the section "am" over the small model: phones a and sil, one
+// two-state HMM each, monophone rules and expansion. Files are replaced by name to show a fault.
+struct AmsetFiles {
+    AmsetFiles() {
+        files["phones.lst"] = "2\na\nsil\n";
+        files["hmms.txt"] = "a 2 0 2.0 1 3.0\nsil 2 2 2.0 3 2.0\n";
+        files["rules.txt"] = "a a\nsil sil\n";
+        files["engine.cfg"] =
+            "[am]\nphoneset_file = $(NROOT)/phones.lst\nprepassgmm_ofile =\nexpansion = MONOPHONE\n"
+            "gmm_file = $(NROOT)/am.gmira\nhmm_file = $(NROOT)/hmms.txt\ncgp_file = $(NROOT)/rules.txt\n";
+    }
+    ToolRun run() {
+        const std::string sDir = ScratchPath("amset");
+        mkdir(sDir.c_str(), 0700);
+        OSAC::WriteFixedPointModel(SmallModels(), {8, 16}, "small", sDir + "/am.gmira", false);
+        for (auto const& file : files)
+            WriteBytes(sDir + "/" + file.first, file.second);
+        ToolRun result =
+            RunVrtool({"amset", "--config", sDir + "/engine.cfg", "--section", "am", "--root", sDir});
+        for (size_t at; (at = result.sError.find(sDir)) != std::string::npos;)
+            result.sError.replace(at, sDir.size(), "DIR");
+        return result;
+    }
+    std::map<std::string, std::string> files;
+};
+
+}  // namespace
+
+TEST(VrtoolTest, AmsetListsTheLoadedModelSet) {
+    AmsetFiles files;
+    const ToolRun run = files.run();
+    ASSERT_EQ(run.nStatus, 0) << run.sError;
+    EXPECT_EQ(run.sOutput, "phones 2\nhmms 2\nstates 4\nmixtures 4\ndim 3\na\ta\t0 1\nsil\tsil\t2 3\n");
+}
+
+TEST(VrtoolTest, AmsetRefusesInconsistentSets) {
+    struct Case {
+        std::string sFile, sText;
+        std::string sMessage;
+    };
+    const Case cases[] = {
+        {"hmms.txt", "a 2 0 2.0 4 3.0\nsil 2 2 2.0 3 2.0\n",
+         "NPhoneHMMArray::read() - Index 4 out of range 0-3 on line 1 of file DIR/hmms.txt"},
+        {"hmms.txt", "a 2 0 2.0 1 1.0\nsil 2 2 2.0 3 2.0\n",
+         "NPhoneHMMArray::read() - Duration 1.000000 less than or equal to 1.0 on line 1 of file "
+         "DIR/hmms.txt"},
+        {"rules.txt", "a a\nsil sil\nb a\n", "NTokenMap::operator[] - map does not contain b"},
+        {"rules.txt", "a a\nsil b\n",
+         "NContextRules::read() - b is not a valid hmm reference, in DIR/rules.txt line 2"},
+        {"rules.txt", "a a\n", "NContextRules::monophoneIndex() - could not find monophone for sil"},
+        // Monophone rules cannot serve a triphone expansion.
+        {"engine.cfg",
+         "[am]\nphoneset_file = $(NROOT)/phones.lst\nprepassgmm_ofile =\nexpansion = TRI\n"
+         "gmm_file = $(NROOT)/am.gmira\nhmm_file = $(NROOT)/hmms.txt\ncgp_file = $(NROOT)/rules.txt\n",
+         "NContextRules::triphoneIndex() - could not find triphone for (sil) a (sil)"},
+        {"engine.cfg", "[am]\nphoneset_file = $(NROOT)/phones.lst\n",
+         "NConfigSection::sOpt() - Option 'prepassgmm_ofile' not found in section 'am'"},
+        {"engine.cfg",
+         "[am]\nphoneset_file = $(NROOT)/phones.lst\nprepassgmm_ofile =\nexpansion = tri\n"
+         "gmm_file = $(NROOT)/am.gmira\nhmm_file = $(NROOT)/hmms.txt\ncgp_file = $(NROOT)/rules.txt\n",
+         "TSAcousticModels::setDefaultExpansion() - unknown expansion type tri"},
+    };
+    for (Case const& c : cases) {
+        AmsetFiles files;
+        files.files[c.sFile] = c.sText;
+        const ToolRun run = files.run();
+        EXPECT_EQ(run.nStatus, 1) << c.sMessage;
+        EXPECT_EQ(run.sOutput, "") << c.sMessage;
+        EXPECT_EQ(run.sError, "vrtool amset: " + c.sMessage + "\n");
+    }
+    EXPECT_EQ(RunVrtool({"amset", "--config"}).nStatus, 2);
+    EXPECT_EQ(RunVrtool({"amset", "--section", "am"}).nStatus, 2);
 }
 
 TEST(VrtoolTest, RegexWritesTheCompiledGrammarAndItsPhoneNetwork) {

@@ -56,7 +56,9 @@ CDiagonalGmm TrainGmm(const STrainData& data, const SGmmTraining& options) {
     const double total = static_cast<double>(data.rows.size());
     CDiagonalGmm gmm = FromStatistics(acc, total, options.varianceFloor);
     std::vector<double> posterior;
+    double previous = -INFINITY;
     for (int32_t it = 0; it < options.iterations && !gmm.m_components.empty(); ++it) {
+        double logLikelihood = 0;
         std::vector<SAccumulator> next(gmm.m_components.size());
         for (SAccumulator& a : next) {
             a.sum.assign(dim, 0.0);
@@ -72,9 +74,15 @@ CDiagonalGmm TrainGmm(const STrainData& data, const SGmmTraining& options) {
             double sum = 0;
             for (double& p : posterior)
                 sum += (p = std::exp(p - best));
+            logLikelihood += best + std::log(sum);
             for (size_t k = 0; k < posterior.size(); ++k)
                 Add(&next[k], x, posterior[k] / sum);
         }
+        // The E step scored the mixture of the pass before: stop once it no longer gains.
+        const double mean = total > 0 ? logLikelihood / total : 0.0;
+        if (options.stopBelowGain > 0 && mean - previous < options.stopBelowGain)
+            break;
+        previous = mean;
         gmm = FromStatistics(next, total, options.varianceFloor);
     }
     return gmm;

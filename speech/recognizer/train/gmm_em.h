@@ -13,6 +13,8 @@ struct SGmmTraining {
     int32_t kmeansIterations = 10;
     double varianceFloor = 1e-3;  // no variance ends below this
     uint32_t seed = 1;
+    // EM stops once a pass gains less mean log-likelihood than this; 0 runs every iteration.
+    double stopBelowGain = 0.0;
 };
 
 // A mixture of at most `components` Gaussians (fewer for fewer rows); none for no rows.

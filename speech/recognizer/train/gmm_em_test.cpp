@@ -8,13 +8,20 @@
 
 namespace {
 
-TEST(GmmEm, RecoversATwoComponentMixture) {
-    std::mt19937 random(3);
-    std::normal_distribution<float> left(-4.0f, 1.0f);
-    std::normal_distribution<float> right(3.0f, 0.5f);
+// n values, every `period`-th from the right Gaussian, the others from the left one.
+std::vector<float> TwoGaussians(uint32_t seed, int32_t n, int32_t period, float leftMean, float rightMean,
+                                float rightDeviation) {
+    std::mt19937 random(seed);
+    std::normal_distribution<float> left(leftMean, 1.0f);
+    std::normal_distribution<float> right(rightMean, rightDeviation);
     std::vector<float> values;
-    for (int32_t i = 0; i < 3000; ++i)
-        values.push_back(i % 3 == 0 ? right(random) : left(random));
+    for (int32_t i = 0; i < n; ++i)
+        values.push_back(i % period == 0 ? right(random) : left(random));
+    return values;
+}
+
+TEST(GmmEm, RecoversATwoComponentMixture) {
+    const std::vector<float> values = TwoGaussians(3, 3000, 3, -4.0f, 3.0f, 0.5f);
     OSAC::STrainData data{1, {}};
     for (const float& v : values)
         data.rows.push_back(&v);
@@ -33,6 +40,28 @@ TEST(GmmEm, RecoversATwoComponentMixture) {
     options.components = 1;
     EXPECT_GT(OSAC::MeanLogLikelihood(gmm, data),
               OSAC::MeanLogLikelihood(OSAC::TrainGmm(data, options), data));
+}
+
+TEST(GmmEm, EmThatStopsGainingStops) {
+    const std::vector<float> values = TwoGaussians(5, 600, 2, -2.0f, 2.0f, 1.0f);
+    OSAC::STrainData data{1, {}};
+    for (const float& v : values)
+        data.rows.push_back(&v);
+    OSAC::SGmmTraining options;
+    options.components = 2;
+    auto means = [&](int32_t iterations, double stop) {
+        options.iterations = iterations;
+        options.stopBelowGain = stop;
+        std::vector<double> m;
+        for (const OSAC::SDiagonalGaussian& g : OSAC::TrainGmm(data, options).m_components)
+            m.push_back(g.mean[0]);
+        return m;
+    };
+    // A gain no pass reaches stops after the first pass; none at all runs every pass.
+    EXPECT_EQ(means(50, 1e9), means(1, 0.0));
+    EXPECT_NE(means(50, 0.0), means(1, 0.0));
+    // A small threshold ends where the passes level out: more passes change nothing.
+    EXPECT_EQ(means(200, 1e-3), means(400, 1e-3));
 }
 
 TEST(GmmEm, VariancesStayAboveTheFloor) {

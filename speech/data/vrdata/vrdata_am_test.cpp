@@ -1,0 +1,198 @@
+// The data set's trained phone models on the held-out speakers: the share of frames in the
+// middle half of each aligned phone whose best mixture belongs to that phone's HMM.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/nfile_test_util.h"
+#include "models/ndistrloader.h"
+#include "vrdata_am.h"
+
+namespace {
+
+const std::string kSet = VRDATA_SET;
+
+struct Count {
+    size_t frames = 0;
+    size_t correct = 0;
+    double share() const { return frames == 0 ? 0.0 : 100.0 * static_cast<double>(correct) / frames; }
+};
+
+}  // namespace
+
+TEST(VrdataAcousticModels, HeldOutFramesFindTheirPhone) {
+    std::vector<std::string> phones;
+    std::vector<OSAC::AlignedUtterance> test;
+    std::string error;
+    ASSERT_TRUE(OSAC::ReadPhoneList(kSet + "/am/phones.lst", &phones, &error)) << error;
+    ASSERT_TRUE(OSAC::ReadAlignedFolder(kSet, "test", phones, &test, &error)) << error;
+    std::unique_ptr<NDistribution> text(read_gaussian_models((kSet + "/am/models.gmira").c_str()));
+    std::unique_ptr<NDistribution> binary(read_gaussian_models((kSet + "/am/models.gmirb").c_str()));
+    ASSERT_EQ(text->size(), 3 * phones.size());
+    ASSERT_EQ(binary->size(), text->size());
+    std::map<std::string, Count> bySpeaker, byNoise;
+    Count clean;
+    for (const OSAC::AlignedUtterance& u : test) {
+        const size_t dim = static_cast<size_t>(u.dimension);
+        const size_t nFrames = u.frames.frames.size() / dim;
+        for (const OSAC::SPhoneSegment& s : u.frames.segments) {
+            const int32_t quarter = (s.endFrame - s.firstFrame) / 4;
+            for (int32_t t = s.firstFrame + quarter;
+                 t < s.endFrame - quarter && static_cast<size_t>(t) < nFrames; ++t) {
+                NArray<float> frame(static_cast<unsigned int>(dim));
+                for (size_t d = 0; d < dim; ++d)
+                    frame[static_cast<unsigned int>(d)] = u.frames.frames[static_cast<size_t>(t) * dim + d];
+                const NArray<short> fixed = text->fixedPointScalesP()->toFixVec(frame);
+                unsigned int best = 0;
+                int bestScore = text->score(0, fixed);
+                for (unsigned int m = 1; m < text->size(); ++m) {
+                    const int score = text->score(m, fixed);
+                    if (score > bestScore) {
+                        bestScore = score;
+                        best = m;
+                    }
+                }
+                // Text and binary twins score alike.
+                ASSERT_EQ(binary->score(best, binary->fixedPointScalesP()->toFixVec(frame)), bestScore);
+                const bool correct = static_cast<int32_t>(best / 3) == s.phone;
+                for (Count* c : {&bySpeaker[u.speaker], &byNoise[u.noise]}) {
+                    ++c->frames;
+                    c->correct += correct ? 1 : 0;
+                }
+                if (u.noise == "none") {
+                    ++clean.frames;
+                    clean.correct += correct ? 1 : 0;
+                }
+            }
+        }
+    }
+    for (const auto& s : bySpeaker)
+        std::printf("frame classification, speaker %s: %.1f %% of %zu frames\n", s.first.c_str(),
+                    s.second.share(), s.second.frames);
+    for (const auto& n : byNoise)
+        std::printf("frame classification, noise %s: %.1f %% of %zu frames\n", n.first.c_str(),
+                    n.second.share(), n.second.frames);
+    std::printf("frame classification, clean held-out speech: %.1f %% (target 70 %%)\n", clean.share());
+    ASSERT_GT(clean.frames, 1000u);
+    EXPECT_GE(clean.share(), 50.0);
+}
+
+namespace {
+
+const std::string kScratch = ScratchPath("vrdata_train");
+
+// A corpus of the first `count` training utterances of the set, without their alignments.
+void WriteCorpus(std::string const& dir, size_t count, std::string const& vocabulary) {
+    mkdir(dir.c_str(), 0700);
+    mkdir((dir + "/audio").c_str(), 0700);
+    mkdir((dir + "/audio/train").c_str(), 0700);
+    WriteBytes(dir + "/vocab.txt", vocabulary);
+    const std::string list = ReadBytes(kSet + "/audio/train/list.txt");
+    std::string kept;
+    size_t at = 0;
+    for (size_t i = 0; i < count && at < list.size(); ++i) {
+        const size_t end = list.find('\n', at);
+        const std::string line = list.substr(at, end - at + 1);
+        const std::string name = line.substr(0, line.find('\t'));
+        for (const char* suffix : {".raw", ".txt"})
+            WriteBytes(dir + "/audio/train/" + name + suffix,
+                       ReadBytes(kSet + "/audio/train/" + name + suffix));
+        kept += line;
+        at = end + 1;
+    }
+    WriteBytes(dir + "/audio/train/list.txt", kept);
+}
+
+// Runs a program without a shell and gathers what it prints on standard error.
+std::string ErrorOutput(std::vector<std::string> const& arguments, int& status) {
+    const std::string path = kScratch + "_stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        FILE* redirected = std::freopen(path.c_str(), "w", stderr);
+        std::vector<char*> argv;
+        for (std::string const& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (redirected != nullptr)
+            execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int wait = 0;
+    waitpid(pid, &wait, 0);
+    status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    const std::string printed = ReadBytes(path);
+    std::remove(path.c_str());
+    return printed;
+}
+
+}  // namespace
+
+TEST(VrdataTrain, ACorpusWithoutAlignmentsGivesModelsThatLoadAndScore) {
+    const std::string corpus = kScratch + "_corpus", out = kScratch + "_out";
+    const std::string vocabulary = ReadBytes(kSet + "/vocab.txt");
+    WriteCorpus(corpus, 36, vocabulary);
+    int status = 0;
+    const std::string log = ProgramOutput({VRDATA_PATH, "train", corpus, out}, status);
+    ASSERT_EQ(status, 0) << log;
+    // Phones of the vocabulary that these few utterances never say are named.
+    EXPECT_NE(log.find("has no training frames; it keeps the model of all frames"), std::string::npos) << log;
+    const std::string listing =
+        ProgramOutput({VRTOOL_PATH, "amset", "--config", out + "/cfg/engine.cfg", "--section", "am"}, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(listing.substr(0, listing.find("\nmixtures")).substr(0, 7), "phones ");
+    const std::string htk = kScratch + "_0000.htk";
+    ASSERT_EQ(RunProgram({VRTOOL_PATH, "feat", "--config", out + "/cfg/fe.cfg",
+                          corpus + "/audio/train/0000.raw", htk}),
+              0);
+    const std::string scored =
+        ProgramOutput({VRTOOL_PATH, "amscore", "--cache", "100", out + "/am/models.gmirb", htk}, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(scored.find("\ncache_scored "), std::string::npos);
+    // Features made by a command: here the tool's own front end.
+    const std::string fe = out + "/cfg/fe.cfg";
+    WriteCorpus(kScratch + "_command", 4, vocabulary);
+    EXPECT_EQ(RunProgram({VRDATA_PATH, "train", kScratch + "_command", kScratch + "_command_out",
+                          "--features", std::string(VRTOOL_PATH) + " feat --config " + fe}),
+              0);
+    EXPECT_NE(ReadBytes(kScratch + "_command_out/am/models.gmira"), "<missing>");
+
+    struct Case {
+        std::string name;
+        std::function<void(std::string const&)> spoil;
+        std::vector<std::string> extra;
+        std::string message;  // a part of what is printed
+    };
+    const Case cases[] = {
+        {"no_audio",
+         [](std::string const& dir) { WriteBytes(dir + "/audio/train/list.txt", ""); },
+         {},
+         "/audio/train/list.txt names no audio"},
+        {"unknown_word",
+         [](std::string const& dir) { WriteBytes(dir + "/audio/train/0000.txt", "zzz\n"); },
+         {},
+         "/audio/train/0000.txt: the word zzz is not in "},
+        {"failing_features",
+         [](std::string const&) {},
+         {"--features", "false"},
+         "the feature command failed on "},
+    };
+    for (Case const& c : cases) {
+        const std::string dir = kScratch + "_" + c.name;
+        WriteCorpus(dir, 3, vocabulary);
+        c.spoil(dir);
+        std::vector<std::string> arguments{VRDATA_PATH, "train", dir, dir + "_out"};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        const std::string printed = ErrorOutput(arguments, status);
+        EXPECT_EQ(status, 1) << c.name;
+        EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+        EXPECT_NE(printed.find(dir), std::string::npos) << printed;
+        RunProgram({"rm", "-rf", dir, dir + "_out"});
+    }
+    RunProgram({"rm", "-rf", corpus, out, htk, kScratch + "_command", kScratch + "_command_out"});
+}

@@ -1,0 +1,256 @@
+#include "vrdata_train.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "base/nstring.h"
+#include "frontend/nfrmbuff.h"
+#include "train/chain_alignment.h"
+#include "vrdata_am.h"
+#include "vrdata_corpus.h"
+
+namespace OSAC {
+
+namespace {
+
+constexpr int32_t kRealignPasses = 2;
+
+struct CorpusUtterance {
+    std::string name;
+    std::vector<int32_t> phones;  // the transcript's phones between two silences
+    STrainingUtterance frames;
+    bool aligned = false;
+};
+
+bool ReadVocabulary(const std::string& path, std::map<std::string, std::vector<std::string>>* words,
+                    std::string* error) {
+    std::string text;
+    if (!ReadText(path, &text, error))
+        return false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        std::istringstream phones(line.substr(tab + 1));
+        std::vector<std::string>& entry = (*words)[line.substr(0, tab)];
+        if (!entry.empty())
+            continue;  // the first pronunciation serves
+        for (std::string phone; phones >> phone;)
+            entry.push_back(phone);
+    }
+    return true;
+}
+
+// Runs the command without a shell on the audio file; true when it ended with status 0.
+bool RunFeatures(const std::string& command, const std::string& raw, const std::string& htk) {
+    std::vector<std::string> arguments;
+    std::istringstream words(command);
+    for (std::string word; words >> word;)
+        arguments.push_back(word);
+    arguments.push_back(raw);
+    arguments.push_back(htk);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (std::string& a : arguments)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool ReadFeatures(const std::string& htk, std::vector<float>* frames, int32_t* dimension,
+                  std::string* error) {
+    try {
+        NFrameBuffer buffer;
+        buffer.loadHTK(htk.c_str());
+        for (unsigned int f = 0; f < buffer.size(); ++f) {
+            *dimension = static_cast<int32_t>(buffer[f].size());
+            for (unsigned int d = 0; d < buffer[f].size(); ++d)
+                frames->push_back(buffer[f][d]);
+        }
+    } catch (NString const& message) {
+        *error = htk + ": " + std::string(message.pointer(), message.length());
+        return false;
+    }
+    return true;
+}
+
+// Phone segments from a state of every frame, three states per phone in chain order.
+std::vector<SPhoneSegment> SegmentsOf(const std::vector<int32_t>& states, const std::vector<int32_t>& phones,
+                                      int32_t statesPerPhone) {
+    std::vector<SPhoneSegment> segments;
+    for (int32_t t = 0; t < static_cast<int32_t>(states.size()); ++t) {
+        const int32_t position = states[static_cast<size_t>(t)] / statesPerPhone;
+        if (segments.empty() || segments.size() != static_cast<size_t>(position) + 1)
+            segments.push_back({t, t + 1, phones[static_cast<size_t>(position)]});
+        else
+            segments.back().endFrame = t + 1;
+    }
+    return segments;
+}
+
+CDiagonalGmm MixtureOf(const SFloatModelSet& set, size_t m) {
+    CDiagonalGmm gmm;
+    for (size_t c = 0; c < set.mixtures[m].gaussians.size(); ++c) {
+        SDiagonalGaussian g = set.pool[set.mixtures[m].gaussians[c]];
+        g.weight = set.mixtures[m].weights[c];
+        gmm.m_components.push_back(g);
+    }
+    return gmm;
+}
+
+void Realign(std::vector<CorpusUtterance>& utterances, const SPhoneStateModels& trained, int32_t dimension) {
+    const int32_t k = trained.statesPerPhone;
+    std::vector<CDiagonalGmm> gmms;
+    for (size_t m = 0; m < trained.models.mixtures.size(); ++m)
+        gmms.push_back(MixtureOf(trained.models, m));
+    for (CorpusUtterance& u : utterances) {
+        if (u.aligned)
+            continue;
+        const int32_t frames = static_cast<int32_t>(u.frames.frames.size() / static_cast<size_t>(dimension));
+        const int32_t states = static_cast<int32_t>(u.phones.size()) * k;
+        const std::vector<int32_t> path = ViterbiChainAlignment(frames, states, [&](int32_t s, int32_t t) {
+            const size_t mixture = static_cast<size_t>(u.phones[static_cast<size_t>(s / k)] * k + s % k);
+            return gmms[mixture].LogLikelihood(u.frames.frames.data() + static_cast<size_t>(t) * dimension);
+        });
+        if (!path.empty())
+            u.frames.segments = SegmentsOf(path, u.phones, k);
+    }
+}
+
+}  // namespace
+
+std::string FrontEndOptions() {
+    // A 25 ms window every 10 ms, written out whole: the front end's own defaults differ.
+    return "WINDOWSIZE = 250000.0\n"
+           "TARGETRATE = 100000.0\n"
+           "TARGETKIND = MFCC_D_A_0\n"
+           "NUMCHANS = 26\n"
+           "CEPLIFTER = 22\n"
+           "PREEMCOEF = 0.97\n"
+           "USEHAMMING = T\n"
+           "NUMCEPS = 12\n"
+           "LOFREQ = -1\n"
+           "HIFREQ = -1\n";
+}
+
+bool TrainCorpus(const std::string& corpus, const std::string& out, const std::string& features,
+                 std::string* error) {
+    std::map<std::string, std::vector<std::string>> vocabulary;
+    std::string list;
+    const std::string dir = corpus + "/audio/train/";
+    if (!ReadVocabulary(corpus + "/vocab.txt", &vocabulary, error) ||
+        !ReadText(dir + "list.txt", &list, error))
+        return false;
+    std::vector<std::string> names;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            names.push_back(line.substr(0, line.find('\t')));
+    if (names.empty()) {
+        *error = dir + "list.txt names no audio";
+        return false;
+    }
+    // The phone list: silence first, then the vocabulary's phones as they come.
+    std::vector<std::string> phones{"sil"};
+    std::map<std::string, int32_t> index{{"sil", 0}};
+    for (const auto& word : vocabulary)
+        for (const std::string& phone : word.second)
+            if (index.emplace(phone, static_cast<int32_t>(phones.size())).second)
+                phones.push_back(phone);
+    if (!MakeFolder(out, error) || !MakeFolder(out + "/cfg", error) ||
+        !WriteFile(out + "/cfg/fe.cfg", FrontEndOptions(), error) ||
+        (!features.empty() && !MakeFolder(out + "/features", error)))
+        return false;
+    std::vector<CorpusUtterance> utterances;
+    int32_t dimension = 0;
+    try {
+        TSAcAnal analysis;
+        analysis.init((out + "/cfg/fe.cfg").c_str(), 16000, "S16_LE", false);
+        for (const std::string& name : names) {
+            CorpusUtterance u;
+            u.name = name;
+            std::string transcript;
+            if (!ReadText(dir + name + ".txt", &transcript, error))
+                return false;
+            std::istringstream words(transcript);
+            u.phones.push_back(0);
+            for (std::string word; words >> word;) {
+                const auto found = vocabulary.find(word);
+                if (found == vocabulary.end()) {
+                    *error = dir + name + ".txt: the word " + word + " is not in " + corpus + "/vocab.txt";
+                    return false;
+                }
+                for (const std::string& phone : found->second)
+                    u.phones.push_back(index[phone]);
+            }
+            u.phones.push_back(0);
+            const std::string lab = dir + name + ".lab";
+            if (access(lab.c_str(), F_OK) == 0) {
+                if (!ReadSegments(lab, index, &u.frames.segments, error))
+                    return false;
+                u.aligned = true;
+            }
+            const std::string raw = dir + name + ".raw";
+            if (features.empty()) {
+                if (!Analyse(analysis, raw, &u.frames.frames, error))
+                    return false;
+                dimension = static_cast<int32_t>(analysis.frameSize());
+            } else {
+                const std::string htk = out + "/features/" + name + ".htk";
+                if (!RunFeatures(features, raw, htk)) {
+                    *error = "the feature command failed on " + raw;
+                    return false;
+                }
+                if (!ReadFeatures(htk, &u.frames.frames, &dimension, error))
+                    return false;
+            }
+            utterances.push_back(std::move(u));
+        }
+    } catch (NString const& message) {
+        *error = std::string(message.pointer(), message.length());
+        return false;
+    }
+    if (dimension <= 0) {
+        *error = dir + " gives no feature frames";
+        return false;
+    }
+    const SPhoneStateTraining options = TrainingOptions();
+    for (CorpusUtterance& u : utterances) {
+        const int32_t frames = static_cast<int32_t>(u.frames.frames.size() / static_cast<size_t>(dimension));
+        const int32_t states = static_cast<int32_t>(u.phones.size()) * options.statesPerPhone;
+        const std::vector<int32_t> flat = FlatStartAlignment(frames, states);
+        if (!u.aligned && !flat.empty())
+            u.frames.segments = SegmentsOf(flat, u.phones, options.statesPerPhone);
+    }
+    auto train = [&] {
+        std::vector<STrainingUtterance> frames;
+        for (const CorpusUtterance& u : utterances)
+            frames.push_back(u.frames);
+        return TrainPhoneStates(phones, dimension, frames, options);
+    };
+    SPhoneStateModels trained = train();
+    for (int32_t pass = 0; pass < kRealignPasses; ++pass) {
+        Realign(utterances, trained, dimension);
+        trained = train();
+    }
+    return WriteModelFiles(out, trained, error) &&
+           WriteFile(out + "/cfg/engine.cfg", AcousticModelSection(), error);
+}
+
+}  // namespace OSAC

@@ -1,0 +1,18 @@
+#pragma once
+// vrdata train: phone models from any corpus in the data set's layout (vocab.txt, and
+// audio/train/ with list.txt, NAME.raw and NAME.txt word transcripts; NAME.lab alignments where
+// present). Without an alignment an utterance starts from an even split of its phones over its
+// frames, and is realigned with the models of the pass before.
+#include <string>
+
+namespace OSAC {
+
+// `features` is a command that turns one audio file into an HTK feature file, called as
+// "FEATURES IN.raw OUT.htk" without a shell; empty means the project's front end of OUT/cfg/fe.cfg.
+bool TrainCorpus(const std::string& corpus, const std::string& out, const std::string& features,
+                 std::string* error);
+
+// The front end's options that the data set is analysed with.
+std::string FrontEndOptions();
+
+}  // namespace OSAC

@@ -1,0 +1,95 @@
+#include "train/phone_state_trainer.h"
+
+#include <cstdio>
+
+namespace OSAC {
+
+namespace {
+
+void AddMixture(const CDiagonalGmm& gmm, SFloatModelSet& set) {
+    SPooledMixture mixture;
+    for (const SDiagonalGaussian& g : gmm.m_components) {
+        mixture.gaussians.push_back(static_cast<uint32_t>(set.pool.size()));
+        mixture.weights.push_back(g.weight);
+        set.pool.push_back(g);
+    }
+    set.mixtures.push_back(std::move(mixture));
+}
+
+}  // namespace
+
+SPhoneStateModels TrainPhoneStates(const std::vector<std::string>& phones, int32_t dimension,
+                                   const std::vector<STrainingUtterance>& utterances,
+                                   const SPhoneStateTraining& options) {
+    const size_t nStates = static_cast<size_t>(options.statesPerPhone);
+    std::vector<STrainData> states(phones.size() * nStates);
+    STrainData all;
+    all.dimension = dimension;
+    std::vector<size_t> visits(states.size(), 0);
+    for (const STrainingUtterance& u : utterances) {
+        const int32_t nFrames = static_cast<int32_t>(u.frames.size() / static_cast<size_t>(dimension));
+        for (const SPhoneSegment& s : u.segments) {
+            const int32_t first = s.firstFrame < 0 ? 0 : s.firstFrame;
+            const int32_t end = s.endFrame > nFrames ? nFrames : s.endFrame;
+            if (s.phone < 0 || static_cast<size_t>(s.phone) >= phones.size() || end <= first)
+                continue;
+            const int32_t n = end - first;
+            for (size_t k = 0; k < nStates; ++k)
+                if (first + static_cast<int32_t>(k) * n / options.statesPerPhone <
+                    first + static_cast<int32_t>(k + 1) * n / options.statesPerPhone)
+                    ++visits[static_cast<size_t>(s.phone) * nStates + k];
+            for (int32_t t = first; t < end; ++t) {
+                const size_t state = static_cast<size_t>((t - first) * options.statesPerPhone / n);
+                const float* row = u.frames.data() + static_cast<size_t>(t) * static_cast<size_t>(dimension);
+                states[static_cast<size_t>(s.phone) * nStates + state].rows.push_back(row);
+                all.rows.push_back(row);
+            }
+        }
+    }
+    SPhoneStateModels result;
+    result.phones = phones;
+    result.statesPerPhone = options.statesPerPhone;
+    result.models.dimension = dimension;
+    const CDiagonalGmm global = TrainGmm(all, options.gmm);
+    for (size_t p = 0; p < phones.size(); ++p) {
+        bool lacking = false;
+        for (size_t k = 0; k < nStates; ++k) {
+            STrainData& data = states[p * nStates + k];
+            data.dimension = dimension;
+            lacking = lacking || data.rows.empty();
+            AddMixture(data.rows.empty() ? global : TrainGmm(data, options.gmm), result.models);
+            const double mean =
+                visits[p * nStates + k] == 0
+                    ? 0.0
+                    : static_cast<double>(data.rows.size()) / static_cast<double>(visits[p * nStates + k]);
+            result.durations.push_back(mean > 1.5 ? mean : 1.5);
+        }
+        if (lacking)
+            result.missing.push_back(phones[p]);
+    }
+    return result;
+}
+
+std::string SPhoneStateModels::HmmText() const {
+    std::string text;
+    for (size_t p = 0; p < phones.size(); ++p) {
+        text += phones[p] + "\t" + std::to_string(statesPerPhone);
+        for (int32_t k = 0; k < statesPerPhone; ++k) {
+            const size_t m = p * static_cast<size_t>(statesPerPhone) + static_cast<size_t>(k);
+            char duration[32];
+            std::snprintf(duration, sizeof duration, "%f", durations[m]);
+            text += "\t" + std::to_string(m) + "\t" + duration;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::string SPhoneStateModels::RulesText() const {
+    std::string text;
+    for (const std::string& phone : phones)
+        text += phone + "\t" + phone + "\n";
+    return text;
+}
+
+}  // namespace OSAC

@@ -1,0 +1,73 @@
+#include "train/phone_state_trainer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Phone 0 rises through three levels, phone 1 stays at -20; phone 2 never occurs.
+OSAC::STrainingUtterance Utterance(int32_t frames0, int32_t frames1, uint32_t seed) {
+    OSAC::STrainingUtterance u;
+    uint32_t state = seed;
+    auto noise = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>((state >> 8) % 1000) / 1000.0f - 0.5f;
+    };
+    for (int32_t t = 0; t < frames0; ++t) {
+        const float level = static_cast<float>(10 * (3 * t / frames0));
+        u.frames.push_back(level + noise());
+        u.frames.push_back(noise());
+    }
+    for (int32_t t = 0; t < frames1; ++t) {
+        u.frames.push_back(-20.0f + noise());
+        u.frames.push_back(5.0f + noise());
+    }
+    u.segments.push_back({0, frames0, 0});
+    u.segments.push_back({frames0, frames0 + frames1, 1});
+    return u;
+}
+
+}  // namespace
+
+TEST(PhoneStateTrainerTest, StatesFollowTheThirdsOfEachSegment) {
+    std::vector<OSAC::STrainingUtterance> utterances;
+    for (uint32_t i = 0; i < 6; ++i)
+        utterances.push_back(Utterance(9, 6, i + 1));
+    // A segment beyond the frames and one of an unknown phone are left out.
+    utterances[0].segments.push_back({15, 40, 1});
+    utterances[0].segments.push_back({0, 3, 7});
+    OSAC::SPhoneStateTraining options;
+    options.gmm.components = 4;
+    const OSAC::SPhoneStateModels trained = OSAC::TrainPhoneStates({"a", "b", "c"}, 2, utterances, options);
+    ASSERT_EQ(trained.models.mixtures.size(), 9u);
+    ASSERT_EQ(trained.missing, std::vector<std::string>{"c"});
+    // Each third of phone a has its own level.
+    for (size_t k = 0; k < 3; ++k) {
+        const OSAC::SPooledMixture& m = trained.models.mixtures[k];
+        double mean = 0;
+        for (size_t c = 0; c < m.gaussians.size(); ++c)
+            mean += m.weights[c] * trained.models.pool[m.gaussians[c]].mean[0];
+        EXPECT_NEAR(mean, 10.0 * static_cast<double>(k), 1.0) << k;
+    }
+    // Three frames per state of a, two per state of b; the lacking phone gets the shortest.
+    EXPECT_DOUBLE_EQ(trained.durations[0], 3.0);
+    EXPECT_DOUBLE_EQ(trained.durations[4], 2.0);
+    EXPECT_DOUBLE_EQ(trained.durations[8], 1.5);
+    // Few frames allow few components: every state has at most its frames, at most four.
+    for (const OSAC::SPooledMixture& m : trained.models.mixtures) {
+        EXPECT_GE(m.gaussians.size(), 1u);
+        EXPECT_LE(m.gaussians.size(), 4u);
+        for (uint32_t g : m.gaussians)
+            for (double v : trained.models.pool[g].variance)
+                EXPECT_GE(v, options.gmm.varianceFloor);
+    }
+    EXPECT_EQ(trained.HmmText().substr(0, trained.HmmText().find('\n')),
+              "a\t3\t0\t3.000000\t1\t3.000000\t2\t3.000000");
+    EXPECT_EQ(trained.RulesText(), "a\ta\nb\tb\nc\tc\n");
+    // One seed, one result.
+    const OSAC::SPhoneStateModels again = OSAC::TrainPhoneStates({"a", "b", "c"}, 2, utterances, options);
+    ASSERT_EQ(again.models.pool.size(), trained.models.pool.size());
+    for (size_t g = 0; g < again.models.pool.size(); ++g)
+        EXPECT_EQ(again.models.pool[g].mean, trained.models.pool[g].mean);
+}
