@@ -68,8 +68,10 @@ NElementPool<T>::~NElementPool() {
     while (m_blocks.size() != 0) {
         NElement* pBlock = m_blocks.head();
         const unsigned int n = m_blockSizes.head();
+        // Each slot holds exactly an NElement, so the call needs no dispatch and vanishes for
+        // values without a destructor of their own.
         for (unsigned int i = n; i-- > 0;)
-            pBlock[i].~NElement();
+            pBlock[i].NElement::~NElement();
         ::operator delete(static_cast<void*>(pBlock));
         m_blocks.removeHead();
         m_blockSizes.removeHead();
