@@ -110,7 +110,10 @@ typename NElementPool<T>::NElement* NElementPool<T>::take(T const& value) {
     if (m_pFree == nullptr) {
         if (m_pFresh == m_pFreshEnd)
             addBlock();
-        return new (m_pFresh++) NElement(value);
+        // Counted as made only once its value is in: a copy that throws leaves nothing to destroy.
+        NElement* pElement = new (m_pFresh) NElement(value);
+        ++m_pFresh;
+        return pElement;
     }
     NElement* pElement = m_pFree;
     m_pFree = pElement->m_pNext;
