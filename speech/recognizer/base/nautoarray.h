@@ -23,9 +23,13 @@ public:
     virtual void resize(unsigned int const& n, unsigned int capacity);
 
     // Past the end, the modifying access is governed by AutoResize, the read-only one by AutoInit.
-    T& operator[](unsigned int const& i) { return reach(i, m_bAutoResize, "AutoResize"); }
+    // An access within the array is answered here, so that it inlines; the rest goes to reach.
+    T& operator[](unsigned int const& i) {
+        return i < this->m_nSize ? this->m_pElements[i] : reach(i, m_bAutoResize, "AutoResize");
+    }
     T const& operator[](unsigned int const& i) const {
-        return const_cast<NAutoArray*>(this)->reach(i, m_bAutoInit, "AutoInit");
+        return i < this->m_nSize ? this->m_pElements[i]
+                                 : const_cast<NAutoArray*>(this)->reach(i, m_bAutoInit, "AutoInit");
     }
 
     unsigned int capacity() const { return m_nCapacity; }

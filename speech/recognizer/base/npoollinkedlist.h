@@ -13,7 +13,14 @@ class NElementPool {
 public:
     using NElement = typename NLinkedList<T>::NElement;
 
-    NElementPool() : m_nNominalSize(20), m_fGrowthFactor(1.5f), m_pFree(nullptr), m_nUsers(1) {}
+    NElementPool()
+        : m_nNominalSize(20),
+          m_fGrowthFactor(1.5f),
+          m_pFree(nullptr),
+          m_nUsers(1),
+          m_pFreshBlock(nullptr),
+          m_pFresh(nullptr),
+          m_pFreshEnd(nullptr) {}
     ~NElementPool();
     NElementPool(NElementPool const&) = delete;
     NElementPool& operator=(NElementPool const&) = delete;
@@ -34,6 +41,12 @@ private:
     void addBlock();
     // The element count of each block, parallel to m_blocks.
     NLinkedList<unsigned int> m_blockSizes;
+    // The newest block's elements not yet handed out, made only when first taken: they come
+    // after every freed element, so elements are handed out in the order of a block chained
+    // whole, while the slots a network never reaches cost no memory.
+    NElement* m_pFreshBlock;
+    NElement* m_pFresh;
+    NElement* m_pFreshEnd;
 };
 
 template <class T>
@@ -67,9 +80,12 @@ template <class T>
 NElementPool<T>::~NElementPool() {
     while (m_blocks.size() != 0) {
         NElement* pBlock = m_blocks.head();
-        const unsigned int n = m_blockSizes.head();
+        const unsigned int n =
+            pBlock == m_pFreshBlock ? static_cast<unsigned int>(m_pFresh - pBlock) : m_blockSizes.head();
+        // Each slot holds exactly an NElement, so the call needs no dispatch and vanishes for
+        // values without a destructor of their own.
         for (unsigned int i = n; i-- > 0;)
-            pBlock[i].~NElement();
+            pBlock[i].NElement::~NElement();
         ::operator delete(static_cast<void*>(pBlock));
         m_blocks.removeHead();
         m_blockSizes.removeHead();
@@ -81,20 +97,24 @@ void NElementPool<T>::addBlock() {
     const unsigned int n = static_cast<unsigned int>(static_cast<float>(m_nNominalSize) * m_fGrowthFactor);
     void* pvMemory = ::operator new(sizeof(NElement) * (n + 1ULL));
     NElement* pBlock = static_cast<NElement*>(pvMemory);
-    for (unsigned int i = 0; i <= n; ++i)
-        new (&pBlock[i]) NElement(T());
-    for (unsigned int i = 0; i < n; ++i)
-        pBlock[i].m_pNext = &pBlock[i + 1];
     m_blocks.append(pBlock);
     m_blockSizes.append(n + 1);
-    m_pFree = &pBlock[0];
+    m_pFreshBlock = pBlock;
+    m_pFresh = pBlock;
+    m_pFreshEnd = pBlock + n + 1;
     m_nNominalSize += n + 1;
 }
 
 template <class T>
 typename NElementPool<T>::NElement* NElementPool<T>::take(T const& value) {
-    if (m_pFree == nullptr)
-        addBlock();
+    if (m_pFree == nullptr) {
+        if (m_pFresh == m_pFreshEnd)
+            addBlock();
+        // Counted as made only once its value is in: a copy that throws leaves nothing to destroy.
+        NElement* pElement = new (m_pFresh) NElement(value);
+        ++m_pFresh;
+        return pElement;
+    }
     NElement* pElement = m_pFree;
     m_pFree = pElement->m_pNext;
     pElement->m_pNext = nullptr;

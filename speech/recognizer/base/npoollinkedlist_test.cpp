@@ -67,6 +67,39 @@ TEST(NPoolLinkedListTest, BlocksGrowAndElementsAreReused) {
     small.deleteElement(nullptr);
 }
 
+// A block's elements are made only when first handed out, yet in the order of a block chained
+// whole: freed elements first, then the block's next slot; a pool of strings destroys exactly
+// the elements it made, a partly used block included.
+TEST(NPoolLinkedListTest, UnusedSlotsFollowTheFreedElementsInBlockOrder) {
+    NPoolLinkedList<unsigned int> list;
+    for (unsigned int i = 0; i < 4; ++i)
+        list.append(i);
+    auto* pFirst = list.firstElement();
+    for (auto* p = pFirst; p->m_pNext != nullptr; p = p->m_pNext)
+        EXPECT_EQ(p->m_pNext, p + 1);
+    auto* pLast = list.lastElement();
+    list.removeHead();
+    list.append(4);
+    EXPECT_EQ(list.lastElement(), pFirst);
+    list.append(5);
+    EXPECT_EQ(list.lastElement(), pLast + 1);
+    EXPECT_EQ(Values(list), (std::vector<unsigned int>{1, 2, 3, 4, 5}));
+    while (list.size() < 31)
+        list.append(list.size() + 1);
+    EXPECT_EQ(list.pool()->m_blocks.size(), 1u);
+    EXPECT_EQ(list.lastElement(), pFirst + 30);
+    list.append(99);
+    EXPECT_EQ(list.pool()->m_blocks.size(), 2u);
+    EXPECT_EQ(list.lastElement(), list.pool()->m_blocks.tail());
+
+    NPoolLinkedList<NString> words;
+    words.append(NString("alpha"));
+    words.append(NString("beta"));
+    words.removeHead();
+    words.append(NString("a longer word than any short string buffer holds"));
+    EXPECT_EQ(Text(words.join(NString(" "))), "beta a longer word than any short string buffer holds");
+}
+
 TEST(NPoolLinkedListTest, SharedPoolsLiveWithTheirLastList) {
     auto* pFirst = new NPoolLinkedList<unsigned int>();
     NPoolLinkedList<unsigned int> second;

@@ -153,6 +153,7 @@ protected:
     void addToArcs(NLinkedList<unsigned int> const& list, A const& delta);
     void checkNullCycles(N const& nullContent) const;
     bool pushNullOut(unsigned int node, bool keepUnpushable, bool toStart);
+    void indexFirstArcs(unsigned int from, std::vector<unsigned int>& firstArcTo) const;
     bool mergeable(unsigned int first, unsigned int second, bool outSide) const;
     bool mergeEquivalent(std::vector<unsigned int> const& candidates, bool forward, MergeType const& type,
                          std::vector<char>* pQueued, std::vector<unsigned int>* pQueue);

@@ -138,6 +138,7 @@ template <class N, class A>
 void NNetwork<N, A>::expandNulls(N const& nullContent, MergeType const& type, bool const& keepUnpushable,
                                  bool const& keepEnds) {
     checkNullCycles(nullContent);
+    std::vector<unsigned int> firstArcTo;
     for (unsigned int i = 0; i < m_nNumNodes; ++i) {
         if (!m_pNodes[i].ok || !(m_pNodes[i].content == nullContent))
             continue;
@@ -153,14 +154,37 @@ void NNetwork<N, A>::expandNulls(N const& nullContent, MergeType const& type, bo
         // that end at the node being removed.
         const std::vector<Arc> entering = arcsOf(inArcs(i), i);
         const std::vector<Arc> leaving = arcsOf(outArcs(i), i);
-        for (Arc const& a : entering)
+        for (Arc const& a : entering) {
+            indexFirstArcs(a.from, firstArcTo);
             for (Arc const& b : leaving) {
-                const unsigned int existing = arcBetween(a.from, b.to);
+                // The first arc of a.from to b.to, as arcBetween finds it: an arc added here
+                // goes to the tail of the list, and a merge deletes only the arc just added.
+                const unsigned int existing = firstArcTo[b.to];
                 const unsigned int added = addArc(a.from, b.to, a.content + b.content);
                 if (existing != kNone)
                     mergeArcs(existing, added, type);
+                else
+                    firstArcTo[b.to] = added;
             }
+            for (auto* p = m_pNodes[a.from].outArcs.firstElement(); p != nullptr; p = p->m_pNext)
+                if (m_arcs[p->m_tValue].to < firstArcTo.size())
+                    firstArcTo[m_arcs[p->m_tValue].to] = kNone;
+        }
         deleteNode(i);
+    }
+}
+
+// Sets `firstArcTo`, all kNone on entry, to the first arc of `from` to each target, so that
+// joining a null node's neighbours looks each pair up at once instead of walking a list that
+// grows with every arc added. The caller clears the entries again from the same list.
+template <class N, class A>
+void NNetwork<N, A>::indexFirstArcs(unsigned int from, std::vector<unsigned int>& firstArcTo) const {
+    if (firstArcTo.size() < m_nNumNodes)
+        firstArcTo.resize(m_nNumNodes, kNone);
+    for (auto* p = m_pNodes[from].outArcs.firstElement(); p != nullptr; p = p->m_pNext) {
+        const unsigned int to = m_arcs[p->m_tValue].to;
+        if (firstArcTo[to] == kNone)
+            firstArcTo[to] = p->m_tValue;
     }
 }
 

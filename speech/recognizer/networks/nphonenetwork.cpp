@@ -190,7 +190,8 @@ void NPhoneNetwork::expandExits(unsigned int const& node) {
     for (auto* p = leaving.firstElement(); p != nullptr; p = p->m_pNext)
         exits.push_back({m_pWords->arc(p->m_tValue).to, m_pWords->arc(p->m_tValue).content});
     for (Exit const& exit : exits) {
-        const NLinkedList<unsigned int> first = firstNodes(exit.to);
+        // Held by reference: only firstNodes may move the word records, and it is done by now.
+        NLinkedList<unsigned int> const& first = firstNodes(exit.to);
         for (auto* f = first.firstElement(); f != nullptr; f = f->m_pNext)
             addArc(n, f->m_tValue, exit.score);
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 
@@ -166,4 +167,110 @@ TEST(NPhoneNetworkTest, MissingPartsAndEmptyPronunciationsAreRefused) {
               "NPhoneNetwork::setDict() - dictionary already set");
     EXPECT_EQ(ThrownText([&] { g.network.setWordNetwork(&g.words); }),
               "NPhoneNetwork::setWordNetwork() - word network already set");
+}
+
+namespace {
+
+// FNV-1a over the text, so that a table can pin a whole network in one number.
+std::uint64_t Fingerprint(std::string const& text) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// Every slot, dead ones too, with each node's arc lists in their order: later stages walk those
+// lists, so their order is part of the result.
+template <class N, class A>
+std::string DescribeSlots(NNetwork<N, A> const& network) {
+    std::ostringstream text;
+    for (unsigned int n = 0; n < network.numNodes(); ++n) {
+        auto const& node = network.node(n);
+        text << 'n' << n << (node.ok ? "+" : "-") << node.content << " out";
+        for (auto* p = node.outArcs.firstElement(); p != nullptr; p = p->m_pNext)
+            text << ' ' << p->m_tValue;
+        text << " in";
+        for (auto* p = node.inArcs.firstElement(); p != nullptr; p = p->m_pNext)
+            text << ' ' << p->m_tValue;
+        text << '\n';
+    }
+    for (unsigned int a = 0; a < network.numArcs(); ++a) {
+        auto const& arc = network.arc(a);
+        text << 'a' << a << (arc.ok ? "+" : "-") << arc.from << '>' << arc.to << '=' << arc.content << '\n';
+    }
+    return text.str();
+}
+
+// Fifty words of two to five phones, every seventh with a second pronunciation.
+std::string FiftyWords() {
+    std::string words;
+    unsigned int seed = 7;
+    auto next = [&seed](unsigned int range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    auto pron = [&]() {
+        std::string phones;
+        for (unsigned int k = 0, n = 2 + next(4); k < n; ++k)
+            phones += (k == 0 ? "p" : " p") + std::to_string(1 + next(9));
+        return phones;
+    };
+    for (unsigned int w = 0; w < 50; ++w) {
+        words += (w == 0 ? "w" : ";w") + std::to_string(10 + w) + "=" + pron();
+        if (w % 7 == 3)
+            words += "|" + pron();
+    }
+    return words;
+}
+
+std::string WordLoop(unsigned int count) {
+    std::string grammar = "(";
+    for (unsigned int w = 0; w < count; ++w)
+        grammar += std::string(w == 0 ? " w" : " | w") + std::to_string(10 + w);
+    return grammar + " ) *";
+}
+
+}  // namespace
+
+// The networks that grammars over fifty words become, slot for slot and list for list: the
+// string network after null expansion, its word network and the fully walked phone network.
+TEST(NPhoneNetworkTest, GrammarsGiveTheSameNetworksSlotForSlot) {
+    struct Case {
+        std::string grammar;
+        bool weighted;
+        unsigned int stringArcs;
+        unsigned int phoneNodes;
+        std::uint64_t labels;
+        std::uint64_t words;
+        std::uint64_t phones;
+    };
+    const Case cases[] = {
+        {WordLoop(50), false, 10303, 828, 13710757543828883332ull, 6906923813847143050ull,
+         11450123464913888684ull},
+        {"w10 ( 2 w11 | 3 w12 w13 ) * 4 [ 1 2 w14 | 5 w15 ] w16 ( 0 w17 | 1 w18 ) * 0.5 w13", true, 53, 44,
+         16136597437645509688ull, 8272284593084972588ull, 11904076154712875040ull},
+        {"( w20 [ w21 ] | w24 w24 * | ( w30 | w31 ) * ) * [ w17 ] w45", false, 109, 51,
+         3354829454861573319ull, 5443521692520513826ull, 3650531707088639559ull},
+    };
+    for (Case const& c : cases) {
+        Grammar grammar("sil p1 p2 p3 p4 p5 p6 p7 p8 p9", FiftyWords(), "");
+        NStringNetwork labels;
+        labels.setScale(100.0f);
+        ASSERT_TRUE(labels.loadRegex(Tokens(c.grammar), c.weighted)) << c.grammar;
+        labels.expandNulls(NString(), EXACT, false, false);
+        grammar.words = labels;
+        grammar.network.expandFully();
+        std::ostringstream phones;
+        phones << DescribeSlots(grammar.network);
+        for (unsigned int n = 0; n < grammar.network.numNodes(); ++n)
+            phones << n << ':' << grammar.network.wordNode(n) << ',' << grammar.network.pronNum(n) << ','
+                   << grammar.network.wordResult(n) << ',' << grammar.network.pronResult(n) << '\n';
+        EXPECT_EQ(labels.numArcs(), c.stringArcs) << c.grammar;
+        EXPECT_EQ(grammar.network.numNodes(), c.phoneNodes) << c.grammar;
+        EXPECT_EQ(Fingerprint(DescribeSlots(labels)), c.labels) << c.grammar;
+        EXPECT_EQ(Fingerprint(DescribeSlots(grammar.words)), c.words) << c.grammar;
+        EXPECT_EQ(Fingerprint(phones.str()), c.phones) << c.grammar;
+    }
 }

@@ -50,6 +50,12 @@ void NWordNetwork::convert(NStringNetwork const& net, char const* method, Word w
     if (m_pDict == nullptr)
         Error::chuck("NWordNetwork::%s() - cannot convert from orthography network with no dictionary set",
                      method);
+    // The arc store is sized once for the live arcs instead of doubling its way up to them.
+    unsigned int liveArcs = 0;
+    for (unsigned int a = 0; a < net.numArcs(); ++a)
+        liveArcs += net.arc(a).ok ? 1 : 0;
+    if (m_arcs.capacity() < liveArcs)
+        m_arcs.resize(m_arcs.size(), liveArcs);
     for (unsigned int k = 0; k < net.numNodes(); ++k) {
         if (!net.node(k).ok) {
             deleteNode(addNode(0));
