@@ -38,6 +38,8 @@ endif()
 # computing tests get a longer time limit there, so a slow run is not taken for a hang.
 if(CLEANER_SANITIZE OR CLEANER_TSAN)
     set(CLEANER_TEST_TIMEOUT 1200)
+    # Tests that wait in real time for a whole simulated run scale their waits by it.
+    add_compile_definitions(CLEANER_INSTRUMENTED=1)
 else()
     set(CLEANER_TEST_TIMEOUT 300)
 endif()

@@ -57,7 +57,13 @@ constexpr int kLockstepWaitMs = 1000;
 constexpr int kPacketWaitMs = 10000;
 // Starting every service of a run under ThreadSanitizer, beside other runs, has taken over 30 s.
 constexpr int kStartWaitMs = 90000;
+#ifdef CLEANER_INSTRUMENTED
+// A whole run of the instrumented program in lockstep goes slower than the robot's own time
+// beside other runs: a minute of it has taken more than a minute.
+constexpr int kEndWaitMs = 300000;
+#else
 constexpr int kEndWaitMs = 60000;
+#endif
 constexpr int kPollMs = 10;
 
 // A process builds its port map once, with the IPC prefix of the first run it joins.
