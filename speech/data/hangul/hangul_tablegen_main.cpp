@@ -75,6 +75,16 @@ bool IsSyllable(long u) {
     return u >= 0xAC00 && u <= 0xD7A3;
 }
 
+// The Johab code of a compatibility jamo U+3131..U+3163 standing alone.
+int CompatJohab(long u) {
+    const Jamo& j = kCompat[u - 0x3131];
+    if (j.medial != kFill)
+        return Johab(1, j.medial, 1);
+    if (j.initial != kFill)
+        return Johab(j.initial, 2, 1);
+    return Johab(1, 2, j.final);
+}
+
 void Write(FILE* out, const char* name, const std::vector<int>& values) {
     std::fprintf(out, "const unsigned short %s[%zu] = {", name, values.size());
     for (size_t i = 0; i < values.size(); i++)
@@ -82,8 +92,8 @@ void Write(FILE* out, const char* name, const std::vector<int>& values) {
     std::fprintf(out, "\n};\n\n");
 }
 
-// The Johab form of UTF-8 text: Hangul syllables as two bytes, high byte first; false when the
-// text holds another non-ASCII character.
+// The Johab form of UTF-8 text: Hangul syllables and lone jamo as two bytes, high byte first;
+// false when the text holds another non-ASCII character.
 bool ToJohab(const std::string& utf8, std::string* johab) {
     std::string utf32;
     if (!OSAC::ConvertText("UTF-32LE", "UTF-8", utf8, &utf32))
@@ -95,8 +105,8 @@ bool ToJohab(const std::string& utf8, std::string* johab) {
             u = u << 8 | static_cast<unsigned char>(utf32[i + b]);
         if (u < 0x80) {
             johab->push_back(static_cast<char>(u));
-        } else if (IsSyllable(u)) {
-            const int code = SyllableJohab(u);
+        } else if (IsSyllable(u) || (u >= 0x3131 && u <= 0x3163)) {
+            const int code = IsSyllable(u) ? SyllableJohab(u) : CompatJohab(u);
             johab->push_back(static_cast<char>(code >> 8));
             johab->push_back(static_cast<char>(code & 0xFF));
         } else {
@@ -177,13 +187,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "hangul_tablegen: 0xA4%02X is no jamo\n", trail);
             return 1;
         }
-        const Jamo& j = kCompat[u - 0x3131];
-        if (j.medial != kFill)
-            single.push_back(Johab(1, j.medial, 1));
-        else if (j.initial != kFill)
-            single.push_back(Johab(j.initial, 2, 1));
-        else
-            single.push_back(Johab(1, 2, j.final));
+        single.push_back(CompatJohab(u));
     }
     iconv_close(cd);
     if (ks.size() != 2350 || ext.size() != 8822 || single.size() != 51) {

@@ -33,6 +33,26 @@ std::unique_ptr<SENTENCE> HandRecord(const std::vector<HandWord>& words) {
     return s;
 }
 
+std::unique_ptr<SENTENCE> MorphemeRecord(const std::string& morphemes) {
+    std::stringstream parts(morphemes);
+    std::string part, text;
+    std::vector<std::pair<std::string, std::string>> list;
+    while (std::getline(parts, part, '+')) {
+        const size_t slash = part.rfind('/');
+        list.emplace_back(Utf8ToJohab(part.substr(0, slash)), part.substr(slash + 1));
+        text += part.substr(0, slash);
+    }
+    std::unique_ptr<SENTENCE> s = HandRecord({{text, "", 2}});
+    POSTAG& pt = s->PT[0];
+    pt.CodeNum = 0;
+    for (const auto& [johab, tag] : list) {
+        std::snprintf(pt.Code_W[pt.CodeNum], sizeof pt.Code_W[0], "%s", johab.c_str());
+        std::snprintf(pt.Code_A[pt.CodeNum], sizeof pt.Code_A[0], "%s", tag.c_str());
+        pt.CodeNum++;
+    }
+    return s;
+}
+
 std::unique_ptr<SENTENCE> PhrasedRecord(const std::string& utf8) {
     std::unique_ptr<SENTENCE> s(new SENTENCE());
     GetPosTagging(Utf8ToJohab(utf8).c_str(), s.get());

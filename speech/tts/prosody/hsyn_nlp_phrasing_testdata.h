@@ -14,6 +14,8 @@ struct HandWord {
     short bi;
 };
 std::unique_ptr<SENTENCE> HandRecord(const std::vector<HandWord>& words);
+// One word of morphemes written "TEXT/TAG+TEXT/TAG..." (UTF-8; its text is their texts joined).
+std::unique_ptr<SENTENCE> MorphemeRecord(const std::string& morphemes);
 // The sentence tagged by the engine (the built dictionary loaded) and phrased.
 std::unique_ptr<SENTENCE> PhrasedRecord(const std::string& utf8);
 std::string LastTagOf(const POSTAG& pt);
