@@ -1,15 +1,8 @@
 #include "hsyn_mk_ipd.h"
 
-#include <initializer_list>
+#include "hsyn_cart_sets.h"
 
 namespace {
-
-bool In(int value, std::initializer_list<int> set) {
-    for (const int v : set)
-        if (v == value)
-            return true;
-    return false;
-}
 
 // The features by name: the tags of the word two before (L2L, L2R), one before (L1R; its first
 // tag is never tested), the word (CL, CR) and the words after (R1L, R1R, R2R; the first tag two

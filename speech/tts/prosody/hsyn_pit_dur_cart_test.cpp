@@ -1,0 +1,93 @@
+#include "hsyn_pit_dur_cart.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+// Each case sets some features (the rest are 127, a value no node names) and gives the leaf.
+TEST(RightDurationTreeTest, LeavesOfItsPaths) {
+    struct Case {
+        std::vector<std::pair<int, int>> set;
+        int dur, dev;
+    };
+    const Case cases[] = {
+        {{}, 42, 18},                                   // every otherwise branch
+        {{{1, 3}, {3, 41}, {15, 3}}, 127, 24},          // a pause after a phrase end
+        {{{1, 3}, {3, 43}}, 127, 19},                   //
+        {{{1, 3}, {2, 16}, {3, 8}}, 56, 7},             //
+        {{{1, 3}, {3, 21}}, 82, 16},                    //
+        {{{1, 3}}, 72, 14},                             //
+        {{{1, 0}, {3, 4}, {4, 10}, {0, 1}}, 9, 5},      // inside a word
+        {{{1, 1}, {3, 4}, {4, 10}}, 13, 7},             //
+        {{{1, 0}, {3, 3}}, 9, 4},                       //
+        {{{1, 0}, {3, 14}, {2, 9}}, 11, 5},             //
+        {{{1, 0}, {3, 14}}, 15, 6},                     //
+        {{{1, 0}, {3, 8}, {2, 5}, {4, 16}}, 15, 6},     //
+        {{{1, 0}, {3, 9}, {2, 46}}, 12, 6},             //
+        {{{1, 0}, {3, 26}, {4, 2}, {0, 0}}, 24, 8},     //
+        {{{1, 0}, {3, 29}, {7, 87}}, 15, 6},            //
+        {{{1, 0}, {2, 3}, {4, 30}}, 25, 9},             //
+        {{{1, 0}, {2, 3}, {4, 36}}, 37, 11},            //
+        {{{1, 0}, {2, 3}, {3, 34}, {17, 0}}, 38, 12},   //
+        {{{1, 0}, {2, 3}}, 25, 8},                      //
+        {{{1, 0}, {2, 12}}, 20, 8},                     //
+        {{{1, 0}, {2, 46}}, 16, 8},                     //
+        {{{1, 0}, {4, 16}, {3, 23}, {0, 0}}, 30, 9},    //
+        {{{1, 0}, {4, 16}, {16, 1}}, 64, 11},           //
+        {{{1, 0}, {3, 41}, {2, 39}}, 28, 9},            //
+        {{{1, 0}, {3, 41}, {4, 12}}, 37, 12},           //
+        {{{1, 0}, {16, 23}, {2, 42}}, 39, 9},           //
+        {{{1, 0}, {0, 1}, {2, 40}}, 32, 10},            //
+        {{{1, 0}}, 41, 13},                             //
+        {{{1, 2}, {3, 42}, {16, 3}, {4, 35}}, 39, 24},  // at a word boundary
+        {{{1, 2}, {3, 42}, {16, 3}, {2, 30}}, 52, 24},  //
+        {{{1, 2}, {3, 42}, {16, 21}, {2, 30}, {7, 72}}, 60, 22},
+        {{{1, 2}, {3, 42}, {16, 21}, {2, 30}, {4, 33}}, 82, 41},
+        {{{1, 2}, {3, 42}, {16, 21}, {2, 30}}, 63, 36},  //
+        {{{1, 2}, {3, 22}, {6, 43}, {4, 15}, {16, 20}, {5, 14}}, 127, 51},
+        {{{1, 2}, {3, 22}, {6, 43}, {13, 4}, {5, 8}}, 110, 42},
+        {{{1, 2}, {3, 22}, {6, 43}, {13, 4}, {16, 23}}, 110, 45},
+        {{{1, 2}, {3, 22}, {6, 43}}, 87, 47},   //
+        {{{1, 2}, {3, 22}, {2, 29}}, 71, 38},   //
+        {{{1, 2}, {3, 22}}, 57, 24},            //
+        {{{1, 2}, {16, 26}, {3, 24}}, 34, 16},  //
+        {{{1, 2}, {16, 26}, {0, 0}}, 25, 15},   //
+        {{{1, 2}, {3, 28}}, 27, 12},            //
+        {{{1, 2}, {3, 26}, {4, 37}}, 50, 20},   //
+        {{{1, 2}, {6, 59}}, 49, 21},            //
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        unsigned char D[20];
+        for (unsigned char& d : D)
+            d = 127;
+        for (const auto& [index, value] : cases[i].set)
+            D[index] = static_cast<unsigned char>(value);
+        unsigned char dur = 0, dev = 0;
+        RDurCART(D, &dur, &dev);
+        EXPECT_EQ(dur, cases[i].dur) << "case " << i;
+        EXPECT_EQ(dev, cases[i].dev) << "case " << i;
+    }
+}
+
+// Any feature vector ends in a leaf within the tree's ranges.
+TEST(RightDurationTreeTest, LeavesStayWithinTheirRanges) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 130);
+    for (int n = 0; n < 20000; ++n) {
+        unsigned char D[20];
+        for (unsigned char& d : D)
+            d = static_cast<unsigned char>(byte(random) % 131);
+        D[1] = static_cast<unsigned char>(n % 4);
+        unsigned char dur = 0, dev = 0;
+        RDurCART(D, &dur, &dev);
+        ASSERT_GE(dur, 9);
+        ASSERT_LE(dur, 127);
+        ASSERT_GE(dev, 4);
+        ASSERT_LE(dev, 51);
+    }
+}
+
+}  // namespace
