@@ -8,8 +8,9 @@
 namespace {
 
 void CopyCut(char* out, const char* in, size_t size) {
-    std::strncpy(out, in, size - 1);
-    out[size - 1] = 0;
+    const size_t n = strnlen(in, size - 1);
+    std::memmove(out, in, n);
+    out[n] = 0;
 }
 
 // A phrase end after the word; a word whose text or tag list is full keeps its fields.
