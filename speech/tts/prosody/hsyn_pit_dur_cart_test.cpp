@@ -90,4 +90,70 @@ TEST(RightDurationTreeTest, LeavesStayWithinTheirRanges) {
     }
 }
 
+// The paths of the pitch and left-duration trees that their upper levels give in full.
+TEST(PitchAndLeftDurationTreeTest, PathsKnownInFull) {
+    using Tree = void (*)(const unsigned char*, unsigned char*, unsigned char*);
+    struct Case {
+        Tree tree;
+        std::vector<std::pair<int, int>> set;
+        int value, dev;
+    };
+    const Case cases[] = {
+        {PitCART, {{6, 4}, {4, 19}, {2, 16}, {3, 42}}, 62, 8},
+        {PitCART, {{6, 4}, {4, 19}, {2, 16}}, 58, 8},
+        {PitCART, {{6, 4}, {4, 2}, {17, 28}, {3, 46}, {1, 3}}, 61, 12},
+        {PitCART, {{6, 5}}, 62, 8},
+        {LDurCART, {{4, 38}, {7, 65}, {3, 20}, {2, 21}, {5, 6}}, 93, 15},
+        {LDurCART, {{4, 38}, {7, 87}, {3, 26}, {2, 29}}, 86, 10},
+        {LDurCART, {{4, 40}, {7, 65}, {3, 8}, {9, 0}}, 127, 21},
+        {LDurCART, {{4, 37}, {3, 42}}, 2, 2},
+        {LDurCART, {{3, 41}}, 4, 1},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        unsigned char D[20];
+        for (unsigned char& d : D)
+            d = 127;
+        for (const auto& [index, value] : cases[i].set)
+            D[index] = static_cast<unsigned char>(value);
+        unsigned char value = 0, dev = 0;
+        cases[i].tree(D, &value, &dev);
+        EXPECT_EQ(value, cases[i].value) << "case " << i;
+        EXPECT_EQ(dev, cases[i].dev) << "case " << i;
+    }
+}
+
+// Any feature vector reaches a leaf within the tree's ranges, through every subtree.
+TEST(PitchAndLeftDurationTreeTest, LeavesStayWithinTheirRanges) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> byte(0, 130);
+    for (int n = 0; n < 20000; ++n) {
+        unsigned char D[20];
+        for (unsigned char& d : D)
+            d = static_cast<unsigned char>(byte(random));
+        D[6] = static_cast<unsigned char>(n % 7);
+        D[1] = static_cast<unsigned char>(n % 4);
+        unsigned char value = 0, dev = 0;
+        PitCART(D, &value, &dev);
+        ASSERT_GE(value, 36);
+        ASSERT_LE(value, 78);
+        ASSERT_GE(dev, 4);
+        ASSERT_LE(dev, 24);
+        LDurCART(D, &value, &dev);
+        ASSERT_GE(value, 2);
+        ASSERT_LE(value, 127);
+        ASSERT_GE(dev, 1);
+        ASSERT_LE(dev, 40);
+    }
+    for (int branch = 0; branch < PITCH_SUBTREES; ++branch) {
+        const unsigned char D[20] = {};
+        const CartLeaf leaf = PitchSubtree(branch, D);
+        EXPECT_TRUE(leaf.value >= 36 && leaf.value <= 78 && leaf.dev >= 4 && leaf.dev <= 24) << branch;
+    }
+    for (int branch = 0; branch < LDUR_SUBTREES; ++branch) {
+        const unsigned char D[20] = {};
+        const CartLeaf leaf = LeftDurationSubtree(branch, D);
+        EXPECT_TRUE(leaf.value >= 2 && leaf.value <= 127 && leaf.dev >= 1 && leaf.dev <= 40) << branch;
+    }
+}
+
 }  // namespace
