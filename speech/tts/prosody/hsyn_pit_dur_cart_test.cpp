@@ -7,10 +7,25 @@
 
 namespace {
 
+using Tree = void (*)(const unsigned char*, unsigned char*, unsigned char*);
+using Features = std::vector<std::pair<int, int>>;  // feature index, value
+
+// The leaf of a vector whose features are 127 (a value no node names) but those set.
+std::pair<int, int> LeafOf(Tree tree, const Features& set) {
+    unsigned char D[20];
+    for (unsigned char& d : D)
+        d = 127;
+    for (const auto& [index, value] : set)
+        D[index] = static_cast<unsigned char>(value);
+    unsigned char value = 0, dev = 0;
+    tree(D, &value, &dev);
+    return {value, dev};
+}
+
 // Each case sets some features (the rest are 127, a value no node names) and gives the leaf.
 TEST(RightDurationTreeTest, LeavesOfItsPaths) {
     struct Case {
-        std::vector<std::pair<int, int>> set;
+        Features set;
         int dur, dev;
     };
     const Case cases[] = {
@@ -59,17 +74,8 @@ TEST(RightDurationTreeTest, LeavesOfItsPaths) {
         {{{1, 2}, {3, 26}, {4, 37}}, 50, 20},   //
         {{{1, 2}, {6, 59}}, 49, 21},            //
     };
-    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-        unsigned char D[20];
-        for (unsigned char& d : D)
-            d = 127;
-        for (const auto& [index, value] : cases[i].set)
-            D[index] = static_cast<unsigned char>(value);
-        unsigned char dur = 0, dev = 0;
-        RDurCART(D, &dur, &dev);
-        EXPECT_EQ(dur, cases[i].dur) << "case " << i;
-        EXPECT_EQ(dev, cases[i].dev) << "case " << i;
-    }
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+        EXPECT_EQ(LeafOf(RDurCART, cases[i].set), std::make_pair(cases[i].dur, cases[i].dev)) << "case " << i;
 }
 
 // Any feature vector ends in a leaf within the tree's ranges.
@@ -92,10 +98,9 @@ TEST(RightDurationTreeTest, LeavesStayWithinTheirRanges) {
 
 // The paths of the pitch and left-duration trees that their upper levels give in full.
 TEST(PitchAndLeftDurationTreeTest, PathsKnownInFull) {
-    using Tree = void (*)(const unsigned char*, unsigned char*, unsigned char*);
     struct Case {
         Tree tree;
-        std::vector<std::pair<int, int>> set;
+        Features set;
         int value, dev;
     };
     const Case cases[] = {
@@ -109,17 +114,9 @@ TEST(PitchAndLeftDurationTreeTest, PathsKnownInFull) {
         {LDurCART, {{4, 37}, {3, 42}}, 2, 2},
         {LDurCART, {{3, 41}}, 4, 1},
     };
-    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-        unsigned char D[20];
-        for (unsigned char& d : D)
-            d = 127;
-        for (const auto& [index, value] : cases[i].set)
-            D[index] = static_cast<unsigned char>(value);
-        unsigned char value = 0, dev = 0;
-        cases[i].tree(D, &value, &dev);
-        EXPECT_EQ(value, cases[i].value) << "case " << i;
-        EXPECT_EQ(dev, cases[i].dev) << "case " << i;
-    }
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+        EXPECT_EQ(LeafOf(cases[i].tree, cases[i].set), std::make_pair(cases[i].value, cases[i].dev))
+            << "case " << i;
 }
 
 // Any feature vector reaches a leaf within the tree's ranges, through every subtree.
