@@ -4,9 +4,11 @@
 // the Johab code is our own arithmetic on the Unicode syllable.
 // With --cp949 it writes a source file whose strings are written in UTF-8 with its non-ASCII
 // bytes in CP949 as octal escapes, so that the engine's word tables read as text in the tree.
+// With --johab it writes such a source with its Hangul syllables in Johab (high byte first), for
+// word tables matched on the tagged sentence's text.
 // With --bare PREFIX it writes the same tables named PREFIX plus the names below, for a library
 // that includes nothing of the text front end.
-// Usage: hangul_tablegen [--bare PREFIX] OUT.cpp | hangul_tablegen --cp949 IN.cpp.in OUT.cpp
+// Usage: hangul_tablegen [--bare PREFIX] OUT.cpp | hangul_tablegen --cp949|--johab IN.cpp.in OUT.cpp
 #include <iconv.h>
 
 #include "hangul_charset.h"
@@ -73,6 +75,16 @@ bool IsSyllable(long u) {
     return u >= 0xAC00 && u <= 0xD7A3;
 }
 
+// The Johab code of a compatibility jamo U+3131..U+3163 standing alone.
+int CompatJohab(long u) {
+    const Jamo& j = kCompat[u - 0x3131];
+    if (j.medial != kFill)
+        return Johab(1, j.medial, 1);
+    if (j.initial != kFill)
+        return Johab(j.initial, 2, 1);
+    return Johab(1, 2, j.final);
+}
+
 void Write(FILE* out, const char* name, const std::vector<int>& values) {
     std::fprintf(out, "const unsigned short %s[%zu] = {", name, values.size());
     for (size_t i = 0; i < values.size(); i++)
@@ -80,8 +92,33 @@ void Write(FILE* out, const char* name, const std::vector<int>& values) {
     std::fprintf(out, "\n};\n\n");
 }
 
-// Copies a UTF-8 source with its non-ASCII characters in CP949, each byte an octal escape.
-int WriteCp949Source(const char* inPath, const char* outPath) {
+// The Johab form of UTF-8 text: Hangul syllables and lone jamo as two bytes, high byte first;
+// false when the text holds another non-ASCII character.
+bool ToJohab(const std::string& utf8, std::string* johab) {
+    std::string utf32;
+    if (!OSAC::ConvertText("UTF-32LE", "UTF-8", utf8, &utf32))
+        return false;
+    johab->clear();
+    for (size_t i = 0; i + 3 < utf32.size(); i += 4) {
+        long u = 0;
+        for (int b = 3; b >= 0; b--)
+            u = u << 8 | static_cast<unsigned char>(utf32[i + b]);
+        if (u < 0x80) {
+            johab->push_back(static_cast<char>(u));
+        } else if (IsSyllable(u) || (u >= 0x3131 && u <= 0x3163)) {
+            const int code = IsSyllable(u) ? SyllableJohab(u) : CompatJohab(u);
+            johab->push_back(static_cast<char>(code >> 8));
+            johab->push_back(static_cast<char>(code & 0xFF));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Copies a UTF-8 source with its non-ASCII characters in CP949 (or Johab), each byte an octal
+// escape.
+int WriteEncodedSource(const char* inPath, const char* outPath, bool johab) {
     std::ifstream in(inPath, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {
@@ -89,8 +126,9 @@ int WriteCp949Source(const char* inPath, const char* outPath) {
         return 1;
     }
     std::string converted;
-    if (!OSAC::ConvertText("CP949", "UTF-8", text, &converted)) {
-        std::fprintf(stderr, "hangul_tablegen: %s: no CP949 form after byte %zu\n", inPath, converted.size());
+    if (johab ? !ToJohab(text, &converted) : !OSAC::ConvertText("CP949", "UTF-8", text, &converted)) {
+        std::fprintf(stderr, "hangul_tablegen: %s: no %s form after byte %zu\n", inPath,
+                     johab ? "Johab" : "CP949", converted.size());
         return 1;
     }
     FILE* out = std::fopen(outPath, "w");
@@ -111,13 +149,13 @@ int WriteCp949Source(const char* inPath, const char* outPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--cp949") == 0)
-        return WriteCp949Source(argv[2], argv[3]);
+    if (argc == 4 && (std::strcmp(argv[1], "--cp949") == 0 || std::strcmp(argv[1], "--johab") == 0))
+        return WriteEncodedSource(argv[2], argv[3], argv[1][2] == 'j');
     const bool bare = argc == 4 && std::strcmp(argv[1], "--bare") == 0;
     if (argc != 2 && !bare) {
-        std::fprintf(
-            stderr,
-            "usage: hangul_tablegen [--bare PREFIX] OUT.cpp | hangul_tablegen --cp949 IN.cpp.in OUT.cpp\n");
+        std::fprintf(stderr,
+                     "usage: hangul_tablegen [--bare PREFIX] OUT.cpp | hangul_tablegen --cp949|--johab "
+                     "IN.cpp.in OUT.cpp\n");
         return 2;
     }
     const std::string prefix = bare ? argv[2] : "";
@@ -149,13 +187,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "hangul_tablegen: 0xA4%02X is no jamo\n", trail);
             return 1;
         }
-        const Jamo& j = kCompat[u - 0x3131];
-        if (j.medial != kFill)
-            single.push_back(Johab(1, j.medial, 1));
-        else if (j.initial != kFill)
-            single.push_back(Johab(j.initial, 2, 1));
-        else
-            single.push_back(Johab(1, 2, j.final));
+        single.push_back(CompatJohab(u));
     }
     iconv_close(cd);
     if (ks.size() != 2350 || ext.size() != 8822 || single.size() != 51) {

@@ -1,0 +1,12 @@
+// The deeper levels of the pitch and left-duration trees: until subtrees trained on the
+// recordings of the generated voice take this file's place, every open branch ends in one leaf
+// in the middle of its tree's range.
+#include "hsyn_pit_dur_cart.h"
+
+CartLeaf PitchSubtree(int, const unsigned char*) {
+    return {55, 12};
+}
+
+CartLeaf LeftDurationSubtree(int, const unsigned char*) {
+    return {30, 10};
+}
