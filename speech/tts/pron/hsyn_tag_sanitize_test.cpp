@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hsyn_tag_fuzz_testdata.h"
+#include "tts_random_text.h"
 
 namespace {
 
@@ -56,21 +57,10 @@ const std::vector<std::string> kPieces = {"\xc7\xd0\xb1\xb3",
                                           "$",
                                           "/"};
 
-// A sentence of up to 150 bytes: pieces, and now and then one byte of any value but 0.
-std::string RandomSentence(std::mt19937* random) {
-    std::uniform_int_distribution<int> count(0, 59), piece(0, static_cast<int>(kPieces.size()) - 1),
-        byte(1, 255), raw(0, 5);
-    std::string sentence;
-    for (int k = count(*random); k > 0 && sentence.size() < 150; --k)
-        sentence +=
-            raw(*random) == 0 ? std::string(1, static_cast<char>(byte(*random))) : kPieces[piece(*random)];
-    return sentence;
-}
-
 TEST(TagSanitized, RandomSentencesStayInsideTheArrays) {
     std::mt19937 random(5151);
     for (int round = 0; round < 600; ++round) {
-        const std::string input = RandomSentence(&random);
+        const std::string input = TTS_RandomText(&random, kPieces, 59, 6);
         TagAndCheck(reinterpret_cast<const uint8_t*>(input.data()), input.size());
     }
 }
@@ -79,9 +69,7 @@ TEST(TagSanitized, RandomSentencesStayInsideTheArrays) {
 TEST(TagSanitized, SentencesAtTheLimitsStayInsideTheArrays) {
     const std::vector<std::string> pieces = {"a,", "a ", "\xc7\xcf", "\xc7\xcf ", "\xb0\xa1 ", ". "};
     for (const std::string& piece : pieces) {
-        std::string input;
-        while (input.size() + piece.size() <= 150)
-            input += piece;
+        const std::string input = TTS_RepeatedText(piece);
         TagAndCheck(reinterpret_cast<const uint8_t*>(input.data()), input.size());
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hsyn_prosody_fuzz_testdata.h"
+#include "tts_random_text.h"
 
 namespace {
 
@@ -47,23 +48,10 @@ const std::vector<std::string> kPieces = {"\xc7\xd0\xb1\xb3",
                                           "\x01",
                                           "~"};
 
-std::string RandomSentence(std::mt19937* random, bool blanks) {
-    std::uniform_int_distribution<int> count(0, 70), piece(0, static_cast<int>(kPieces.size()) - 1),
-        byte(1, 255), raw(0, 7);
-    std::string sentence;
-    for (int k = count(*random); k > 0 && sentence.size() < 150; --k) {
-        const std::string next =
-            raw(*random) == 0 ? std::string(1, static_cast<char>(byte(*random))) : kPieces[piece(*random)];
-        if (blanks || next[0] != ' ')
-            sentence += next;
-    }
-    return sentence;
-}
-
 TEST(ProsodySanitized, RandomSentencesStayInsideTheArrays) {
     std::mt19937 random(2718);
     for (int round = 0; round < 300; ++round) {
-        const std::string input = RandomSentence(&random, round % 3 != 0);
+        const std::string input = TTS_RandomText(&random, kPieces, 70, 8, round % 3 != 0);
         PhraseAndCheck(reinterpret_cast<const uint8_t*>(input.data()), input.size());
     }
 }
@@ -73,9 +61,7 @@ TEST(ProsodySanitized, SentencesAtTheLimitsStayInsideTheArrays) {
     const std::vector<std::string> pieces = {"\xc7\xcf", "\xc7\xcf ", "\xbc\xbc \xb8\xb6\xb8\xae ",
                                              "1",        ". ",        "\xc7\xd0\xb1\xb3\xbf\xa1\xbc\xad"};
     for (const std::string& piece : pieces) {
-        std::string input;
-        while (input.size() + piece.size() <= 150)
-            input += piece;
+        const std::string input = TTS_RepeatedText(piece);
         PhraseAndCheck(reinterpret_cast<const uint8_t*>(input.data()), input.size());
     }
 }
