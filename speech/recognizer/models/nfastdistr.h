@@ -11,7 +11,7 @@
 #include "models/nchunkheader.h"
 #include "models/ndistr.h"
 #include "models/nfastgauss.h"
-#include "models/nwrap32.h"
+#include "wrap32.h"
 
 template <class M, class K, class F, class V>
 class NFastFixedDistribution : public NDistribution {

@@ -14,7 +14,7 @@
 #include "base/nstring.h"
 #include "models/nfpscale.h"
 #include "models/nkernelplanes.h"
-#include "models/nwrap32.h"
+#include "wrap32.h"
 
 template <class M, class K, class V>
 class NFastFixedGaussians {

@@ -2,7 +2,7 @@
 #include "models/nkernelplanes.h"
 
 #include "models/nbytes.h"
-#include "models/nwrap32.h"
+#include "wrap32.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
