@@ -39,7 +39,7 @@ void Reciprocal(int32_t* out, int32_t re, int32_t im) {
     }
     const int32_t z = static_cast<int32_t>(static_cast<uint32_t>(2147483648ULL / nMagnitude));
     out[0] = FE_MulShr(re, z, 8);
-    out[1] = FE_Sub32(0, FE_MulShr(im, z, 8));
+    out[1] = WrapSub(0, FE_MulShr(im, z, 8));
 }
 
 int16_t Low16(int32_t value) {
@@ -55,16 +55,16 @@ void Complex_FP32(int32_t* out, int32_t re, int32_t im) {
 
 void Conjg_FP32(int32_t* out, int32_t re, int32_t im) {
     out[0] = re;
-    out[1] = FE_Sub32(0, im);
+    out[1] = WrapSub(0, im);
 }
 
 void Cadd_FP32(int32_t* out, int32_t aRe, int32_t aIm, int32_t bRe, int32_t bIm) {
-    out[0] = FE_Add32(aRe, bRe);
-    out[1] = FE_Add32(aIm, bIm);
+    out[0] = WrapAdd(aRe, bRe);
+    out[1] = WrapAdd(aIm, bIm);
 }
 
 void Csub_FP32(int32_t* out, int32_t aRe, int32_t aIm, int32_t bRe, int32_t bIm) {
-    Reciprocal(out, FE_Sub32(aRe, bRe), FE_Sub32(aIm, bIm));
+    Reciprocal(out, WrapSub(aRe, bRe), WrapSub(aIm, bIm));
 }
 
 void CRECIP_FP32(int32_t* out, int32_t re, int32_t im) {
@@ -89,12 +89,12 @@ int32_t Cmul_FP32_Q8(int32_t aRe, int32_t aIm, int32_t bRe, int32_t bIm) {
 }
 
 int32_t CmulConj_FP32(int32_t aRe, int32_t aIm, int32_t bRe, int32_t bIm) {
-    return Pack(FE_Sub32(0, FE_Wrap32(ProductRe(aRe, aIm, bRe, bIm) >> 32)),
-                FE_Sub32(0, FE_Wrap32(ProductIm(aRe, aIm, bRe, bIm) >> 32)));
+    return Pack(WrapSub(0, FE_Wrap32(ProductRe(aRe, aIm, bRe, bIm) >> 32)),
+                WrapSub(0, FE_Wrap32(ProductIm(aRe, aIm, bRe, bIm) >> 32)));
 }
 
 int32_t Cabs_FP32(int32_t re, int32_t im) {
-    return FE_Add32(FE_Wrap32(Product(re, re) >> 24), FE_Wrap32(Product(im, im) >> 24));
+    return WrapAdd(FE_Wrap32(Product(re, re) >> 24), FE_Wrap32(Product(im, im) >> 24));
 }
 
 int32_t Cabs_FP32_MIC(int32_t re, int32_t im) {
@@ -105,13 +105,13 @@ int32_t Cabs_FP32_MIC(int32_t re, int32_t im) {
 int32_t Cabs_FP32_filterUpdate(int32_t re, int32_t im) {
     const int16_t a = Low16(re >> 12);
     const int16_t b = Low16(im >> 12);
-    return FE_Add32(a * a, b * b);
+    return WrapAdd(a * a, b * b);
 }
 
 int32_t Cabs_FP32_filterUpdate_1(int32_t re, int32_t im) {
     const int16_t a = Low16(re >> 4);
     const int16_t b = Low16(im >> 4);
-    return FE_Add32(a * a, b * b);
+    return WrapAdd(a * a, b * b);
 }
 
 void RCmul_FP32(int32_t* out, int32_t s, int32_t re, int32_t im) {
@@ -141,8 +141,8 @@ void RCdiv_FP32_1(int32_t* out, int32_t re, int32_t im, int32_t s) {
 }
 
 void RCdiv_FP32_2(int32_t* out, int32_t re, int32_t im, int32_t s) {
-    out[0] = FE_Mul32(re, s) >> 8;
-    out[1] = FE_Mul32(im, s) >> 8;
+    out[0] = WrapMul(re, s) >> 8;
+    out[1] = WrapMul(im, s) >> 8;
 }
 
 void RCdiv_FP32_3(int32_t* out, int32_t re, int32_t im, int32_t s) {
@@ -152,5 +152,5 @@ void RCdiv_FP32_3(int32_t* out, int32_t re, int32_t im, int32_t s) {
 
 void RCDiv_Conjg_FP32(int32_t* out, int32_t re, int32_t im, int32_t s) {
     out[0] = FE_MulShr(re, s, 8);
-    out[1] = FE_Sub32(0, FE_MulShr(im, s, 8));
+    out[1] = WrapSub(0, FE_MulShr(im, s, 8));
 }

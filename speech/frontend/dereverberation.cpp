@@ -27,7 +27,7 @@ int32_t* Power(int32_t* record, int framesAgo) {
 
 // 0.9 old + 0.1 new in Q12.
 int32_t Smooth(int32_t old, int32_t value) {
-    return FE_Add32(FE_MulShr(old, kKeep, 12), FE_MulShr(value, kTake, 12));
+    return WrapAdd(FE_MulShr(old, kKeep, 12), FE_MulShr(value, kTake, 12));
 }
 
 int32_t PowerOf(int32_t word) {
@@ -50,16 +50,16 @@ int32_t Log_Mean(const int32_t* words, int32_t start, int32_t count) {
 
 void RTE_Gradient_Process(const int32_t* window, int32_t* record) {
     for (int n = 0; n < kFrame; ++n)
-        record[DEREVER_ENVELOPE + n] = FE_Mul32(window[n], window[n]) >> 8;
+        record[DEREVER_ENVELOPE + n] = WrapMul(window[n], window[n]) >> 8;
     const int32_t a = Log_Mean(record, DEREVER_CARRY, kFrame);
     const int32_t b = Log_Mean(record, DEREVER_ENVELOPE, kFrame);
-    const int32_t d = FE_Mul32(FE_Sub32(b, a), 80);
+    const int32_t d = WrapMul(WrapSub(b, a), 80);
     if (d >= kSlopeLow && d <= kSlopeHigh) {
         int32_t& nPosition = record[DEREVER_POSITION];
         if (nPosition < 0 || nPosition >= DEREVER_SLOPE_RING)
             nPosition = 0;
         record[DEREVER_SLOPES + nPosition] = d >> 5;
-        record[DEREVER_SUM] = FE_Add32(record[DEREVER_SUM], d >> 5);
+        record[DEREVER_SUM] = WrapAdd(record[DEREVER_SUM], d >> 5);
         nPosition = nPosition + 1 == DEREVER_SLOPE_RING ? 0 : nPosition + 1;
     }
     std::memmove(record + DEREVER_CARRY, record + DEREVER_ENVELOPE, kCarried * sizeof(int32_t));
@@ -73,8 +73,8 @@ void RTE_Var(int32_t* record) {
     if (p > 0) {
         int32_t nSum = 0;
         for (int32_t i = 0; i < p; ++i) {
-            const int32_t nDeviation = FE_Sub32(record[DEREVER_SLOPES + i], nMean);
-            nSum = FE_Add32(nSum, FE_MulShr(nDeviation, nDeviation, 10));
+            const int32_t nDeviation = WrapSub(record[DEREVER_SLOPES + i], nMean);
+            nSum = WrapAdd(nSum, FE_MulShr(nDeviation, nDeviation, 10));
         }
         nVariance = nSum / p;
     }
@@ -93,7 +93,7 @@ void SS_Lebart_Process(int32_t* spectrum, int32_t* record) {
     const int32_t* pnPower3 = Power(record, 3);
     int32_t* pnGain = record + DEREVER_GAIN;
     for (int k = DEREVER_BINS - 1; k >= 0; --k) {
-        const int32_t p = FE_Add32(PowerOf(spectrum[2 * k]), PowerOf(spectrum[2 * k + 1]));
+        const int32_t p = WrapAdd(PowerOf(spectrum[2 * k]), PowerOf(spectrum[2 * k + 1]));
         pnPower[k] = Smooth(pnPower[k], p);
         int32_t x = 0;
         if (p != 0) {

@@ -191,12 +191,12 @@ void OnlineLocalCMS_apply() {
     uint32_t nOld = 0, nNew = 0;
     FE_CMSWeights(n, &nOld, &nNew);
     for (int j = 0; j < FE_CEPSTRA; ++j)
-        g_fe_offset[j] = FE_Add32(FE_Wrap32((static_cast<int64_t>(g_fe_offset[j]) * nOld) >> 16),
-                                  FE_Wrap32((static_cast<int64_t>(pnFrame[j]) * nNew) >> 16));
+        g_fe_offset[j] = WrapAdd(FE_Wrap32((static_cast<int64_t>(g_fe_offset[j]) * nOld) >> 16),
+                                 FE_Wrap32((static_cast<int64_t>(pnFrame[j]) * nNew) >> 16));
     const bool bSmooth = gFrontEnd_UseEdgeSmoothing == 1;
     int32_t* pnSlot = g_ESdata[g_fe_cnt % kSmoothing];
     for (int j = 0; j < nLength; ++j) {
-        const int32_t nValue = (n >= 2 && j < FE_CEPSTRA) ? FE_Sub32(pnFrame[j], g_fe_offset[j]) : pnFrame[j];
+        const int32_t nValue = (n >= 2 && j < FE_CEPSTRA) ? WrapSub(pnFrame[j], g_fe_offset[j]) : pnFrame[j];
         if (bSmooth)
             pnSlot[j] = nValue;
         else if (gFrontEnd_Fixedpoint_Type == 0)
@@ -272,7 +272,7 @@ void calcES() {
             int64_t nNumerator = 0, nDenominator = 0;
             for (int d = kSmoothing - 1; d >= 0; --d) {
                 const int32_t nSlotValue = g_ESdata[(g_fe_cnt - d) % kSmoothing][j];
-                const int32_t w = SmoothingWeight(d, FE_Sub32(nSlotValue, g_ESdata[nCurrent][j]));
+                const int32_t w = SmoothingWeight(d, WrapSub(nSlotValue, g_ESdata[nCurrent][j]));
                 nNumerator += (static_cast<int64_t>(w) * nSlotValue) >> 16;
                 nDenominator += w;
             }

@@ -23,8 +23,8 @@ void Put(int32_t* words, int index, Complex_t value) {
 
 // (c, s) x value with Q31 twiddles, each product shifted on its own.
 Complex_t Twiddle(const int32_t* w, Complex_t value) {
-    return Complex_t{FE_Sub32(FE_MulShr(w[0], value.re, 31), FE_MulShr(w[1], value.im, 31)),
-                     FE_Add32(FE_MulShr(w[0], value.im, 31), FE_MulShr(w[1], value.re, 31))};
+    return Complex_t{WrapSub(FE_MulShr(w[0], value.re, 31), FE_MulShr(w[1], value.im, 31)),
+                     WrapAdd(FE_MulShr(w[0], value.im, 31), FE_MulShr(w[1], value.re, 31))};
 }
 
 }  // namespace
@@ -52,17 +52,17 @@ void four1_FIXED32(int32_t* data, int32_t n, int32_t) {
             for (int32_t top = k; top < nWords; top += 2 * span) {
                 const int32_t bottom = top + span;
                 const int32_t tr =
-                    FE_Sub32(FE_MulShr(wr, data[bottom], 16), FE_MulShr(wi, data[bottom + 1], 16));
+                    WrapSub(FE_MulShr(wr, data[bottom], 16), FE_MulShr(wi, data[bottom + 1], 16));
                 const int32_t ti =
-                    FE_Add32(FE_MulShr(wr, data[bottom + 1], 16), FE_MulShr(wi, data[bottom], 16));
-                data[bottom] = FE_Sub32(data[top], FE_Mul32(4, tr));
-                data[bottom + 1] = FE_Sub32(data[top + 1], FE_Mul32(4, ti));
-                data[top] = FE_Add32(data[top], FE_Mul32(4, tr));
-                data[top + 1] = FE_Add32(data[top + 1], FE_Mul32(4, ti));
+                    WrapAdd(FE_MulShr(wr, data[bottom + 1], 16), FE_MulShr(wi, data[bottom], 16));
+                data[bottom] = WrapSub(data[top], WrapMul(4, tr));
+                data[bottom + 1] = WrapSub(data[top + 1], WrapMul(4, ti));
+                data[top] = WrapAdd(data[top], WrapMul(4, tr));
+                data[top + 1] = WrapAdd(data[top + 1], WrapMul(4, ti));
             }
             const int32_t nOldWr = wr;
-            wr = FE_Add32(wr, FE_Sub32(FE_MulShr(wr, pr, 24), FE_MulShr(wi, pi, 24)));
-            wi = FE_Add32(wi, FE_Add32(FE_MulShr(nOldWr, pi, 24), FE_MulShr(wi, pr, 24)));
+            wr = WrapAdd(wr, WrapSub(FE_MulShr(wr, pr, 24), FE_MulShr(wi, pi, 24)));
+            wi = WrapAdd(wi, WrapAdd(FE_MulShr(nOldWr, pi, 24), FE_MulShr(wi, pr, 24)));
         }
     }
 }
@@ -76,8 +76,8 @@ void fftr_fx_256(int32_t* output, const int32_t* input) {
     for (int j = 0; j < 64; ++j) {
         const Complex_t a{input[t.br_256[2 * j]], input[t.br_256[2 * j] + 1]};
         const Complex_t b{input[t.br_256[2 * j + 1]], input[t.br_256[2 * j + 1] + 1]};
-        Put(output, 2 * j, Complex_t{FE_Add32(a.re, b.re), FE_Add32(a.im, b.im)});
-        Put(output, 2 * j + 1, Complex_t{FE_Sub32(a.re, b.re), FE_Sub32(a.im, b.im)});
+        Put(output, 2 * j, Complex_t{WrapAdd(a.re, b.re), WrapAdd(a.im, b.im)});
+        Put(output, 2 * j + 1, Complex_t{WrapSub(a.re, b.re), WrapSub(a.im, b.im)});
     }
     int nNext = 0;
     for (int span = 2; span <= 64; span <<= 1) {
@@ -87,9 +87,9 @@ void fftr_fx_256(int32_t* output, const int32_t* input) {
                 Complex_t bottom = At(output, start + p + span);
                 if (p > 0)
                     bottom = Twiddle(t.Wb_New_NEW[nNext++], bottom);
-                Put(output, start + p, Complex_t{FE_Add32(top.re, bottom.re), FE_Add32(top.im, bottom.im)});
+                Put(output, start + p, Complex_t{WrapAdd(top.re, bottom.re), WrapAdd(top.im, bottom.im)});
                 Put(output, start + p + span,
-                    Complex_t{FE_Sub32(top.re, bottom.re), FE_Sub32(top.im, bottom.im)});
+                    Complex_t{WrapSub(top.re, bottom.re), WrapSub(top.im, bottom.im)});
             }
         }
     }
@@ -99,22 +99,22 @@ void fftr_fx_256(int32_t* output, const int32_t* input) {
     Complex_t z[129];
     for (int k = 0; k < 128; ++k)
         z[k] = At(output, k);
-    Put(output, 0, Complex_t{FE_Add32(z0.re, z0.im), 0});
-    Put(output, 128, Complex_t{FE_Sub32(z0.re, z0.im), 0});
-    Put(output, 64, Complex_t{z64.re, FE_Sub32(0, z64.im)});
+    Put(output, 0, Complex_t{WrapAdd(z0.re, z0.im), 0});
+    Put(output, 128, Complex_t{WrapSub(z0.re, z0.im), 0});
+    Put(output, 64, Complex_t{z64.re, WrapSub(0, z64.im)});
     for (int k = 1; k <= 63; ++k) {
         const int32_t c = t.Wb_New_FFT2[k - 1][0];
         const int32_t s = t.Wb_New_FFT2[k - 1][1];
         const Complex_t a = z[k];
         const Complex_t b = z[128 - k];
-        const int32_t u = FE_Add32(a.im, b.im);
-        const int32_t v = FE_Sub32(b.re, a.re);
-        const int32_t p = FE_Sub32(FE_MulShr(u, c, 31), FE_MulShr(s, v, 31));
-        const int32_t q = FE_Add32(FE_MulShr(s, u, 31), FE_MulShr(c, v, 31));
-        const int32_t nSumRe = FE_Add32(a.re, b.re);
-        const int32_t nDiffIm = FE_Sub32(a.im, b.im);
-        Put(output, k, Complex_t{FE_Add32(nSumRe, p), FE_Add32(nDiffIm, q)});
-        Put(output, 128 - k, Complex_t{FE_Sub32(nSumRe, p), FE_Sub32(q, nDiffIm)});
+        const int32_t u = WrapAdd(a.im, b.im);
+        const int32_t v = WrapSub(b.re, a.re);
+        const int32_t p = WrapSub(FE_MulShr(u, c, 31), FE_MulShr(s, v, 31));
+        const int32_t q = WrapAdd(FE_MulShr(s, u, 31), FE_MulShr(c, v, 31));
+        const int32_t nSumRe = WrapAdd(a.re, b.re);
+        const int32_t nDiffIm = WrapSub(a.im, b.im);
+        Put(output, k, Complex_t{WrapAdd(nSumRe, p), WrapAdd(nDiffIm, q)});
+        Put(output, 128 - k, Complex_t{WrapSub(nSumRe, p), WrapSub(q, nDiffIm)});
     }
 }
 

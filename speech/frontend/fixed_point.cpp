@@ -32,7 +32,7 @@ int32_t Logfixed(int32_t x) {
     const uint32_t e = FE_FixedPointTables().gLOG_LT[UBFX2(n)];
     const int32_t nBase = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(e) >> 3) >> 1);
     const int32_t nSlopePart = static_cast<int32_t>(UBFX3(e) * UBFX1(n));
-    return FE_Sub32(FE_Add32(nSlopePart, nBase), FE_Shl32(z, 27));
+    return WrapSub(WrapAdd(nSlopePart, nBase), FE_Shl32(z, 27));
 }
 
 int32_t q10exp64(int32_t x) {
@@ -86,7 +86,7 @@ int16_t pow10_fxp(int32_t x, int32_t q) {
     const int16_t w = static_cast<int16_t>((x & 0xF) << 11);
     const int16_t nStep = static_cast<int16_t>(t.pow10Mantissa[i + 1] - t.pow10Mantissa[i]);
     const int16_t m = static_cast<int16_t>(t.pow10Mantissa[i] + static_cast<int16_t>((nStep * w) >> 15));
-    const int32_t v = FE_Mul32(FE_Mul32(t.pow10Scale[p + 4], m), 2);
+    const int32_t v = WrapMul(WrapMul(t.pow10Scale[p + 4], m), 2);
     if (p >= 0)
         return static_cast<int16_t>(v);
     int nShift = t.pow10Shift[p + 4] + 12 - q;

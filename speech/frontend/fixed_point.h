@@ -2,21 +2,15 @@
 // The numeric kernel of the speech front end: table logarithm and exponential, integer square
 // root, the bit-field extractors of the logarithm, a Q31 multiply and a power of ten. Plain
 // functions over values; integers are two's complement and every wrap is defined (the helpers
-// below), never left to signed overflow.
+// below and those of wrap32.h), never left to signed overflow.
 #include <cstdint>
 
-// Wrapping arithmetic on 32-bit values: the low 32 bits of the exact result.
+#include "wrap32.h"
+
+// The low 32 bits of a 64-bit result (the sums and products of 32-bit values wrap through
+// WrapAdd, WrapSub and WrapMul).
 inline int32_t FE_Wrap32(int64_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
-inline int32_t FE_Add32(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t FE_Sub32(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-inline int32_t FE_Mul32(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 // Left shift of a signed value as the processor does it (bits shifted out are lost).
 inline int32_t FE_Shl32(int32_t value, int shift) {

@@ -23,7 +23,7 @@ int32_t SampleAt(int j) {
 
 // The c0 of the newest static frame loses what the frame auto-gain added.
 int32_t GainCorrection() {
-    return FE_Mul32(kGainC0Scale, (Logfixed(FE_Mul32(g_iFactor, 256)) / kLnScale) >> 1);
+    return WrapMul(kGainC0Scale, (Logfixed(WrapMul(g_iFactor, 256)) / kLnScale) >> 1);
 }
 
 void MFCC_Extract_run() {
@@ -39,7 +39,7 @@ void MFCC_Extract_run() {
     int32_t* pnStatic =
         gFrontEnd_CepstrumNum == FE_CEPSTRA ? g_outframe[g_AvailableFeatureCnt] : g_smem[g_smem_size];
     cosTrans_apply(g_window, pnStatic);
-    pnStatic[0] = FE_Sub32(pnStatic[0], GainCorrection());
+    pnStatic[0] = WrapSub(pnStatic[0], GainCorrection());
     if (gFrontEnd_CepstrumNum == FE_CEPSTRA && gFrontEnd_UseMultipleFeature == 1)
         std::memcpy(g_out_nocmsframe[g_AvailableFeatureCnt], pnStatic, FE_CEPSTRA * sizeof(int32_t));
 }
@@ -297,15 +297,15 @@ void High_Pass(int32_t count, int32_t* samples) {
     int32_t y[FE_MAX_WINDOW];
     for (int n = 0; n < count; ++n)
         x[n] = FE_Shl32(samples[n], 9);
-    y[0] = FE_Mul32(116, x[0]) >> 7;
+    y[0] = WrapMul(116, x[0]) >> 7;
     if (count > 1)
-        y[1] = FE_Sub32(FE_Add32(FE_Mul32(231, y[0]), FE_Mul32(116, x[1])), FE_Mul32(232, x[0])) >> 7;
+        y[1] = WrapSub(WrapAdd(WrapMul(231, y[0]), WrapMul(116, x[1])), WrapMul(232, x[0])) >> 7;
     for (int n = 2; n < count; ++n) {
-        int32_t nSum = FE_Mul32(116, x[n]);
-        nSum = FE_Sub32(nSum, FE_Mul32(232, x[n - 1]));
-        nSum = FE_Add32(nSum, FE_Mul32(116, x[n - 2]));
-        nSum = FE_Add32(nSum, FE_Mul32(231, y[n - 1]));
-        nSum = FE_Sub32(nSum, FE_Mul32(105, y[n - 2]));
+        int32_t nSum = WrapMul(116, x[n]);
+        nSum = WrapSub(nSum, WrapMul(232, x[n - 1]));
+        nSum = WrapAdd(nSum, WrapMul(116, x[n - 2]));
+        nSum = WrapAdd(nSum, WrapMul(231, y[n - 1]));
+        nSum = WrapSub(nSum, WrapMul(105, y[n - 2]));
         y[n] = nSum >> 7;
     }
     for (int n = 0; n < count; ++n)

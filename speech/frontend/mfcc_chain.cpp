@@ -31,10 +31,10 @@ void PreEmphasis_apply() {
     const int n = gFrontEnd_WindowLen;
     for (int i = 0; i + 1 < n; ++i)
         g_window[i] =
-            FE_Sub32(g_window[i + 1], RoundShift(static_cast<int64_t>(g_window[i]) * kPreEmphasisQ16, 16));
+            WrapSub(g_window[i + 1], RoundShift(static_cast<int64_t>(g_window[i]) * kPreEmphasisQ16, 16));
     if (n > 0)
         g_window[n - 1] =
-            FE_Sub32(g_iPreeSample, RoundShift(static_cast<int64_t>(g_window[n - 1]) * kPreEmphasisQ16, 16));
+            WrapSub(g_iPreeSample, RoundShift(static_cast<int64_t>(g_window[n - 1]) * kPreEmphasisQ16, 16));
 }
 
 int32_t getOffset(const int32_t* window) {
@@ -63,7 +63,7 @@ void HammingWindow_rescale(int32_t* window) {
     }
     g_iFactor = nLargest == 0 ? 32767 : 32767 / nLargest;
     for (int i = 0; i < n; ++i)
-        window[i] = FE_Mul32(window[i], g_iFactor);
+        window[i] = WrapMul(window[i], g_iFactor);
 }
 
 void HammingWindow_apply() {
@@ -78,7 +78,7 @@ void HammingWindow_apply() {
     const int32_t nMean = getOffset(g_window);
     for (int i = 0; i < n; ++i)
         g_window[i] =
-            RoundShift(static_cast<int64_t>(FE_Sub32(g_window[i], nMean)) * g_HammingWindow[i], nShift);
+            RoundShift(static_cast<int64_t>(WrapSub(g_window[i], nMean)) * g_HammingWindow[i], nShift);
 }
 
 namespace {
@@ -143,7 +143,7 @@ int32_t FFT_NR1CH_apply() {
 int32_t fixp_sqrt_range(int32_t re, int32_t im, int32_t floor, int32_t shift) {
     int32_t a = Magnitude(re);
     int32_t c = Magnitude(im);
-    int32_t t = FE_Add32(FE_Mul32(a >> 14, a >> 14), FE_Mul32(c >> 14, c >> 14));
+    int32_t t = WrapAdd(WrapMul(a >> 14, a >> 14), WrapMul(c >> 14, c >> 14));
     int s = 0;
     for (uint32_t u = static_cast<uint32_t>(t); u != 0; u >>= 2)
         ++s;
@@ -152,7 +152,7 @@ int32_t fixp_sqrt_range(int32_t re, int32_t im, int32_t floor, int32_t shift) {
         c = ((c >> (s - 1)) + 1) >> 1;
         floor = ((floor >> (2 * s - 1)) + 1) >> 1;
     }
-    int32_t v = FE_Add32(FE_Add32(FE_Mul32(a, a), FE_Mul32(c, c)), floor);
+    int32_t v = WrapAdd(WrapAdd(WrapMul(a, a), WrapMul(c, c)), floor);
     int32_t r = 0;
     for (int j = 15; j >= 0; --j) {
         const int32_t nTrial = FE_Shl32(r + (1 << j), j);
@@ -185,22 +185,22 @@ void Mel_apply(int32_t* magnitudes) {
     for (int k = 0; k < FE_MEL_FILTERS; ++k) {
         int32_t nSum = 0;
         for (int i = 0; i <= g_melDist[k] && g_melPointsInt[k] + i < gFrontEnd_MFCCFilterNum; ++i)
-            nSum = FE_Add32(nSum, FE_Mul32(magnitudes[g_melPointsInt[k] + i], g_melFilters[k][i]));
+            nSum = WrapAdd(nSum, WrapMul(magnitudes[g_melPointsInt[k] + i], g_melFilters[k][i]));
         magnitudes[k] = nSum;
     }
 }
 
 void loga_apply(int32_t* melSums) {
     for (int k = 0; k < FE_MEL_FILTERS; ++k)
-        melSums[k] = FE_Mul32(Logfixed(FE_Mul32(melSums[k], 2)) / kLnScale, 2);
+        melSums[k] = WrapMul(Logfixed(WrapMul(melSums[k], 2)) / kLnScale, 2);
 }
 
 void cosTrans_apply(const int32_t* logEnergies, int32_t* out) {
     for (int i = 0; i < FE_CEPSTRA; ++i) {
         int32_t nAcc = 0;
         for (int k = 0; k < FE_MEL_FILTERS; ++k)
-            nAcc = FE_Add32(nAcc, RoundShift(static_cast<int64_t>(logEnergies[k]) * g_dct[i][k], 12));
-        out[i] = FE_Mul32(nAcc, g_lifter[i]);
+            nAcc = WrapAdd(nAcc, RoundShift(static_cast<int64_t>(logEnergies[k]) * g_dct[i][k], 12));
+        out[i] = WrapMul(nAcc, g_lifter[i]);
     }
 }
 

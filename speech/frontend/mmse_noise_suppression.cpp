@@ -40,7 +40,7 @@ int16_t g_SS_count = 0;
 int16_t g_HighPassFilterFlag = 0;
 
 int32_t Abs32(int32_t x) {
-    return x < 0 ? FE_Sub32(0, x) : x;
+    return x < 0 ? WrapSub(0, x) : x;
 }
 
 int32_t Saturate32(int64_t x) {
@@ -60,7 +60,7 @@ void SetFlags(int16_t flag) {
 // Completes a band's noise level from the sum of 25 frame means plus the current one, with a
 // margin that grows with the level; the low band also gives the noise class.
 void CompleteLevels(int32_t* level, int32_t* level2, int16_t* noiseType) {
-    int32_t x = FE_Add32(FE_Mul32(FE_Add32(gCurrSpectralMean, *level), 4) / 26, 14);
+    int32_t x = WrapAdd(WrapMul(WrapAdd(gCurrSpectralMean, *level), 4) / 26, 14);
     int32_t nMargin = 0;
     if (x < 38) {
         nMargin = 1229;
@@ -75,10 +75,10 @@ void CompleteLevels(int32_t* level, int32_t* level2, int16_t* noiseType) {
         nMargin = 2457;
         *noiseType = 3;
     }
-    *level = FE_Add32(x, FE_MulShr(x, nMargin, 12));
-    int32_t x2 = FE_Add32(FE_Mul32(FE_Add32(*level2, gCurrSpectralMean2), 4) / 26, 10);
+    *level = WrapAdd(x, FE_MulShr(x, nMargin, 12));
+    int32_t x2 = WrapAdd(WrapMul(WrapAdd(*level2, gCurrSpectralMean2), 4) / 26, 10);
     const int32_t nMargin2 = x2 >= 124 ? 2048 : (x2 > 37 ? 1639 : 1229);
-    *level2 = FE_Add32(x2, FE_MulShr(x2, nMargin2, 12));
+    *level2 = WrapAdd(x2, FE_MulShr(x2, nMargin2, 12));
 }
 
 // |R| <= a stays, up to 2a halves, beyond is held at +-a.
@@ -137,22 +137,22 @@ void PowerTrackingForGainControl(const int32_t* magnitudes, int32_t n) {
     }
     if (n == 1)
         for (int k = 0; k < K; ++k)
-            g_Pndv_sub[k] = Abs32(FE_Sub32(magnitudes[k], g_ePn[k]));
+            g_Pndv_sub[k] = Abs32(WrapSub(magnitudes[k], g_ePn[k]));
     int32_t nGammaSum = 0;
     for (int k = 0; k < K; ++k) {
         const int32_t m = magnitudes[k];
         if (g_ePn[k] == 0)
             g_ePn[k] = 1;
         const int32_t nPrior = g_ePsp[k] / g_ePn[k];
-        if (m < FE_Add32(g_ePn[k], FE_Mul32(6, g_Pndv_sub[k]))) {
+        if (m < WrapAdd(g_ePn[k], WrapMul(6, g_Pndv_sub[k]))) {
             const int64_t nDeviationMemory = static_cast<int64_t>(g_Pndv_sub[k]) * 922;
             g_ePn[k] =
                 FE_Wrap32((static_cast<int64_t>(m) * 102 + static_cast<int64_t>(g_ePn[k]) * 922) >> 10);
-            g_Pndv_sub[k] = FE_Wrap32(
-                (static_cast<int64_t>(Abs32(FE_Sub32(m, g_ePn[k]))) * 102 + nDeviationMemory) >> 10);
+            g_Pndv_sub[k] =
+                FE_Wrap32((static_cast<int64_t>(Abs32(WrapSub(m, g_ePn[k]))) * 102 + nDeviationMemory) >> 10);
         }
         const int32_t nGamma = g_ePn[k] == 0 ? 0 : FE_Shl32((m << 5) / g_ePn[k], 5);
-        nGammaSum = FE_Add32(nGammaSum, nGamma);
+        nGammaSum = WrapAdd(nGammaSum, nGamma);
 
         // A-priori ratio by decision direction: 0.99 P + 0.01 (gamma - 1), Q10.
         const int64_t nXi64 = nGamma < kQ10One
@@ -163,7 +163,7 @@ void PowerTrackingForGainControl(const int32_t* magnitudes, int32_t n) {
         int32_t v = FE_Wrap32(Divide(static_cast<int64_t>(nGamma) * nXi, nXiPlusOne));
         const int32_t t =
             nGamma == 0 ? 0 : FE_Wrap32(static_cast<int64_t>(Sqrt_FP32(FE_Shl32(v, 14))) * 907 / nGamma);
-        int32_t nGain = FE_MulShr(Sqrt_FP32(FE_Add32(FE_Mul32(v, 20320), 1 << 24)), t, 14);
+        int32_t nGain = FE_MulShr(Sqrt_FP32(WrapAdd(WrapMul(v, 20320), 1 << 24)), t, 14);
         if (v >= 10240)
             v = 10230;
         else if (v <= -10240)
@@ -184,22 +184,22 @@ int32_t SteadyMonitoringEnergyMean(int32_t n, int32_t) {
         CompleteLevels(&gResetSpectralMean, &gResetSpectralMean2, &gResetNoiseType);
         return 1;
     }
-    gResetSpectralMean = FE_Add32(gResetSpectralMean, gCurrSpectralMean);
-    gResetSpectralMean2 = FE_Add32(gResetSpectralMean2, gCurrSpectralMean2);
+    gResetSpectralMean = WrapAdd(gResetSpectralMean, gCurrSpectralMean);
+    gResetSpectralMean2 = WrapAdd(gResetSpectralMean2, gCurrSpectralMean2);
     return 0;
 }
 
 void VAD(const int32_t* magnitudes, int32_t n) {
     int32_t nLow = 0, nHigh = 0;
     for (int k = 0; k < 128; ++k)
-        nLow = FE_Add32(nLow, magnitudes[k]);
+        nLow = WrapAdd(nLow, magnitudes[k]);
     for (int k = 192; k < K; ++k)
-        nHigh = FE_Add32(nHigh, magnitudes[k]);
+        nHigh = WrapAdd(nHigh, magnitudes[k]);
     gCurrSpectralMean = nLow >> 7;
     gCurrSpectralMean2 = nHigh >> 6;
     if (n < kLearningFrames) {
-        gSpectralMean = FE_Add32(gSpectralMean, gCurrSpectralMean);
-        gSpectralMean2 = FE_Add32(gSpectralMean2, gCurrSpectralMean2);
+        gSpectralMean = WrapAdd(gSpectralMean, gCurrSpectralMean);
+        gSpectralMean2 = WrapAdd(gSpectralMean2, gCurrSpectralMean2);
         gNoiseType = -1;
         return;
     }
@@ -209,7 +209,7 @@ void VAD(const int32_t* magnitudes, int32_t n) {
     }
     if (SteadyMonitoringEnergyMean(n, 0) == 1) {
         // A quieter room than the one learnt at the start takes over.
-        if (FE_Add32(gResetSpectralMean, 15) < gSpectralMean) {
+        if (WrapAdd(gResetSpectralMean, 15) < gSpectralMean) {
             gSpectralMean = gResetSpectralMean;
             gSpectralMean2 = gResetSpectralMean2;
             gNoiseType = gResetNoiseType;
@@ -218,8 +218,8 @@ void VAD(const int32_t* magnitudes, int32_t n) {
         gResetSpectralMean2 = 0;
     }
     const int32_t nFactor = gSpectralMean < 71 ? 8602 : 9421;
-    gCurrSpectralMean = FE_Mul32(gCurrSpectralMean, 4);
-    gCurrSpectralMean2 = FE_Mul32(gCurrSpectralMean2, 4);
+    gCurrSpectralMean = WrapMul(gCurrSpectralMean, 4);
+    gCurrSpectralMean2 = WrapMul(gCurrSpectralMean2, 4);
     const bool bLoud = gCurrSpectralMean > gSpectralMean || gCurrSpectralMean2 > gSpectralMean2;
     if (!bLoud) {
         if (gSpeechCount < 4) {
@@ -255,9 +255,9 @@ void NoiseAdapt(const int32_t* spectrum, int32_t n) {
         g_mean_speech_presence_prob = 0;
     } else if (n < kLearningFrames) {
         for (int i = 0; i < kFloorBins; ++i)
-            g_N_est[i] = FE_Add32(g_N_est[i], Abs32(spectrum[2 * i]));
+            g_N_est[i] = WrapAdd(g_N_est[i], Abs32(spectrum[2 * i]));
         ++g_SS_count;
-        g_mean_speech_presence_prob = FE_Add32(g_mean_speech_presence_prob, g_speech_presence_prob);
+        g_mean_speech_presence_prob = WrapAdd(g_mean_speech_presence_prob, g_speech_presence_prob);
     } else if (n == kLearningFrames && g_SS_count > 0) {
         g_mean_speech_presence_prob /= g_SS_count;
         for (int i = 0; i < kFloorBins; ++i)
@@ -283,9 +283,9 @@ void MMSESS_Process(int32_t* spectrum, int32_t n) {
         const int32_t r = spectrum[2 * i];
         const int32_t nFloor = g_N_est[i];
         if (r > nFloor)
-            spectrum[2 * i] = FE_Sub32(r, nFloor);
+            spectrum[2 * i] = WrapSub(r, nFloor);
         else if (r < -nFloor)
-            spectrum[2 * i] = FE_Add32(r, nFloor);
+            spectrum[2 * i] = WrapAdd(r, nFloor);
     }
     const int32_t nThreeHalves = 6144;  // (R x 3) >> 1 as a Q12 factor
     if (gSpectralMean < 71) {
@@ -315,7 +315,7 @@ void NoiseReduction(int32_t* spectrum, int32_t n) {
     PowerTrackingForGainControl(magnitudes, n);
     VAD(magnitudes, n);
     NoiseAdapt(spectrum, n);
-    const int32_t nLevel = n < kLearningFrames ? FE_Mul32(gSpectralMean, 4) / (n + 1) : gSpectralMean;
+    const int32_t nLevel = n < kLearningFrames ? WrapMul(gSpectralMean, 4) / (n + 1) : gSpectralMean;
     if (nLevel < kQuietLevel) {
         g_HighPassFilterFlag = 0;
         return;

@@ -94,16 +94,16 @@ int32_t Max32(int32_t a, int32_t b) {
 
 // 0.45 E + the frame's weighted sum.
 int32_t SmoothEnergy(int32_t energy, int64_t added) {
-    return FE_Add32(FE_MulShr(energy, 29491, 16), FE_Wrap32(added));
+    return WrapAdd(FE_MulShr(energy, 29491, 16), FE_Wrap32(added));
 }
 
 void FE_SSET_CalcOutputs_NORM_FP32(const int32_t* x, const int32_t* x2) {
     SsetParam_t& s = gQVNIT_ISQE_FE_SSET_Param;
     for (int k = 0; k < kBins; ++k) {
-        const int32_t p1 = FE_Add32(Hi(Mul(x[2 * k], x[2 * k])), Hi(Mul(x[2 * k + 1], x[2 * k + 1])));
-        const int32_t p2 = FE_Add32(Hi(Mul(x2[2 * k], x2[2 * k])), Hi(Mul(x2[2 * k + 1], x2[2 * k + 1])));
+        const int32_t p1 = WrapAdd(Hi(Mul(x[2 * k], x[2 * k])), Hi(Mul(x[2 * k + 1], x[2 * k + 1])));
+        const int32_t p2 = WrapAdd(Hi(Mul(x2[2 * k], x2[2 * k])), Hi(Mul(x2[2 * k + 1], x2[2 * k + 1])));
         gFE_SSE_iMic1_ABS[k] = p1;
-        s.power[k] = FE_Add32(FE_MulShr(s.power[k], 62259, 16), Hi(Mul(FE_Add32(p1, p2) >> 1, 214748364)));
+        s.power[k] = WrapAdd(FE_MulShr(s.power[k], 62259, 16), Hi(Mul(WrapAdd(p1, p2) >> 1, 214748364)));
     }
 }
 
@@ -111,8 +111,8 @@ void FE_SSET_CalcOutputs_SacleFilterUpdate_FP32(const int32_t* x, const int32_t*
     SsetParam_t& s = gQVNIT_ISQE_FE_SSET_Param;
     for (int k = 0; k < kBins; ++k) {
         const int32_t d =
-            FE_Sub32(FE_Sub32(Hi(Mul(s.w11[k].re, s.w22[k].re)), Hi(Mul(s.w11[k].im, s.w22[k].im))),
-                     FE_Sub32(Hi(Mul(s.w12[k].re, s.w21[k].re)), Hi(Mul(s.w12[k].im, s.w21[k].im))));
+            WrapSub(WrapSub(Hi(Mul(s.w11[k].re, s.w22[k].re)), Hi(Mul(s.w11[k].im, s.w22[k].im))),
+                    WrapSub(Hi(Mul(s.w12[k].re, s.w21[k].re)), Hi(Mul(s.w12[k].im, s.w21[k].im))));
         const uint64_t nDivisor = static_cast<uint64_t>(Mul(d, d)) >> 9;
         const int32_t q =
             nDivisor == 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(2147483648ULL / nDivisor));
@@ -121,16 +121,16 @@ void FE_SSET_CalcOutputs_SacleFilterUpdate_FP32(const int32_t* x, const int32_t*
         const Cplx_t xb = {x2[2 * k], x2[2 * k + 1]};
         const Cplx_t a1 = MulHi(s.w11[k], xa), b1 = MulHi(s.w12[k], xb);
         const Cplx_t a2 = MulHi(s.w21[k], xa), b2 = MulHi(s.w22[k], xb);
-        s.u1[k] = {FE_Add32(a1.re, b1.re), FE_Add32(a1.im, b1.im)};
-        s.u2[k] = {FE_Add32(a2.re, b2.re), FE_Add32(a2.im, b2.im)};
+        s.u1[k] = {WrapAdd(a1.re, b1.re), WrapAdd(a1.im, b1.im)};
+        s.u2[k] = {WrapAdd(a2.re, b2.re), WrapAdd(a2.im, b2.im)};
         const Cplx_t w22 = s.w22[k], u1 = s.u1[k];
         const int16_t aRe = Cut16(Add64(Mul(w22.re, u1.re), -Mul(w22.im, u1.im)) >> 28);
         const int16_t aIm = Cut16(Add64(Mul(w22.im, u1.re), Mul(w22.re, u1.im)) >> 28);
         s.y1[k] = {Cut16(Mul(aRe, g) >> 18), Cut16(Mul(aIm, g) >> 18)};
-        const Cplx_t minusW12 = {FE_Sub32(0, s.w12[k].re), FE_Sub32(0, s.w12[k].im)};
+        const Cplx_t minusW12 = {WrapSub(0, s.w12[k].re), WrapSub(0, s.w12[k].im)};
         const Cplx_t b = MulHi(minusW12, s.u2[k]);
         const int32_t bRe = FE_MulShr(Cut16(b.re), g, 16), bIm = FE_MulShr(Cut16(b.im), g, 16);
-        gFE_SSE_iScaleout2[k] = FE_Add32(FE_Mul32(bRe, bRe), FE_Mul32(bIm, bIm));
+        gFE_SSE_iScaleout2[k] = WrapAdd(WrapMul(bRe, bRe), WrapMul(bIm, bIm));
     }
 }
 
@@ -216,10 +216,10 @@ void FE_SSET_ChanEnergy_FP32() {
         }
         if (s.e1[c] < kEnergyFloor) {
             s.e1[c] = kEnergyFloor;
-            s.totals[0] = FE_Add32(s.totals[0], kFloorTotal);
+            s.totals[0] = WrapAdd(s.totals[0], kFloorTotal);
             s.logE1[c] = Logfixed(kFloorTotal);
         } else {
-            s.totals[0] = FE_Add32(s.totals[0], s.e1[c] >> 8);
+            s.totals[0] = WrapAdd(s.totals[0], s.e1[c] >> 8);
             s.logE1[c] = Logfixed(s.e1[c] >> 8);
         }
         int32_t* energies[2] = {&s.e2[c], &s.e3[c]};
@@ -227,9 +227,9 @@ void FE_SSET_ChanEnergy_FP32() {
             int32_t& e = *energies[j];
             if (e < kSecondFloor) {
                 e = kSecondFloor;
-                s.totals[j + 1] = FE_Add32(s.totals[j + 1], kFloorTotal);
+                s.totals[j + 1] = WrapAdd(s.totals[j + 1], kFloorTotal);
             } else {
-                s.totals[j + 1] = FE_Add32(s.totals[j + 1], e >> 4);
+                s.totals[j + 1] = WrapAdd(s.totals[j + 1], e >> 4);
             }
         }
     }
@@ -284,31 +284,31 @@ void FE_SSET_SigPresence_FP32() {
     int32_t deviation[3];
     for (int i = 0; i < 3; ++i) {
         const int32_t l = Hi(Mul(Logfixed(s.totals[i]), 1453635));
-        s.longTerm[i] = FE_Add32(l, FE_MulShr(FE_Sub32(s.longTerm[i], l), 154, 8));
-        deviation[i] = FE_Sub32(l, s.longTerm[i]);
-        s.variance[i] = FE_Add32(FE_MulShr(s.variance[i], 39321, 16),
-                                 FE_Wrap32((Mul(deviation[i], deviation[i]) * 102) >> 16));
+        s.longTerm[i] = WrapAdd(l, FE_MulShr(WrapSub(s.longTerm[i], l), 154, 8));
+        deviation[i] = WrapSub(l, s.longTerm[i]);
+        s.variance[i] = WrapAdd(FE_MulShr(s.variance[i], 39321, 16),
+                                FE_Wrap32((Mul(deviation[i], deviation[i]) * 102) >> 16));
     }
-    s.covariance13 = FE_Add32(FE_MulShr(s.covariance13, 39321, 16),
-                              FE_Wrap32((Mul(deviation[0], deviation[2]) * 102) >> 16));
-    s.covariance23 = FE_Add32(FE_MulShr(s.covariance23, 39321, 16),
-                              FE_Wrap32((Mul(deviation[1], deviation[2]) * 102) >> 16));
+    s.covariance13 = WrapAdd(FE_MulShr(s.covariance13, 39321, 16),
+                             FE_Wrap32((Mul(deviation[0], deviation[2]) * 102) >> 16));
+    s.covariance23 = WrapAdd(FE_MulShr(s.covariance23, 39321, 16),
+                             FE_Wrap32((Mul(deviation[1], deviation[2]) * 102) >> 16));
     gSpeechDecision = FE_SSET_Voice_Activity_FP32();
     const int32_t r13 = Sqrt_FP32(FE_MulShr(s.variance[0], s.variance[2], 24));
     const int32_t r23 = Sqrt_FP32(FE_MulShr(s.variance[1], s.variance[2], 24));
     const int32_t rho13 = FE_Wrap32((static_cast<int64_t>(s.covariance13) * 4096) / (r13 == 0 ? 1 : r13));
     const int32_t rho23 = FE_Wrap32((static_cast<int64_t>(s.covariance23) * 4096) / (r23 == 0 ? 1 : r23));
-    const uint32_t nDivisor = static_cast<uint32_t>(FE_Add32(FE_Add32(rho13, rho23), 1 << 25));
+    const uint32_t nDivisor = static_cast<uint32_t>(WrapAdd(WrapAdd(rho13, rho23), 1 << 25));
     const int32_t z = nDivisor == 0 ? 0 : static_cast<int32_t>(2147483648U / nDivisor);
-    s.w1 = FE_MulShr(FE_Add32(rho13, kQ24One), z, 7);
-    s.w2 = FE_MulShr(FE_Add32(rho23, kQ24One), z, 11);
+    s.w1 = FE_MulShr(WrapAdd(rho13, kQ24One), z, 7);
+    s.w2 = FE_MulShr(WrapAdd(rho23, kQ24One), z, 11);
     if (s.frames >= kAdaptation) {
         if (gSpeechDecision == 1) {
             s.signalState = 2;
         } else {
             int32_t nPower = 0;
             for (int k = 0; k < kBins; ++k)
-                nPower = FE_Add32(nPower, s.power[k]);
+                nPower = WrapAdd(nPower, s.power[k]);
             s.signalState = nPower >= 3276 ? 1 : 0;
         }
     }
@@ -320,9 +320,9 @@ void FE_SSET_NoiseEstimation_FP32() {
         return;
     for (int c = 0; c < kChannels; ++c) {
         const int32_t e = Hi(Mul(s.e2[c], 1374389534));
-        s.n1[c] = Max32(FE_Add32(FE_MulShr(s.n1[c], 62259, 16), FE_MulShr(s.e1[c], 3276, 16)), kEnergyFloor);
+        s.n1[c] = Max32(WrapAdd(FE_MulShr(s.n1[c], 62259, 16), FE_MulShr(s.e1[c], 3276, 16)), kEnergyFloor);
         s.n2[c] = Max32(FE_Wrap32(Add64(Mul(s.e1[c], e), Mul(s.n2[c], 16441600)) >> 24), kEnergyFloor);
-        s.nc[c] = FE_Add32(FE_MulShr(s.nc[c], 64225, 16), FE_MulShr(e, s.e2[c], 28));
+        s.nc[c] = WrapAdd(FE_MulShr(s.nc[c], 64225, 16), FE_MulShr(e, s.e2[c], 28));
         if (s.nc[c] < 6) {
             s.nc[c] = 6;
             s.ratio[c] = FE_MulShr(s.n2[c], 10922, 16);
@@ -341,17 +341,17 @@ void FE_SSET_NoiseReduction_FP32() {
     const SsetTables_t& t = FE_SsetTables();
     int32_t nNoiseTotal = 0;
     for (int c = 0; c < kChannels; ++c)
-        nNoiseTotal = FE_Add32(nNoiseTotal, s.nm[c]);
+        nNoiseTotal = WrapAdd(nNoiseTotal, s.nm[c]);
     const int32_t nGainFloor =
-        Max32(kGainFloorLimit, FE_Add32(Hi(Mul(Logfixed(nNoiseTotal), -789132)), kGainFloorOffset));
+        Max32(kGainFloorLimit, WrapAdd(Hi(Mul(Logfixed(nNoiseTotal), -789132)), kGainFloorOffset));
     bool bNoisyGain = g_SSE1CH_NRMode != 0;
     int nPassShift = 8;
     if (g_SSE1CH_NRMode == 0) {
         if (s.frames < kAdaptation) {
             int32_t nSum = 0;
             for (int k = 0; k < kFftSize / 2; ++k)
-                nSum = FE_Add32(nSum, s.y1[k].re < 0 ? -s.y1[k].re : s.y1[k].re);
-            gFE_Energy = FE_Add32(gFE_Energy, nSum / (kFftSize / 2));
+                nSum = WrapAdd(nSum, s.y1[k].re < 0 ? -s.y1[k].re : s.y1[k].re);
+            gFE_Energy = WrapAdd(gFE_Energy, nSum / (kFftSize / 2));
         } else if (s.frames == kAdaptation) {
             gFE_NoiseStatus = gFE_Energy / kAdaptation >= 11 ? 1 : 0;
             gFE_Energy = 0;
@@ -366,7 +366,7 @@ void FE_SSET_NoiseReduction_FP32() {
         const int64_t nDifference = static_cast<int64_t>(s.logE1[c]) - Logfixed(s.nm[c]);
         int nIndex = nDifference < 0 ? 0 : static_cast<int>((nDifference + kQ24One) >> 24);
         nIndex = nIndex > 89 ? 89 : nIndex;
-        const int32_t nSnr = FE_Add32(t.sSNR_LT[nIndex], nGainFloor);
+        const int32_t nSnr = WrapAdd(t.sSNR_LT[nIndex], nGainFloor);
         int32_t nGain = -1;
         if (bNoisyGain && nSnr < 1) {
             int nPow = FE_MulShr(nSnr, -1638, 16);

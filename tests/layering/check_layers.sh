@@ -35,7 +35,8 @@ function canonical(path,    n, parts, out, i, k) {
     for (i = 1; i <= k; i++) path = path (i > 1 ? "/" : "") out[i]
     return path
 }
-# The build searches the including file'"'"'s folder first, then these roots.
+# The build searches the including file'"'"'s folder first, then these roots (speech/fixedpoint: the
+# shared wrapping arithmetic, included by its bare name).
 function resolve(file, name,    dir, i, candidate) {
     dir = file; sub(/\/[^\/]*$/, "", dir)
     candidate = canonical(dir "/" name); if (candidate in known) return candidate
@@ -44,7 +45,7 @@ function resolve(file, name,    dir, i, candidate) {
     }
     return ""
 }
-BEGIN { nroots = split("framework domain domain/service sim speech webhostd .", roots, " "); listing = 1 }
+BEGIN { nroots = split("framework domain domain/service sim speech speech/fixedpoint webhostd .", roots, " "); listing = 1 }
 listing && $0 == "--" { listing = 0; next }
 listing { known[$0] = 1; next }
 {

@@ -11,7 +11,7 @@
 #include "models/nchunkheader.h"
 #include "models/ndistr.h"
 #include "models/nfastgauss.h"
-#include "models/nwrap32.h"
+#include "wrap32.h"
 
 template <class M, class K, class F, class V>
 class NFastFixedDistribution : public NDistribution {
@@ -71,10 +71,19 @@ template <class M, class K, class F, class V>
 int NFastFixedDistribution<M, K, F, V>::score(unsigned const& mixture, NArray<short> const& frame) const {
     F const* p = m_apMixture[mixture];
     NFixedPointScales const& scales = m_header.m_scales;
+    // The Gaussians are scored a chunk at a time, so that the kernel can take several at once.
+    constexpr unsigned int kChunk = 32;
+    uint32_t gaussians[kChunk];
+    int32_t scores[kChunk];
     int s = LOG_ZERO;
-    for (unsigned int c = 0; c < p[0]; ++c)
-        s = scales.logadd(
-            s, WrapSub(m_gaussians.score(p[1 + 2 * c], frame), static_cast<int32_t>(p[2 + 2 * c])));
+    for (unsigned int first = 0; first < p[0]; first += kChunk) {
+        const unsigned int n = p[0] - first < kChunk ? p[0] - first : kChunk;
+        for (unsigned int c = 0; c < n; ++c)
+            gaussians[c] = p[1 + 2 * (first + c)];
+        m_gaussians.scoreMany(gaussians, n, frame, scores);
+        for (unsigned int c = 0; c < n; ++c)
+            s = scales.logadd(s, WrapSub(scores[c], static_cast<int32_t>(p[2 + 2 * (first + c)])));
+    }
     return s;
 }
 

@@ -111,85 +111,118 @@ TEST(FastFixedDistributionTest, RecordsArePaddedAndAligned) {
                                                            24));
 }
 
+namespace {
+
+// Lets the tables built in its lifetime use the eight-lane kernel or not.
+class LanesAllowed {
+public:
+    explicit LanesAllowed(bool allowed) { NKernelPlanes::AllowLanes(allowed); }
+    ~LanesAllowed() { NKernelPlanes::AllowLanes(true); }
+    LanesAllowed(LanesAllowed const&) = delete;
+    LanesAllowed& operator=(LanesAllowed const&) = delete;
+};
+
+}  // namespace
+
 TEST(FastFixedDistributionTest, EveryEncodingScoresAsTheReferenceTextAndBinaryAlike) {
+    // Eleven dimensions: a full block of eight lanes and one that overlaps it, where the processor
+    // scores eight at a time; 39, the recogniser's frames: four blocks and an overlapping fifth;
+    // seven: too few for the lanes. Each with the lanes allowed and with the plain kernel forced.
+    const std::vector<int> elevenShifts = {0, 1, 7, 31, 33, 2, 0, 40, 3, 1, 255};
+    struct Case {
+        size_t dimensions;
+        bool lanesAllowed;
+    };
+    const Case cases[] = {{11, true}, {11, false}, {39, true}, {39, false}, {7, true}};
     std::mt19937 random(64);
-    for (Kind kind : {Kind::kGmir8, Kind::kGmir16, Kind::kGmis8}) {
-        for (int wordBits : {16, 32}) {
-            Fixture f;
-            f.gmis = kind == Kind::kGmis8;
-            f.meanBits = kind == Kind::kGmir16 ? 16 : 8;
-            f.wordBits = wordBits;
-            // Eleven dimensions: a full block of eight lanes and one that overlaps it, where the
-            // processor scores eight at a time.
-            f.paramQ = {3, 4, 5, 6, 2, 3, 3, 3, 3, 3, 3};
-            f.shifts = {0, 1, 7, 31, 33, 2, 0, 40, 3, 1, 255};
-            const int meanLimit = kind == Kind::kGmir16 ? 32767 : 127;
-            const int varLimit = kind == Kind::kGmir16 ? 65535 : 255;
-            std::uniform_int_distribution<int> mean(-meanLimit - 1, meanLimit), var(0, varLimit);
-            std::uniform_int_distribution<int> gconst(-2000000000, 2000000000), weight(0, 3000);
-            for (int g = 0; g < 12; ++g) {
-                reference::Gaussian gaussian{gconst(random), {}, {}};
-                for (size_t d = 0; d < f.shifts.size(); ++d) {
-                    gaussian.mean.push_back(mean(random));
-                    gaussian.var.push_back(var(random));
+    for (Case const& kase : cases)
+        for (Kind kind : {Kind::kGmir8, Kind::kGmir16, Kind::kGmis8}) {
+            for (int wordBits : {16, 32}) {
+                const LanesAllowed lanesAllowed(kase.lanesAllowed);
+                Fixture f;
+                f.gmis = kind == Kind::kGmis8;
+                f.meanBits = kind == Kind::kGmir16 ? 16 : 8;
+                f.wordBits = wordBits;
+                f.paramQ.clear();
+                f.shifts.clear();
+                for (size_t d = 0; d < kase.dimensions; ++d) {
+                    f.paramQ.push_back(2 + static_cast<int>(d % 5));
+                    f.shifts.push_back(elevenShifts[(d * 5) % elevenShifts.size()]);
                 }
-                f.gaussians.push_back(gaussian);
-            }
-            for (int m = 0; m < 6; ++m) {
-                std::vector<Component> components;
-                for (int c = 0; c < m; ++c)
-                    components.push_back(
-                        {static_cast<uint32_t>((m * 5 + c * 7) % 12), static_cast<uint32_t>(weight(random))});
-                f.mixtures.push_back(components);
-            }
-            auto check = [&](auto& text, auto& binary) {
-                ASSERT_EQ(Load(f.text(), text), "<nothing thrown>");
-                ASSERT_EQ(Load(BinaryTwin(text), binary), "<nothing thrown>");
-                EXPECT_EQ(binary.header().m_nMixBlockSize, text.header().m_nMixBlockSize);
-                NFixedPointScales const& scales = *text.fixedPointScalesP();
-                std::uniform_int_distribution<int> value(-32768, 32767);
-                for (int frame = 0; frame < 200; ++frame) {
-                    std::vector<short> x;
-                    for (size_t d = 0; d < f.shifts.size(); ++d)
-                        x.push_back(
-                            static_cast<short>(frame < 4 ? (frame % 2 ? 32767 : -32768) : value(random)));
-                    std::vector<int32_t> scores;
-                    for (size_t g = 0; g < f.gaussians.size(); ++g) {
-                        scores.push_back(
-                            reference::Score(kind, f.gaussians[g], x, f.shifts, f.gaussianQ - f.logprobQ));
-                        ASSERT_EQ(text.componentScore(static_cast<unsigned int>(g), Frame(x)), scores.back());
-                        ASSERT_EQ(binary.componentScore(static_cast<unsigned int>(g), Frame(x)),
-                                  scores.back());
+                const int meanLimit = kind == Kind::kGmir16 ? 32767 : 127;
+                const int varLimit = kind == Kind::kGmir16 ? 65535 : 255;
+                std::uniform_int_distribution<int> mean(-meanLimit - 1, meanLimit), var(0, varLimit);
+                std::uniform_int_distribution<int> gconst(-2000000000, 2000000000), weight(0, 3000);
+                for (int g = 0; g < 12; ++g) {
+                    reference::Gaussian gaussian{gconst(random), {}, {}};
+                    // The first two at the limits of their values, where squares and products wrap.
+                    for (size_t d = 0; d < f.shifts.size(); ++d) {
+                        gaussian.mean.push_back(g == 0 ? -meanLimit - 1 : g == 1 ? meanLimit : mean(random));
+                        gaussian.var.push_back(g < 2 ? varLimit : var(random));
                     }
-                    for (size_t m = 0; m < f.mixtures.size(); ++m) {
-                        const int expected = reference::MixtureScore(scales, scores, f.mixtures[m]);
-                        ASSERT_EQ(text.score(static_cast<unsigned int>(m), Frame(x)), expected) << m;
-                        ASSERT_EQ(binary.score(static_cast<unsigned int>(m), Frame(x)), expected) << m;
-                    }
+                    f.gaussians.push_back(gaussian);
                 }
-            };
-            SCOPED_TRACE(f.text().substr(0, 120));
-            if (kind == Kind::kGmir8 && wordBits == 16) {
-                Gmir8 a, b;
-                check(a, b);
-            } else if (kind == Kind::kGmir8) {
-                Gmir8Wide a, b;
-                check(a, b);
-            } else if (kind == Kind::kGmir16 && wordBits == 16) {
-                Gmir16 a, b;
-                check(a, b);
-            } else if (kind == Kind::kGmir16) {
-                Gmir16Wide a, b;
-                check(a, b);
-            } else if (wordBits == 16) {
-                Gmis8 a, b;
-                check(a, b);
-            } else {
-                Gmis8Wide a, b;
-                check(a, b);
+                // Mixtures of none to five Gaussians, and of more than a group of four and a chunk.
+                for (int m : {0, 1, 2, 3, 4, 5, 9, 37}) {
+                    std::vector<Component> components;
+                    for (int c = 0; c < m; ++c)
+                        components.push_back({static_cast<uint32_t>((m * 5 + c * 7) % 12),
+                                              static_cast<uint32_t>(weight(random))});
+                    f.mixtures.push_back(components);
+                }
+                auto check = [&](auto& text, auto& binary) {
+                    ASSERT_EQ(Load(f.text(), text), "<nothing thrown>");
+                    ASSERT_EQ(Load(BinaryTwin(text), binary), "<nothing thrown>");
+                    const bool lanes = kase.lanesAllowed && kind != Kind::kGmis8 && kase.dimensions >= 8 &&
+                                       NKernelPlanes::Available();
+                    EXPECT_EQ(text.gaussians().lanes(), lanes);
+                    EXPECT_EQ(binary.gaussians().lanes(), lanes);
+                    EXPECT_EQ(binary.header().m_nMixBlockSize, text.header().m_nMixBlockSize);
+                    NFixedPointScales const& scales = *text.fixedPointScalesP();
+                    std::uniform_int_distribution<int> value(-32768, 32767);
+                    for (int frame = 0; frame < 200; ++frame) {
+                        std::vector<short> x;
+                        for (size_t d = 0; d < f.shifts.size(); ++d)
+                            x.push_back(
+                                static_cast<short>(frame < 4 ? (frame % 2 ? 32767 : -32768) : value(random)));
+                        std::vector<int32_t> scores;
+                        for (size_t g = 0; g < f.gaussians.size(); ++g) {
+                            scores.push_back(reference::Score(kind, f.gaussians[g], x, f.shifts,
+                                                              f.gaussianQ - f.logprobQ));
+                            ASSERT_EQ(text.componentScore(static_cast<unsigned int>(g), Frame(x)),
+                                      scores.back());
+                            ASSERT_EQ(binary.componentScore(static_cast<unsigned int>(g), Frame(x)),
+                                      scores.back());
+                        }
+                        for (size_t m = 0; m < f.mixtures.size(); ++m) {
+                            const int expected = reference::MixtureScore(scales, scores, f.mixtures[m]);
+                            ASSERT_EQ(text.score(static_cast<unsigned int>(m), Frame(x)), expected) << m;
+                            ASSERT_EQ(binary.score(static_cast<unsigned int>(m), Frame(x)), expected) << m;
+                        }
+                    }
+                };
+                SCOPED_TRACE(f.text().substr(0, 120));
+                if (kind == Kind::kGmir8 && wordBits == 16) {
+                    Gmir8 a, b;
+                    check(a, b);
+                } else if (kind == Kind::kGmir8) {
+                    Gmir8Wide a, b;
+                    check(a, b);
+                } else if (kind == Kind::kGmir16 && wordBits == 16) {
+                    Gmir16 a, b;
+                    check(a, b);
+                } else if (kind == Kind::kGmir16) {
+                    Gmir16Wide a, b;
+                    check(a, b);
+                } else if (wordBits == 16) {
+                    Gmis8 a, b;
+                    check(a, b);
+                } else {
+                    Gmis8Wide a, b;
+                    check(a, b);
+                }
             }
         }
-    }
 }
 
 TEST(FastFixedDistributionTest, MixtureOperations) {

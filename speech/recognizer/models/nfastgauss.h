@@ -14,7 +14,7 @@
 #include "base/nstring.h"
 #include "models/nfpscale.h"
 #include "models/nkernelplanes.h"
-#include "models/nwrap32.h"
+#include "wrap32.h"
 
 template <class M, class K, class V>
 class NFastFixedGaussians {
@@ -40,6 +40,11 @@ public:
 
     // Fixed-point log-likelihood of the frame (at least D values) under Gaussian g.
     int score(unsigned int const& g, NArray<short> const& frame) const;
+    // The scores of the n Gaussians numbered in `gaussians`, in that order, into `scores`.
+    void scoreMany(uint32_t const* gaussians, unsigned int n, NArray<short> const& frame,
+                   int32_t* scores) const;
+    // True when the scores come from the eight-lane kernel.
+    bool lanes() const { return m_planes.built(); }
 
     unsigned int recordSize() const { return m_nRecordSize; }
     unsigned int count() const { return m_nCount; }
@@ -69,7 +74,7 @@ extern template class NFastFixedGaussians<signed char, int, unsigned short>;
 template <class M, class K, class V>
 int NFastFixedGaussians<M, K, V>::score(unsigned int const& g, NArray<short> const& frame) const {
     if (m_planes.built())
-        return m_planes.score(g, frame);
+        return m_planes.score(g, &frame[0]);
     unsigned char const* p = m_pData + static_cast<size_t>(g) * m_nRecordSize;
     int32_t acc = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                                        static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
@@ -98,4 +103,15 @@ int NFastFixedGaussians<M, K, V>::score(unsigned int const& g, NArray<short> con
         }
     }
     return WrapSub(1, acc >> m_nFinalShift) >> 1;
+}
+
+template <class M, class K, class V>
+void NFastFixedGaussians<M, K, V>::scoreMany(uint32_t const* gaussians, unsigned int n,
+                                             NArray<short> const& frame, int32_t* scores) const {
+    if (m_planes.built()) {
+        m_planes.scoreMany(gaussians, n, &frame[0], scores);
+        return;
+    }
+    for (unsigned int i = 0; i < n; ++i)
+        scores[i] = score(gaussians[i], frame);
 }

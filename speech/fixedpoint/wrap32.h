@@ -1,7 +1,8 @@
 #pragma once
-// 32-bit arithmetic of the fixed-point kernel: every product and sum is taken modulo 2^32 and read
-// as a signed value. Written without signed overflow, so that it means the same on every compiler
-// and under the undefined-behaviour checks.
+// 32-bit wrapping arithmetic of the fixed-point code (the front end and the recogniser's Gaussian
+// kernel): every product and sum is taken modulo 2^32 and read as a signed value. Written
+// without signed overflow, so that it means the same on every compiler and under the
+// undefined-behaviour checks.
 #include <cstdint>
 
 inline int32_t WrapAdd(int32_t a, int32_t b) {
