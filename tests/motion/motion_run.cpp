@@ -18,6 +18,7 @@
 #include "catalog/planning_service_message.h"
 #include "config/port_map.h"
 #include "config/port_map_reader.h"
+#include "message/lockstep_report.h"
 #include "osal/host_lockstep.h"
 #include "support/port_map_fixture.h"
 #include "support/received_frame.h"
@@ -41,8 +42,8 @@ const std::vector<std::string> kServicesBeforeDas = {"/time", "/collector_Sim", 
 const std::vector<std::string> kServicesFromDas = {"/DAS", "/Watchdog", "/logger_vision", "/logger_pc",
                                                    "/Tester"};
 
-// The probe's services; the mailbox of "/ProbeSensor" holds 16 packets of 128 bytes. With the
-// navigation "/Probe" takes three grid-map copies.
+// The probe's services; the mailbox of "/ProbeSensor" holds 16 packets of 128 bytes (in lockstep
+// it holds one at a time). With the navigation "/Probe" takes three grid-map copies.
 std::string ProbeServices(bool navigation) {
     const std::string probe = navigation ? "mail_size=\"140000\" mailbox_size=\"420000\""
                                          : "mail_size=\"512\" mailbox_size=\"16384\"";
@@ -65,6 +66,17 @@ constexpr int kEndWaitMs = 300000;
 constexpr int kEndWaitMs = 60000;
 #endif
 constexpr int kPollMs = 10;
+// The program has settled when nothing but the probe's packet (and a "/time" tick due) has been
+// pending, and no frame handled, over this many real microseconds.
+constexpr int kSettledQuietUs = 100;
+constexpr int kSettledYields = 100;
+constexpr int kSettledNapUs = 20;
+
+// A frame a probe's service took is handled (no id: the probe does not serve).
+void Handled(int id) {
+    if (id >= 0)
+        HOST_LockstepHandled(id);
+}
 
 // A process builds its port map once, with the IPC prefix of the first run it joins.
 bool g_bJoined = false;
@@ -101,12 +113,23 @@ CMotionRun::CMotionRun(const MotionRunSetup_t& setup) : m_stSetup(setup), m_oCle
 }
 
 CMotionRun::~CMotionRun() {
+    ServeLockstep(false);
     m_poMotion.reset();
     m_poNavigation.reset();
     if (m_bJoined)
         DeletePortMap();
     if (!m_strLockstep.empty())
         shm_unlink(m_strLockstep.c_str());
+}
+
+std::vector<std::string> CMotionRun::Services() const {
+    std::vector<std::string> services = kServicesBeforeDas;
+    if (m_stSetup.bNavigation)
+        services.push_back("/Navi");
+    if (m_stSetup.bNavigation && m_stSetup.bPlanning)
+        services.push_back("/Planner");
+    services.insert(services.end(), kServicesFromDas.begin(), kServicesFromDas.end());
+    return services;
 }
 
 std::string CMotionRun::PortMapText() const {
@@ -125,11 +148,15 @@ void CMotionRun::WriteConfiguration() {
     const std::string room =
         std::string(kConfigRobotFolder) + "/rooms/" + fs::path(m_stSetup.strRoom).filename().string();
     m_oCleanerd.WriteFile(room, ReadHostFile(m_stSetup.strRoom));
+    // The first packet waits for every service, the probe's two included: it goes out at the
+    // same point of the run, however late the test joined.
+    const size_t services = Services().size() + (m_stSetup.bProbe ? 2 : 0);
     m_oCleanerd.WriteFile(std::string(kParameterRobotFolder) + "/DAS.xml",
                           ParameterFile({{"ROOM", room},
                                          {"SEED", "1"},
                                          {"MODE", "lockstep"},
                                          {"LOCKSTEP_WAIT_MS", std::to_string(kLockstepWaitMs)},
+                                         {"LOCKSTEP_SERVICES", std::to_string(services)},
                                          {"TIME_LIMIT", Number(m_stSetup.dTimeLimitSeconds)},
                                          {"OUTPUT_FOLDER", OUTPUT_FOLDER}}));
     std::vector<std::pair<std::string, std::string>> tester = {
@@ -145,12 +172,8 @@ bool CMotionRun::Start(std::string* error) {
     }
     WriteConfiguration();
     std::vector<std::string> arguments = {kNode, PORT_MAP, kParameterRobotFolder};
-    arguments.insert(arguments.end(), kServicesBeforeDas.begin(), kServicesBeforeDas.end());
-    if (m_stSetup.bNavigation)
-        arguments.push_back("/Navi");
-    if (m_stSetup.bNavigation && m_stSetup.bPlanning)
-        arguments.push_back("/Planner");
-    arguments.insert(arguments.end(), kServicesFromDas.begin(), kServicesFromDas.end());
+    const std::vector<std::string> services = Services();
+    arguments.insert(arguments.end(), services.begin(), services.end());
     // Each packet then waits until the program has settled after the one before, however long
     // the loaded machine takes: every packet is answered (osal/host_lockstep.h).
     m_strLockstep = LockstepObjectName(m_oCleanerd.IpcPrefix());
@@ -188,6 +211,21 @@ bool CMotionRun::JoinPortMap(std::string* error) {
         return false;
     }
     g_bJoined = m_bJoined = true;
+    // Serving before it subscribes, the probe counts every frame sent to it; it has started
+    // once its subscriptions are on their way.
+    ServeLockstep(true);
+    if (HOST_LockstepRobotTime() < 0) {
+        *error = "the test process cannot take part in the run's lockstep";
+        return false;
+    }
+    if (!Subscribe(error))
+        return false;
+    for (int id : {m_nProbeId, m_nProbeSensorId})
+        HOST_LockstepStarted(id);
+    return true;
+}
+
+bool CMotionRun::Subscribe(std::string* error) {
     AServiceMessage toMotion(kProbe, "/Motion", 0);
     AServiceMessage toDas(kProbeSensor, "/DAS", 0);
     if (toMotion.Subscribe(kProbe, "MotionState", 0, 0, 0) < 0 ||
@@ -231,7 +269,58 @@ void CMotionRun::TakeReports() {
                    frame.nId == ePLANNINGSERVICE_PUBLISH_PLAN_STATUS) {
             m_vecNavigationFrames.push_back(std::move(frame));
         }
+        Handled(m_nProbeId);
     }
+}
+
+void CMotionRun::ServeLockstep(bool serving) {
+    if (serving) {
+        m_nProbeId = CPortMap::GetInstance()->GetServiceId(kProbe);
+        m_nProbeSensorId = CPortMap::GetInstance()->GetServiceId(kProbeSensor);
+    }
+    for (int id : {m_nProbeId, m_nProbeSensorId}) {
+        if (id < 0)
+            continue;
+        HOST_LockstepServing(id, serving);
+    }
+    if (!serving) {
+        m_bPacketInHand = false;
+        m_nProbeId = m_nProbeSensorId = -1;
+    }
+}
+
+void CMotionRun::ReleasePacket() {
+    if (m_bPacketInHand)
+        Handled(m_nProbeSensorId);
+    m_bPacketInHand = false;
+}
+
+void CMotionRun::AwaitSettled(int waitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (int polls = 0; std::chrono::steady_clock::now() < deadline;) {
+        TakeReports();
+        const long long handled = HOST_LockstepHandledFrames();
+        // A "/time" tick due counts as pending; it goes only once the packet is released.
+        const long long due = HOST_LockstepTimerDueTime();
+        const long long settled = 1 + (due >= 0 && due <= HOST_LockstepRobotTime() ? 1 : 0);
+        if (HOST_LockstepPending() != settled) {
+            // Yields first (the program is mostly a moment from settling), then short naps, so that a
+            // test on a machine of few cores leaves them to the program.
+            if (++polls < kSettledYields)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(kSettledNapUs));
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(kSettledQuietUs));
+        if (HOST_LockstepPending() == settled && HOST_LockstepHandledFrames() == handled)
+            return;
+    }
+}
+
+void CMotionRun::DropSensorFrame(int timeoutMs) {
+    if (!test_support::ReceiveFrame(kProbeSensor, timeoutMs).empty())
+        Handled(m_nProbeSensorId);
 }
 
 bool CMotionRun::Packets(int count) {
@@ -242,19 +331,26 @@ bool CMotionRun::Packets(int count, int waitMs) {
     for (int read = 0; read < count;) {
         // The reports are taken while waiting too: a service that publishes more map copies in
         // one packet than "/Probe" holds waits for room, and the next packet with it.
+        ReleasePacket();
         test_support::ReceivedFrame_t frame;
         for (int waited = 0; frame.vecFrame.empty() && waited < waitMs; waited += kPollMs) {
             frame = test_support::ReceiveMessage(kProbeSensor, kPollMs);
             TakeReports();
         }
-        if (frame.vecFrame.empty())
+        if (frame.vecFrame.empty()) {
+            LOCKSTEP_Report("the probe had no packet for %d ms", waitMs);
             return false;
+        }
         if (frame.nId == eDASSERVICE_PUBLISH_SENSORDATA && frame.vecPayload.size() >= sizeof(SensorData_t)) {
             std::memcpy(&m_stLastPacket, frame.vecPayload.data(), sizeof(SensorData_t));
+            m_bPacketInHand = true;
             ++read;
+        } else {
+            Handled(m_nProbeSensorId);
         }
         TakeReports();
     }
+    AwaitSettled(waitMs);
     return true;
 }
 
@@ -288,9 +384,8 @@ bool CMotionRun::Finish(CSimRunRecord* record, std::string* error) {
     const std::vector<std::string> control = {kNode, PORT_MAP, "-final"};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMs);
     if (m_stSetup.dTimeLimitSeconds <= 0.0 && m_bJoined) {
-        // The simulator waits for room in the probe's mailbox, holding the lockstep turn, while
-        // its ticker goes on queueing ticks: the probe sends the finalize frame itself, at once,
-        // and keeps reading, so that no packet goes out that "/Motion" had no turn to answer.
+        // Sent with the packet in hand, the finalize frame ends the run after the same packet
+        // every time; the simulator's mailbox may be full of its ticks meanwhile.
         AServiceMessage toDas(kDas, kDas, 0);
         while (toDas.Finalize(0) < 0) {
             if (std::chrono::steady_clock::now() > deadline) {
@@ -298,8 +393,8 @@ bool CMotionRun::Finish(CSimRunRecord* record, std::string* error) {
                 return false;
             }
             TakeReports();
-            test_support::ReceiveFrame(kProbeSensor, 0);
         }
+        ReleasePacket();
     } else if (m_stSetup.dTimeLimitSeconds <= 0.0) {
         std::vector<std::string> arguments = control;
         arguments.push_back(kDas);
@@ -313,12 +408,15 @@ bool CMotionRun::Finish(CSimRunRecord* record, std::string* error) {
             return false;
         }
         if (m_stSetup.bProbe) {
+            ReleasePacket();
             TakeReports();
-            test_support::ReceiveFrame(kProbeSensor, kPollMs);
+            DropSensorFrame(kPollMs);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
         }
     }
+    // Nothing more of the run waits for the probe.
+    ServeLockstep(false);
     if (!record->Read(m_oCleanerd, OUTPUT_FOLDER, error))
         return false;
     std::vector<std::string> arguments = control;

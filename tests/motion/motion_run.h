@@ -9,9 +9,11 @@
 //
 // The test process may take part as the probe: it joins the run's port map as two services of
 // its own, "/Probe", which sends requests to "/Motion" and gets its "MotionState" reports, and
-// "/ProbeSensor", which gets the "Sensor" packets. The probe's mailbox holds only a few packets,
-// so the simulator gets ahead of the test by those at most: the test's script runs on the
-// robot's time, however slow the machine.
+// "/ProbeSensor", which gets the "Sensor" packets. The probe takes part in the lockstep like
+// any service: the packet it read last stays in hand, and the next goes out only once the test
+// asks for it, while the test's script acts only once the program has settled after that
+// packet. So whatever the script sends lands between the same two packets in every run,
+// however slow the machine or the test.
 //
 // A run with the navigation adds "/Navi"; the probe's "/Probe" then takes map-sized frames,
 // sends requests to "/Navi" too and keeps what "/Navi" publishes on "ResponseBehavior" and
@@ -61,8 +63,9 @@ public:
     // Requests to "/Navi", sent by "/Probe" (runs with the probe and the navigation).
     CNavigationServiceMessage& Navigation() { return *m_poNavigation; }
 
-    // Reads the next `count` packets, taking the reports that came meanwhile; false when the
-    // run stalled.
+    // Reads the next `count` packets, taking the reports that came meanwhile, and waits until the
+    // program has settled after the last, which stays in hand until the next read (or Finish);
+    // false when the run stalled.
     bool Packets(int count);
     // Reads packets until "/Motion" has reported (motion, state) in a report from the `from`th
     // on, at most `limit` of them.
@@ -88,9 +91,22 @@ private:
     bool Packets(int count, int waitMs);
     void WriteConfiguration();
     std::string PortMapText() const;
+    // The services the run starts, in their order.
+    std::vector<std::string> Services() const;
     bool JoinPortMap(std::string* error);
+    // The probe's subscriptions, as far as the run has the services.
+    bool Subscribe(std::string* error);
     // Takes the reports that reached "/Probe"; returns at once.
     void TakeReports();
+    // The probe's two services take part in the run's lockstep (true) or no longer (false).
+    void ServeLockstep(bool serving);
+    // The packet in hand is handled: the simulator may send the next.
+    void ReleasePacket();
+    // Takes reports until the program has settled with only the packet in hand pending, at most
+    // `waitMs` (a program that does not settle is found out by the next packet's wait).
+    void AwaitSettled(int waitMs);
+    // Takes the next frame of "/ProbeSensor" within `timeoutMs` and handles it at once.
+    void DropSensorFrame(int timeoutMs);
 
     MotionRunSetup_t m_stSetup;
     CCleanerdRun m_oCleanerd;
@@ -102,6 +118,9 @@ private:
     std::vector<std::pair<int, int>> m_vecStates;
     SensorData_t m_stLastPacket = {};
     bool m_bJoined = false;
+    int m_nProbeId = -1;  // port-map ids of the probe's services while they serve
+    int m_nProbeSensorId = -1;
+    bool m_bPacketInHand = false;
 };
 
 // A scripted run with the probe: Start, the script, Finish. The script returns false with the
