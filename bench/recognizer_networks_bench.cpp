@@ -1,7 +1,9 @@
 // What the recogniser's network core costs: null expansion and minimisation of a random acyclic
 // network of 100,000 nodes (goal: under 1 s each on one core), adding a million arcs (goal:
 // under 100 ms), and writing and reading a network text file of about 10 MB (goal: 50 MB/s or
-// more each way).
+// more each way). Then the recognition networks of the data set's command grammar and free word
+// loop: built from their grammars against loaded from their precompiled files (goal: loading at
+// least 10 times faster), with their states, arcs and the bytes their arrays hold.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -15,7 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/nconfig.h"
+#include "models/nracmod.h"
 #include "networks/nflogprobnetwork.h"
+#include "networks/npcgwriter.h"
+#include "networks/tsrecognitionnetwork.h"
 
 namespace {
 
@@ -144,6 +150,108 @@ void BM_TextRead(benchmark::State& state) {
     std::remove(sPath.c_str());
 }
 BENCHMARK(BM_TextRead)->Unit(benchmark::kMillisecond);
+
+// The data set's models, word dictionary and grammar texts, loaded once.
+struct DataSet {
+    DataSet() {
+        config.load(NString(VRDATA_SET "/cfg/engine.cfg"), NString(VRDATA_SET));
+        models.initialize(config.section(NString("am")), false);
+        NConfigSection const& words = config.section(NString("dict_words"));
+        dictionary.loadPhoneSet(words.sOpt(NString("phoneset_file")));
+        dictionary.loadDictionary(words.sOpt(NString("dict_file")));
+    }
+    NString grammar(char const* section) {
+        return config.section(NString(section)).sOpt(NString("grammar_string"));
+    }
+    std::unique_ptr<TSRecognitionNetwork> builder() const {
+        auto network = std::make_unique<TSRecognitionNetwork>();
+        network->useAcousticModels(models.operator->());
+        network->useDictionary(&dictionary);
+        return network;
+    }
+    NConfig config;
+    NRAcousticModels models;
+    TSDictionary dictionary;
+};
+
+// Null, with the reason in `error`, when the data set cannot be loaded.
+DataSet* Data(std::string& error) {
+    static std::unique_ptr<DataSet> s_pData;
+    static std::string s_error;
+    if (s_pData == nullptr && s_error.empty()) {
+        try {
+            s_pData = std::make_unique<DataSet>();
+        } catch (NString const& message) {
+            s_error = std::string("no data set: ") + message.pointer();
+        }
+    }
+    error = s_error;
+    return s_pData.get();
+}
+
+// Builds from a grammar text: "SLFFILE: " a word-grammar file, "REGEX: " an expression.
+void Build(TSRecognitionNetwork& network, NString const& grammar) {
+    const NString file("SLFFILE: "), regex("REGEX: ");
+    if (grammar.startswith(file))
+        network.loadWordGrammar(grammar.tail(file.length()));
+    else
+        network.setForcedRegex(grammar.startswith(regex) ? grammar.tail(regex.length()) : grammar, true,
+                               false);
+}
+
+void Describe(benchmark::State& state, TSRecognitionNetwork const& network) {
+    NStateNetwork const& states = *network.stateNetworkP();
+    state.counters["states"] = states.numNodes();
+    state.counters["arcs"] = states.numArcs();
+    // Node slots of 12 bytes, arcs of 8, result tables of 4 per entry and the result texts.
+    state.counters["bytes"] = 12.0 * (states.numNodes() + 1) + 8.0 * states.numArcs() +
+                              4.0 * (states.wordIds().size() + states.pronIds().size() +
+                                     states.phoneIds().size() + states.lmScores().size()) +
+                              states.resultStrings().data().length();
+}
+
+void BM_BuildGrammar(benchmark::State& state, char const* section) {
+    std::string error;
+    DataSet* data = Data(error);
+    if (data == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const NString grammar = data->grammar(section);
+    std::unique_ptr<TSRecognitionNetwork> network;
+    for (auto _ : state) {
+        network = data->builder();
+        Build(*network, grammar);
+    }
+    Describe(state, *network);
+}
+BENCHMARK_CAPTURE(BM_BuildGrammar, commands, "grammar_commands")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildGrammar, free_loop, "grammar_words")->Unit(benchmark::kMillisecond);
+
+void BM_LoadPrecompiled(benchmark::State& state, char const* section) {
+    std::string error;
+    DataSet* data = Data(error);
+    if (data == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::string path = TextPath() + ".pcg";
+    {
+        auto built = data->builder();
+        Build(*built, data->grammar(section));
+        WritePrecompiledGrammar(*built, NString(path.c_str()));
+    }
+    std::unique_ptr<TSRecognitionNetwork> network;
+    for (auto _ : state) {
+        network = data->builder();
+        network->loadPrecompiledGrammar(NString(path.c_str()));
+    }
+    Describe(state, *network);
+    state.counters["file_bytes"] = static_cast<double>(FileSize(path));
+    std::remove(path.c_str());
+}
+BENCHMARK_CAPTURE(BM_LoadPrecompiled, commands, "grammar_commands")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadPrecompiled, free_loop, "grammar_words")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
