@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,10 +19,11 @@
 #include <vector>
 
 #include "base/nconfig.h"
-#include "models/nracmod.h"
 #include "networks/nflogprobnetwork.h"
+#include "networks/ngrammarsection.h"
 #include "networks/npcgwriter.h"
 #include "networks/tsrecognitionnetwork.h"
+#include "networks/tsrecognitionnetwork_text.h"
 
 namespace {
 
@@ -151,52 +153,30 @@ void BM_TextRead(benchmark::State& state) {
 }
 BENCHMARK(BM_TextRead)->Unit(benchmark::kMillisecond);
 
-// The data set's models, word dictionary and grammar texts, loaded once.
+// The data set's engine configuration, loaded once; the sections as the benchmarks ask for them.
 struct DataSet {
-    DataSet() {
-        config.load(NString(VRDATA_SET "/cfg/engine.cfg"), NString(VRDATA_SET));
-        models.initialize(config.section(NString("am")), false);
-        NConfigSection const& words = config.section(NString("dict_words"));
-        dictionary.loadPhoneSet(words.sOpt(NString("phoneset_file")));
-        dictionary.loadDictionary(words.sOpt(NString("dict_file")));
-    }
-    NString grammar(char const* section) {
-        return config.section(NString(section)).sOpt(NString("grammar_string"));
-    }
-    std::unique_ptr<TSRecognitionNetwork> builder() const {
-        auto network = std::make_unique<TSRecognitionNetwork>();
-        network->useAcousticModels(models.operator->());
-        network->useDictionary(&dictionary);
-        return network;
+    DataSet() { config.load(NString(VRDATA_SET "/cfg/engine.cfg"), NString(VRDATA_SET)); }
+    NGrammarSection const& section(char const* name) {
+        std::unique_ptr<NGrammarSection>& slot = sections[name];
+        if (slot == nullptr)
+            slot = std::make_unique<NGrammarSection>(config, NString(name));
+        return *slot;
     }
     NConfig config;
-    NRAcousticModels models;
-    TSDictionary dictionary;
+    std::map<std::string, std::unique_ptr<NGrammarSection>> sections;
 };
 
-// Null, with the reason in `error`, when the data set cannot be loaded.
-DataSet* Data(std::string& error) {
+// Null, with the reason in `error`, when the data set's section cannot be loaded.
+NGrammarSection const* Section(char const* name, std::string& error) {
     static std::unique_ptr<DataSet> s_pData;
-    static std::string s_error;
-    if (s_pData == nullptr && s_error.empty()) {
-        try {
+    try {
+        if (s_pData == nullptr)
             s_pData = std::make_unique<DataSet>();
-        } catch (NString const& message) {
-            s_error = std::string("no data set: ") + message.pointer();
-        }
+        return &s_pData->section(name);
+    } catch (NString const& message) {
+        error = std::string("no data set: ") + message.pointer();
+        return nullptr;
     }
-    error = s_error;
-    return s_pData.get();
-}
-
-// Builds from a grammar text: "SLFFILE: " a word-grammar file, "REGEX: " an expression.
-void Build(TSRecognitionNetwork& network, NString const& grammar) {
-    const NString file("SLFFILE: "), regex("REGEX: ");
-    if (grammar.startswith(file))
-        network.loadWordGrammar(grammar.tail(file.length()));
-    else
-        network.setForcedRegex(grammar.startswith(regex) ? grammar.tail(regex.length()) : grammar, true,
-                               false);
 }
 
 void Describe(benchmark::State& state, TSRecognitionNetwork const& network) {
@@ -212,16 +192,16 @@ void Describe(benchmark::State& state, TSRecognitionNetwork const& network) {
 
 void BM_BuildGrammar(benchmark::State& state, char const* section) {
     std::string error;
-    DataSet* data = Data(error);
+    NGrammarSection const* data = Section(section, error);
     if (data == nullptr) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const NString grammar = data->grammar(section);
+    const NString grammar = data->grammar();
     std::unique_ptr<TSRecognitionNetwork> network;
     for (auto _ : state) {
         network = data->builder();
-        Build(*network, grammar);
+        BuildFromGrammarText(*network, grammar);
     }
     Describe(state, *network);
 }
@@ -230,7 +210,7 @@ BENCHMARK_CAPTURE(BM_BuildGrammar, free_loop, "grammar_words")->Unit(benchmark::
 
 void BM_LoadPrecompiled(benchmark::State& state, char const* section) {
     std::string error;
-    DataSet* data = Data(error);
+    NGrammarSection const* data = Section(section, error);
     if (data == nullptr) {
         state.SkipWithError(error.c_str());
         return;
@@ -238,7 +218,7 @@ void BM_LoadPrecompiled(benchmark::State& state, char const* section) {
     const std::string path = TextPath() + ".pcg";
     {
         auto built = data->builder();
-        Build(*built, data->grammar(section));
+        BuildFromGrammarText(*built, data->grammar());
         WritePrecompiledGrammar(*built, NString(path.c_str()));
     }
     std::unique_ptr<TSRecognitionNetwork> network;

@@ -258,7 +258,8 @@ bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& source
            WriteEnglishG2p(out + "/g2p/EN", error) && WriteAcousticModels(out, error) &&
            GrammarSections(out, &grammars, error) &&
            WriteFile(out + "/cfg/engine.cfg",
-                     DetectorSections() + "\n" + AcousticModelSection() + "\n" + grammars, error);
+                     DetectorSections() + "\n" + AcousticModelSection() + "\n" + grammars, error) &&
+           WritePrecompiledGrammars(out, error);
 }
 
 }  // namespace OSAC

@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "networks/ngrammarsection.h"
+#include "networks/npcgwriter.h"
+#include "networks/tsrecognitionnetwork_text.h"
 #include "vrdata_gml.h"
 #include "vrdata_plan.h"
 
@@ -113,6 +117,24 @@ bool GrammarSections(const std::string& out, std::string* sections, std::string*
                 GrammarSection("grammar_commands", "dict_words", "SLFFILE: $(NROOT)/lex/commands.net") +
                 "\n" + GrammarSection("grammar_words", "dict_words", "REGEX: " + loop) + "\n" +
                 GrammarSection("grammar_phones", "dict_phones", "REGEX: " + phones);
+    return true;
+}
+
+bool WritePrecompiledGrammars(const std::string& out, std::string* error) {
+    try {
+        NConfig config;
+        config.load(NString((out + "/cfg/engine.cfg").c_str()), NString(out.c_str()));
+        for (const auto& grammar : {std::make_pair("grammar_commands", "commands.pcg"),
+                                    std::make_pair("grammar_words", "words.pcg")}) {
+            const NGrammarSection section(config, NString(grammar.first));
+            std::unique_ptr<TSRecognitionNetwork> network = section.builder();
+            BuildFromGrammarText(*network, section.grammar());
+            WritePrecompiledGrammar(*network, NString((out + "/am/" + grammar.second).c_str()));
+        }
+    } catch (NString const& message) {
+        *error = std::string("precompiled grammars: ") + std::string(message.pointer(), message.length());
+        return false;
+    }
     return true;
 }
 

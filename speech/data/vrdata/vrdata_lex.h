@@ -18,4 +18,9 @@ bool WriteLexicon(const std::string& out, const CorpusSources& sources, std::str
 // "dict_words" and "dict_phones". Read from the OUT/lex/ that WriteLexicon wrote.
 bool GrammarSections(const std::string& out, std::string* sections, std::string* error);
 
+// The command grammar and the free loop of OUT/cfg/engine.cfg built over OUT/am/ and saved as
+// precompiled grammars, OUT/am/commands.pcg and OUT/am/words.pcg (they hold the models' counts
+// and scale, so they belong with the models).
+bool WritePrecompiledGrammars(const std::string& out, std::string* error);
+
 }  // namespace OSAC

@@ -840,3 +840,17 @@ TEST(VrdataSet, TheLoopsBuildAndTheirPrecompiledFormsAnswerTheSame) {
         std::remove(pcg.c_str());
     }
 }
+
+TEST(VrdataSet, ThePrecompiledGrammarsAreThoseOfTheSections) {
+    for (const auto& grammar :
+         {std::make_pair("grammar_commands", "commands.pcg"), std::make_pair("grammar_words", "words.pcg")}) {
+        int status = -1;
+        const std::string built = Recnet({"--grammar-section", grammar.first, "--words", "20"}, status);
+        ASSERT_EQ(status, 0) << grammar.first;
+        EXPECT_EQ(Recnet({"--grammar-section", grammar.first, "--grammar",
+                          "PCGFILE: " + kSet + "/am/" + grammar.second, "--words", "20"},
+                         status),
+                  built);
+        EXPECT_EQ(status, 0) << grammar.first;
+    }
+}

@@ -3,16 +3,16 @@
 // a grammar text or a transcript, and prints its size; it can list word sequences the network
 // accepts, save it as a precompiled grammar and export it as network text for the search.
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "base/nconfig.h"
 #include "base/nfile.h"
-#include "models/nracmod.h"
+#include "networks/ngrammarsection.h"
 #include "networks/npcgwriter.h"
 #include "networks/nstatenetwork_sentences.h"
 #include "networks/tsrecognitionnetwork.h"
+#include "networks/tsrecognitionnetwork_text.h"
 #include "tools/vrtool_commands.h"
 #include "tools/vrtool_engine.h"
 
@@ -58,40 +58,6 @@ bool Parse(int argc, char** argv, RecnetArguments& out) {
     return !out.config.empty() && !out.section.empty() && !(out.hasGrammar && out.hasTranscript);
 }
 
-bool Prefixed(NString const& text, char const* prefix, NString& rest) {
-    if (!text.startswith(NString(prefix)))
-        return false;
-    rest = text.tail(static_cast<unsigned int>(std::strlen(prefix)));
-    return true;
-}
-
-// The grammar form chosen by the text's prefix; a text without one is an unweighted regular
-// expression.
-void BuildFromText(TSRecognitionNetwork& network, NString const& text) {
-    NString rest;
-    if (Prefixed(text, "SLFFILE: ", rest))
-        network.loadWordGrammar(rest);
-    else if (Prefixed(text, "PCGFILE: ", rest))
-        network.loadPrecompiledGrammar(rest);
-    else if (Prefixed(text, "REGEX: ", rest))
-        network.setForcedRegex(rest, true, false);
-    else if (Prefixed(text, "WREGEX: ", rest))
-        network.setForcedRegex(rest, true, true);
-    else
-        network.setForcedRegex(text, true, false);
-}
-
-// The section's own grammar: its text, or a word-grammar or precompiled file.
-NString SectionGrammar(NConfigSection const& section, char const* name) {
-    if (section.hasOpt("grammar_string"))
-        return section.sOpt("grammar_string");
-    if (section.hasOpt("grammar_file"))
-        return NString("SLFFILE: ") + section.sOpt("grammar_file");
-    if (section.hasOpt("recnet_file"))
-        return NString("PCGFILE: ") + section.sOpt("recnet_file");
-    Error::chuck("recnet - grammar section %s names no grammar and none was given", name);
-}
-
 // States with their mixtures and result markers, arcs with their fixed-point scores.
 void Export(NStateNetwork const& network, std::string const& fileName) {
     NFile file(NString(fileName.c_str()), "w");
@@ -118,33 +84,22 @@ int VrtoolRecnet(int argc, char** argv) {
         return VrtoolCommandUsage("recnet");
     NConfig engine;
     VrtoolLoadEngine(engine, arguments.config, arguments.root);
-    NConfigSection const& grammar = engine.section(arguments.section.c_str());
-    NRAcousticModels models;
-    models.initialize(engine.section(grammar.sOpt("acoustic_models")), true);
-    NConfigSection const& words = engine.section(grammar.sOpt("dictionary"));
-    TSDictionary dictionary;
-    dictionary.loadPhoneSet(words.sOpt("phoneset_file"));
-    dictionary.loadDictionary(words.sOpt("dict_file"));
-
-    TSRecognitionNetwork network;
-    network.useAcousticModels(models.operator->());
-    network.useDictionary(&dictionary);
-    network.setWordPenalty(grammar.fOpt("wordpenalty"));
-    network.setLMScale(grammar.fOpt("lmscale"));
-    const int histories = grammar.iOpt("enable_lattice");
-    network.enableLatticeOutput(histories < 0 ? 0u : static_cast<unsigned int>(histories));
+    const NGrammarSection section(engine, NString(arguments.section.c_str()));
+    std::unique_ptr<TSRecognitionNetwork> built = section.builder();
+    TSRecognitionNetwork& network = *built;
     if (arguments.hasTranscript)
         network.setForcedTranscript(NString(arguments.transcript.c_str()), true, true);
     else
-        BuildFromText(network, arguments.hasGrammar ? NString(arguments.grammar.c_str())
-                                                    : SectionGrammar(grammar, arguments.section.c_str()));
+        BuildFromGrammarText(network,
+                             arguments.hasGrammar ? NString(arguments.grammar.c_str()) : section.grammar());
 
     NPhoneStateNetwork const& states = *network.stateNetworkP();
     std::string output =
         "states " + std::to_string(states.numNodes()) + "\narcs " + std::to_string(states.numArcs()) + "\n";
     if (arguments.hasWords) {
         output += "--\n";
-        for (std::string const& sequence : AcceptedWordSequences(states, dictionary.dictP(), arguments.words))
+        for (std::string const& sequence :
+             AcceptedWordSequences(states, section.dictionary().dictP(), arguments.words))
             output += sequence + "\n";
     }
     if (!arguments.pcg.empty())
