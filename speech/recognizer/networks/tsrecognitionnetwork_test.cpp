@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <tuple>
@@ -195,6 +196,7 @@ TEST(TSRecognitionNetworkTest, AWordGrammarFileIsScaledAndPenalised) {
     EXPECT_EQ(entering[1] - entering[0], -1024000);
     EXPECT_EQ(entering[2] - entering[1], -3072);
     EXPECT_GT(entering[3], entering[0]);
+    std::remove(path.c_str());
 }
 
 TEST(TSRecognitionNetworkTest, PrepassModelsGetTheReversedNetwork) {
