@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/nconfig.h"
 #include "base/nfile_test_util.h"
 #include "networks/nphonenetwork.h"
 #include "networks/nstringnetwork.h"
@@ -197,4 +198,37 @@ TEST_F(LexiconTest, TheDataSetHoldsTheSameFiles) {
     for (const char* name : {"words.dict", "words.htkdict", "phones.lst", "phones.dict", "commands.regex",
                              "loop.regex", "phones.regex", "commands.net", "words.gml"})
         EXPECT_EQ(ReadBytes(std::string(VRDATA_SET) + "/lex/" + name), Written(name)) << name;
+}
+
+TEST_F(LexiconTest, GrammarSectionsNameTheModelsDictionariesAndGrammars) {
+    std::string sections, error;
+    ASSERT_TRUE(GrammarSections(kLex, &sections, &error)) << error;
+    NConfig config;
+    config.loadString(NString(sections.c_str()), NString("ROOT"), NString("engine.cfg"));
+    const std::string loop = Written("loop.regex"), phones = Written("phones.regex");
+    const struct {
+        const char* section;
+        const char* dictionary;
+        std::string grammar;
+    } cases[] = {
+        {"grammar_commands", "dict_words", "SLFFILE: ROOT/lex/commands.net"},
+        {"grammar_words", "dict_words", "REGEX: " + loop.substr(0, loop.size() - 1)},
+        {"grammar_phones", "dict_phones", "REGEX: " + phones.substr(0, phones.size() - 1)},
+    };
+    for (const auto& c : cases) {
+        NConfigSection const& section = config.section(NString(c.section));
+        EXPECT_EQ(std::string(section.sOpt(NString("acoustic_models")).pointer()), "am") << c.section;
+        EXPECT_EQ(std::string(section.sOpt(NString("dictionary")).pointer()), c.dictionary) << c.section;
+        EXPECT_EQ(section.fOpt(NString("wordpenalty")), 0.0f) << c.section;
+        EXPECT_EQ(section.fOpt(NString("lmscale")), 1.0f) << c.section;
+        EXPECT_EQ(section.iOpt(NString("enable_lattice")), 0) << c.section;
+        const NString grammar = section.sOpt(NString("grammar_string"));
+        EXPECT_EQ(std::string(grammar.pointer(), grammar.length()), c.grammar) << c.section;
+    }
+    for (const auto& dictionary : {std::make_pair("dict_words", "ROOT/lex/words.dict"),
+                                   std::make_pair("dict_phones", "ROOT/lex/phones.dict")}) {
+        NConfigSection const& section = config.section(NString(dictionary.first));
+        EXPECT_EQ(std::string(section.sOpt(NString("phoneset_file")).pointer()), "ROOT/lex/phones.lst");
+        EXPECT_EQ(std::string(section.sOpt(NString("dict_file")).pointer()), dictionary.second);
+    }
 }
