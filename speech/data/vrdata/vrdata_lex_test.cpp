@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/nconfig.h"
 #include "base/nfile_test_util.h"
 #include "networks/nphonenetwork.h"
 #include "networks/nstringnetwork.h"
@@ -75,9 +76,14 @@ TEST_F(LexiconTest, DictionariesReadInBothFormatsOverThePhoneSet) {
     CVocabulary vocabulary;
     std::string error;
     ASSERT_TRUE(vocabulary.read(std::string(VRDATA_SOURCE_DIR) + "/vocabulary.txt", &error)) << error;
-    ASSERT_EQ(words.size(), vocabulary.words().size());
-    // EUC-KR words only: every first byte is above the ASCII range.
-    for (unsigned int w = 0; w < words.size(); ++w) {
+    // The vocabulary and the pause word, which sorts first.
+    ASSERT_EQ(words.size(), vocabulary.words().size() + 1);
+    EXPECT_EQ(std::string(words[0].orth().pointer()), "sil");
+    ASSERT_EQ(words[0].pron().size(), 1u);
+    EXPECT_EQ(words[0].pron().head().numPhones(), 1u);
+    EXPECT_EQ(words[0].pron().head().phone(0), 0u);
+    // EUC-KR words otherwise: every first byte is above the ASCII range.
+    for (unsigned int w = 1; w < words.size(); ++w) {
         EXPECT_GE(static_cast<unsigned char>(words[w].orth()[0]), 0x80u) << w;
         EXPECT_EQ(words[w].pron().size(), 1u);
     }
@@ -132,7 +138,9 @@ TEST_F(LexiconTest, CommandGrammarsSayTheCommandPhrasesAndTheLoopsEveryWord) {
     for (unsigned int n = 2; n < loop.numNodes(); ++n)
         if (loop.node(n).content.length() > 0)
             looped.insert(loop.node(n).content.pointer());
-    EXPECT_EQ(looped.size(), dict.size());
+    // Every word but the pause.
+    EXPECT_EQ(looped.size(), dict.size() - 1);
+    EXPECT_EQ(looped.count("sil"), 0u);
 
     NTokenMap const& phones = *holder.phoneSetP();
     NPronDict phoneWords(&phones);
@@ -190,4 +198,37 @@ TEST_F(LexiconTest, TheDataSetHoldsTheSameFiles) {
     for (const char* name : {"words.dict", "words.htkdict", "phones.lst", "phones.dict", "commands.regex",
                              "loop.regex", "phones.regex", "commands.net", "words.gml"})
         EXPECT_EQ(ReadBytes(std::string(VRDATA_SET) + "/lex/" + name), Written(name)) << name;
+}
+
+TEST_F(LexiconTest, GrammarSectionsNameTheModelsDictionariesAndGrammars) {
+    std::string sections, error;
+    ASSERT_TRUE(GrammarSections(kLex, &sections, &error)) << error;
+    NConfig config;
+    config.loadString(NString(sections.c_str()), NString("ROOT"), NString("engine.cfg"));
+    const std::string loop = Written("loop.regex"), phones = Written("phones.regex");
+    const struct {
+        const char* section;
+        const char* dictionary;
+        std::string grammar;
+    } cases[] = {
+        {"grammar_commands", "dict_words", "SLFFILE: ROOT/lex/commands.net"},
+        {"grammar_words", "dict_words", "REGEX: " + loop.substr(0, loop.size() - 1)},
+        {"grammar_phones", "dict_phones", "REGEX: " + phones.substr(0, phones.size() - 1)},
+    };
+    for (const auto& c : cases) {
+        NConfigSection const& section = config.section(NString(c.section));
+        EXPECT_EQ(std::string(section.sOpt(NString("acoustic_models")).pointer()), "am") << c.section;
+        EXPECT_EQ(std::string(section.sOpt(NString("dictionary")).pointer()), c.dictionary) << c.section;
+        EXPECT_EQ(section.fOpt(NString("wordpenalty")), 0.0f) << c.section;
+        EXPECT_EQ(section.fOpt(NString("lmscale")), 1.0f) << c.section;
+        EXPECT_EQ(section.iOpt(NString("enable_lattice")), 0) << c.section;
+        const NString grammar = section.sOpt(NString("grammar_string"));
+        EXPECT_EQ(std::string(grammar.pointer(), grammar.length()), c.grammar) << c.section;
+    }
+    for (const auto& dictionary : {std::make_pair("dict_words", "ROOT/lex/words.dict"),
+                                   std::make_pair("dict_phones", "ROOT/lex/phones.dict")}) {
+        NConfigSection const& section = config.section(NString(dictionary.first));
+        EXPECT_EQ(std::string(section.sOpt(NString("phoneset_file")).pointer()), "ROOT/lex/phones.lst");
+        EXPECT_EQ(std::string(section.sOpt(NString("dict_file")).pointer()), dictionary.second);
+    }
 }

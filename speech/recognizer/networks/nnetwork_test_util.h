@@ -31,11 +31,9 @@ inline std::string List(NLinkedList<unsigned int> const& list) {
     return text;
 }
 
-// `nodes` node contents, then arcs given as "from>to=content" separated by blanks.
-inline NNetwork<unsigned int, int>& Build(NNetwork<unsigned int, int>& network, unsigned int nodes,
-                                          std::string const& arcs) {
-    for (unsigned int i = 0; i < nodes; ++i)
-        network.addNode(10 + i);
+// Arcs given as "from>to=content" separated by blanks.
+template <class N>
+void AddArcs(NNetwork<N, int>& network, std::string const& arcs) {
     std::istringstream in(arcs);
     std::string item;
     while (in >> item) {
@@ -46,5 +44,13 @@ inline NNetwork<unsigned int, int>& Build(NNetwork<unsigned int, int>& network, 
         one >> from >> gt >> to >> eq >> content;
         network.addArc(from, to, content);
     }
+}
+
+// `nodes` node contents, then arcs as AddArcs takes them.
+inline NNetwork<unsigned int, int>& Build(NNetwork<unsigned int, int>& network, unsigned int nodes,
+                                          std::string const& arcs) {
+    for (unsigned int i = 0; i < nodes; ++i)
+        network.addNode(10 + i);
+    AddArcs(network, arcs);
     return network;
 }

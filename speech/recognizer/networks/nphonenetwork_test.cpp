@@ -10,37 +10,11 @@
 #include "base/nerror_test_util.h"
 #include "networks/ndict_test_util.h"
 #include "networks/nnetwork_test_util.h"
+#include "networks/nphonenetwork_test_util.h"
 
 namespace {
 
 constexpr unsigned int kNone = 0xFFFFFFFFu;
-
-NLinkedList<NString> Tokens(std::string const& text) {
-    return NString(text.c_str()).split(NString(" "), kNone);
-}
-
-// A vocabulary, the word network of a grammar over it and its phone network.
-struct Grammar {
-    NTokenMap phones;
-    NPronDict dict{nullptr};
-    NWordNetwork words{nullptr};
-    NPhoneNetwork network{nullptr, nullptr, nullptr};
-
-    Grammar(std::string const& phoneNames, std::string const& vocabulary, std::string const& grammar) {
-        BuildPhones(phones, phoneNames);
-        dict.setPhoneSet(&phones);
-        BuildWords(dict, vocabulary);
-        NStringNetwork labels;
-        labels.setScale(100.0f);
-        EXPECT_TRUE(labels.loadRegex(Tokens(grammar), true)) << grammar;
-        labels.expandNulls(NString(), EXACT, false, false);
-        words.setDict(&dict);
-        words = labels;
-        network.setSymbolMap(&phones);
-        network.setDict(&dict);
-        network.setWordNetwork(&words);
-    }
-};
 
 std::string Phones(NPhoneNetwork const& network) {
     std::string text;
