@@ -1,7 +1,9 @@
 // What the recogniser's network core costs: null expansion and minimisation of a random acyclic
 // network of 100,000 nodes (goal: under 1 s each on one core), adding a million arcs (goal:
 // under 100 ms), and writing and reading a network text file of about 10 MB (goal: 50 MB/s or
-// more each way).
+// more each way). Then the recognition networks of the data set's command grammar and free word
+// loop: built from their grammars against loaded from their precompiled files (goal: loading at
+// least 10 times faster), with their states, arcs and the bytes their arrays hold.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -9,13 +11,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/nconfig.h"
 #include "networks/nflogprobnetwork.h"
+#include "networks/ngrammarsection.h"
+#include "networks/npcgwriter.h"
+#include "networks/tsrecognitionnetwork.h"
+#include "networks/tsrecognitionnetwork_text.h"
 
 namespace {
 
@@ -144,6 +152,86 @@ void BM_TextRead(benchmark::State& state) {
     std::remove(sPath.c_str());
 }
 BENCHMARK(BM_TextRead)->Unit(benchmark::kMillisecond);
+
+// The data set's engine configuration, loaded once; the sections as the benchmarks ask for them.
+struct DataSet {
+    DataSet() { config.load(NString(VRDATA_SET "/cfg/engine.cfg"), NString(VRDATA_SET)); }
+    NGrammarSection const& section(char const* name) {
+        std::unique_ptr<NGrammarSection>& slot = sections[name];
+        if (slot == nullptr)
+            slot = std::make_unique<NGrammarSection>(config, NString(name));
+        return *slot;
+    }
+    NConfig config;
+    std::map<std::string, std::unique_ptr<NGrammarSection>> sections;
+};
+
+// Null, with the reason in `error`, when the data set's section cannot be loaded.
+NGrammarSection const* Section(char const* name, std::string& error) {
+    static std::unique_ptr<DataSet> s_pData;
+    try {
+        if (s_pData == nullptr)
+            s_pData = std::make_unique<DataSet>();
+        return &s_pData->section(name);
+    } catch (NString const& message) {
+        error = std::string("no data set: ") + message.pointer();
+        return nullptr;
+    }
+}
+
+void Describe(benchmark::State& state, TSRecognitionNetwork const& network) {
+    NStateNetwork const& states = *network.stateNetworkP();
+    state.counters["states"] = states.numNodes();
+    state.counters["arcs"] = states.numArcs();
+    // Node slots of 12 bytes, arcs of 8, result tables of 4 per entry and the result texts.
+    state.counters["bytes"] = 12.0 * (states.numNodes() + 1) + 8.0 * states.numArcs() +
+                              4.0 * (states.wordIds().size() + states.pronIds().size() +
+                                     states.phoneIds().size() + states.lmScores().size()) +
+                              states.resultStrings().data().length();
+}
+
+void BM_BuildGrammar(benchmark::State& state, char const* section) {
+    std::string error;
+    NGrammarSection const* data = Section(section, error);
+    if (data == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const NString grammar = data->grammar();
+    std::unique_ptr<TSRecognitionNetwork> network;
+    for (auto _ : state) {
+        network = data->builder();
+        BuildFromGrammarText(*network, grammar);
+    }
+    Describe(state, *network);
+}
+BENCHMARK_CAPTURE(BM_BuildGrammar, commands, "grammar_commands")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildGrammar, free_loop, "grammar_words")->Unit(benchmark::kMillisecond);
+
+void BM_LoadPrecompiled(benchmark::State& state, char const* section) {
+    std::string error;
+    NGrammarSection const* data = Section(section, error);
+    if (data == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::string path = TextPath() + ".pcg";
+    {
+        auto built = data->builder();
+        BuildFromGrammarText(*built, data->grammar());
+        WritePrecompiledGrammar(*built, NString(path.c_str()));
+    }
+    std::unique_ptr<TSRecognitionNetwork> network;
+    for (auto _ : state) {
+        network = data->builder();
+        network->loadPrecompiledGrammar(NString(path.c_str()));
+    }
+    Describe(state, *network);
+    state.counters["file_bytes"] = static_cast<double>(FileSize(path));
+    std::remove(path.c_str());
+}
+BENCHMARK_CAPTURE(BM_LoadPrecompiled, commands, "grammar_commands")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadPrecompiled, free_loop, "grammar_words")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

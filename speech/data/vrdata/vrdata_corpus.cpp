@@ -250,12 +250,16 @@ bool WriteCorpus(const std::string& out, uint64_t seed, const CorpusSources& sou
 }
 
 bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error) {
+    std::string grammars;
     return WriteCorpus(out, seed, sources, error) && MakeFolder(out + "/cfg", error) &&
            WriteFile(out + "/cfg/fe.cfg", FrontEndOptions(), error) &&
            WriteFile(out + "/cfg/sd.cfg", DetectorOptions(), error) && WriteLexicon(out, sources, error) &&
            MakeFolder(out + "/g2p", error) && MakeFolder(out + "/g2p/EN", error) &&
            WriteEnglishG2p(out + "/g2p/EN", error) && WriteAcousticModels(out, error) &&
-           WriteFile(out + "/cfg/engine.cfg", DetectorSections() + "\n" + AcousticModelSection(), error);
+           GrammarSections(out, &grammars, error) &&
+           WriteFile(out + "/cfg/engine.cfg",
+                     DetectorSections() + "\n" + AcousticModelSection() + "\n" + grammars, error) &&
+           WritePrecompiledGrammars(out, error);
 }
 
 }  // namespace OSAC

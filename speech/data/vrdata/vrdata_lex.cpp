@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <utility>
 #include <vector>
 
+#include "networks/ngrammarsection.h"
+#include "networks/npcgwriter.h"
+#include "networks/tsrecognitionnetwork_text.h"
 #include "vrdata_gml.h"
 #include "vrdata_plan.h"
 
@@ -72,7 +78,65 @@ std::string CommandNetwork(const std::vector<std::vector<std::string>>& phrases)
     return text;
 }
 
+// A one-line grammar file of OUT/lex/ without its line end.
+bool ReadGrammarLine(const std::string& path, std::string* line, std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    *line = text.str();
+    if (!file || line->empty() || line->back() != '\n') {
+        *error = "cannot read the grammar " + path;
+        return false;
+    }
+    line->pop_back();
+    return true;
+}
+
+std::string DictionarySection(const std::string& name, const std::string& dict) {
+    return "[" + name + "]\nphoneset_file = $(NROOT)/lex/phones.lst\ndict_file = $(NROOT)/lex/" + dict + "\n";
+}
+
+// Neutral search settings: no word penalty, the grammar's own weights, no lattices. The grammar
+// line takes ":" as its separator: the reader splits at the first ":", which the grammar's
+// prefix carries.
+std::string GrammarSection(const std::string& name, const std::string& dictionary,
+                           const std::string& grammar) {
+    return "[" + name + "]\nacoustic_models = am\ndictionary = " + dictionary +
+           "\nwordpenalty = 0.0\nlmscale = 1.0\nenable_lattice = 0\ngrammar_string: " + grammar + "\n";
+}
+
 }  // namespace
+
+bool GrammarSections(const std::string& out, std::string* sections, std::string* error) {
+    std::string loop, phones;
+    if (!ReadGrammarLine(out + "/lex/loop.regex", &loop, error) ||
+        !ReadGrammarLine(out + "/lex/phones.regex", &phones, error))
+        return false;
+    *sections = DictionarySection("dict_words", "words.dict") + "\n" +
+                DictionarySection("dict_phones", "phones.dict") + "\n" +
+                GrammarSection("grammar_commands", "dict_words", "SLFFILE: $(NROOT)/lex/commands.net") +
+                "\n" + GrammarSection("grammar_words", "dict_words", "REGEX: " + loop) + "\n" +
+                GrammarSection("grammar_phones", "dict_phones", "REGEX: " + phones);
+    return true;
+}
+
+bool WritePrecompiledGrammars(const std::string& out, std::string* error) {
+    try {
+        NConfig config;
+        config.load(NString((out + "/cfg/engine.cfg").c_str()), NString(out.c_str()));
+        for (const auto& grammar : {std::make_pair("grammar_commands", "commands.pcg"),
+                                    std::make_pair("grammar_words", "words.pcg")}) {
+            const NGrammarSection section(config, NString(grammar.first));
+            std::unique_ptr<TSRecognitionNetwork> network = section.builder();
+            BuildFromGrammarText(*network, section.grammar());
+            WritePrecompiledGrammar(*network, NString((out + "/am/" + grammar.second).c_str()));
+        }
+    } catch (NString const& message) {
+        *error = std::string("precompiled grammars: ") + std::string(message.pointer(), message.length());
+        return false;
+    }
+    return true;
+}
 
 bool WriteLexicon(const std::string& out, const CorpusSources& sources, std::string* error) {
     CVocabulary vocabulary;
@@ -88,6 +152,9 @@ bool WriteLexicon(const std::string& out, const CorpusSources& sources, std::str
         loop.push_back(word);
     }
     std::sort(loop.begin(), loop.end());
+    // The pause is a word too, so that transcripts can be aligned with silences between words;
+    // the loops stay over the vocabulary.
+    words.push_back({kSilence, kSilence});
     std::vector<std::vector<std::string>> phrases;
     std::vector<std::string> commands;
     for (const auto& phrase : CommandPhrases()) {

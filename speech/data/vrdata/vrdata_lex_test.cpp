@@ -75,9 +75,14 @@ TEST_F(LexiconTest, DictionariesReadInBothFormatsOverThePhoneSet) {
     CVocabulary vocabulary;
     std::string error;
     ASSERT_TRUE(vocabulary.read(std::string(VRDATA_SOURCE_DIR) + "/vocabulary.txt", &error)) << error;
-    ASSERT_EQ(words.size(), vocabulary.words().size());
-    // EUC-KR words only: every first byte is above the ASCII range.
-    for (unsigned int w = 0; w < words.size(); ++w) {
+    // The vocabulary and the pause word, which sorts first.
+    ASSERT_EQ(words.size(), vocabulary.words().size() + 1);
+    EXPECT_EQ(std::string(words[0].orth().pointer()), "sil");
+    ASSERT_EQ(words[0].pron().size(), 1u);
+    EXPECT_EQ(words[0].pron().head().numPhones(), 1u);
+    EXPECT_EQ(words[0].pron().head().phone(0), 0u);
+    // EUC-KR words otherwise: every first byte is above the ASCII range.
+    for (unsigned int w = 1; w < words.size(); ++w) {
         EXPECT_GE(static_cast<unsigned char>(words[w].orth()[0]), 0x80u) << w;
         EXPECT_EQ(words[w].pron().size(), 1u);
     }
@@ -132,7 +137,9 @@ TEST_F(LexiconTest, CommandGrammarsSayTheCommandPhrasesAndTheLoopsEveryWord) {
     for (unsigned int n = 2; n < loop.numNodes(); ++n)
         if (loop.node(n).content.length() > 0)
             looped.insert(loop.node(n).content.pointer());
-    EXPECT_EQ(looped.size(), dict.size());
+    // Every word but the pause.
+    EXPECT_EQ(looped.size(), dict.size() - 1);
+    EXPECT_EQ(looped.count("sil"), 0u);
 
     NTokenMap const& phones = *holder.phoneSetP();
     NPronDict phoneWords(&phones);

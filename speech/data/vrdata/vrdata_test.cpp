@@ -12,6 +12,7 @@
 #include "base/nfile_test_util.h"
 #include "g2p/g2p_en.h"
 #include "hangul_charset.h"
+#include "vrdata_corpus.h"
 #include "vrdata_g2p.h"
 #include "vrdata_noise.h"
 #include "vrdata_plan.h"
@@ -749,4 +750,107 @@ TEST(VrdataSet, EnglishModelFolderIsWrittenTheSameEachTime) {
     for (const char* name : EN_MODEL_FILE)
         EXPECT_EQ(ReadBytes(kSet + "/g2p/EN/" + name), ReadBytes(again + "/" + name)) << name;
     RunProgram({"rm", "-rf", again});
+}
+
+namespace {
+
+// `vrtool recnet` over a grammar section of the set's engine configuration.
+std::string Recnet(const std::vector<std::string>& extra, int& status) {
+    std::vector<std::string> arguments{VRTOOL_PATH, "recnet", "--config", kSet + "/cfg/engine.cfg"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return ProgramOutput(arguments, status);
+}
+
+std::vector<std::string> OutputLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+TEST(VrdataSet, TheCommandGrammarAcceptsExactlyTheNinePhrases) {
+    std::vector<std::pair<size_t, std::string>> phrases;
+    for (const auto& phrase : CommandPhrases()) {
+        std::string text, error;
+        for (const std::string& word : phrase) {
+            std::string euckr;
+            ASSERT_TRUE(ToEucKr(word, &euckr, &error)) << error;
+            text += (text.empty() ? "" : " ") + euckr;
+        }
+        phrases.push_back({phrase.size(), text});
+    }
+    ASSERT_EQ(phrases.size(), 9u);
+    // The fewest words first, then in byte order.
+    std::sort(phrases.begin(), phrases.end());
+    std::vector<std::string> expected{"--"};
+    for (const auto& phrase : phrases)
+        expected.push_back(phrase.second);
+    int status = -1;
+    const std::vector<std::string> lines =
+        OutputLines(Recnet({"--grammar-section", "grammar_commands", "--words", "100"}, status));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(lines.size(), 2 + expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), expected);
+    // The same phrases as a regular expression, and one phrase as a transcript.
+    const std::string regex = ReadBytes(kSet + "/lex/commands.regex");
+    const std::vector<std::string> fromRegex =
+        OutputLines(Recnet({"--grammar-section", "grammar_commands", "--grammar",
+                            regex.substr(0, regex.size() - 1), "--words", "100"},
+                           status));
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(std::vector<std::string>(fromRegex.begin() + 2, fromRegex.end()), expected);
+    const std::vector<std::string> transcript = OutputLines(
+        Recnet({"--grammar-section", "grammar_commands", "--transcript", phrases[0].second, "--words", "1"},
+               status));
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(transcript.back(), "sil " + phrases[0].second + " sil");
+}
+
+TEST(VrdataSet, TheLoopsBuildAndTheirPrecompiledFormsAnswerTheSame) {
+    std::string loop = ReadBytes(kSet + "/lex/loop.regex");
+    std::vector<std::string> words;
+    std::istringstream tokens(loop);
+    for (std::string token; tokens >> token;)
+        if (token != "(" && token != ")" && token != "|" && token != "*")
+            words.push_back(token);
+    std::sort(words.begin(), words.end());
+    const struct {
+        const char* section;
+        std::vector<std::string> first;
+    } cases[] = {
+        {"grammar_words", {words[0], words[1], words[2]}},
+        {"grammar_phones", {"A", "B", "D"}},
+    };
+    for (const auto& c : cases) {
+        const std::string pcg = ScratchPath(std::string(c.section) + ".pcg");
+        int status = -1;
+        const std::string built =
+            Recnet({"--grammar-section", c.section, "--words", "3", "--pcg", pcg}, status);
+        ASSERT_EQ(status, 0) << c.section;
+        const std::vector<std::string> lines = OutputLines(built);
+        ASSERT_EQ(lines.size(), 6u) << built;
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()), c.first) << c.section;
+        EXPECT_EQ(
+            Recnet({"--grammar-section", c.section, "--grammar", "PCGFILE: " + pcg, "--words", "3"}, status),
+            built);
+        EXPECT_EQ(status, 0);
+        std::remove(pcg.c_str());
+    }
+}
+
+TEST(VrdataSet, ThePrecompiledGrammarsAreThoseOfTheSections) {
+    for (const auto& grammar :
+         {std::make_pair("grammar_commands", "commands.pcg"), std::make_pair("grammar_words", "words.pcg")}) {
+        int status = -1;
+        const std::string built = Recnet({"--grammar-section", grammar.first, "--words", "20"}, status);
+        ASSERT_EQ(status, 0) << grammar.first;
+        EXPECT_EQ(Recnet({"--grammar-section", grammar.first, "--grammar",
+                          "PCGFILE: " + kSet + "/am/" + grammar.second, "--words", "20"},
+                         status),
+                  built);
+        EXPECT_EQ(status, 0) << grammar.first;
+    }
 }

@@ -43,7 +43,10 @@ public:
     virtual unsigned int numOutArcs(unsigned int const& n) const {
         return m_nodes[n + 1].firstArc - m_nodes[n].firstArc;
     }
-    virtual NArcRange startArcs() const { return outArcs(m_nStartNode); }
+    // The start node's run read from the node store; a network that expands on demand replaces it.
+    virtual NArcRange startArcs() const {
+        return {m_nodes[m_nStartNode].firstArc, m_nodes[m_nStartNode + 1].firstArc};
+    }
 
     // Visits every node reachable from the start arcs through outArcs, so that a network that
     // expands on demand is expanded completely; changes nothing itself.
@@ -66,6 +69,10 @@ public:
     unsigned int appendArc(unsigned int const& to, A const& content);
 
 protected:
+    // Fills position[a] with the index arc a takes once the arcs are reversed; the answer holds at
+    // i the end of node i's reversed run. Arcs are grouped by destination, then by source.
+    NArray<unsigned int> reversalOrder(NArray<unsigned int>& position) const;
+
     NAutoArray<Node> m_nodes;
     NAutoArray<Arc> m_arcs;
     unsigned int m_nStartNode;
@@ -138,7 +145,7 @@ void NCompactNetwork<N, A>::fullTraverse() const {
 }
 
 template <class N, class A>
-void NCompactNetwork<N, A>::reverse() {
+NArray<unsigned int> NCompactNetwork<N, A>::reversalOrder(NArray<unsigned int>& position) const {
     const unsigned int size = m_nodes.size();
     NArray<unsigned int> count(size);
     for (unsigned int n = 0; n + 1 < size; ++n) {
@@ -148,18 +155,29 @@ void NCompactNetwork<N, A>::reverse() {
     }
     for (unsigned int i = 1; i < size; ++i)
         count[i] += count[i - 1];
-    NAutoArray<Arc> reversed;
-    reversed.resize(numArcs(), 16);
+    position.resize(numArcs());
     for (unsigned int n = 0; n + 1 < size; ++n) {
         const NArcRange range = outArcs(n);
-        for (unsigned int a = range.first; a < range.end; ++a) {
-            const Arc& arc = m_arcs[a];
-            reversed[count[arc.to]++] = {n, arc.content};
-        }
+        for (unsigned int a = range.first; a < range.end; ++a)
+            position[a] = count[m_arcs[a].to]++;
+    }
+    return count;
+}
+
+template <class N, class A>
+void NCompactNetwork<N, A>::reverse() {
+    NArray<unsigned int> position;
+    const NArray<unsigned int> ends = reversalOrder(position);
+    NAutoArray<Arc> reversed;
+    reversed.resize(numArcs(), 16);
+    for (unsigned int n = 0; n < numNodes(); ++n) {
+        const NArcRange range = outArcs(n);
+        for (unsigned int a = range.first; a < range.end; ++a)
+            reversed[position[a]] = {n, m_arcs[a].content};
     }
     m_nodes[0].firstArc = 0;
-    for (unsigned int i = 1; i + 1 < size; ++i)
-        m_nodes[i].firstArc = count[i - 1];
+    for (unsigned int i = 1; i < numNodes(); ++i)
+        m_nodes[i].firstArc = ends[i - 1];
     m_arcs = reversed;
     const unsigned int start = m_nStartNode;
     m_nStartNode = m_nEndNode;

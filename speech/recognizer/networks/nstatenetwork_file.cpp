@@ -9,12 +9,19 @@
 
 #include "base/nerror.h"
 #include "base/nfile.h"
-#include "models/nbytes.h"
 #include "networks/nstatenetwork.h"
 
 namespace {
 
 const unsigned int kHeaderWords = 9;
+
+// The little-endian word at the offset; the caller has checked that the bytes are there. Read
+// through the buffer, since a load is mostly this.
+inline unsigned int WordAt(NString const& bytes, unsigned int const& offset) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.pointer()) + offset;
+    return static_cast<unsigned int>(p[0]) | static_cast<unsigned int>(p[1]) << 8 |
+           static_cast<unsigned int>(p[2]) << 16 | static_cast<unsigned int>(p[3]) << 24;
+}
 
 // Appends little-endian words to one buffer, written with one call.
 class CRecordWriter {
@@ -63,7 +70,7 @@ public:
             refuse(what);
         return data;
     }
-    unsigned int word(char const* what) { return LittleEndianAt(words(1, 1, what), 0); }
+    unsigned int word(char const* what) { return WordAt(words(1, 1, what), 0); }
 
 private:
     NFile& m_file;
@@ -74,7 +81,7 @@ void FillTable(NAutoArray<T>& table, NString const& data) {
     const unsigned int n = data.length() / 4;
     table.resize(n, n);
     for (unsigned int i = 0; i < n; ++i)
-        table[i] = static_cast<T>(LittleEndianAt(data, 4 * i));
+        table[i] = static_cast<T>(WordAt(data, 4 * i));
 }
 
 // Every entry is kNone or below the limit.
@@ -94,7 +101,7 @@ void NStateNetwork::readFromFile(NFile& file, unsigned int const& numGmms, unsig
     unsigned int h[kHeaderWords] = {};
     if (header.length() == kHeaderWords * 4)
         for (unsigned int i = 0; i < kHeaderWords; ++i)
-            h[i] = LittleEndianAt(header, 4 * i);
+            h[i] = WordAt(header, 4 * i);
     const unsigned int version = h[0];
     if (version != 1 && version != 2)
         Error::chuck(
@@ -130,10 +137,10 @@ void NStateNetwork::readFromFile(NFile& file, unsigned int const& numGmms, unsig
             "%f)",
             name, static_cast<double>(fileScale), static_cast<double>(m_fScale));
     const NString counts = reader.words(4, 1, "the record ends before its node and arc counts");
-    const unsigned int nodeCount = LittleEndianAt(counts, 0);
-    const unsigned int arcCount = LittleEndianAt(counts, 4);
-    const unsigned int start = LittleEndianAt(counts, 8);
-    const unsigned int end = LittleEndianAt(counts, 12);
+    const unsigned int nodeCount = WordAt(counts, 0);
+    const unsigned int arcCount = WordAt(counts, 4);
+    const unsigned int start = WordAt(counts, 8);
+    const unsigned int end = WordAt(counts, 12);
     // The end and start nodes at least, and the sentinel slot must fit the node array.
     if (nodeCount < 2 || nodeCount == 0xFFFFFFFFu)
         reader.refuse("the node count is out of range");
@@ -145,9 +152,9 @@ void NStateNetwork::readFromFile(NFile& file, unsigned int const& numGmms, unsig
     nodes.resize(nodeCount + 1, nodeCount + 1);
     for (unsigned int n = 0; n <= nodeCount; ++n) {
         Node& slot = nodes[n];
-        slot.firstArc = LittleEndianAt(nodeData, 12 * n);
-        slot.content.gmm = LittleEndianAt(nodeData, 12 * n + 4);
-        slot.content.resultId = LittleEndianAt(nodeData, 12 * n + 8);
+        slot.firstArc = WordAt(nodeData, 12 * n);
+        slot.content.gmm = WordAt(nodeData, 12 * n + 4);
+        slot.content.resultId = WordAt(nodeData, 12 * n + 8);
         if (n == 0 ? slot.firstArc != 0 : slot.firstArc < nodes[n - 1].firstArc)
             reader.refuse("the arc runs of the nodes are out of order");
         // Only the emitting states are scored, so only they must name a mixture.
@@ -162,8 +169,8 @@ void NStateNetwork::readFromFile(NFile& file, unsigned int const& numGmms, unsig
     NAutoArray<Arc> arcs;
     arcs.resize(arcCount, arcCount);
     for (unsigned int a = 0; a < arcCount; ++a) {
-        arcs[a].to = LittleEndianAt(arcData, 8 * a);
-        arcs[a].content = static_cast<int>(LittleEndianAt(arcData, 8 * a + 4));
+        arcs[a].to = WordAt(arcData, 8 * a);
+        arcs[a].content = static_cast<int>(WordAt(arcData, 8 * a + 4));
         if (arcs[a].to >= nodeCount)
             reader.refuse("an arc leads to a node outside the network");
     }

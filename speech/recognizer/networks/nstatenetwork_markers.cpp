@@ -24,22 +24,12 @@ void NStateNetwork::reverse(bool const& pushMarkers) {
 void NStateNetwork::reverseLMScores() {
     if (m_lmScores.size() == 0)
         return;
-    const unsigned int size = m_nodes.size();
-    NArray<unsigned int> count(size);
-    for (unsigned int n = 0; n + 1 < size; ++n) {
-        const NArcRange range = outArcs(n);
-        for (unsigned int a = range.first; a < range.end; ++a)
-            count[arc(a).to + 1] += 1;
-    }
-    for (unsigned int i = 1; i < size; ++i)
-        count[i] += count[i - 1];
+    NArray<unsigned int> position;
+    reversalOrder(position);
     NAutoArray<int> reordered;
     reordered.resize(numArcs(), 0);
-    for (unsigned int n = 0; n + 1 < size; ++n) {
-        const NArcRange range = outArcs(n);
-        for (unsigned int a = range.first; a < range.end; ++a)
-            reordered[count[arc(a).to]++] = lmScore(a);
-    }
+    for (unsigned int a = 0; a < numArcs(); ++a)
+        reordered[position[a]] = lmScore(a);
     m_lmScores = reordered;
 }
 

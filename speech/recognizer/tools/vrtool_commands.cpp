@@ -50,6 +50,18 @@ VrtoolCommand const kCommands[] = {
      "a grammar list of one search lattice per dictionary word: made and saved, printed lattice by lattice "
      "with the symbols of every path, or the index of each name (4294967295 when absent)",
      VrtoolGml},
+    {"recnet",
+     "--config ENGINE.cfg --grammar-section NAME [--root DIR] [--grammar TEXT | --transcript WORDS] [--pcg "
+     "OUT.pcg] [--export OUT.net] [--words N]",
+     "the recognition network of the section's models and dictionary, built from the section's grammar, from "
+     "TEXT (\"SLFFILE: \", \"PCGFILE: \", \"REGEX: \", \"WREGEX: \" or a plain regular expression) or from "
+     "the transcript WORDS between compulsory silences: \"states N\" (end and start nodes included) and "
+     "\"arcs "
+     "M\"; with --words, \"--\" and up to N word sequences it accepts, the fewest words first, then in byte "
+     "order; "
+     "--pcg saves it as a precompiled grammar, --export writes its states, arcs and result markers as "
+     "network text",
+     VrtoolRecnet},
 };
 
 }  // namespace

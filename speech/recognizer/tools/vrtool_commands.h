@@ -48,3 +48,7 @@ int VrtoolG2p(int argc, char** argv);
 
 // Grammar lists: one search lattice per dictionary word, saved, printed and looked up by name.
 int VrtoolGml(int argc, char** argv);
+
+// Recognition networks: the state network of a grammar section's grammar, a grammar text or a
+// transcript, its size, the word sequences it accepts, its precompiled and exported forms.
+int VrtoolRecnet(int argc, char** argv);

@@ -1108,3 +1108,174 @@ TEST(VrtoolTest, GmlMakesDumpsAndLooksUpWordLattices) {
     for (std::string const& sPath : {sList, sDict, sSet})
         std::remove(sPath.c_str());
 }
+
+namespace {
+
+// An engine configuration with a grammar section over the small model set: the words "a", "aa"
+// and "sil" and the grammar "a ( aa | a ) [ sil ]".
+struct RecnetFiles {
+    RecnetFiles() {
+        files = AmsetFiles().files;
+        files["words.dict"] = "a\ta\naa\ta a\nsil\tsil\n";
+        files["engine.cfg"] +=
+            "[dict]\nphoneset_file = $(NROOT)/phones.lst\ndict_file = $(NROOT)/words.dict\n"
+            "[grammar]\nacoustic_models = am\ndictionary = dict\nwordpenalty = -1.0\nlmscale = 1.0\n"
+            "enable_lattice = 0\ngrammar_string: a ( aa | a ) [ sil ]\n";
+        dir = ScratchPath("recnet");
+        mkdir(dir.c_str(), 0700);
+        OSAC::WriteFixedPointModel(SmallModels(), {8, 16}, "small", dir + "/am.gmira", false);
+        for (auto const& file : files)
+            WriteBytes(dir + "/" + file.first, file.second);
+    }
+    ToolRun run(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), {"recnet", "--config", dir + "/engine.cfg", "--grammar-section",
+                                             "grammar", "--root", dir});
+        ToolRun result = RunVrtool(arguments);
+        for (size_t at; (at = result.sError.find(dir)) != std::string::npos;)
+            result.sError.replace(at, dir.size(), "DIR");
+        return result;
+    }
+    std::string path(std::string const& name) const { return dir + "/" + name; }
+
+    std::map<std::string, std::string> files;
+    std::string dir;
+};
+
+// The lines after "--".
+std::vector<std::string> Sequences(std::string const& output) {
+    const std::vector<std::string> lines = Lines(output);
+    const auto mark = std::find(lines.begin(), lines.end(), "--");
+    return mark == lines.end() ? std::vector<std::string>{"<no -->"}
+                               : std::vector<std::string>(mark + 1, lines.end());
+}
+
+}  // namespace
+
+TEST(VrtoolTest, RecnetBuildsEveryGrammarFormAndListsWhatItAccepts) {
+    RecnetFiles files;
+    WriteBytes(files.path("grammar.net"),
+               "VERSION=1.0\nN=3 L=2\nI=0  W=aa\nI=1  W=a\nI=2  W=a\nJ=0  S=0  E=1  "
+               "l=-1.0\nJ=1  S=0  E=2  l=-2.0\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> sequences;
+    } cases[] = {
+        {{}, {"a a", "a aa", "a a sil", "a aa sil"}},
+        {{"--grammar", "aa | a"}, {"a", "aa"}},
+        {{"--grammar", "REGEX: a [ aa ] a"}, {"a a", "a aa a"}},
+        {{"--grammar", "SLFFILE: " + files.path("grammar.net")}, {"aa a"}},
+        {{"--transcript", "a aa"}, {"sil a aa sil", "sil a sil aa sil"}},
+        {{"--grammar", "( a ) * sil"}, {"a sil", "a a sil", "a a a sil"}},
+    };
+    for (auto const& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--words", "3"});
+        const ToolRun run = files.run(arguments);
+        ASSERT_EQ(run.nStatus, 0) << run.sError;
+        const std::vector<std::string> lines = Lines(run.sOutput);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0].rfind("states ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1].rfind("arcs ", 0), 0u) << lines[1];
+        std::vector<std::string> expected = c.sequences;
+        if (expected.size() > 3)
+            expected.resize(3);
+        EXPECT_EQ(Sequences(run.sOutput), expected) << (c.arguments.empty() ? "section" : c.arguments[1]);
+    }
+    // Without --words only the sizes.
+    const ToolRun sizes = files.run({"--grammar", "a"});
+    EXPECT_EQ(Lines(sizes.sOutput).size(), 2u);
+}
+
+TEST(VrtoolTest, RecnetExportsStatesArcsAndMarkers) {
+    RecnetFiles files;
+    const ToolRun run = files.run({"--grammar", "a", "--export", files.path("a.net")});
+    ASSERT_EQ(run.nStatus, 0) << run.sError;
+    EXPECT_EQ(run.sOutput, "states 4\narcs 5\n");
+    // The word's two states, mixtures 0 and 1 of "a" (durations 2 and 3), each staying or going on
+    // at the models' scale 2^14; the word's marker on its last state; no grammar arc, so no word
+    // penalty.
+    EXPECT_EQ(
+        ReadBytes(files.path("a.net")),
+        "#\n# Header\n#\nVERSION=1.0\nSTART=1\nEND=0\nN=4 L=5\n#\n# Nodes\n#\nI=0    G=0\nI=1    G=0\n"
+        "I=2    G=0\nI=3    G=1  R=0\n#\n# Arcs\n#\nJ=0     S=1    E=2    a=0\nJ=1     S=2    E=2    "
+        "a=-11357\n"
+        "J=2     S=2    E=3    a=-11357\nJ=3     S=3    E=0    a=-18000\nJ=4     S=3    E=3    a=-6643\n");
+}
+
+TEST(VrtoolTest, RecnetPrecompiledGrammarsAnswerAsTheirGrammarAndRefuseDamage) {
+    RecnetFiles files;
+    const std::string pcg = files.path("g.pcg");
+    const ToolRun built = files.run({"--words", "9", "--pcg", pcg, "--export", files.path("built.net")});
+    ASSERT_EQ(built.nStatus, 0) << built.sError;
+    const ToolRun loaded =
+        files.run({"--grammar", "PCGFILE: " + pcg, "--words", "9", "--export", files.path("pcg.net")});
+    ASSERT_EQ(loaded.nStatus, 0) << loaded.sError;
+    EXPECT_EQ(loaded.sOutput, built.sOutput);
+    EXPECT_EQ(ReadBytes(files.path("pcg.net")), ReadBytes(files.path("built.net")));
+
+    const std::string good = ReadBytes(pcg);
+    // The first arc follows the 16 bytes of the file's header, the 56 of the record's and the
+    // node slots with the sentinel.
+    const size_t arcs = 16 + 56 + 12 * (std::stoul(Lines(built.sOutput)[0].substr(7)) + 1);
+    auto patched = [&](size_t offset, unsigned int value) {
+        std::string bytes = good;
+        for (unsigned int i = 0; i < 4; ++i)
+            bytes[offset + i] = static_cast<char>(value >> (8 * i));
+        return bytes;
+    };
+    const std::string block = "NStateNetwork::readFromFile() - Problem reading DIR/bad.pcg - ";
+    const struct {
+        char const* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"mixtures", patched(20, 5), block + "GMM indices do not match acoustic models (5 != 4)"},
+        {"words", patched(24, 2), block + "Word indices do not match dictionary (2 != 3)"},
+        {"phones", patched(28, 3), block + "Phone indices do not match dictionary (3 != 2)"},
+        {"scale", patched(52, 0x3F800000),
+         block + "Fixed-point scalings do not match (1.000000 != 16384.000000)"},
+        {"12 bytes", good.substr(0, 12),
+         "TSRecognitionNetwork::loadPrecompiledGrammar() - could not read reversed flag from DIR/bad.pcg"},
+        {"trailing byte", good + std::string(1, '\0'),
+         "TSRecognitionNetwork::loadPrecompiledGrammar() - extra junk at end of DIR/bad.pcg"},
+        {"not a grammar", "#!NET\n" + good,
+         "TSRecognitionNetwork::loadPrecompiledGrammar() - file DIR/bad.pcg is not a precompiled grammar"},
+        {"arc destination", patched(arcs, 1000), block + "an arc leads to a node outside the network"},
+    };
+    for (auto const& c : cases) {
+        WriteBytes(files.path("bad.pcg"), c.bytes);
+        const ToolRun run = files.run({"--grammar", "PCGFILE: " + files.path("bad.pcg")});
+        EXPECT_EQ(run.nStatus, 1) << c.name;
+        EXPECT_EQ(run.sOutput, "") << c.name;
+        EXPECT_EQ(run.sError, "vrtool recnet: " + c.message + "\n") << c.name;
+    }
+}
+
+TEST(VrtoolTest, RecnetRefusesBadCallsAndGrammars) {
+    RecnetFiles files;
+    for (std::vector<std::string> const& arguments :
+         {std::vector<std::string>{"--grammar", "a", "--transcript", "a"},
+          {"--words", "x"},
+          {"--words"},
+          {"--frobnicate", "1"}}) {
+        const ToolRun run = files.run(arguments);
+        EXPECT_EQ(run.nStatus, 2) << arguments[0];
+        EXPECT_EQ(run.sOutput, "") << arguments[0];
+    }
+    EXPECT_EQ(RunVrtool({"recnet", "--grammar-section", "grammar"}).nStatus, 2);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--grammar", "a ( aa"},
+         "TSRecognitionNetwork::setForcedRegex() - failed to parse regular expression"},
+        {{"--transcript", "a b"}, "NPronDict::operator() - cannot find word b in dictionary"},
+        {{"--grammar", "PCGFILE: " + files.path("missing.pcg")},
+         "NFile::open() - file DIR/missing.pcg failed to open (mode r)"},
+    };
+    for (auto const& c : cases) {
+        const ToolRun run = files.run(c.arguments);
+        EXPECT_EQ(run.nStatus, 1) << c.arguments[1];
+        EXPECT_EQ(run.sError, "vrtool recnet: " + c.message + "\n") << c.arguments[1];
+    }
+}
