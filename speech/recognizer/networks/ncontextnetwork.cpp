@@ -1,17 +1,11 @@
 #include "networks/ncontextnetwork.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/nerror.h"
 
 namespace {
-
-bool Contains(NLinkedList<unsigned int> const& list, unsigned int const& value) {
-    for (auto* p = list.firstElement(); p != nullptr; p = p->m_pNext)
-        if (p->m_tValue == value)
-            return true;
-    return false;
-}
 
 // A copy of a list that a later expansion may move.
 std::vector<unsigned int> Copy(NLinkedList<unsigned int> const& list) {
@@ -140,40 +134,56 @@ unsigned short NContextNetwork::phoneOf(unsigned int const& phoneNode) const {
     return m_pPhones->node(phoneNode).content;
 }
 
-unsigned int NContextNetwork::contextNode(unsigned int const& phoneNode, unsigned int const& hmm,
-                                          bool& made) {
-    const int found = contextExists(hmm, phoneNode);
-    made = found < 0;
-    if (!made)
-        return static_cast<unsigned int>(found);
-    const unsigned int c = addNode(hmm);
-    m_phoneNodeRefs[c].phoneNode = phoneNode;
-    m_contextNodeRefs[phoneNode].contextNodes.append(c);
-    return c;
+std::vector<NContextNetwork::NRightContext> NContextNetwork::rightContexts(
+    unsigned short const& left, unsigned int const& phoneNode) const {
+    const unsigned short phone = phoneOf(phoneNode);
+    const std::vector<unsigned int> leaving = Copy(m_pPhones->outArcs(phoneNode));
+    std::vector<NRightContext> contexts;
+    if (leaving.empty())
+        contexts.push_back({m_pRules->hmmIndex(left, phone, NContextRules::kNoContext), {}});
+    for (const unsigned int b : leaving) {
+        const unsigned int hmm = m_pRules->hmmIndex(left, phone, phoneOf(m_pPhones->arc(b).to));
+        auto same = contexts.begin();
+        while (same != contexts.end() && same->hmm != hmm)
+            ++same;
+        if (same == contexts.end())
+            contexts.push_back({hmm, {b}});
+        else if (std::find(same->arcs.begin(), same->arcs.end(), b) == same->arcs.end())
+            same->arcs.push_back(b);
+    }
+    return contexts;
 }
 
-void NContextNetwork::addPending(unsigned int const& node, unsigned int const& phoneArc) {
-    NLinkedList<unsigned int>& pending = m_phoneNodeRefs[node].pendingArcs;
-    if (!Contains(pending, phoneArc))
-        pending.append(phoneArc);
+// Two contexts share a node when they name one HMM and lead on through the same phone arcs.
+// Sharing on the HMM alone would lose paths where the rules tie contexts of different left
+// phones: the node made for the first left phone may be expanded before the second one asks it
+// to lead on through other arcs as well.
+unsigned int NContextNetwork::contextNode(unsigned int const& phoneNode, NRightContext const& context,
+                                          bool& made) {
+    NLinkedList<unsigned int> const& nodes = m_contextNodeRefs[phoneNode].contextNodes;
+    for (auto* p = nodes.firstElement(); p != nullptr; p = p->m_pNext)
+        if (node(p->m_tValue).content == context.hmm &&
+            Copy(m_phoneNodeRefs[p->m_tValue].pendingArcs) == context.arcs) {
+            made = false;
+            return p->m_tValue;
+        }
+    made = true;
+    const unsigned int c = addNode(context.hmm);
+    NPhoneNodeRef& ref = m_phoneNodeRefs[c];
+    ref.phoneNode = phoneNode;
+    for (const unsigned int b : context.arcs)
+        ref.pendingArcs.append(b);
+    m_contextNodeRefs[phoneNode].contextNodes.append(c);
+    return c;
 }
 
 void NContextNetwork::expandStart() {
     checkSources("expandStart");
     m_bStartExpanded = true;
-    const std::vector<unsigned int> starts = Copy(m_pPhones->startNodes());
     bool made = false;
-    for (const unsigned int p : starts) {
-        const unsigned short phone = phoneOf(p);
-        const std::vector<unsigned int> leaving = Copy(m_pPhones->outArcs(p));
-        if (leaving.empty())
-            contextNode(p, m_pRules->hmmIndex(NContextRules::kNoContext, phone, NContextRules::kNoContext),
-                        made);
-        for (const unsigned int a : leaving) {
-            const unsigned short right = phoneOf(m_pPhones->arc(a).to);
-            addPending(contextNode(p, m_pRules->hmmIndex(NContextRules::kNoContext, phone, right), made), a);
-        }
-    }
+    for (const unsigned int p : Copy(m_pPhones->startNodes()))
+        for (NRightContext const& context : rightContexts(NContextRules::kNoContext, p))
+            contextNode(p, context, made);
 }
 
 void NContextNetwork::expandExits(unsigned int const& node) {
@@ -181,26 +191,15 @@ void NContextNetwork::expandExits(unsigned int const& node) {
     const unsigned int c = node;
     m_phoneNodeRefs[c].exitsExpanded = true;
     const unsigned short left = phoneOf(m_phoneNodeRefs[c].phoneNode);
-    const std::vector<unsigned int> pending = Copy(m_phoneNodeRefs[c].pendingArcs);
     bool made = false;
-    for (const unsigned int a : pending) {
+    for (const unsigned int a : Copy(m_phoneNodeRefs[c].pendingArcs)) {
         const unsigned int q = m_pPhones->arc(a).to;
         const int score = m_pPhones->arc(a).content;
-        const unsigned short phone = phoneOf(q);
-        const std::vector<unsigned int> leaving = Copy(m_pPhones->outArcs(q));
-        // The first phone arc that joins two context nodes gives their arc its score.
-        auto join = [&](unsigned int const& d) {
+        for (NRightContext const& context : rightContexts(left, q)) {
+            const unsigned int d = contextNode(q, context, made);
+            // The first phone arc that joins two context nodes gives their arc its score.
             if (made || arcBetween(c, d) == kNone)
                 addArc(c, d, score);
-        };
-        if (leaving.empty())
-            join(contextNode(q, m_pRules->hmmIndex(left, phone, NContextRules::kNoContext), made));
-        for (const unsigned int b : leaving) {
-            const unsigned short right = phoneOf(m_pPhones->arc(b).to);
-            const unsigned int d = contextNode(q, m_pRules->hmmIndex(left, phone, right), made);
-            join(d);
-            addPending(d, b);
         }
     }
-    m_phoneNodeRefs[c].pendingArcs.reset();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // NContextNetwork: the phones of a phone network in their left and right context. A node stands
 // for one phone-network node and the HMM the context rules pick for it between its neighbours;
-// contexts that pick the same HMM share a node. The network is made on demand: the start
-// contexts on the first startNodes, a node's successors on its first outArcs, so a walk over it
-// puts into context only what it reaches.
+// contexts that pick the same HMM and lead on through the same phone arcs share a node. The network is made
+// on demand: the start contexts on the first startNodes, a node's successors on its first outArcs, so a walk
+// over it puts into context only what it reaches.
+#include <vector>
+
 #include "base/nautoarray.h"
 #include "base/nlinkedlist.h"
 #include "models/ncnrules.h"
@@ -15,8 +17,9 @@ public:
     // What a context node stands for.
     struct NPhoneNodeRef {
         unsigned int phoneNode = 0xFFFFFFFFu;
-        // Phone arcs leaving `phoneNode` whose next phone gave this node its right context,
-        // waiting for the node's expansion.
+        // Phone arcs leaving `phoneNode` whose next phone gave this node its right context; the
+        // node's expansion follows them. Kept afterwards: they tell the node from another context
+        // of the same HMM that leads on elsewhere.
         NLinkedList<unsigned int> pendingArcs;
         bool exitsExpanded = false;
     };
@@ -57,9 +60,17 @@ private:
     // The phone node behind a context node (none for a node added from outside), once the
     // phone network is known.
     unsigned int sourceNode(unsigned int const& node, char const* method) const;
-    // The context node of `phoneNode` with `hmm`, made when missing; `made` tells which.
-    unsigned int contextNode(unsigned int const& phoneNode, unsigned int const& hmm, bool& made);
-    void addPending(unsigned int const& node, unsigned int const& phoneArc);
+    // One HMM a phone node takes after `left`, with the leaving phone arcs that give it.
+    struct NRightContext {
+        unsigned int hmm;
+        std::vector<unsigned int> arcs;
+    };
+    // The HMMs of the phone node after `left`, in the order of the leaving arcs that first give
+    // them; one without arcs for a node that nothing follows.
+    std::vector<NRightContext> rightContexts(unsigned short const& left, unsigned int const& phoneNode) const;
+    // The context node for the phone node in that right context, made when missing; `made`
+    // tells which.
+    unsigned int contextNode(unsigned int const& phoneNode, NRightContext const& context, bool& made);
     // The phone of a phone node, or no phone for a node id of none.
     unsigned short phoneOf(unsigned int const& phoneNode) const;
 

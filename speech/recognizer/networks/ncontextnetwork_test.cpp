@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <string>
 
 #include "base/nerror_test_util.h"
@@ -20,9 +22,33 @@ std::string Sources(NContextNetwork const& network) {
     return text;
 }
 
+// Every path from a start node to an end node of an acyclic network, as the nodes `label` gives,
+// sorted.
+template <class Network, class Label>
+std::set<std::string> Paths(Network const& network, Label const& label) {
+    std::set<std::string> paths;
+    std::function<void(unsigned int, std::string)> walk = [&](unsigned int n, std::string path) {
+        path += std::to_string(label(n)) + " ";
+        NLinkedList<unsigned int> const& leaving = network.outArcs(n);
+        if (leaving.size() == 0)
+            paths.insert(path);
+        for (auto* p = leaving.firstElement(); p != nullptr; p = p->m_pNext)
+            walk(network.arc(p->m_tValue).to, path);
+    };
+    const NLinkedList<unsigned int> starts = network.startNodes();
+    for (auto* s = starts.firstElement(); s != nullptr; s = s->m_pNext)
+        walk(s->m_tValue, std::string());
+    return paths;
+}
+
 // b+a and b+c name one HMM.
 unsigned int TiedRightOfB(unsigned int left, unsigned int centre, unsigned int right) {
     return left == 0 && centre == 2 && right == 3 ? 21 : ByContext(left, centre, right);
+}
+
+// a-b+a and c-b+d name one HMM.
+unsigned int TiedAcrossLeftsOfB(unsigned int left, unsigned int centre, unsigned int right) {
+    return left == 3 && centre == 2 && right == 4 ? 121 : ByContext(left, centre, right);
 }
 
 struct ExpansionCase {
@@ -54,6 +80,12 @@ TEST(NContextNetworkTest, ContextsBecomeNodesPerPhoneNodeAndHmm) {
          "0 1", "3"},
         {"the first of two parallel phone arcs gives the score", TRIPHONE, ByContext, "a b", "0>1=-1 0>1=-5",
          "nodes 0:12 1:120 arcs 0:0>1=-1", "0 1", "0", "1"},
+        {"contexts with different right phones naming one HMM stay apart", TRIPHONE, TiedAcrossLeftsOfB,
+         "a c b a d", "0>2=-1 1>2=-2 2>3=-3 2>4=-4",
+         "nodes 0:12 1:32 2:121 3:124 4:240 5:210 6:321 7:121 arcs 0:0>2=-1 1:0>3=-1 2:3>4=-4 3:2>5=-3 "
+         "4:1>6=-2 "
+         "5:1>7=-2 6:7>4=-4 7:6>5=-3",
+         "0 1 2 2 4 3 2 2", "0 1", "4 5"},
         {"a phone followed by itself keeps its contexts", TRIPHONE, ByContext, "a a a", "0>1=-4 1>2=-6",
          "nodes 0:11 1:111 2:110 arcs 0:0>1=-4 1:1>2=-6", "0 1 2", "0", "2"},
     };
@@ -69,6 +101,9 @@ TEST(NContextNetworkTest, ContextsBecomeNodesPerPhoneNodeAndHmm) {
         EXPECT_EQ(Sources(network), c.sources);
         EXPECT_EQ(List(network.startNodes()), c.starts);
         EXPECT_EQ(List(network.endNodes()), c.ends);
+        // The contexts lose and add no phone sequence.
+        EXPECT_EQ(Paths(network, [&](unsigned int n) { return network.phoneNode(n); }),
+                  Paths(phones, [](unsigned int n) { return n; }));
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -69,13 +71,15 @@ struct Expansion {
 // A grammar over "cat" and "dog" with the phone set's monophones 10 (sil) to 70 (g).
 struct GrammarExpansion {
     Grammar grammar;
-    ContextRules rules{"sil k a t d o g", ByContext, MONOPHONE};
+    ContextRules rules;
     NContextNetwork contexts{&rules.rules, &grammar.network};
     NPhoneHMMArray hmms;
     NPhoneStateNetwork network{nullptr, &contexts};
 
-    explicit GrammarExpansion(std::string const& text)
-        : grammar("sil k a t d o g", "cat=k a t;dog=d o g", text) {
+    explicit GrammarExpansion(std::string const& text, HmmNaming const& naming = ByContext,
+                              NExpansionType expansion = MONOPHONE)
+        : grammar("sil k a t d o g", "cat=k a t;dog=d o g;o=o", text),
+          rules("sil k a t d o g", naming, expansion) {
         BuildHmms(hmms);
         network.setHMMArray(&hmms);
         network.setScale(1024.0f);
@@ -89,6 +93,27 @@ unsigned int ChainStates(NContextNetwork const& contexts, NPhoneHMMArray const& 
     for (unsigned int c = 0; c < contexts.numNodes(); ++c)
         states += hmms[contexts.node(c).content].size();
     return states;
+}
+
+// The word sequences of a network without loops but self-loops, as the word results read off
+// the markers along each path from the start to the end node.
+std::set<std::string> WordSequences(NPhoneStateNetwork const& network) {
+    std::set<std::string> sequences;
+    std::function<void(unsigned int, std::string)> walk = [&](unsigned int n, std::string words) {
+        if (n == network.endNode()) {
+            sequences.insert(words);
+            return;
+        }
+        const unsigned int result = network.node(n).content.resultId;
+        if (n != network.startNode() && result != kNone)
+            words += std::to_string(network.wordResult(result)) + " ";
+        const NArcRange run = network.outArcs(n);
+        for (unsigned int a = run.first; a < run.end; ++a)
+            if (network.arc(a).to != n)
+                walk(network.arc(a).to, words);
+    };
+    walk(network.startNode(), std::string());
+    return sequences;
 }
 
 }  // namespace
@@ -210,6 +235,28 @@ TEST(NPhoneStateNetworkTest, AWalkExpandsOnlyTheChainsItReaches) {
     for (size_t at = text.find(": From ", arcs); at != std::string::npos; at = text.find(": From ", at + 1))
         ++lines;
     EXPECT_EQ(lines, e.network.numArcs());
+}
+
+// Triphone rules that tie contexts of "o" after different left phones and before different right
+// phones (t-o+d and g-o+k) to one HMM: the chains keep every word sequence of the grammar, and
+// every chain gets the exits its context node has, reserved in one run.
+TEST(NPhoneStateNetworkTest, TiedContextsLoseNoWordSequence) {
+    GrammarExpansion tied(
+        "( -1 cat | -2 dog ) o ( -1 cat | -3 dog )",
+        [](unsigned int left, unsigned int centre, unsigned int right) {
+            return 10 * ((left + centre + right) % 7 + 1);
+        },
+        TRIPHONE);
+    tied.network.expandFully();
+    // cat, dog and o are the words 0, 1 and 2.
+    EXPECT_EQ(WordSequences(tied.network), (std::set<std::string>{"0 2 0 ", "0 2 1 ", "1 2 0 ", "1 2 1 "}));
+    EXPECT_EQ(tied.network.numNodes(), 2 + ChainStates(tied.contexts, tied.hmms));
+    // A self-loop and a forward arc per state but the last of each chain, which has a self-loop
+    // and an exit per context arc, or to the end; and the start arcs.
+    EXPECT_EQ(tied.network.numArcs(), 2 * (tied.network.numNodes() - 2) - tied.contexts.numNodes() +
+                                          tied.contexts.numArcs() + tied.contexts.endNodes().size() +
+                                          tied.contexts.startNodes().size());
+    EXPECT_EQ(Describe(tied.network).find(">4294967295="), std::string::npos);
 }
 
 TEST(NPhoneStateNetworkTest, ResultsSitOnTheLastStatesTheSwitchesName) {
