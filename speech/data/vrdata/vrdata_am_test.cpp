@@ -12,6 +12,7 @@
 
 #include "base/nfile_test_util.h"
 #include "models/ndistrloader.h"
+#include "train/fixed_point_model_writer.h"
 #include "vrdata_am.h"
 #include "vrdata_classify.h"
 
@@ -45,6 +46,57 @@ TEST(VrdataAcousticModels, HeldOutFramesFindTheirPhone) {
                 figures.clean.share());
     ASSERT_GT(figures.clean.frames, 1000u);
     EXPECT_GE(figures.clean.share(), 50.0);
+}
+
+// Two phones of one dimension, a near 0 and b near 10, each of three states: only the middle
+// half of each aligned phone counts, per speaker, per noise kind and over the clean utterances.
+TEST(VrdataAcousticModels, ClassificationCountsTheMiddleHalfOfEachPhone) {
+    OSAC::SFloatModelSet set;
+    set.dimension = 1;
+    for (double mean : {0.0, 0.0, 0.0, 10.0, 10.0, 10.0}) {
+        set.mixtures.push_back({{static_cast<uint32_t>(set.pool.size())}, {1.0}});
+        set.pool.push_back({1.0, {mean}, {1.0}});
+    }
+    const std::string path = ScratchPath("vrdata_classify.gmirb");
+    OSAC::WriteFixedPointModel(set, {8, 16}, "classify", path, true);
+    std::unique_ptr<NDistribution> models(read_gaussian_models(path.c_str()));
+    std::remove(path.c_str());
+    // Eight frames of a, eight of b; `values` are the frames' features.
+    auto utterance = [](const char* speaker, const char* noise, std::vector<float> values) {
+        OSAC::AlignedUtterance u;
+        u.speaker = speaker;
+        u.noise = noise;
+        u.dimension = 1;
+        u.frames.frames = std::move(values);
+        u.frames.segments = {{0, 8, 0}, {8, 16, 1}};
+        return u;
+    };
+    const std::vector<OSAC::AlignedUtterance> utterances = {
+        // The outer quarters say the other phone: they do not count.
+        utterance("s1", "none", {10, 10, 0, 0, 0, 0, 10, 10, 0, 0, 10, 10, 10, 10, 0, 0}),
+        // The middle of a says b: half of these frames are wrong.
+        utterance("s2", "room", {0, 0, 10, 10, 10, 10, 0, 0, 10, 10, 10, 10, 10, 10, 10, 10}),
+    };
+    const OSAC::FrameClassification figures = OSAC::ClassifyFrames(*models, 3, utterances);
+    struct Expected {
+        const OSAC::FrameCount& count;
+        size_t frames, correct;
+    };
+    const Expected expected[] = {
+        {figures.clean, 8, 8},
+        {figures.bySpeaker.at("s1"), 8, 8},
+        {figures.bySpeaker.at("s2"), 8, 4},
+        {figures.byNoise.at("none"), 8, 8},
+        {figures.byNoise.at("room"), 8, 4},
+    };
+    for (size_t i = 0; i < sizeof expected / sizeof expected[0]; ++i) {
+        EXPECT_EQ(expected[i].count.frames, expected[i].frames) << i;
+        EXPECT_EQ(expected[i].count.correct, expected[i].correct) << i;
+    }
+    EXPECT_EQ(figures.bySpeaker.size(), 2u);
+    EXPECT_NE(
+        OSAC::ClassificationText(figures).find("frame classification, noise room: 50.0 % of 8 frames\n"),
+        std::string::npos);
 }
 
 namespace {
