@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <set>
 #include <string>
@@ -104,6 +105,10 @@ int main(int argc, char** argv) {
     } catch (NString const& message) {
         std::remove(path.c_str());
         std::fprintf(stderr, "vrdata_am_choice: %s\n", message.pointer());
+        return 1;
+    } catch (std::exception const& e) {
+        std::remove(path.c_str());
+        std::fprintf(stderr, "vrdata_am_choice: %s: %s\n", path.c_str(), e.what());
         return 1;
     }
     return 0;
