@@ -1,7 +1,9 @@
 #!/bin/bash
 # The recogniser's trained phone models: how long one training over the data set's
 # audio/train takes on two cores, the score cache's hit rate when the same frames are scored a
-# second time within its rows, and the held-out frame classification per speaker and noise kind.
+# second time within its rows, the frame classification of a validation split of the training
+# voices (where the trainer's settings are chosen) and the held-out frame classification per
+# speaker and noise kind.
 #
 #   bench/vrdata_train.sh            (BUILD_DIR = build; the data set of the build tree)
 set -euo pipefail
@@ -41,4 +43,7 @@ awk -v o="$once" -v t="$twice" -v f="$frames" 'BEGIN { split(o, a, " "); split(t
     printf "score cache, %d frames twice within %d rows: first pass %d scored %d hits; second pass %.1f %% reused\n",
         f, f, a[1], a[2], 100 * (b[2] - a[2]) / (a[1] + a[2]) }'
 
+if [ -x "$build/bench/vrdata_am_choice" ]; then
+    echo "training voices without ko+m4 and ko+f3, $("$build/bench/vrdata_am_choice" | tail -1)"
+fi
 "$build/speech/data/vrdata/vrdata_am_test" --gtest_filter='*HeldOut*' | grep '^frame classification'

@@ -172,6 +172,9 @@ SPhoneStateTraining TrainingOptions() {
     SPhoneStateTraining options;
     options.gmm.components = 4;
     options.gmm.varianceFloor = 0.01;
+    // An absolute floor alone lets the narrowest dimensions set the fixed-point scale of the
+    // inverse variances, and the others' inverse variances then round to a few levels.
+    options.relativeVarianceFloor = 0.02;
     options.gmm.iterations = 20;
     options.gmm.stopBelowGain = 1e-3;
     return options;

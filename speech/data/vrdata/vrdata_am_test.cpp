@@ -12,17 +12,13 @@
 
 #include "base/nfile_test_util.h"
 #include "models/ndistrloader.h"
+#include "train/fixed_point_model_writer.h"
 #include "vrdata_am.h"
+#include "vrdata_classify.h"
 
 namespace {
 
 const std::string kSet = VRDATA_SET;
-
-struct Count {
-    size_t frames = 0;
-    size_t correct = 0;
-    double share() const { return frames == 0 ? 0.0 : 100.0 * static_cast<double>(correct) / frames; }
-};
 
 }  // namespace
 
@@ -36,51 +32,71 @@ TEST(VrdataAcousticModels, HeldOutFramesFindTheirPhone) {
     std::unique_ptr<NDistribution> binary(read_gaussian_models((kSet + "/am/models.gmirb").c_str()));
     ASSERT_EQ(text->size(), 3 * phones.size());
     ASSERT_EQ(binary->size(), text->size());
-    std::map<std::string, Count> bySpeaker, byNoise;
-    Count clean;
-    for (const OSAC::AlignedUtterance& u : test) {
-        const size_t dim = static_cast<size_t>(u.dimension);
-        const size_t nFrames = u.frames.frames.size() / dim;
-        for (const OSAC::SPhoneSegment& s : u.frames.segments) {
-            const int32_t quarter = (s.endFrame - s.firstFrame) / 4;
-            for (int32_t t = s.firstFrame + quarter;
-                 t < s.endFrame - quarter && static_cast<size_t>(t) < nFrames; ++t) {
-                NArray<float> frame(static_cast<unsigned int>(dim));
-                for (size_t d = 0; d < dim; ++d)
-                    frame[static_cast<unsigned int>(d)] = u.frames.frames[static_cast<size_t>(t) * dim + d];
-                const NArray<short> fixed = text->fixedPointScalesP()->toFixVec(frame);
-                unsigned int best = 0;
-                int bestScore = text->score(0, fixed);
-                for (unsigned int m = 1; m < text->size(); ++m) {
-                    const int score = text->score(m, fixed);
-                    if (score > bestScore) {
-                        bestScore = score;
-                        best = m;
-                    }
-                }
-                // Text and binary twins score alike.
-                ASSERT_EQ(binary->score(best, binary->fixedPointScalesP()->toFixVec(frame)), bestScore);
-                const bool correct = static_cast<int32_t>(best / 3) == s.phone;
-                for (Count* c : {&bySpeaker[u.speaker], &byNoise[u.noise]}) {
-                    ++c->frames;
-                    c->correct += correct ? 1 : 0;
-                }
-                if (u.noise == "none") {
-                    ++clean.frames;
-                    clean.correct += correct ? 1 : 0;
-                }
-            }
-        }
+    size_t unlike = 0;
+    const OSAC::FrameClassification figures =
+        OSAC::ClassifyFrames(*text, 3, test, [&](const NArray<float>& frame, const OSAC::BestMixture& best) {
+            // Text and binary twins score alike.
+            unlike += binary->score(best.mixture, binary->fixedPointScalesP()->toFixVec(frame)) == best.score
+                          ? 0
+                          : 1;
+        });
+    EXPECT_EQ(unlike, 0u);
+    std::printf("%s", OSAC::ClassificationText(figures).c_str());
+    std::printf("frame classification, clean held-out speech: %.1f %% (target 70 %%)\n",
+                figures.clean.share());
+    ASSERT_GT(figures.clean.frames, 1000u);
+    EXPECT_GE(figures.clean.share(), 50.0);
+}
+
+// Two phones of one dimension, a near 0 and b near 10, each of three states: only the middle
+// half of each aligned phone counts, per speaker, per noise kind and over the clean utterances.
+TEST(VrdataAcousticModels, ClassificationCountsTheMiddleHalfOfEachPhone) {
+    OSAC::SFloatModelSet set;
+    set.dimension = 1;
+    for (double mean : {0.0, 0.0, 0.0, 10.0, 10.0, 10.0}) {
+        set.mixtures.push_back({{static_cast<uint32_t>(set.pool.size())}, {1.0}});
+        set.pool.push_back({1.0, {mean}, {1.0}});
     }
-    for (const auto& s : bySpeaker)
-        std::printf("frame classification, speaker %s: %.1f %% of %zu frames\n", s.first.c_str(),
-                    s.second.share(), s.second.frames);
-    for (const auto& n : byNoise)
-        std::printf("frame classification, noise %s: %.1f %% of %zu frames\n", n.first.c_str(),
-                    n.second.share(), n.second.frames);
-    std::printf("frame classification, clean held-out speech: %.1f %% (target 70 %%)\n", clean.share());
-    ASSERT_GT(clean.frames, 1000u);
-    EXPECT_GE(clean.share(), 50.0);
+    const std::string path = ScratchPath("vrdata_classify.gmirb");
+    OSAC::WriteFixedPointModel(set, {8, 16}, "classify", path, true);
+    std::unique_ptr<NDistribution> models(read_gaussian_models(path.c_str()));
+    std::remove(path.c_str());
+    // Eight frames of a, eight of b; `values` are the frames' features.
+    auto utterance = [](const char* speaker, const char* noise, std::vector<float> values) {
+        OSAC::AlignedUtterance u;
+        u.speaker = speaker;
+        u.noise = noise;
+        u.dimension = 1;
+        u.frames.frames = std::move(values);
+        u.frames.segments = {{0, 8, 0}, {8, 16, 1}};
+        return u;
+    };
+    const std::vector<OSAC::AlignedUtterance> utterances = {
+        // The outer quarters say the other phone: they do not count.
+        utterance("s1", "none", {10, 10, 0, 0, 0, 0, 10, 10, 0, 0, 10, 10, 10, 10, 0, 0}),
+        // The middle of a says b: half of these frames are wrong.
+        utterance("s2", "room", {0, 0, 10, 10, 10, 10, 0, 0, 10, 10, 10, 10, 10, 10, 10, 10}),
+    };
+    const OSAC::FrameClassification figures = OSAC::ClassifyFrames(*models, 3, utterances);
+    struct Expected {
+        const OSAC::FrameCount& count;
+        size_t frames, correct;
+    };
+    const Expected expected[] = {
+        {figures.clean, 8, 8},
+        {figures.bySpeaker.at("s1"), 8, 8},
+        {figures.bySpeaker.at("s2"), 8, 4},
+        {figures.byNoise.at("none"), 8, 8},
+        {figures.byNoise.at("room"), 8, 4},
+    };
+    for (size_t i = 0; i < sizeof expected / sizeof expected[0]; ++i) {
+        EXPECT_EQ(expected[i].count.frames, expected[i].frames) << i;
+        EXPECT_EQ(expected[i].count.correct, expected[i].correct) << i;
+    }
+    EXPECT_EQ(figures.bySpeaker.size(), 2u);
+    EXPECT_NE(
+        OSAC::ClassificationText(figures).find("frame classification, noise room: 50.0 % of 8 frames\n"),
+        std::string::npos);
 }
 
 namespace {

@@ -15,7 +15,7 @@ struct SAccumulator {
 };
 
 // Mixture from weighted sufficient statistics; components without weight are dropped.
-CDiagonalGmm FromStatistics(const std::vector<SAccumulator>& acc, double total, double floor) {
+CDiagonalGmm FromStatistics(const std::vector<SAccumulator>& acc, double total, const SGmmTraining& options) {
     CDiagonalGmm gmm;
     for (const SAccumulator& a : acc) {
         if (a.weight <= 1e-9)
@@ -26,6 +26,8 @@ CDiagonalGmm FromStatistics(const std::vector<SAccumulator>& acc, double total, 
             const double mean = a.sum[j] / a.weight;
             const double variance = a.square[j] / a.weight - mean * mean;
             g.mean.push_back(mean);
+            const double floor =
+                options.varianceFloors.empty() ? options.varianceFloor : options.varianceFloors[j];
             g.variance.push_back(variance > floor ? variance : floor);
         }
         gmm.m_components.push_back(std::move(g));
@@ -54,7 +56,7 @@ CDiagonalGmm TrainGmm(const STrainData& data, const SGmmTraining& options) {
     for (size_t i = 0; i < data.rows.size(); ++i)
         Add(&acc[start.assignment[i]], data.rows[i], 1.0);
     const double total = static_cast<double>(data.rows.size());
-    CDiagonalGmm gmm = FromStatistics(acc, total, options.varianceFloor);
+    CDiagonalGmm gmm = FromStatistics(acc, total, options);
     std::vector<double> posterior;
     double previous = -INFINITY;
     for (int32_t it = 0; it < options.iterations && !gmm.m_components.empty(); ++it) {
@@ -83,7 +85,7 @@ CDiagonalGmm TrainGmm(const STrainData& data, const SGmmTraining& options) {
         if (options.stopBelowGain > 0 && mean - previous < options.stopBelowGain)
             break;
         previous = mean;
-        gmm = FromStatistics(next, total, options.varianceFloor);
+        gmm = FromStatistics(next, total, options);
     }
     return gmm;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Training a diagonal Gaussian mixture by EM from a k-means start.
 #include <cstdint>
+#include <vector>
 
 #include "train/diagonal_gmm.h"
 #include "train/train_data.h"
@@ -12,6 +13,8 @@ struct SGmmTraining {
     int32_t iterations = 10;
     int32_t kmeansIterations = 10;
     double varianceFloor = 1e-3;  // no variance ends below this
+    // A floor per dimension, where given, instead of `varianceFloor`.
+    std::vector<double> varianceFloors;
     uint32_t seed = 1;
     // EM stops once a pass gains less mean log-likelihood than this; 0 runs every iteration.
     double stopBelowGain = 0.0;

@@ -65,17 +65,30 @@ TEST(GmmEm, EmThatStopsGainingStops) {
 }
 
 TEST(GmmEm, VariancesStayAboveTheFloor) {
-    const std::vector<float> values(10, 2.0f);
-    OSAC::STrainData data{1, {}};
-    for (const float& v : values)
-        data.rows.push_back(&v);
-    OSAC::SGmmTraining options;
-    options.varianceFloor = 0.01;
-    const OSAC::CDiagonalGmm gmm = OSAC::TrainGmm(data, options);
-    ASSERT_EQ(gmm.m_components.size(), 1u);
-    EXPECT_DOUBLE_EQ(gmm.m_components[0].variance[0], 0.01);
-    EXPECT_DOUBLE_EQ(gmm.m_components[0].mean[0], 2.0);
-    EXPECT_TRUE(OSAC::TrainGmm(OSAC::STrainData{1, {}}, options).m_components.empty());
+    // Rows of (2, -1): no spread at all in either dimension.
+    const std::vector<float> values = {2.0f, -1.0f, 2.0f, -1.0f, 2.0f, -1.0f, 2.0f, -1.0f};
+    OSAC::STrainData data{2, {}};
+    for (size_t i = 0; i < values.size(); i += 2)
+        data.rows.push_back(&values[i]);
+    struct Case {
+        const char* name;
+        std::vector<double> floors;  // per dimension; none: the one floor
+        std::vector<double> variances;
+    };
+    const Case cases[] = {
+        {"one floor", {}, {0.01, 0.01}},
+        {"a floor per dimension", {0.5, 0.02}, {0.5, 0.02}},
+    };
+    for (const Case& c : cases) {
+        OSAC::SGmmTraining options;
+        options.varianceFloor = 0.01;
+        options.varianceFloors = c.floors;
+        const OSAC::CDiagonalGmm gmm = OSAC::TrainGmm(data, options);
+        ASSERT_EQ(gmm.m_components.size(), 1u) << c.name;
+        EXPECT_EQ(gmm.m_components[0].variance, c.variances) << c.name;
+        EXPECT_EQ(gmm.m_components[0].mean, (std::vector<double>{2.0, -1.0})) << c.name;
+        EXPECT_TRUE(OSAC::TrainGmm(OSAC::STrainData{2, {}}, options).m_components.empty()) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "train/phone_state_trainer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace OSAC {
@@ -14,6 +15,22 @@ void AddMixture(const CDiagonalGmm& gmm, SFloatModelSet& set) {
         set.pool.push_back(g);
     }
     set.mixtures.push_back(std::move(mixture));
+}
+
+// Every dimension's variance over all rows.
+std::vector<double> Variances(const STrainData& all) {
+    const size_t dim = static_cast<size_t>(all.dimension);
+    std::vector<double> sum(dim, 0.0), square(dim, 0.0);
+    for (const float* x : all.rows)
+        for (size_t j = 0; j < dim; ++j) {
+            sum[j] += x[j];
+            square[j] += static_cast<double>(x[j]) * x[j];
+        }
+    const double n = all.rows.empty() ? 1.0 : static_cast<double>(all.rows.size());
+    std::vector<double> variances(dim);
+    for (size_t j = 0; j < dim; ++j)
+        variances[j] = square[j] / n - (sum[j] / n) * (sum[j] / n);
+    return variances;
 }
 
 }  // namespace
@@ -50,14 +67,20 @@ SPhoneStateModels TrainPhoneStates(const std::vector<std::string>& phones, int32
     result.phones = phones;
     result.statesPerPhone = options.statesPerPhone;
     result.models.dimension = dimension;
-    const CDiagonalGmm global = TrainGmm(all, options.gmm);
+    SGmmTraining gmm = options.gmm;
+    if (options.relativeVarianceFloor > 0) {
+        gmm.varianceFloors = Variances(all);
+        for (double& floor : gmm.varianceFloors)
+            floor = std::max(floor * options.relativeVarianceFloor, options.gmm.varianceFloor);
+    }
+    const CDiagonalGmm global = TrainGmm(all, gmm);
     for (size_t p = 0; p < phones.size(); ++p) {
         bool lacking = false;
         for (size_t k = 0; k < nStates; ++k) {
             STrainData& data = states[p * nStates + k];
             data.dimension = dimension;
             lacking = lacking || data.rows.empty();
-            AddMixture(data.rows.empty() ? global : TrainGmm(data, options.gmm), result.models);
+            AddMixture(data.rows.empty() ? global : TrainGmm(data, gmm), result.models);
             const double mean =
                 visits[p * nStates + k] == 0
                     ? 0.0

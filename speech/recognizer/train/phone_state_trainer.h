@@ -26,6 +26,9 @@ struct STrainingUtterance {
 struct SPhoneStateTraining {
     int32_t statesPerPhone = 3;
     SGmmTraining gmm;
+    // Where above 0: every dimension's variance floor is this share of that dimension's variance
+    // over all frames (never below gmm.varianceFloor).
+    double relativeVarianceFloor = 0.0;
 };
 
 struct SPhoneStateModels {

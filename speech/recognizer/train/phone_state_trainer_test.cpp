@@ -71,3 +71,31 @@ TEST(PhoneStateTrainerTest, StatesFollowTheThirdsOfEachSegment) {
     for (size_t g = 0; g < again.models.pool.size(); ++g)
         EXPECT_EQ(again.models.pool[g].mean, trained.models.pool[g].mean);
 }
+
+// Every dimension's floor is a share of that dimension's variance over all frames: phone a's
+// states spread far less than the frames do, and end at the floor of each dimension.
+TEST(PhoneStateTrainerTest, RelativeFloorsFollowEachDimensionsSpread) {
+    std::vector<OSAC::STrainingUtterance> utterances;
+    for (uint32_t i = 0; i < 6; ++i)
+        utterances.push_back(Utterance(30, 20, i + 1));
+    std::vector<double> sum(2, 0.0), square(2, 0.0);
+    double n = 0;
+    for (const OSAC::STrainingUtterance& u : utterances)
+        for (size_t i = 0; i < u.frames.size(); i += 2, ++n)
+            for (size_t j = 0; j < 2; ++j) {
+                sum[j] += u.frames[i + j];
+                square[j] += static_cast<double>(u.frames[i + j]) * u.frames[i + j];
+            }
+    OSAC::SPhoneStateTraining options;
+    options.gmm.components = 1;
+    options.gmm.varianceFloor = 0.01;
+    options.relativeVarianceFloor = 0.05;
+    const OSAC::SPhoneStateModels trained = OSAC::TrainPhoneStates({"a", "b", "c"}, 2, utterances, options);
+    for (size_t j = 0; j < 2; ++j) {
+        const double floor = 0.05 * (square[j] / n - (sum[j] / n) * (sum[j] / n));
+        ASSERT_GT(floor, 0.1) << j;  // far above the noise of a state and the absolute floor
+        for (size_t m = 0; m < 6; ++m)
+            for (uint32_t g : trained.models.mixtures[m].gaussians)
+                EXPECT_NEAR(trained.models.pool[g].variance[j], floor, 1e-9 * floor) << m << " " << j;
+    }
+}
