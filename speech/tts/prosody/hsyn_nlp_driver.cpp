@@ -146,6 +146,57 @@ void AppendSentences(char* text, int pass) {
     }
 }
 
+// The conversion step on the record's text as if it ended at byte `end`.
+int ConvertUpTo(TTS_INFO* info, size_t end) {
+    char* text = info->pcTextBuffer;
+    const char kept = text[end];
+    text[end] = 0;
+    const int r = SentenceToKorean_New(info);
+    text[end] = kept;
+    return r;
+}
+
+// An end for a shorter piece of the `used` bytes from `start`: the last blank before two
+// thirds of them, else a character boundary there.
+size_t ShorterEnd(const char* text, size_t start, size_t used) {
+    const size_t target = start + (used * 2) / 3;
+    for (size_t i = target; i > start; --i)
+        if (text[i] == ' ')
+            return i;
+    const size_t cut = start + CharacterCut(text + start, target - start);
+    return cut > start ? cut : start + CharacterCut(text + start, 2);
+}
+
+// Converts, tags, classifies and labels the next sentence of the record's text. A sentence
+// whose symbol string would be cut (a long reading fills the converted sentence) is converted
+// again from a shorter piece, so that every converted syllable is spoken and the rest goes to
+// the next sentence. False when nothing is left.
+bool LabelNextSentence(TTS_INFO* info) {
+    const size_t start = static_cast<size_t>(info->nTextBuffPos);
+    const size_t whole = std::strlen(info->pcTextBuffer);
+    size_t end = whole;
+    bool shorten = true;
+    for (;;) {
+        if (ConvertUpTo(info, end) <= 0 || info->bIsCompleted) {
+            if (end == whole)
+                return false;
+            // The shorter piece held nothing to read: the sentence is taken as it comes.
+            info->bIsCompleted = 0;
+            info->nTextBuffPos = static_cast<int32_t>(start);
+            end = whole;
+            shorten = false;
+            continue;
+        }
+        Tag(info);
+        Label(info, true);
+        const size_t used = static_cast<size_t>(info->nTextBuffPos) - start;
+        if (!g_phones_cut || !shorten || used <= 2)
+            return true;
+        end = ShorterEnd(info->pcTextBuffer, start, used);
+        info->nTextBuffPos = static_cast<int32_t>(start);
+    }
+}
+
 }  // namespace
 
 int SentenceToKorean_New(TTS_INFO* info) {
@@ -228,10 +279,8 @@ int LanguageProcessing_eBook(unsigned char* text) {
         return 0;
     }
     doProcessSpace = 2;
-    if (SentenceToKorean_New(info) <= 0 || info->bIsCompleted)
+    if (!LabelNextSentence(info))
         return 0;
-    Tag(info);
-    Label(info, true);
     PutPhones(0);
     return info->nTextBuffPos;
 }

@@ -24,9 +24,10 @@ int LanguageProcessing(unsigned char* text);
 // record's ret_code when nothing was converted.
 int LanguageProcessing_Pre(unsigned char* text);
 // E-book piece: normalised, its first sentence classified and labelled into the sentence
-// arrays (replacing them). Returns the position reached in the normalised text, 0 when nothing
-// was converted. Called with null, it goes on with the next sentence of the last piece, so that
-// a piece whose conversion fills a sentence is spoken to its end; 0 when nothing is left.
+// arrays (replacing them). A sentence whose phone string would be cut is converted again from
+// a shorter piece, the rest going to the next sentence. Returns the position reached in the
+// normalised text, 0 when nothing was converted. Called with null, it goes on with the next sentence of the
+// last piece, so that a piece whose conversion fills a sentence is spoken to its end; 0 when nothing is left.
 int LanguageProcessing_eBook(unsigned char* text);
 
 // One conversion step of the record into its pcHanTextBuffer: the new position, 0 when the text is

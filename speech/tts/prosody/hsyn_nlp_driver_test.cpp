@@ -131,14 +131,16 @@ std::string Digits(size_t n) {
 }
 
 // A run of digits whose reading fills more than one converted sentence is read to its end:
-// several sentences, more phones for more digits, the text used up.
+// several sentences, none of them cut, more phones for more digits, the text used up.
 TEST_F(DriverTest, ALongReadingIsSpokenToItsEnd) {
     size_t previous = 0;
     for (size_t n : {50u, 100u, 150u}) {
         const std::vector<std::string> sentences = EBook(Digits(n));
         size_t phones = 0;
-        for (const std::string& s : sentences)
+        for (const std::string& s : sentences) {
             phones += s.size();
+            EXPECT_EQ(s.substr(s.size() - 2), "##") << n;
+        }
         EXPECT_GT(phones, previous) << n;
         previous = phones;
         EXPECT_TRUE(newtib->bIsCompleted) << n;

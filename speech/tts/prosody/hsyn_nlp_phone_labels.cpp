@@ -10,6 +10,7 @@
 #include "hsyn_synthesis_db.h"
 
 int g_nphones = 0;
+bool g_phones_cut = false;
 uint8_t g_alphabetID[PHONE_ARRAY_BYTES];
 uint8_t g_st_Bnd[PHONE_ARRAY_BYTES];
 uint8_t g_xpit[PHONE_ARRAY_BYTES];
@@ -134,7 +135,8 @@ int Symbols(const Labels& labels, Label* symbols) {
             add(kPause, kPauseBoundary);
         }
     }
-    return n <= PHONE_SYMBOLS_WHOLE ? n : PHONE_SYMBOLS_CUT;
+    g_phones_cut = n > PHONE_SYMBOLS_WHOLE;
+    return g_phones_cut ? PHONE_SYMBOLS_CUT : n;
 }
 
 unsigned char TreeBoundary(unsigned char bnd) {
@@ -286,6 +288,7 @@ void PassToSynthesis(TTS_INFO* newtib) {
         ++inWord;
         AppendSyllable(labels, Cinfo[k], s->PT[w], inWord == s->Word[w].wLen / 2);
     }
+    g_phones_cut = false;
     if (labels.n == 0) {
         g_nphones = 1;
         g_alphabetID[0] = kPause;

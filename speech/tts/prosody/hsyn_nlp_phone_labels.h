@@ -16,6 +16,8 @@ constexpr int PHONE_ARRAY_BYTES = 200;
 constexpr int PITCH_SCALE_NUM = 8, PITCH_SCALE_DEN = 11;
 
 extern int g_nphones;
+// True when the last sentence's symbol string was longer than 198 symbols and got cut.
+extern bool g_phones_cut;
 extern uint8_t g_alphabetID[PHONE_ARRAY_BYTES];  // the letters, 0-terminated
 extern uint8_t g_st_Bnd[PHONE_ARRAY_BYTES];
 extern uint8_t g_xpit[PHONE_ARRAY_BYTES];

@@ -129,7 +129,7 @@ std::string Digits(size_t n) {
     return digits;
 }
 
-// A run of 150 digits is read to its end over several sentences.
+// A run of 150 digits is read to its end over several sentences, none of them cut.
 TEST(TtsLp, OneHundredAndFiftyDigitsAreReadToTheirEnd) {
     const CDataFolder data;
     size_t previous = 0;
@@ -137,8 +137,10 @@ TEST(TtsLp, OneHundredAndFiftyDigitsAreReadToTheirEnd) {
         const ToolOutcome run = RunLp(Digits(n) + "\n", "", data);
         const std::vector<Sentence> sentences = Sentences(run);
         size_t phones = 0;
-        for (const Sentence& s : sentences)
+        for (const Sentence& s : sentences) {
             phones += s.phones.size();
+            EXPECT_EQ(s.phones.substr(s.phones.size() - 2), "##") << n;
+        }
         EXPECT_GT(phones, previous) << n;
         previous = phones;
         if (n == 150) {
