@@ -12,6 +12,7 @@
 #include "hsyn_nlp_dict.h"
 #include "hsyn_nlp_sentence.h"
 #include "hsyn_nlp_textclass.h"
+#include "hsyn_synthesis_db.h"
 #include "hsyn_synthesis_engine.h"
 
 namespace {
@@ -201,3 +202,37 @@ TEST_F(DriverTest, NothingToRead) {
 }
 
 }  // namespace
+
+#ifdef VOICE_DB_DIR
+// Every diphone inside a word of the sentences these tests speak is found in the generated
+// voice, directly or through its replacement pair: no 0.2 s of silence inside a word. Disabled
+// while the voice's script misses eight of them (TD, KG, Oe, Qb, NJ, Lt, QX, ou); a voice
+// recorded for coverage turns it on.
+TEST_F(DriverTest, DISABLED_TheVoiceHoldsTheDiphonesInsideWords) {
+    ASSERT_EQ(TtsOpenDataSet(VOICE_DB_DIR "/"), 0) << TtsDataSetError();
+    const char* const sentences[] = {
+        "국물이 맛있다",
+        "로봇이 청소를 시작합니다.",
+        "거실을 청소합니다.",
+        "학교에서는 공부를 한다.",
+        "그 관점이 옳다.",
+        "안녕하세요.",
+        "새로운 메시지 내용입니다.",
+    };
+    for (const char* sentence : sentences) {
+        std::string text = Cp949(sentence);
+        for (int r = LanguageProcessing_eBook(reinterpret_cast<unsigned char*>(&text[0])); r > 0;
+             r = LanguageProcessing_eBook(nullptr)) {
+            for (int i = 2; i + 3 < tts_nphones; ++i) {
+                const uint8_t x = tts_alphabetID[i], y = tts_alphabetID[i + 1];
+                int32_t first = 0, count = 0;
+                if (x != '#' && y != '#' && tts_st_Bnd[i] == 0) {
+                    EXPECT_NE(LookupDiphone(x, y, 0, &first, &count), DiphoneFound::Missing)
+                        << sentence << ": " << x << y;
+                }
+            }
+        }
+    }
+    TtsCloseDataSet();
+}
+#endif
