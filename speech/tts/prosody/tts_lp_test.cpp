@@ -170,6 +170,18 @@ TEST(TtsLp, BadLinesAreNamedAndTheNextLineIsRead) {
     }
 }
 
+// A line over the 299 bytes the entry reads is read up to there, and said so.
+TEST(TtsLp, ALongLineIsReadToTheEntrysLimit) {
+    const CDataFolder data;
+    std::string line;
+    for (int i = 0; i < 70; ++i)
+        line += "\xc3\xbb\xbc\xd2 ";  // 청소 and a blank: 350 bytes
+    const ToolOutcome run = RunLp(line + "\n", "", data);
+    EXPECT_EQ(ExitCode(run.status), 0);
+    EXPECT_NE(run.errors.find("only its first 299 bytes"), std::string::npos) << run.errors;
+    EXPECT_FALSE(Sentences(run).empty());
+}
+
 // Symbols only: no sentence or the neutral one, never a crash.
 TEST(TtsLp, SymbolsOnlyGiveNoSentenceOrAPause) {
     const CDataFolder data;
