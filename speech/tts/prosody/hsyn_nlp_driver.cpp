@@ -116,36 +116,6 @@ void KeptText(const char* johab, char* out) {
     DropTrailingBlank(out);
 }
 
-// Every sentence of `text` (a buffer of kBuffer bytes) appended to the sentence arrays, the
-// first in pass `pass`; the rest of a text is already spaced and read and goes on without.
-void AppendSentences(char* text, int pass) {
-    std::unique_ptr<TTS_INFO> info(new TTS_INFO());
-    std::unique_ptr<SENTENCE> sentence(new SENTENCE());
-    info->pSentence = sentence.get();
-    StartText(info.get(), text);
-    doProcessSpace = pass;
-    int cutPass = pass;
-    while (tts_nphones < TTS_MAX_PHONES) {
-        const int r = SentenceToKorean_New(info.get());
-        if (r == 0 || info->bIsCompleted)
-            break;
-        if (r < 0)
-            cutPass = 2;
-        if (doProcessSpace == 0)
-            doProcessSpace = 2;
-        Tag(info.get());
-        if (BreakTextProcess(cutPass, info.get()) == 0) {
-            char kept[kBuffer];
-            KeptText(info->pcCutTextBuffer, kept);
-            AppendSentences(kept, 1);
-            doProcessSpace = 2;
-            continue;
-        }
-        Label(info.get(), true);
-        PutPhones(tts_nphones > 0 ? tts_nphones - 1 : 0);
-    }
-}
-
 // The conversion step on the record's text as if it ended at byte `end`.
 int ConvertUpTo(TTS_INFO* info, size_t end) {
     char* text = info->pcTextBuffer;
@@ -167,19 +137,24 @@ size_t ShorterEnd(const char* text, size_t start, size_t used) {
     return cut > start ? cut : start + CharacterCut(text + start, 2);
 }
 
-// Converts, tags, classifies and labels the next sentence of the record's text. A sentence
-// whose symbol string would be cut (a long reading fills the converted sentence) is converted
-// again from a shorter piece, so that every converted syllable is spoken and the rest goes to
-// the next sentence. False when nothing is left.
-bool LabelNextSentence(TTS_INFO* info) {
+enum class Next { kNothing, kLabelled, kRespaced };
+
+// Converts, tags, classifies and labels the next sentence of the record's text. With `cutPass`
+// the long-word split runs between tagging and labelling (a first pass that found the spacing
+// right turns it to 2); when it re-spaces the sentence, `kept` receives the text to analyse
+// again and nothing is labelled. A sentence whose symbol string would be cut (a long reading
+// fills the converted sentence) is converted again from a shorter piece, so that every
+// converted syllable is spoken and the rest goes to the next sentence.
+Next LabelNextSentence(TTS_INFO* info, int* cutPass, char* kept) {
     const size_t start = static_cast<size_t>(info->nTextBuffPos);
     const size_t whole = std::strlen(info->pcTextBuffer);
     size_t end = whole;
     bool shorten = true;
     for (;;) {
-        if (ConvertUpTo(info, end) <= 0 || info->bIsCompleted) {
+        const int r = ConvertUpTo(info, end);
+        if (r == 0 || info->bIsCompleted) {
             if (end == whole)
-                return false;
+                return Next::kNothing;
             // The shorter piece held nothing to read: the sentence is taken as it comes.
             info->bIsCompleted = 0;
             info->nTextBuffPos = static_cast<int32_t>(start);
@@ -187,13 +162,45 @@ bool LabelNextSentence(TTS_INFO* info) {
             shorten = false;
             continue;
         }
+        if (r < 0 && cutPass != nullptr)
+            *cutPass = 2;
+        // The first pass spaces and reads the whole text; the rest of it goes on without.
+        if (doProcessSpace == 0)
+            doProcessSpace = 2;
         Tag(info);
+        if (cutPass != nullptr && BreakTextProcess(*cutPass, info) == 0) {
+            KeptText(info->pcCutTextBuffer, kept);
+            return Next::kRespaced;
+        }
         Label(info, true);
         const size_t used = static_cast<size_t>(info->nTextBuffPos) - start;
         if (!g_phones_cut || !shorten || used <= 2)
-            return true;
+            return Next::kLabelled;
         end = ShorterEnd(info->pcTextBuffer, start, used);
         info->nTextBuffPos = static_cast<int32_t>(start);
+    }
+}
+
+// Every sentence of `text` (a buffer of kBuffer bytes) appended to the sentence arrays, the
+// first in pass `pass`, a re-spaced one analysed again in pass 1.
+void AppendSentences(char* text, int pass) {
+    std::unique_ptr<TTS_INFO> info(new TTS_INFO());
+    std::unique_ptr<SENTENCE> sentence(new SENTENCE());
+    info->pSentence = sentence.get();
+    StartText(info.get(), text);
+    doProcessSpace = pass;
+    int cutPass = pass;
+    while (tts_nphones < TTS_MAX_PHONES) {
+        char kept[kBuffer];
+        const Next next = LabelNextSentence(info.get(), &cutPass, kept);
+        if (next == Next::kNothing)
+            break;
+        if (next == Next::kRespaced) {
+            AppendSentences(kept, 1);
+            doProcessSpace = 2;
+            continue;
+        }
+        PutPhones(tts_nphones > 0 ? tts_nphones - 1 : 0);
     }
 }
 
@@ -279,7 +286,7 @@ int LanguageProcessing_eBook(unsigned char* text) {
         return 0;
     }
     doProcessSpace = 2;
-    if (!LabelNextSentence(info))
+    if (LabelNextSentence(info, nullptr, nullptr) != Next::kLabelled)
         return 0;
     PutPhones(0);
     return info->nTextBuffPos;

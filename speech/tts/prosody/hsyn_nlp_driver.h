@@ -16,7 +16,8 @@ extern int return_buffer_length;
 extern TTS_INFO* newtib;
 
 // Normal entry: every sentence of `text` appended to the sentence arrays (while they have room;
-// the first symbol of a sentence overwrites the last one there). Returns the byte length of
+// the first symbol of a sentence overwrites the last one there; a sentence whose phone string
+// would be cut is converted again from a shorter piece, as in the e-book entry). Returns the byte length of
 // `text`, or 0 when normalisation leaves nothing.
 int LanguageProcessing(unsigned char* text);
 // Canned phrase (no normalisation, no spacing correction, no classification): its first

@@ -149,11 +149,13 @@ TEST_F(DriverTest, ALongReadingIsSpokenToItsEnd) {
             EXPECT_GE(sentences.size(), 2u);
         }
     }
-    // The normal entry appends the sentences after the first one.
+    // The normal entry appends the sentences after the first one, which ends in its pauses
+    // (three where the next one's first pause takes the place of the last).
     const std::vector<std::string> sentences = EBook(Digits(150));
     tts_nphones = 0;
     ASSERT_EQ(Normal(Digits(150)), 150);
     EXPECT_GT(static_cast<size_t>(tts_nphones), sentences[0].size());
+    EXPECT_EQ(Phones().find("###"), sentences[0].size() - 2);
 }
 
 // The dictionary loaded at set-up stays loaded through the canned and normal entries.
