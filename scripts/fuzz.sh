@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
 done
 [[ "$runs" =~ ^[0-9]+$ ]] || { echo "fuzz.sh: --runs needs a number, not $runs" >&2; exit 2; }
 all=(fuzz_room_world fuzz_grid_map_file fuzz_frame_check fuzz_xml_reader fuzz_serial_receive fuzz_web_request
-     fuzz_link_frames fuzz_text_normaliser fuzz_morph_word fuzz_tag_sentence)
+     fuzz_link_frames fuzz_text_normaliser fuzz_morph_word fuzz_tag_sentence fuzz_lp_ebook)
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
 if ! command -v clang >/dev/null || ! command -v clang++ >/dev/null; then

@@ -24,13 +24,17 @@ int TtsSelectPhones(const char* phones, int pitch, int dur) {
     return g_nUnitCount;
 }
 
-int TtsSpeakPhones(const char* phones, int pitch, int dur) {
-    const int units = TtsSelectPhones(phones, pitch, dur);
+void TtsGenerateWaveform(int units) {
     TOTAL_PLAY_LEN = 0;
     if (units > 0) {
         SynthesizePhrase_handle(units);
         for (int k = 0; k < units && !DECODEDONE; ++k)
             SynthesizePhrase_continue(units);
     }
+}
+
+int TtsSpeakPhones(const char* phones, int pitch, int dur) {
+    const int units = TtsSelectPhones(phones, pitch, dur);
+    TtsGenerateWaveform(units);
     return units;
 }

@@ -4,5 +4,7 @@
 
 // Builds the targets and selects the units; returns the number of targets.
 int TtsSelectPhones(const char* phones, int pitch, int dur);
-// Then runs the waveform steps into the output buffer; returns the number of targets.
+// The waveform steps of the selected units into the output buffer (TOTAL_PLAY_LEN 0 without).
+void TtsGenerateWaveform(int units);
+// Selection, then the waveform steps into the output buffer; returns the number of targets.
 int TtsSpeakPhones(const char* phones, int pitch, int dur);

@@ -16,3 +16,10 @@ struct ToolOutcome {
 ToolOutcome RunTool(const std::string& tool, const std::string& input, const std::string& options,
                     const std::string& db);
 std::vector<std::string> ToolFields(const std::string& line);
+
+// A line a tool refuses: its options, the line and the words of the message that names it.
+struct BadLineCase {
+    const char* options;
+    std::string line;
+    const char* problem;
+};

@@ -56,12 +56,7 @@ TEST(TtsTag, AUtf8LineIsMeasuredInCp949) {
 
 // A bad line gives a message on standard error and no word line, and the next line is tagged.
 TEST(TtsTag, BadLinesAreNamedAndTheNextLineIsTagged) {
-    struct Case {
-        const char* options;
-        std::string line;
-        const char* problem;
-    };
-    const Case cases[] = {
+    const BadLineCase cases[] = {
         {"", "\xff\xfe\xff", "not CP949"},
         {"--utf8", "\xb1\xb9\xb9\xb0", "not UTF-8"},
         {"--utf8", std::string(1000, 'a'), "longer than 199 bytes"},
@@ -71,7 +66,7 @@ TEST(TtsTag, BadLinesAreNamedAndTheNextLineIsTagged) {
         {"--utf8", "?!.,;", "line 1: "},
         {"--utf8", "   ", "line 1: "},
     };
-    for (const Case& c : cases) {
+    for (const BadLineCase& c : cases) {
         SCOPED_TRACE(c.problem);
         const bool utf8 = std::string(c.options) == "--utf8";
         const std::string next = utf8 ? "국물" : "\xb1\xb9\xb9\xb0";

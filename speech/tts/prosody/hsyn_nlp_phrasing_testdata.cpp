@@ -29,6 +29,7 @@ std::unique_ptr<SENTENCE> HandRecord(const std::vector<HandWord>& words) {
         std::memcpy(word.pcHan2ByteCode, johab.data(), even);
         word.wLen = static_cast<short>(even);
         AnalSyl(word.pcHan2ByteCode, word.wLen, word.pcHan3ByteCode);
+        s->nNumberOfSyllables = static_cast<short>(s->nNumberOfSyllables + word.wLen / 2);
     }
     return s;
 }

@@ -8,13 +8,16 @@
 
 #include "hsyn_nlp_break_text.h"
 #include "hsyn_nlp_dict.h"
+#include "hsyn_nlp_driver.h"
 #include "hsyn_nlp_hangul.h"
 #include "hsyn_nlp_info.h"
 #include "hsyn_nlp_input.h"
+#include "hsyn_nlp_phone_labels.h"
 #include "hsyn_nlp_phrasing.h"
 #include "hsyn_nlp_prosody_record.h"
 #include "hsyn_nlp_sentence.h"
 #include "hsyn_nlp_textclass.h"
+#include "hsyn_preprocess.h"
 #include "hsyn_synthesis_engine.h"
 
 namespace {
@@ -105,12 +108,49 @@ void PhraseText(std::string text, int pass) {
     }
 }
 
+void CheckSentence() {
+    const SENTENCE& s = *newtib->pSentence;
+    CheckPhrased(s);
+    Require(s.nNumberOfWords >= 1, "a sentence of words");
+    Require(s.nNumberOfSyllables >= 0 && s.nNumberOfSyllables <= SENT_SYLLABLES, "300 syllables");
+    int phrases = 0, inPhrase = 0;
+    for (int w = 0; w < s.nNumberOfWords; ++w) {
+        Require(++inPhrase <= PHRASE_WORDS, "12 words a phrase");
+        if (s.PT[w].BI >= 3)
+            ++phrases, inPhrase = 0;
+    }
+    Require(phrases >= 1 && phrases <= SENT_PHRASES, "1 to 100 phrases");
+    Require(g_nphones >= 1 && g_nphones <= PHONE_SYMBOLS_WHOLE, "the labels within 198 symbols");
+    Require(tts_nphones == g_nphones && tts_nphones <= TTS_MAX_PHONES,
+            "the sentence arrays within 200 phones");
+    Require(g_alphabetID[g_nphones] == 0 &&
+                std::strlen(reinterpret_cast<char*>(g_alphabetID)) == static_cast<size_t>(g_nphones),
+            "a terminated phone string without holes");
+    Require(tts_alphabetID[0] == '#', "the phone string starts with a pause");
+    Require(mTextProb >= 0 && mTextProb <= 100, "a probability in percent");
+}
+
+// The data loaded, the input's first 150 bytes up to a NUL.
+std::string Piece(const uint8_t* data, size_t size) {
+    Load();
+    const std::string text(reinterpret_cast<const char*>(data), size < 150 ? size : 150);
+    return text.substr(0, std::strlen(text.c_str()));
+}
+
 }  // namespace
 
 void PhraseAndCheck(const uint8_t* data, size_t size) {
-    Load();
-    const size_t length = size < 150 ? size : 150;
-    std::string text(reinterpret_cast<const char*>(data), length);
-    text = text.substr(0, std::strlen(text.c_str()));
-    PhraseText(text, 0);
+    PhraseText(Piece(data, size), 0);
+}
+
+void LabelAndCheck(const uint8_t* data, size_t size) {
+    std::string text = Piece(data, size);
+    g_INIT_MODE = 6;
+    int sentences = 0;
+    for (int r = LanguageProcessing_eBook(reinterpret_cast<unsigned char*>(&text[0])); r > 0;
+         r = LanguageProcessing_eBook(nullptr)) {
+        CheckSentence();
+        // Every sentence advances through a normalised text of at most 299 bytes.
+        Require(++sentences < 300, "the piece is used up");
+    }
 }

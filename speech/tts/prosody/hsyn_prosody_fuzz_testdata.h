@@ -9,3 +9,9 @@
 #include <cstdint>
 
 void PhraseAndCheck(const uint8_t* data, size_t size);
+
+// One piece through the e-book entry as the play entry hands it: at most 150 CP949 bytes,
+// normalised, converted, tagged, classified, phrased, regrouped and labelled sentence by
+// sentence; aborts when a result leaves its fixed arrays (200 phones, 150 words, 100 phrases,
+// 12 words a phrase, 300 syllables).
+void LabelAndCheck(const uint8_t* data, size_t size);

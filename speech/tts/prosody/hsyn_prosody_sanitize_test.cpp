@@ -1,5 +1,5 @@
 // Random CP949 sentences of up to 150 bytes through the phrasing, the re-spacing of long words,
-// the classification and the prosodic record, built with AddressSanitizer and
+// the classification, the prosodic record and the phone labels, built with AddressSanitizer and
 // UndefinedBehaviorSanitizer: no write outside the fixed arrays.
 #include <gtest/gtest.h>
 
@@ -63,6 +63,21 @@ TEST(ProsodySanitized, SentencesAtTheLimitsStayInsideTheArrays) {
     for (const std::string& piece : pieces) {
         const std::string input = TTS_RepeatedText(piece);
         PhraseAndCheck(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    }
+}
+
+// The same pieces through the e-book entry down to the phone labels and their targets, and the
+// edges: a run of digits whose reading fills several sentences, one-syllable phrases.
+TEST(ProsodySanitized, RandomPiecesThroughTheLanguageProcessingStayInsideTheArrays) {
+    std::mt19937 random(3141);
+    for (int round = 0; round < 200; ++round) {
+        const std::string input = TTS_RandomText(&random, kPieces, 70, 8, round % 3 != 0);
+        LabelAndCheck(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    }
+    for (const std::string& piece : {std::string("1"), std::string("\xc7\xcf, "), std::string("\xbe\xc6. "),
+                                     std::string("ABC "), std::string("\xc7\xd0\xb1\xb3\xbf\xa1\xbc\xad")}) {
+        const std::string input = TTS_RepeatedText(piece);
+        LabelAndCheck(reinterpret_cast<const uint8_t*>(input.data()), input.size());
     }
 }
 
