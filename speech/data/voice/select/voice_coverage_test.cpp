@@ -101,6 +101,18 @@ TEST_F(GeneratedVoiceCoverage, HeldOutSentencesMissAtMostHalfAPercentOfTheirDiph
     for (const auto& [name, count] : missing)
         std::printf("  missing %s x%d\n", name.c_str(), count);
     EXPECT_LE(share, 0.5);
+
+    // Sentences of another kind, written for the codec's training and tests: shown, not held to.
+    std::vector<std::string> other;
+    for (const char* name : {"training_sentences.txt", "dev_sentences.txt", "test_sentences.txt"})
+        for (const std::string& text : Texts(std::string(AMR_SENTENCES_DIR "/") + name))
+            other.push_back(text);
+    Coverage codec;
+    for (const PhoneString& p : Phones(other, &unread))
+        CountMissingDiphones(p, &codec, nullptr);
+    std::printf("voice coverage: the codec's %zu sentences: %d of %d diphones missing (%.2f %%)\n",
+                other.size(), codec.missing, codec.diphones,
+                100.0 * codec.missing / (codec.diphones + (codec.diphones == 0)));
 }
 
 TEST_F(GeneratedVoiceCoverage, PromptsAndTestSentencesMissNoDiphone) {
