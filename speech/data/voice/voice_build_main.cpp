@@ -260,7 +260,9 @@ int main(int argc, char** argv) {
 
     set.cep = Triangle(
         [&](int a, int b) { return static_cast<int>(std::lround(20 * Distance(codes[a], codes[b]))); });
-    set.pit = Triangle([](int a, int b) { return 2 * (a - b); });
+    // Pitch distance, 4 a step of the half period in samples: at 2 a step selection weighed pitch
+    // so little that a 121 Hz target instead of a 200 Hz one lowered sentences by 5 % (now 31 %).
+    set.pit = Triangle([](int a, int b) { return 4 * (a - b); });
 
     // Effects: stretches of the synthesised sound, each encoded on its own at its fixed place.
     const Samples effects = ReadRaw(argv[4]);
