@@ -1,8 +1,8 @@
-# Writes the longer recording script of the benchmark voice: the voice's own script, then every
-# place of the robot's rooms with every report the robot gives about a place, each followed by one
-# of its most frequent prompts in turn, so that the common diphones of its prompts are recorded
-# 64 times and more.
-#   cmake -DBASE=voice_script.txt -DOUT=bench_script.txt -P bench_script.cmake
+# Writes the longer recording script of the benchmark voice: the voice's first script lines, then
+# every place of the robot's rooms with every report the robot gives about a place, each followed
+# by one of its most frequent prompts in turn, so that the common diphones of its prompts are
+# recorded 64 times and more.
+#   cmake -DBASE=select/script_base.txt -DOUT=bench_script.txt -P bench_script.cmake
 set(places 거실 부엌 침실 안방 현관 베란다 서재 작은방 큰방 복도 창가 다용도실 "소파 옆" "침대 밑"
     "식탁 아래" "신발장 앞")
 set(reports "청소를 시작합니다." "청소를 마쳤습니다." "청소를 다시 시작합니다." "청소를 잠시 멈춥니다."

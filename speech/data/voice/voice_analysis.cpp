@@ -43,11 +43,19 @@ Feature EdgeSpectrum(const Samples& x, long centre) {
     std::vector<double> frame(size);
     for (int i = 0; i < size; ++i)
         frame[i] = At(x, centre - size / 2 + i) * (0.5 - 0.5 * std::cos(2 * M_PI * i / size));
+    // One period of the cosine, sampled once: bin x i wraps round it (sine a quarter later).
+    static const std::vector<double> cosine = [] {
+        std::vector<double> c(size);
+        for (int i = 0; i < size; ++i)
+            c[i] = std::cos(2 * M_PI * i / size);
+        return c;
+    }();
     for (int bin = 1; bin < size / 2; ++bin) {
         double re = 0, im = 0;
         for (int i = 0; i < size; ++i) {
-            re += frame[i] * std::cos(2 * M_PI * bin * i / size);
-            im -= frame[i] * std::sin(2 * M_PI * bin * i / size);
+            const int turn = (bin * i) % size;
+            re += frame[i] * cosine[turn];
+            im -= frame[i] * cosine[(turn + 3 * size / 4) % size];
         }
         // Bands equally wide on a logarithmic frequency scale from 31 Hz to 8 kHz.
         const int band = static_cast<int>(bands * std::log(double(bin)) / std::log(size / 2.0));

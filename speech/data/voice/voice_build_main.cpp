@@ -1,19 +1,23 @@
 // Builds the voice's unit database from the recorded script: places the phones in each
 // recording, cuts every diphone unit (middle of one phone to the middle of the next, with one
 // lead-in frame), encodes each unit on its own, and writes the data set with the effects.
-//   voice_build SCRIPT.txt RECDIR PHONEMES.txt EFFECTS.raw OUTDIR
-// OUTDIR also receives "script_phones.txt": per line its recording, phone string and the
-// start sample of every phone, for comparing synthesis with the recording.
+//   voice_build SCRIPT.txt RECDIR PHONEMES.txt EFFECTS.raw OUTDIR [SCRIPT.txt RECDIR]...
+// Further scripts and recording folders are takes at other pitches and rates: their units join
+// the same data set, so that selection finds each diphone at several pitches.
+// OUTDIR also receives "script_phones.txt": per line of the first RECDIR its recording, phone
+// string and the start sample of every phone, for comparing synthesis with the recording.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "amr_encoder.h"
+#include "amr_encoder_core.h"
 #include "hsyn_synthesis_db.h"
 #include "hsyn_synthesis_targets.h"
 #include "hsyn_synthesis_wave.h"
@@ -30,6 +34,7 @@ constexpr int kMaxUnit = 7680;
 
 struct Line {
     std::string name;
+    bool indexed;  // from the first recording folder: listed in "script_phones.txt"
     PhoneString phones;
     Samples audio;
     std::vector<long> start;
@@ -66,18 +71,47 @@ uint8_t StoredPitch(int halfPeriod) {
     return static_cast<uint8_t>(v < 1 ? 1 : (v > 147 ? 147 : v));
 }
 
-std::vector<uint8_t> Encode(const Samples& x, long from, int frames) {
-    AmrEncoderReset();
+// Encodes `frames` frames from sample `from` with a fresh encoder state.
+std::vector<uint8_t> Encode(CAmrEncoder& encoder, const Samples& x, long from, int frames) {
+    encoder.Reset();
     std::vector<uint8_t> out(17 * frames);
-    int16_t pcm[320];
+    int16_t pcm[320], prm[17];
     for (int f = 0; f < frames; ++f) {
         for (int i = 0; i < 320; ++i) {
             const long k = from + 320L * f + i;
             pcm[i] = (k >= 0 && k < static_cast<long>(x.size())) ? x[k] : 0;
         }
-        AmrEncodeFrame(pcm, &out[17 * f]);
+        encoder.EncodeFrame(pcm, prm);
+        AmrPackFrame(prm, &out[17 * f]);
     }
     return out;
+}
+
+struct EncodeJob {
+    const Samples* audio;
+    long from;
+    int frames;
+    std::vector<uint8_t>* out;
+};
+
+// Every unit starts from a reset encoder, so the units are encoded side by side, each worker
+// with an encoder of its own; the bytes are the same as one after the other.
+void EncodeAll(const std::vector<EncodeJob>& jobs) {
+    constexpr unsigned kMaxWorkers = 2;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned workers = cores == 0 ? 1 : std::min(cores, kMaxWorkers);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        CAmrEncoder encoder;
+        for (size_t k; (k = next++) < jobs.size();)
+            *jobs[k].out = Encode(encoder, *jobs[k].audio, jobs[k].from, jobs[k].frames);
+    };
+    std::vector<std::thread> threads;
+    for (unsigned w = 1; w < workers; ++w)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
 }
 
 // Triangular table of 7-bit values: entry (M - 1) M / 2 + m for M > m.
@@ -91,8 +125,8 @@ std::vector<uint8_t> Triangle(const std::function<int(int, int)>& distance) {
     return table;
 }
 
-bool ReadLines(const std::string& script, const std::string& recordings, const PhonemeLetters& table,
-               std::vector<Line>* lines) {
+bool ReadLines(const std::string& script, const std::string& recordings, bool indexed,
+               const PhonemeLetters& table, std::vector<Line>* lines) {
     std::ifstream in(script);
     const std::string vowels = VowelLetters();
     std::string text, error;
@@ -103,6 +137,7 @@ bool ReadLines(const std::string& script, const std::string& recordings, const P
         char name[16];
         std::snprintf(name, sizeof name, "%03d", index++);
         line.name = name;
+        line.indexed = indexed;
         if (!TextToPhones(text, &line.phones, &error)) {
             std::fprintf(stderr, "voice_build: line %s: %s\n", name, error.c_str());
             return false;
@@ -110,7 +145,7 @@ bool ReadLines(const std::string& script, const std::string& recordings, const P
         line.audio = ReadRaw(recordings + "/" + name + ".raw", kStoredLevelDivisor);
         const std::vector<SpokenPhoneme> spoken = ReadSpokenPhonemes(recordings + "/" + name + ".phn");
         if (line.audio.empty() || spoken.empty()) {
-            std::fprintf(stderr, "voice_build: no recording for line %s\n", name);
+            std::fprintf(stderr, "voice_build: no recording for line %s in %s\n", name, recordings.c_str());
             return false;
         }
         const long samples = static_cast<long>(line.audio.size());
@@ -138,8 +173,10 @@ bool ReadLines(const std::string& script, const std::string& recordings, const P
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: voice_build SCRIPT.txt RECDIR PHONEMES.txt EFFECTS.raw OUTDIR\n");
+    if (argc < 6 || argc % 2 != 0) {
+        std::fprintf(
+            stderr,
+            "usage: voice_build SCRIPT.txt RECDIR PHONEMES.txt EFFECTS.raw OUTDIR [SCRIPT.txt RECDIR]...\n");
         return 2;
     }
     std::string error, out = argv[5];
@@ -151,8 +188,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "voice_build: %s\n", error.c_str());
         return 1;
     }
-    if (!ReadLines(argv[1], argv[2], table, &lines))
-        return 1;
+    for (int take = 1; take + 1 < argc; take = take == 1 ? 6 : take + 2)
+        if (!ReadLines(argv[take], argv[take + 1], take == 1, table, &lines))
+            return 1;
 
     // Spectral codes of every phone middle, the edges of the units.
     std::vector<Feature> edges;
@@ -163,6 +201,7 @@ int main(int argc, char** argv) {
 
     VoiceDataSet set;
     std::ofstream index(out + "script_phones.txt");
+    std::vector<EncodeJob> jobs;  // one a unit, in the order of set.units
     Mul_Cand targets[TTS_MAX_TARGETS];
     int leftPhone[TTS_MAX_TARGETS];
     size_t edge = 0;
@@ -173,10 +212,12 @@ int main(int argc, char** argv) {
             pitch[i] = StoredPitch(HalfPeriod(line.audio, line.middle[i]));
             code[i] = static_cast<uint8_t>(Nearest(codes, edges[edge++]));
         }
-        index << line.name << ' ' << line.phones.letters;
-        for (long s : line.start)
-            index << ' ' << s;
-        index << '\n';
+        if (line.indexed) {
+            index << line.name << ' ' << line.phones.letters;
+            for (long s : line.start)
+                index << ' ' << s;
+            index << '\n';
+        }
         const auto* letters = reinterpret_cast<const unsigned char*>(line.phones.letters.data());
         const int count =
             BuildUnitTargets(n, letters, line.phones.boundaries.data(), pitch.data(), zero.data(),
@@ -207,14 +248,21 @@ int main(int argc, char** argv) {
             u.ccep[0] = code[i];
             u.ccep[1] = code[i + 1];
             u.stype = 1;
-            unit.frames = Encode(line.audio, from - 320, static_cast<int>((to - from) / 320 + 2));
             set.units.push_back(std::move(unit));
+            jobs.push_back(
+                EncodeJob{&line.audio, from - 320, static_cast<int>((to - from) / 320 + 2), nullptr});
         }
     }
 
+    for (size_t k = 0; k < jobs.size(); ++k)
+        jobs[k].out = &set.units[k].frames;
+    EncodeAll(jobs);
+
     set.cep = Triangle(
         [&](int a, int b) { return static_cast<int>(std::lround(20 * Distance(codes[a], codes[b]))); });
-    set.pit = Triangle([](int a, int b) { return 2 * (a - b); });
+    // Pitch distance, 4 a step of the half period in samples: at 2 a step selection weighed pitch
+    // so little that a 121 Hz target instead of a 200 Hz one lowered sentences by 5 % (now 31 %).
+    set.pit = Triangle([](int a, int b) { return 4 * (a - b); });
 
     // Effects: stretches of the synthesised sound, each encoded on its own at its fixed place.
     const Samples effects = ReadRaw(argv[4]);
@@ -224,7 +272,8 @@ int main(int argc, char** argv) {
         const int frames = real_emo[k].real_emo_size / 17;
         const long room = static_cast<long>(effects.size()) - 320L * frames;
         const long from = room > 0 ? (7919L * k) % room : 0;
-        const std::vector<uint8_t> bytes = Encode(effects, from, frames);
+        CAmrEncoder encoder;
+        const std::vector<uint8_t> bytes = Encode(encoder, effects, from, frames);
         std::copy(bytes.begin(), bytes.end(), set.emos.begin() + real_emo[k].real_emo_pos);
     }
 

@@ -1,9 +1,9 @@
 // Records the voice's script with espeak-ng at build time: for every line of the script, 16 kHz
 // mono samples ("NNN.raw", s16le) and the phonemes espeak-ng spoke with their start samples
 // ("NNN.phn"). A data tool only: the robot's programs never link or run espeak-ng.
-//   voice_record [--voice NAME] [--pitch P] [--rate R] SCRIPT.txt OUTDIR
-// The defaults (ko, 99, 150) record the text-to-speech voice; the recogniser's data set records
-// its speakers with the others.
+//   voice_record [--voice NAME] [--pitch P] [--rate R] [--range N] SCRIPT.txt OUTDIR
+// The defaults (ko, 99, 150, range 50) record the text-to-speech voice; the recogniser's data set
+// records its speakers with the others. A narrow range (0-99) keeps a take near its pitch.
 #include <espeak-ng/speak_lib.h>
 
 #include <cmath>
@@ -21,6 +21,7 @@ namespace {
 constexpr char kVoice[] = "ko";
 constexpr int kPitch = 99;
 constexpr int kRate = 150;
+constexpr int kRange = 50;
 constexpr int kOutRate = 16000;
 
 struct Phoneme {
@@ -72,7 +73,8 @@ int Setting(const char* text) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: voice_record [--voice NAME] [--pitch P] [--rate R] SCRIPT.txt OUTDIR\n");
+    std::fprintf(stderr,
+                 "usage: voice_record [--voice NAME] [--pitch P] [--rate R] [--range N] SCRIPT.txt OUTDIR\n");
     return 2;
 }
 
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     std::string voice = kVoice;
     int pitch = kPitch;
     int wordsPerMinute = kRate;
+    int range = kRange;
     int first = 1;
     for (; first + 1 < argc && std::strncmp(argv[first], "--", 2) == 0; first += 2) {
         const std::string option = argv[first];
@@ -90,6 +93,8 @@ int main(int argc, char** argv) {
         else if (option == "--pitch" && (pitch = Setting(argv[first + 1])) >= 0 && pitch <= 99)
             continue;
         else if (option == "--rate" && (wordsPerMinute = Setting(argv[first + 1])) >= 80)
+            continue;
+        else if (option == "--range" && (range = Setting(argv[first + 1])) >= 0 && range <= 99)
             continue;
         else
             return Usage();
@@ -106,6 +111,7 @@ int main(int argc, char** argv) {
     espeak_SetSynthCallback(Collect);
     espeak_SetParameter(espeakPITCH, pitch, 0);
     espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
+    espeak_SetParameter(espeakRANGE, range, 0);
     std::ifstream script(scriptPath);
     if (!script) {
         std::fprintf(stderr, "voice_record: cannot read %s\n", scriptPath);

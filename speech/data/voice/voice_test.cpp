@@ -1,6 +1,7 @@
 // The generated voice through the engine's back end: the data set loads, tts_phones2wav writes a
 // valid WAV file, script phone strings come out close to their recordings, the selection takes
-// the recorded units in order, and a missing diphone is 0.2 s of silence.
+// the recorded units in order and follows a pitch target, and a missing diphone is 0.2 s of
+// silence.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -118,6 +119,11 @@ double MedianPitch(const std::vector<short>& x) {
     return period > 0 ? 16000.0 / period : 0;
 }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
     const size_t n = std::min(a.size(), b.size());
     if (n < 2)
@@ -171,21 +177,37 @@ TEST(GeneratedVoice, ScriptLinesComeOutCloseToTheirRecordings) {
         if (k == 0)
             std::printf("voice: recording pitch %.0f Hz, synthesised %.0f Hz\n", q, p);
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     std::printf(
         "voice: %zu lines: duration ratio %.2f, envelope correlation %.2f, pitch ratio %.2f (medians)\n",
-        durations.size(), median(durations), median(correlations), median(pitches));
-    EXPECT_NEAR(median(durations), 1.0, 0.25);
-    EXPECT_GT(median(correlations), 0.4);
-    EXPECT_NEAR(median(pitches), 1.0, 0.15);
+        durations.size(), Median(durations), Median(correlations), Median(pitches));
+    EXPECT_NEAR(Median(durations), 1.0, 0.25);
+    EXPECT_GT(Median(correlations), 0.4);
+    EXPECT_NEAR(Median(pitches), 1.0, 0.15);
+}
+
+// The voice holds its diphones at several pitches: a low pitch target (121 Hz) takes lower units
+// than a high one (200 Hz), so that the spoken pitch follows the targets.
+TEST(GeneratedVoice, LowerPitchTargetsTakeLowerUnits) {
+    const std::vector<ScriptLine> lines = ReadScript();
+    std::vector<double> ratios;
+    for (size_t k = 1; k < lines.size(); k += 7) {
+        if (lines[k].phones.size() < 30)
+            continue;  // sentences, not the single words of the pronunciation cases
+        const Wav high = Speak(lines[k].phones, "--pitch 40"), low = Speak(lines[k].phones, "--pitch 66");
+        ASSERT_TRUE(high.valid && low.valid) << lines[k].phones;
+        const double h = MedianPitch(high.samples), l = MedianPitch(low.samples);
+        if (h > 0 && l > 0)
+            ratios.push_back(h / l);
+    }
+    ASSERT_GE(ratios.size(), 20u);
+    std::printf("voice: %zu lines: pitch at a 200 Hz target over pitch at a 121 Hz target %.2f (median)\n",
+                ratios.size(), Median(ratios));
+    EXPECT_GT(Median(ratios), 1.08);
 }
 
 TEST(GeneratedVoice, SelectionTakesTheRecordedUnitsInOrder) {
     ASSERT_EQ(TtsOpenDataSet(kDb.c_str()), 0) << TtsDataSetError();
-    int pairs = 0, consecutive = 0;
+    int pairs = 0, consecutive = 0, matching = 0;
     for (const ScriptLine& line : ReadScript()) {
         if (line.phones.size() > 198)
             continue;
@@ -197,10 +219,15 @@ TEST(GeneratedVoice, SelectionTakesTheRecordedUnitsInOrder) {
                 continue;
             ++pairs;
             consecutive += uc == up + 1;
+            matching += uc == up + 1 || pUData[up].ccep[1] == pUData[uc].ccep[0];
         }
     }
-    std::printf("voice: %d of %d joins between consecutive recorded units\n", consecutive, pairs);
-    EXPECT_GT(consecutive, pairs / 2);
+    std::printf("voice: %d of %d joins between consecutive recorded units, %d of them or at matching edges\n",
+                consecutive, pairs, matching);
+    // The voice holds each line's diphones several times (other lines, other takes): where the
+    // recorded successor is not taken, a unit with the same edge sound is.
+    EXPECT_GT(consecutive, pairs / 3);
+    EXPECT_GT(matching, pairs * 9 / 10);
     TtsCloseDataSet();
 }
 

@@ -28,8 +28,8 @@ TaggedSentence Words(const SENTENCE& record) {
 
 }  // namespace
 
-bool TagLine(const std::string& cp949, std::vector<TaggedSentence>* sentences, std::string* problem) {
-    sentences->clear();
+bool TagSentences(const std::string& cp949, const std::function<void(SENTENCE&, TTS_INFO&)>& each,
+                  std::string* problem) {
     if (cp949.size() > TAG_LINE_MAX) {
         *problem = "longer than 199 bytes";
         return false;
@@ -53,10 +53,20 @@ bool TagLine(const std::string& cp949, std::vector<TaggedSentence>* sentences, s
         info->nTextBuffPos += consumed;
         *record = SENTENCE();
         GetPosTagging(info->pcHanTextBuffer, record.get());
-        TaggedSentence words = Words(*record);
+        each(*record, *info);
+    }
+    return true;
+}
+
+bool TagLine(const std::string& cp949, std::vector<TaggedSentence>* sentences, std::string* problem) {
+    sentences->clear();
+    const auto keep = [sentences](SENTENCE& record, TTS_INFO&) {
+        TaggedSentence words = Words(record);
         if (!words.empty())
             sentences->push_back(words);
-    }
+    };
+    if (!TagSentences(cp949, keep, problem))
+        return false;
     if (sentences->empty()) {
         *problem = "no word to tag";
         return false;
