@@ -1,11 +1,12 @@
 // The robot's own noise: its levels in each state, where its energy lies, and silence at rest.
-#include "audio/robot_noise.h"
+#include "data/noise/robot_noise.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "audio/room_audio_test_signal.h"
+#include "audio/room_audio_types.h"
 
 namespace {
 

@@ -11,10 +11,6 @@ constexpr bool kOnCircle[ROOMAUDIO_CHANNELS] = {true, false, true, true};
 
 }  // namespace
 
-double ROOMAUDIO_RmsOfDb(double db) {
-    return ROOMAUDIO_RMS_AT_60DB * std::pow(10.0, (db - 60.0) / 20.0);
-}
-
 RoomAudioPoint_t ROOMAUDIO_Capsule(int channel, const RoomAudioPose_t& pose) {
     RoomAudioPoint_t p = {pose.m_dX, pose.m_dY, ROOMAUDIO_ARRAY_HEIGHT};
     if (channel >= 0 && channel < ROOMAUDIO_CHANNELS && kOnCircle[channel]) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/room_audio_random.h"
+#include "data/noise/room_audio_random.h"
 
 constexpr double ROOMAUDIO_FLOOR_DB = 30.0;
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/robot_noise.h"
+#include "data/noise/robot_noise.h"
 #include "audio/room_audio_floor.h"
 #include "audio/room_audio_source.h"
 #include "audio/room_audio_tail.h"

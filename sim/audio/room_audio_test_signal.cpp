@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "audio/room_audio_biquad.h"
-#include "audio/room_audio_random.h"
+#include "data/noise/room_audio_biquad.h"
+#include "data/noise/room_audio_random.h"
 #include "audio/room_audio_types.h"
 
 std::vector<int16_t> ROOMAUDIOTEST_Noise(int frames, uint64_t seed) {

@@ -4,14 +4,11 @@
 // SPL at a microphone is an RMS of 1000 (-30 dBFS).
 #include <cstdint>
 
-constexpr int ROOMAUDIO_RATE = 16000;
+#include "data/noise/room_audio_scale.h"
+
 constexpr int ROOMAUDIO_CHANNELS = 4;
 constexpr int ROOMAUDIO_BLOCK_FRAMES = 400;  // 25 ms, one capture period
 constexpr double ROOMAUDIO_SPEED_OF_SOUND = 340.0;
-constexpr double ROOMAUDIO_RMS_AT_60DB = 1000.0;
-
-// The RMS in capture units of a sound of `db` dB SPL.
-double ROOMAUDIO_RmsOfDb(double db);
 
 struct RoomAudioPoint_t {
     double m_dX;
@@ -24,14 +21,6 @@ struct RoomAudioPose_t {
     double m_dX;
     double m_dY;
     double m_dTheta;
-};
-
-// What makes the robot's own noise: suction and brush speeds as commanded (0 off), the wheels'
-// actual speeds in mm/s.
-struct RobotNoiseState_t {
-    int m_nSuctionSpeed = 0;
-    int m_nAgitatorSpeed = 0;
-    double m_adWheelSpeed[2] = {0.0, 0.0};
 };
 
 // The room as its sound sees it: the outline box (the walls at x = 0, x = width, y = 0,

@@ -90,7 +90,7 @@ TEST_F(ClapRun, ADoubleClapPrintsMarginAndTime) {
     ClapAudio::SScene scene;
     scene.claps = {1.0, 1.4};
     scene.distance = 2.2;
-    scene.seed = 103;
+    scene.seed = 104;
     const ClapAudio::Signal mix = ClapAudio::Scene(scene);
     for (int32_t channels : {1, 2}) {
         const SRun r = Run(Wav("double" + std::to_string(channels) + ".wav", mix, 16000, channels));

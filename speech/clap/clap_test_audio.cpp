@@ -9,6 +9,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "data/noise/cleaning_noise.h"
+#include "data/noise/room_audio_scale.h"
+
 namespace ClapAudio {
 
 namespace {
@@ -187,25 +190,16 @@ Signal Convolve(const Signal& a, const Signal& b) {
 }
 
 Signal CleaningNoise(int32_t rate, double seconds, std::mt19937& rng) {
-    std::normal_distribution<double> gauss(0.0, 1.0);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    if (rate <= 0 || ROOMAUDIO_RATE % rate != 0)
+        throw std::invalid_argument("cleaning noise at " + std::to_string(rate) + " Hz: not a divisor of " +
+                                    std::to_string(ROOMAUDIO_RATE));
+    // The microphones' rate, then every n-th sample, as the listening job takes its rate.
+    const size_t step = static_cast<size_t>(ROOMAUDIO_RATE / rate);
     const size_t n = static_cast<size_t>(seconds * rate);
-    Signal noise(n, 0.0);
-    const double motor = 140.0 + 40.0 * unit(rng);
-    const double brush = 12.0 + 8.0 * unit(rng);
-    double fan = 0;
-    double rattle = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / rate;
-        double hum = 0;
-        for (int32_t k = 1; k <= 6; ++k)
-            hum += std::sin(2.0 * M_PI * motor * k * t + k) / k;
-        // Fan: low-passed broadband noise; brush: noise bursts at the brush's turning rate.
-        fan = 0.9 * fan + 0.1 * gauss(rng);
-        rattle = 0.5 * rattle + 0.5 * gauss(rng);
-        const double envelope = 0.5 + 0.5 * std::sin(2.0 * M_PI * brush * t);
-        noise[i] = 0.5 * hum + 2.5 * fan + 0.25 * envelope * envelope * rattle;
-    }
+    const std::vector<double> at16k = ROBOTNOISE_Cleaning(rng(), n * step);
+    Signal noise(n);
+    for (size_t i = 0; i < n; ++i)
+        noise[i] = at16k[i * step];
     NormaliseRms(&noise);
     return noise;
 }

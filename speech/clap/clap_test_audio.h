@@ -1,7 +1,7 @@
 #pragma once
 // Test sound for the double-clap detector: the recorded hand clap of Debian's hydrogen-data and
 // noise bursts, both made by sox; Korean speech of espeak-ng; a room's reverberation, the robot's
-// cleaning noise (motor hum, brush rattle, fan) and a synthetic clap made here; mixing at chosen
+// cleaning noise (the simulator's model) and a synthetic clap made here; mixing at chosen
 // levels. Signals are doubles at a given rate; full scale is 32767. The sox and espeak-ng helpers
 // throw std::runtime_error with a message naming what is missing.
 #include <cstdint>
@@ -28,7 +28,8 @@ const Signal& CachedSpeech(int32_t rate, const std::string& voice, int32_t wpm);
 // A room's impulse response for a source `distance` metres away (reverberation time rt60 s).
 Signal RoomResponse(int32_t rate, double rt60, double distance, std::mt19937& rng);
 Signal Convolve(const Signal& a, const Signal& b);
-// The robot's cleaning noise, RMS 1.0.
+// The robot's cleaning noise, RMS 1.0, seeded from `rng`; `rate` divides 16 kHz (else
+// std::invalid_argument).
 Signal CleaningNoise(int32_t rate, double seconds, std::mt19937& rng);
 double Rms(const Signal& s);
 double Peak(const Signal& s);

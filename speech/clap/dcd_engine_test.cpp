@@ -159,7 +159,7 @@ TEST(ClapEngine, SpacingWindowCases) {
     };
     for (const Case& c : cases) {
         EvenPairs();
-        EXPECT_EQ(NonZero(RunFrames(c.claps, 2.2, 3)), c.codes) << c.name;
+        EXPECT_EQ(NonZero(RunFrames(c.claps, 2.2, 16)), c.codes) << c.name;
     }
 }
 

@@ -274,7 +274,7 @@ TEST_F(ClapDetector, AdvanceAfterAStartCases) {
 
 TEST_F(ClapDetector, MarginCountsStarvedChecksAfterAFirstClap) {
     EXPECT_EQ(QVN_DCD_Getresult(m_handle), -1);
-    std::mt19937 rng(3);
+    std::mt19937 rng(1);
     ClapAudio::Signal mix = ClapAudio::CleaningNoise(8000, 1.5, rng);
     for (double& v : mix)
         v *= 2000.0;

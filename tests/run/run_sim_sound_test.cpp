@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "audio/room_audio_array.h"
-#include "audio/room_audio_random.h"
+#include "data/noise/room_audio_random.h"
 #include "audio/room_audio_test_signal.h"
 #include "audio/sim_audio_wav.h"
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/noise/cleaning_noise.h"
 #include "frontend/frontend.h"
 #include "room_acoustics.h"
 
@@ -82,8 +83,13 @@ SScene MakeScene(const SRecording& recording, const SSceneSettings& settings) {
     std::vector<float> wet =
         Convolve(dry, RoomImpulseResponse(settings.seed, settings.rt60, settings.distance));
     wet.resize(dry.size());
-    const std::vector<float> noise = settings.cleaning ? CleaningNoise(settings.seed + 1, wet.size())
-                                                       : HomeNoise(settings.seed + 1, wet.size());
+    std::vector<float> noise;
+    if (settings.cleaning) {
+        const std::vector<double> cleaning = ROBOTNOISE_Cleaning(settings.seed + 1, wet.size());
+        noise.assign(cleaning.begin(), cleaning.end());
+    } else {
+        noise = HomeNoise(settings.seed + 1, wet.size());
+    }
     SScene scene;
     scene.speechFrom = lead + recording.speechFrom;
     scene.speechTo = lead + recording.speechTo;

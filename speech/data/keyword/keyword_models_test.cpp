@@ -150,8 +150,8 @@ SSpotScore RunHeldOut(QVK_HANDLE handle, double snrDb) {
 
 TEST_F(KeywordModels, HeldOutVoicesAreFoundInANoisyRoom) {
     // Floors under what the models reached before (60 % and 6 % found, no false alarm in 319 s of
-    // other speech; now 71 % and 8 %, 4 and 2 false alarms), so that a training or spotting
-    // fault shows; the goals lie far above them.
+    // other speech; later 71 % and 8 %, 4 and 2 false alarms; now 90 % and 25 %, 2 and 2), so that
+    // a training or spotting fault shows; the goals lie far above them.
     struct Case {
         double snrDb;
         int32_t minPercent;

@@ -64,6 +64,7 @@ bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const SKeywordTrai
                         SKeywordModels* models, std::string* error) {
     models->pdfs.clear();
     models->words.clear();
+    models->pauseNodes.clear();
     models->keywords = options.keywords;
     models->nodesPerState = options.nodesPerState;
     std::vector<const float*> silence;
@@ -79,11 +80,13 @@ bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const SKeywordTrai
                 speech.push_back(f.Frame(t));
     }
     for (int32_t k = 0; k < options.keywords; ++k) {
+        // A silence pause is no part of the chain's training: the chain ends with the phrase.
+        const int32_t pause = options.silencePause ? 0 : options.pauseFrames;
         std::vector<SSegment> segments;
         std::vector<int32_t> lengths;
         for (const SFeatures& f : corpus)
             if (f.label == k && f.speechTo > f.speechFrom) {
-                const int32_t to = std::min(f.frames, f.speechTo + options.pauseFrames);
+                const int32_t to = std::min(f.frames, f.speechTo + pause);
                 segments.push_back({&f, f.speechFrom, to});
                 lengths.push_back(to - f.speechFrom);
             }
@@ -102,14 +105,20 @@ bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const SKeywordTrai
             models->pdfs.push_back(g);
         }
         models->words.push_back(word);
+        models->pauseNodes.push_back(options.silencePause ? options.pauseFrames : 0);
     }
     for (const std::vector<const float*>* rows : {&silence, &speech}) {
         if (rows->empty()) {
             *error = rows == &silence ? "no silence frames" : "no other speech";
             return false;
         }
-        const int32_t mixtures = rows == &silence ? options.silenceMixtures : options.speechMixtures;
+        const bool bSilence = rows == &silence;
+        const int32_t mixtures = !bSilence              ? options.speechMixtures
+                                 : options.silencePause ? options.mixturesPerPdf
+                                                        : options.silenceMixtures;
         const CDiagonalGmm filler = Train(*rows, mixtures, options, options.seed + 7);
+        if (bSilence)
+            models->silencePdf = static_cast<uint16_t>(models->pdfs.size());
         for (size_t k = 0; k < filler.m_components.size(); k += options.mixturesPerPdf) {
             CDiagonalGmm part;
             for (size_t j = k; j < k + options.mixturesPerPdf && j < filler.m_components.size(); ++j)
@@ -187,6 +196,9 @@ SKwsTreeFile KeywordTreeFile(const SKeywordModels& models, const std::vector<std
         words.emplace_back();
         for (uint16_t pdf : models.words[w])
             words.back().insert(words.back().end(), repeat, pdf);
+        if (w < models.pauseNodes.size())
+            words.back().insert(words.back().end(), static_cast<size_t>(models.pauseNodes[w]),
+                                models.silencePdf);
     }
     return KWS_WordChainTree(static_cast<uint32_t>(models.keywords), words, names,
                              static_cast<uint16_t>(models.pdfs.size()));

@@ -20,6 +20,10 @@ struct SKeywordTraining {
     // Frames of the pause after the phrase that end each keyword, so that a keyword which begins
     // another (charge, charge-now) does not end while the longer one goes on.
     int32_t pauseFrames = 16;
+    // The pause is scored by the silence filler's own pdf, one tree node per frame, instead of
+    // states trained on it: it then takes from a keyword's lead over the fillers only what
+    // another filler beats silence by. Silence is then one filler pdf.
+    bool silencePause = false;
     int32_t alignments = 3;
     // As many as the fillers' pdfs carry: the model file gives every pdf the same count, so
     // fewer would only be padding the scorer still reads.
@@ -38,6 +42,9 @@ struct SKeywordModels {
     std::vector<std::vector<uint16_t>> words;  // the keywords' chains, then the fillers
     int32_t keywords = 0;
     int32_t nodesPerState = 1;  // of the keywords' states
+    // Per keyword, the nodes of the silence filler's pdf that end it (none when missing).
+    std::vector<int32_t> pauseNodes;
+    uint16_t silencePdf = 0;
     // Per keyword, distance units taken off every frame its states score: a keyword then beats
     // the filler words, which fit any speech frame by frame, on weaker evidence. Missing: 0.
     std::vector<double> credits;

@@ -56,9 +56,10 @@ std::vector<SFeatures> Corpus(uint32_t seed) {
 class KeywordTrainer : public testing::Test {
 protected:
     // Trains on the corpus and writes the float model, the tree and a set-up into the folder.
-    void Write(const CKwsTempDir& dir, const std::vector<SFeatures>& corpus) {
+    void Write(const CKwsTempDir& dir, const std::vector<SFeatures>& corpus, bool silencePause = false) {
         SKeywordTraining options;
         options.keywords = 2;
+        options.silencePause = silencePause;
         SKeywordModels models;
         std::string error;
         ASSERT_TRUE(TrainKeywordModels(corpus, options, &models, &error)) << error;
@@ -66,11 +67,47 @@ protected:
         dir.Write("tree.bin", KWS_TreeFileBytes(KeywordTreeFile(models, {"zero", "one"})));
         std::ofstream(dir.File("setup.txt")) << "Sensitivity: 0\nAM: am.bin\nTREE: tree.bin\n";
     }
+    // Trains, then spots a new corpus: the keywords found with their index, the other speech not.
+    void FindAndIgnore(bool silencePause);
 };
 
 TEST_F(KeywordTrainer, TrainedModelsFindTheirKeywordsAndIgnoreOtherSpeech) {
+    // Pause states trained on the frames after the phrase, or the silence filler's pdf.
+    for (bool silencePause : {false, true}) {
+        SCOPED_TRACE(silencePause ? "silence pause" : "trained pause");
+        FindAndIgnore(silencePause);
+    }
+}
+
+TEST_F(KeywordTrainer, ASilencePauseEndsEachKeywordInNodesOfTheSilencePdf) {
+    SKeywordTraining options;
+    options.keywords = 2;
+    options.silencePause = true;
+    options.pauseFrames = 12;
+    SKeywordModels models;
+    std::string error;
+    ASSERT_TRUE(TrainKeywordModels(Corpus(1), options, &models, &error)) << error;
+    // Silence is the first filler, one pdf; the keywords' own states never use it.
+    ASSERT_GT(models.words.size(), 3u);
+    ASSERT_EQ(models.words[2].size(), 1u);
+    EXPECT_EQ(models.pdfs[models.silencePdf].m_components.size(), 4u);
+    EXPECT_EQ(models.words[2][0], models.silencePdf);
+    EXPECT_EQ(models.pauseNodes, (std::vector<int32_t>{12, 12}));
+    const SKwsTreeFile tree = KeywordTreeFile(models, {"zero", "one"});
+    size_t node = 0;
+    for (size_t w = 0; w < 2; ++w) {
+        const size_t states = models.words[w].size() * static_cast<size_t>(models.nodesPerState);
+        for (size_t i = 0; i < states; ++i, ++node)
+            EXPECT_NE(tree.labels[node], models.silencePdf) << "keyword " << w << " node " << i;
+        for (int32_t i = 0; i < models.pauseNodes[w]; ++i, ++node)
+            EXPECT_EQ(tree.labels[node], models.silencePdf) << "keyword " << w << " pause " << i;
+        EXPECT_EQ(tree.labels[node++], tree.wordBase + w) << "keyword " << w;
+    }
+}
+
+void KeywordTrainer::FindAndIgnore(bool silencePause) {
     CKwsTempDir dir;
-    Write(dir, Corpus(1));
+    Write(dir, Corpus(1), silencePause);
     const std::string root = dir.Path();
     _QVK_InitParam param{};
     param.sampleRate = 16000;

@@ -5,9 +5,12 @@
 // listening job runs it, and trained on. Writes under OUT the home set-up
 // "keyword/silence/kws_setup.txt" (float model) and the shop set-up "keyword/kiosk/kws_setup.txt"
 // (fixed-point model), each with its tree; the keywords' credits and the sensitivity are chosen
-// on the training voices spoken again in new rooms with cleaning noise.
+// on the training voices spoken again in new rooms with cleaning noise. --also adds recordings
+// that are trained on but not tuned on (copies of the training voices shifted in pitch and
+// formants). --check scores the home set-up on the recordings of voices kept out of this
+// training, for comparing ways of training on the training voices alone.
 //
-//   kws_train [--variants N] RECORDINGS OUT
+//   kws_train [--variants N] [--also RECORDINGS] [--check RECORDINGS] RECORDINGS OUT
 #include <iconv.h>
 
 #include <dirent.h>
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +38,11 @@ using namespace OSAC;
 constexpr double SCALE = 4.0;
 constexpr int32_t SHIFT = 5;
 constexpr int32_t NR_MMSE = 1;
+// Misses that one false alarm counts as where the credits and the sensitivity are chosen. The
+// tuning speech is the training voices', on which the keywords fit better than on new voices:
+// a higher cost keeps the credits from buying keywords with false alarms that new voices
+// multiply.
+constexpr int32_t kFalseAlarmCost = 6;
 
 const char* const s_apszPhrases[] = {"더스트렐 이리와", "더스트렐 청소해",     "더스트렐 그만해",
                                      "더스트렐 충전해", "더스트렐 여기청소해", "더스트렐 청소시작",
@@ -115,8 +124,62 @@ int32_t At(const std::vector<int32_t>& counts, size_t k) {
     return k < counts.size() ? counts[k] : 0;
 }
 
+// A room for one utterance: RT60 0.3-0.6 s, the speaker 1-3 m away.
+SSceneSettings Room(std::mt19937* random) {
+    SSceneSettings s;
+    s.seed = static_cast<uint32_t>((*random)());
+    s.rt60 = std::uniform_real_distribution<double>(0.3, 0.6)(*random);
+    s.distance = std::uniform_real_distribution<double>(1.0, 3.0)(*random);
+    return s;
+}
+
+// The keywords and other speech of every recorder folder under `root`.
+bool LoadFolders(const std::string& root, std::vector<SRecording>* recordings) {
+    std::string error;
+    for (const std::string& folder : Folders(root))
+        if (!LoadRecordings(folder + "/keywords", true, recordings, &error) ||
+            !LoadRecordings(folder + "/other", false, recordings, &error)) {
+            std::fprintf(stderr, "kws_train: %s\n", error.c_str());
+            return false;
+        }
+    if (recordings->empty())
+        std::fprintf(stderr, "kws_train: no recorder folders in %s\n", root.c_str());
+    return !recordings->empty();
+}
+
+// The trained home set-up over the recordings under `root` (voices the training did not use),
+// each in three rooms with cleaning noise at 20 and at 10 dB: one line each on standard output.
+bool Check(const std::string& out, const std::string& root) {
+    std::vector<SRecording> recordings;
+    if (!LoadFolders(root, &recordings))
+        return false;
+    std::mt19937 random(2027);
+    for (double snrDb : {20.0, 10.0}) {
+        std::vector<SFeatures> scenes;
+        for (const SRecording& r : recordings)
+            for (int32_t room = 0; room < 3; ++room) {
+                SSceneSettings s = Room(&random);
+                s.snrDb = snrDb;
+                scenes.push_back(SceneFeatures(MakeScene(r, s), NR_MMSE));
+            }
+        const SSpotScore score = Score(out, scenes);
+        std::printf(
+            "kws_train: check at %.0f dB: %d of %d keywords found, %d off in time, %d false alarms in %d "
+            "other utterances; found by keyword",
+            snrDb, score.found, score.keywords, score.misplaced, score.falseAlarms, score.others);
+        for (size_t k = 0; k < std::size(s_apszPhrases); ++k)
+            std::printf(" %d", At(score.foundOf, k));
+        std::printf(", false alarms naming it");
+        for (size_t k = 0; k < std::size(s_apszPhrases); ++k)
+            std::printf(" %d", At(score.falseAlarmsOf, k));
+        std::printf("\n");
+    }
+    return true;
+}
+
 // Each keyword's credit from a few, the one that finds most of its phrases in the tuning speech,
-// each false alarm that names it counting as three misses. All keywords try a value together.
+// each false alarm that names it counting as kFalseAlarmCost misses. All keywords try a value
+// together.
 bool ChooseCredits(const std::string& out, const SKwsTreeFile& tree, const std::vector<SFeatures>& tuning,
                    SKeywordModels* models) {
     const size_t n = static_cast<size_t>(models->keywords);
@@ -132,7 +195,7 @@ bool ChooseCredits(const std::string& out, const SKwsTreeFile& tree, const std::
         std::fprintf(stderr, "kws_train: credit %.0f: %d of %d keywords, %d false alarms\n", credit, s.found,
                      s.keywords, s.falseAlarms);
         for (size_t k = 0; k < n; ++k) {
-            const int32_t value = At(s.foundOf, k) - 3 * At(s.falseAlarmsOf, k);
+            const int32_t value = At(s.foundOf, k) - kFalseAlarmCost * At(s.falseAlarmsOf, k);
             if (value > bestValue[k]) {
                 bestValue[k] = value;
                 best[k] = credit;
@@ -147,27 +210,38 @@ bool ChooseCredits(const std::string& out, const SKwsTreeFile& tree, const std::
 
 int main(int argc, char** argv) {
     int32_t variants = 1;
+    std::string check;
+    std::string also;
     int first = 1;
-    if (argc > 3 && std::strcmp(argv[1], "--variants") == 0) {
-        variants = std::atoi(argv[2]);
-        first = 3;
+    for (; first + 1 < argc && argv[first][0] == '-'; first += 2) {
+        if (std::strcmp(argv[first], "--variants") == 0)
+            variants = std::atoi(argv[first + 1]);
+        else if (std::strcmp(argv[first], "--check") == 0)
+            check = argv[first + 1];
+        else if (std::strcmp(argv[first], "--also") == 0)
+            also = argv[first + 1];
+        else
+            break;
     }
     if (argc - first != 2 || variants < 1) {
-        std::fprintf(stderr, "usage: kws_train [--variants N] RECORDINGS OUT\n");
+        std::fprintf(
+            stderr,
+            "usage: kws_train [--variants N] [--also RECORDINGS] [--check RECORDINGS] RECORDINGS OUT\n");
         return 2;
     }
     const std::string out = argv[first + 1];
     std::vector<SRecording> recordings;
     std::string error;
-    for (const std::string& folder : Folders(argv[first]))
-        if (!LoadRecordings(folder + "/keywords", true, &recordings, &error) ||
-            !LoadRecordings(folder + "/other", false, &recordings, &error)) {
-            std::fprintf(stderr, "kws_train: %s\n", error.c_str());
-            return 1;
-        }
+    std::vector<SRecording> trainingOnly;
+    if (!LoadFolders(argv[first], &recordings) || (!also.empty() && !LoadFolders(also, &trainingOnly)))
+        return 1;
+    std::vector<const SRecording*> trained;
+    for (const std::vector<SRecording>* set : {&recordings, &trainingOnly})
+        for (const SRecording& r : *set)
+            trained.push_back(&r);
     std::mt19937 random(58);
     std::vector<SFeatures> corpus;
-    for (const SRecording& r : recordings)
+    for (const SRecording* r : trained)
         for (int32_t v = 0; v < variants; ++v) {
             SSceneSettings s;
             s.seed = static_cast<uint32_t>(random());
@@ -175,10 +249,12 @@ int main(int argc, char** argv) {
             s.rt60 = std::uniform_real_distribution<double>(0.3, 0.6)(random);
             s.distance = std::uniform_real_distribution<double>(1.0, 3.0)(random);
             s.cleaning = random() % 4 != 0;
-            corpus.push_back(SceneFeatures(MakeScene(r, s), NR_MMSE));
+            corpus.push_back(SceneFeatures(MakeScene(*r, s), NR_MMSE));
         }
+    SKeywordTraining training;
+    training.silencePause = true;
     SKeywordModels models;
-    if (!TrainKeywordModels(corpus, SKeywordTraining{}, &models, &error)) {
+    if (!TrainKeywordModels(corpus, training, &models, &error)) {
         std::fprintf(stderr, "kws_train: %s\n", error.c_str());
         return 1;
     }
@@ -191,24 +267,21 @@ int main(int argc, char** argv) {
     std::vector<SFeatures> tuning;
     for (const SRecording& r : recordings)
         for (double snrDb : {10.0, 20.0}) {
-            SSceneSettings s;
-            s.seed = static_cast<uint32_t>(random());
+            SSceneSettings s = Room(&random);
             s.snrDb = snrDb;
-            s.rt60 = std::uniform_real_distribution<double>(0.3, 0.6)(random);
-            s.distance = std::uniform_real_distribution<double>(1.0, 3.0)(random);
             tuning.push_back(SceneFeatures(MakeScene(r, s), NR_MMSE));
         }
     QVK_SetMessageStream(stderr);
     if (!ChooseCredits(out, tree, tuning, &models))
         return 1;
     // The penalty that finds the most keywords of the tuning speech, each false alarm counting
-    // as three misses.
+    // as kFalseAlarmCost misses.
     int32_t best = 0;
     int32_t bestValue = -(1 << 30);
     for (int32_t penalty : {0, 100}) {
         WriteSetup(out, "silence", penalty);
         const SSpotScore s = Score(out, tuning);
-        const int32_t value = s.found - 3 * s.falseAlarms;
+        const int32_t value = s.found - kFalseAlarmCost * s.falseAlarms;
         std::fprintf(stderr, "kws_train: sensitivity %d: %d of %d keywords, %d false alarms\n", penalty,
                      s.found, s.keywords, s.falseAlarms);
         if (value > bestValue) {
@@ -225,5 +298,5 @@ int main(int argc, char** argv) {
     for (double credit : models.credits)
         std::printf(" %.0f", credit);
     std::printf("\n");
-    return 0;
+    return check.empty() || Check(out, check) ? 0 : 1;
 }

@@ -41,7 +41,7 @@ void Fft(std::vector<Complex>* a, bool inverse) {
             c /= static_cast<double>(n);
 }
 
-// One-pole low-pass of white noise: the broadband part of motors and air flow.
+// One-pole low-pass of white noise: the broadband part of the home's noise.
 std::vector<float> ColouredNoise(std::mt19937* random, size_t samples, double pole) {
     std::normal_distribution<double> white(0.0, 1.0);
     std::vector<float> out(samples);
@@ -96,32 +96,6 @@ std::vector<float> Convolve(const std::vector<float>& signal, const std::vector<
     for (size_t i = 0; i < out; ++i)
         y[i] = static_cast<float>(a[i].real());
     return y;
-}
-
-std::vector<float> CleaningNoise(uint32_t seed, size_t samples) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> spread(0.9, 1.1);
-    // Suction fan: blade tone and harmonics over air-flow noise; the brush motor beats it at a few
-    // tens of hertz; the wheel motors whine near a kilohertz.
-    const double fan = 190.0 * spread(random);
-    const double brush = 23.0 * spread(random);
-    const double wheel = 1150.0 * spread(random);
-    std::vector<float> air = ColouredNoise(&random, samples, 0.6);
-    const std::vector<float> rumble = ColouredNoise(&random, samples, 0.97);
-    std::vector<double> phases(6);
-    for (double& p : phases)
-        p = std::uniform_real_distribution<double>(0, 2 * M_PI)(random);
-    for (size_t i = 0; i < samples; ++i) {
-        const double t = static_cast<double>(i) / RATE;
-        double tone = 0;
-        for (int32_t h = 1; h <= 4; ++h)
-            tone += std::sin(2 * M_PI * fan * h * t + phases[h]) / h;
-        const double beat = 1.0 + 0.3 * std::sin(2 * M_PI * brush * t + phases[0]);
-        const double whine =
-            0.2 * std::sin(2 * M_PI * wheel * t * (1 + 0.01 * std::sin(2 * M_PI * 0.7 * t)) + phases[5]);
-        air[i] = static_cast<float>(beat * (0.5 * tone + 1.5 * air[i] + 3.0 * rumble[i]) + whine);
-    }
-    return air;
 }
 
 std::vector<float> HomeNoise(uint32_t seed, size_t samples) {

@@ -1,7 +1,7 @@
 #pragma once
 // The rooms and noises the keyword models are trained and measured in, made from seeded models:
 // reverberation (an exponentially decaying tail behind the direct sound of a speaker 1 to 3 m
-// away), the robot's cleaning noise (suction fan, brush and wheel motors) and home noise.
+// away) and home noise. The robot's cleaning noise is the simulator's model (data/noise).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,7 +11,6 @@ namespace OSAC {
 std::vector<float> RoomImpulseResponse(uint32_t seed, double rt60Seconds, double distanceMetres);
 // Full convolution of the signal with the response (the tail lengthens the signal).
 std::vector<float> Convolve(const std::vector<float>& signal, const std::vector<float>& response);
-std::vector<float> CleaningNoise(uint32_t seed, size_t samples);
 std::vector<float> HomeNoise(uint32_t seed, size_t samples);
 // speech + noise scaled so that the speech power over [from, to) stands snrDb above the noise's.
 std::vector<float> MixAtSnr(const std::vector<float>& speech, size_t from, size_t to,

@@ -10,13 +10,21 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/room_audio_biquad.h"
-#include "audio/room_audio_random.h"
-#include "audio/room_audio_types.h"
+#include "data/noise/room_audio_biquad.h"
+#include "data/noise/room_audio_random.h"
+#include "data/noise/room_audio_scale.h"
 
 // The robot's suction speeds (its application's "SPEED_SUCTION_NORMAL" and "_TURBO").
 constexpr int ROBOTNOISE_SUCTION_NORMAL = 8500;
 constexpr int ROBOTNOISE_SUCTION_TURBO = 10000;
+
+// What makes the robot's own noise: suction and brush speeds as commanded (0 off), the wheels'
+// actual speeds in mm/s.
+struct RobotNoiseState_t {
+    int m_nSuctionSpeed = 0;
+    int m_nAgitatorSpeed = 0;
+    double m_adWheelSpeed[2] = {0.0, 0.0};
+};
 
 class CRobotNoise {
 public:

@@ -1,4 +1,4 @@
-#include "audio/room_audio_biquad.h"
+#include "data/noise/room_audio_biquad.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "audio/robot_noise.h"
+#include "data/noise/robot_noise.h"
 
 #include <cmath>
 
