@@ -66,6 +66,9 @@ public:
 
     // Moves an empty list to another list's pool.
     void usePool(NElementPool<T>* pPool);
+    // Moves the elements of `other`, a list of the same pool, onto this empty list without
+    // copying them; `other` is left empty. A store of lists can grow at no cost per element.
+    void takeElements(NPoolLinkedList& other);
     // Leaves the pool (destroying it with its last user); the list then allocates on the heap.
     void detachPool();
     NElementPool<T>* pool() const { return m_pPool; }
@@ -155,6 +158,20 @@ void NPoolLinkedList<T>::usePool(NElementPool<T>* pPool) {
     detachPool();
     ++pPool->m_nUsers;
     m_pPool = pPool;
+}
+
+template <class T>
+void NPoolLinkedList<T>::takeElements(NPoolLinkedList& other) {
+    checkEmpty("takeElements");
+    if (&other == this)
+        return;
+    if (other.m_pPool != m_pPool)
+        Error::chuck("NPoolLinkedList::takeElements() - Can only take elements of a list of the same pool");
+    this->m_pHead = other.m_pHead;
+    this->m_pTail = other.m_pTail;
+    this->m_nCount = other.m_nCount;
+    other.m_pHead = other.m_pTail = nullptr;
+    other.m_nCount = 0;
 }
 
 // Elements of a pool must never reach the heap's delete, so only an empty list may leave it.
