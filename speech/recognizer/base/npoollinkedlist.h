@@ -3,6 +3,7 @@
 // several lists may share (the arc lists of a network's nodes share one), so building and
 // clearing lists costs no allocation per element. Blocks go back to the heap only when the last
 // list using the pool lets go of it.
+#include <cstdlib>
 #include <new>
 
 #include "base/nerror.h"
@@ -89,7 +90,7 @@ NElementPool<T>::~NElementPool() {
         // values without a destructor of their own.
         for (unsigned int i = n; i-- > 0;)
             pBlock[i].NElement::~NElement();
-        ::operator delete(static_cast<void*>(pBlock));
+        std::free(pBlock);
         m_blocks.removeHead();
         m_blockSizes.removeHead();
     }
@@ -98,7 +99,12 @@ NElementPool<T>::~NElementPool() {
 template <class T>
 void NElementPool<T>::addBlock() {
     const unsigned int n = static_cast<unsigned int>(static_cast<float>(m_nNominalSize) * m_fGrowthFactor);
-    void* pvMemory = ::operator new(sizeof(NElement) * (n + 1ULL));
+    // Straight from malloc: the program's operator new would zero the whole block at once,
+    // touching pages for slots that may never be handed out, and each slot is constructed in
+    // place when taken anyway.
+    void* pvMemory = std::malloc(sizeof(NElement) * (n + 1ULL));
+    if (pvMemory == nullptr)
+        throw std::bad_alloc();
     NElement* pBlock = static_cast<NElement*>(pvMemory);
     m_blocks.append(pBlock);
     m_blockSizes.append(n + 1);
