@@ -3,6 +3,7 @@
 // several lists may share (the arc lists of a network's nodes share one), so building and
 // clearing lists costs no allocation per element. Blocks go back to the heap only when the last
 // list using the pool lets go of it.
+#include <cstdlib>
 #include <new>
 
 #include "base/nerror.h"
@@ -66,6 +67,9 @@ public:
 
     // Moves an empty list to another list's pool.
     void usePool(NElementPool<T>* pPool);
+    // Moves the elements of `other`, a list of the same pool, onto this empty list without
+    // copying them; `other` is left empty. A store of lists can grow at no cost per element.
+    void takeElements(NPoolLinkedList& other);
     // Leaves the pool (destroying it with its last user); the list then allocates on the heap.
     void detachPool();
     NElementPool<T>* pool() const { return m_pPool; }
@@ -86,7 +90,7 @@ NElementPool<T>::~NElementPool() {
         // values without a destructor of their own.
         for (unsigned int i = n; i-- > 0;)
             pBlock[i].NElement::~NElement();
-        ::operator delete(static_cast<void*>(pBlock));
+        std::free(pBlock);
         m_blocks.removeHead();
         m_blockSizes.removeHead();
     }
@@ -95,7 +99,12 @@ NElementPool<T>::~NElementPool() {
 template <class T>
 void NElementPool<T>::addBlock() {
     const unsigned int n = static_cast<unsigned int>(static_cast<float>(m_nNominalSize) * m_fGrowthFactor);
-    void* pvMemory = ::operator new(sizeof(NElement) * (n + 1ULL));
+    // Straight from malloc: the program's operator new would zero the whole block at once,
+    // touching pages for slots that may never be handed out, and each slot is constructed in
+    // place when taken anyway.
+    void* pvMemory = std::malloc(sizeof(NElement) * (n + 1ULL));
+    if (pvMemory == nullptr)
+        throw std::bad_alloc();
     NElement* pBlock = static_cast<NElement*>(pvMemory);
     m_blocks.append(pBlock);
     m_blockSizes.append(n + 1);
@@ -155,6 +164,20 @@ void NPoolLinkedList<T>::usePool(NElementPool<T>* pPool) {
     detachPool();
     ++pPool->m_nUsers;
     m_pPool = pPool;
+}
+
+template <class T>
+void NPoolLinkedList<T>::takeElements(NPoolLinkedList& other) {
+    checkEmpty("takeElements");
+    if (&other == this)
+        return;
+    if (other.m_pPool != m_pPool)
+        Error::chuck("NPoolLinkedList::takeElements() - Can only take elements of a list of the same pool");
+    this->m_pHead = other.m_pHead;
+    this->m_pTail = other.m_pTail;
+    this->m_nCount = other.m_nCount;
+    other.m_pHead = other.m_pTail = nullptr;
+    other.m_nCount = 0;
 }
 
 // Elements of a pool must never reach the heap's delete, so only an empty list may leave it.

@@ -158,3 +158,31 @@ TEST(NStringHashTest, HoldsItsValuesButNotWhatPointersReach) {
     }
     EXPECT_EQ(nAlive, 7);
 }
+
+// A list of the same pool hands its elements over as they are; a target holding elements or a
+// list of another pool is refused and nothing moves.
+TEST(NPoolLinkedListTest, TakesTheElementsOfAListOfItsPool) {
+    NPoolLinkedList<unsigned int> source;
+    NPoolLinkedList<unsigned int> target;
+    target.usePool(source.pool());
+    for (unsigned int i = 1; i <= 5; ++i)
+        source.append(i);
+    auto* pFirst = source.firstElement();
+    target.takeElements(source);
+    EXPECT_EQ(Values(target), (std::vector<unsigned int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(target.firstElement(), pFirst);
+    EXPECT_EQ(source.size(), 0u);
+    EXPECT_EQ(source.firstElement(), nullptr);
+    source.append(9);
+    target.append(6);
+    EXPECT_EQ(Values(source), (std::vector<unsigned int>{9}));
+    EXPECT_EQ(target.lastElement()->m_tValue, 6u);
+
+    EXPECT_EQ(ThrownText([&] { target.takeElements(source); }),
+              "NPoolLinkedList::takeElements() - Can only change allocation type for empty lists");
+    NPoolLinkedList<unsigned int> stranger;
+    EXPECT_EQ(ThrownText([&] { stranger.takeElements(source); }),
+              "NPoolLinkedList::takeElements() - Can only take elements of a list of the same pool");
+    EXPECT_EQ(Values(source), (std::vector<unsigned int>{9}));
+    EXPECT_EQ(stranger.size(), 0u);
+}

@@ -117,8 +117,16 @@ template <class N, class A>
 void NNetwork<N, A>::resizeNodeList(unsigned int const& n) {
     const unsigned int capacity = static_cast<unsigned int>(static_cast<float>(n) * m_fNodeGrowthFactor) + 1;
     Node* pNew = new Node[capacity];
-    for (unsigned int i = 0; i < m_nNumNodes; ++i)
-        copyNode(pNew[i], m_pNodes[i]);
+    // The arc lists move over whole: copying them would hold every element twice until the
+    // old store goes.
+    for (unsigned int i = 0; i < m_nNumNodes; ++i) {
+        Node& node = m_pNodes[i];
+        attachLists(pNew[i]);
+        pNew[i].inArcs.takeElements(node.inArcs);
+        pNew[i].outArcs.takeElements(node.outArcs);
+        pNew[i].ok = node.ok;
+        pNew[i].content = node.content;
+    }
     delete[] m_pNodes;
     m_pNodes = pNew;
     m_nNodeCapacity = capacity;

@@ -69,8 +69,37 @@ NLinkedList<unsigned int> NPhoneNetwork::endNodes() const {
 void NPhoneNetwork::expandFully() const {
     if (m_bFullyExpanded)
         return;
+    const_cast<NPhoneNetwork*>(this)->reserveFullExpansion();
     fullTraverse();
     const_cast<NPhoneNetwork*>(this)->m_bFullyExpanded = true;
+}
+
+// Counted over every live word, reached or not, so the count is an upper bound: the arcs inside
+// each pronunciation, and for each word arc one from every pronunciation's end to every
+// pronunciation's start. Words that insertWord refuses count nothing; it refuses them when met.
+void NPhoneNetwork::reserveFullExpansion() {
+    if (m_pWords == nullptr || m_pDict == nullptr)
+        return;
+    std::vector<unsigned int> prons(m_pWords->numNodes(), 0);
+    unsigned long long need = numArcs();
+    for (unsigned int w = 0; w < m_pWords->numNodes(); ++w) {
+        const unsigned int index = m_pWords->node(w).content;
+        if (!m_pWords->node(w).ok || index >= m_pDict->size())
+            continue;
+        NLinkedList<NPron> const& list = (*m_pDict)[index].pron();
+        const unsigned int count = m_bSinglePronOnly && list.size() > 1 ? 1 : list.size();
+        unsigned int k = 0;
+        for (auto* p = list.firstElement(); p != nullptr && k < count; p = p->m_pNext, ++k)
+            need += p->m_tValue.numPhones() > 0 ? p->m_tValue.numPhones() - 1 : 0;
+        prons[w] = k;
+    }
+    for (unsigned int a = 0; a < m_pWords->numArcs(); ++a) {
+        auto const& arc = m_pWords->arc(a);
+        if (arc.ok)
+            need += static_cast<unsigned long long>(prons[arc.from]) * prons[arc.to];
+    }
+    if (need < 0xFFFFFFFFull && m_arcs.capacity() <= need)
+        m_arcs.resize(m_arcs.size(), static_cast<unsigned int>(need + 1));
 }
 
 unsigned int NPhoneNetwork::wordNode(unsigned int const& node) const {

@@ -51,6 +51,9 @@ public:
 private:
     // Inserts the word at `wordNode` unless it is in already.
     NLinkedList<unsigned int> const& firstNodes(unsigned int wordNode);
+    // Sizes the arc store once for every arc a full walk can add, instead of doubling it
+    // copy by copy on the way.
+    void reserveFullExpansion();
 
     NPronDict const* m_pDict;
     NWordNetwork const* m_pWords;
