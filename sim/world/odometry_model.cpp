@@ -39,7 +39,7 @@ COdometryModel::COdometryModel()
       m_nAccumulated(0),
       m_nLastPoseTheta(0),
       m_dDistance(0.0),
-      m_bFusion(false) {}
+      m_bFusion(true) {}
 
 void COdometryModel::Init(const CRobotGeometry& robot, CSimRandom* random, const SimPose_t& start) {
     *this = COdometryModel();

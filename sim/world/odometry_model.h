@@ -17,10 +17,12 @@ public:
 
     // One tick: the travel each wheel's encoder saw (mm), whether each count is frozen by an
     // encoder fault, the true heading change (degrees) and the true travel along the heading
-    // (mm), and whether the wheels slip (fusion mode then uses the true travel).
+    // (mm), and whether the wheels slip (fused, the floor-tracking sensor's true travel counts
+    // then).
     void Update(double wheelLeft, double wheelRight, bool frozenLeft, bool frozenRight, double trueTurn,
                 double trueTravel, bool slipping, double seconds);
 
+    // Whether the floor-tracking sensor is fused (on until told otherwise).
     void SetFusion(bool on) { m_bFusion = on; }
     // The reported pose becomes this; the odometry runs on (T := pose o odometry^-1).
     void AdoptPose(const SimPose_t& pose);

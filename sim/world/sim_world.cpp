@@ -94,7 +94,6 @@ CSimWorld::CSimWorld()
       m_abWheelDropped{false, false},
       m_nCarpetDrift(1),
       m_anLastFloorHeight{0, 0, 0},
-      m_bFusion(false),
       m_anAgitator{0, 0},
       m_anSuction{0, 0},
       m_abWheelJammed{false, false},
@@ -211,8 +210,13 @@ DasEvent_t CSimWorld::SensorInit(uint32_t mode, const PoseData_t* pose) {
 }
 
 void CSimWorld::SetFusionMode(int mode) {
-    m_bFusion = (mode != 0);
-    m_oOdometry.SetFusion(m_bFusion);
+    // 0 fuses the floor-tracking sensor (the board's state until told otherwise); 1 leaves it
+    // out, as the robot asks while it backs off.
+    if (mode != 0 && mode != 1) {
+        Log("fusion mode " + std::to_string(mode) + " unknown: left as it was");
+        return;
+    }
+    m_oOdometry.SetFusion(mode == 0);
 }
 
 void CSimWorld::StopWheels() {

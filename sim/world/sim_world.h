@@ -177,7 +177,6 @@ private:
     bool m_abWheelDropped[2];
     int m_nCarpetDrift;  // side the carpet pushes the robot to, +1 left or -1 right
     int m_anLastFloorHeight[3];
-    bool m_bFusion;
     // Actuators and injected conditions.
     int16_t m_anAgitator[2];  // on, speed
     int16_t m_anSuction[2];

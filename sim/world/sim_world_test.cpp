@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "world/sim_random.h"
 #include "world/world_test_support.h"
@@ -96,6 +97,7 @@ TEST(SimWorldCollision, BumperFiresOnceAtContactOnsetThenRepeatsEvery25Ticks) {
         SCOPED_TRACE(c.pcName);
         CSimWorld world;
         LoadRoom(&world, "open.room", OPEN_ROOM);
+        world.SetFusionMode(1);  // the wheels' odometry alone: the distance is the encoders' count
         std::vector<SimTick_t> ticks;
         Drive(&world, c.nSpeed, 0, 600, &ticks);
         int onset = -1;
@@ -137,22 +139,33 @@ TEST(SimWorldCollision, BumperFiresOnceAtContactOnsetThenRepeatsEvery25Ticks) {
     }
 }
 
-TEST(SimWorldCollision, FusionModeCountsTheTrueTravelWhileTheWheelsSlip) {
+TEST(SimWorldCollision, FusionCountsTheTrueTravelWhileTheWheelsSlipUnlessTheRobotLeavesTheFloorSensorOut) {
+    // The board fuses the floor-tracking sensor by default and in mode 0; mode 1 (sent while the
+    // robot backs off) leaves it out, so the slipping encoders' count goes into the distance.
     struct Case {
-        int nFusion;
-        int nGrowth;  // distance counted over 50 ticks of pushing at 200 mm/s
+        const char* szName;
+        std::vector<int> vecModes;  // sent in this order before the push
+        int nGrowth;                // distance counted over 50 ticks of pushing at 200 mm/s
     };
-    const Case cases[] = {{0, 60}, {1, 0}};
+    const Case cases[] = {
+        {"no mode sent", {}, 0},
+        {"mode 0", {0}, 0},
+        {"mode 1", {1}, 60},
+        {"mode 1, then 0", {1, 0}, 0},
+        {"mode 0, then 1", {0, 1}, 60},
+    };
     for (const Case& c : cases) {
         CSimWorld world;
         LoadRoom(&world, "open.room", "size 4000 4000\nstart 3700 2000 0\nrobot noise=0\n");
-        world.SetFusionMode(c.nFusion);
+        for (int mode : c.vecModes) {
+            world.SetFusionMode(mode);
+        }
         Drive(&world, 200, 0, 50);  // at the wall after 33 ticks
         std::vector<SimTick_t> ticks;
         Drive(&world, 200, 0, 50, &ticks);
         EXPECT_NEAR(c.nGrowth, ticks.back().m_sSensor.m_nDistancemm - ticks.front().m_sSensor.m_nDistancemm,
                     2)
-            << "fusion " << c.nFusion;
+            << c.szName;
     }
 }
 
