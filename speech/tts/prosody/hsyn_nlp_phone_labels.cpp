@@ -139,6 +139,8 @@ int Symbols(const Labels& labels, Label* symbols) {
     return g_phones_cut ? PHONE_SYMBOLS_CUT : n;
 }
 
+TreeInputsObserver g_treeInputsObserver = nullptr;
+
 unsigned char TreeBoundary(unsigned char bnd) {
     return bnd == 4 ? 1 : bnd;
 }
@@ -222,8 +224,12 @@ void Targets(int n, const char* label, int syllables) {
         PitCART(D, &value, &dev);
         g_xpit[i] = static_cast<uint8_t>(value * PITCH_SCALE_NUM / PITCH_SCALE_DEN);
         g_xpit_dev[i] = static_cast<uint8_t>(dev * PITCH_SCALE_NUM / PITCH_SCALE_DEN);
+        unsigned char pitchInputs[20];
+        std::memcpy(pitchInputs, D, sizeof D);
         SyllableFields(c, D + 5);
         D[17] = static_cast<unsigned char>(c.BoundaryFlag & 0xFF);
+        if (g_treeInputsObserver != nullptr)
+            g_treeInputsObserver(i, pitchInputs, D);
         LDurCART(D, &g_xLdur[i], &g_xLdur_dev[i]);
         RDurCART(D, &g_xRdur[i], &g_xRdur_dev[i]);
         if (IsDigit(label[i])) {
@@ -243,6 +249,10 @@ void ClearOutputs() {
 }
 
 }  // namespace
+
+void SetTreeInputsObserver(TreeInputsObserver observer) {
+    g_treeInputsObserver = observer;
+}
 
 char qv_phone(unsigned char code) {
     static const char onsets[] = "gGndDrmbBsS-jJcktph";          // codes 2 to 20

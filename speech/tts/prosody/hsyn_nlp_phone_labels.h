@@ -30,5 +30,11 @@ extern uint8_t g_xRdur_dev[PHONE_ARRAY_BYTES];
 // The letter of a phone code of the prosodic record ('-' for a code that names no phone).
 char qv_phone(unsigned char code);
 
+// Called, when set, with the inputs of the pitch tree and of the duration trees of every phone
+// that gets targets: the trees' trainer labels its recordings with them.
+using TreeInputsObserver = void (*)(int phone, const unsigned char* pitchInputs,
+                                    const unsigned char* durationInputs);
+void SetTreeInputsObserver(TreeInputsObserver observer);
+
 // Reads newtib->pSentence and Cinfo (filled for the same sentence); writes the arrays above.
 void PassToSynthesis(TTS_INFO* newtib);

@@ -1,6 +1,6 @@
-// The deeper levels of the pitch and left-duration trees: until subtrees trained on the
-// recordings of the generated voice take this file's place, every open branch ends in one leaf
-// in the middle of its tree's range.
+// The deeper levels of the pitch and left-duration trees when the build cannot record the
+// generated voice to train them on (no espeak-ng or sox): every open branch ends in one leaf in
+// the middle of its tree's range.
 #include "hsyn_pit_dur_cart.h"
 
 CartLeaf PitchSubtree(int, const unsigned char*) {
