@@ -92,6 +92,10 @@ bool ReadGrammarLine(const std::string& path, std::string* line, std::string* er
     return true;
 }
 
+// The search's beam in natural-log units below the frame's best, chosen on audio/train: the
+// widest that decoding needs, as narrow as the speed allows.
+const char kSearchSection[] = "[search]\nbeam = 200.0\n";
+
 std::string DictionarySection(const std::string& name, const std::string& dict) {
     return "[" + name + "]\nphoneset_file = $(NROOT)/lex/phones.lst\ndict_file = $(NROOT)/lex/" + dict + "\n";
 }
@@ -116,7 +120,7 @@ bool GrammarSections(const std::string& out, std::string* sections, std::string*
                 DictionarySection("dict_phones", "phones.dict") + "\n" +
                 GrammarSection("grammar_commands", "dict_words", "SLFFILE: $(NROOT)/lex/commands.net") +
                 "\n" + GrammarSection("grammar_words", "dict_words", "REGEX: " + loop) + "\n" +
-                GrammarSection("grammar_phones", "dict_phones", "REGEX: " + phones);
+                GrammarSection("grammar_phones", "dict_phones", "REGEX: " + phones) + "\n" + kSearchSection;
     return true;
 }
 

@@ -62,6 +62,11 @@ VrtoolCommand const kCommands[] = {
      "--pcg saves it as a precompiled grammar, --export writes its states, arcs and result markers as "
      "network text",
      VrtoolRecnet},
+    {"decode", "--config ENGINE.cfg --grammar-section NAME [--root DIR] [--grammar TEXT] FILE...",
+     "each .raw audio file (through the section \"acanal\") or .htk feature file searched over the section's "
+     "recognition network (or that of TEXT) with the beam of the section \"search\": one \"FILE TAB words\" "
+     "line per file",
+     VrtoolDecode},
 };
 
 }  // namespace
