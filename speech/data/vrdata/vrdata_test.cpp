@@ -14,6 +14,7 @@
 #include "hangul_charset.h"
 #include "vrdata_corpus.h"
 #include "vrdata_g2p.h"
+#include "vrdata_list_test_util.h"
 #include "vrdata_noise.h"
 #include "vrdata_plan.h"
 #include "vrdata_recorder.h"
@@ -24,30 +25,6 @@ namespace {
 using namespace OSAC;
 
 const std::string kSet = VRDATA_SET;
-
-struct ListEntry {
-    std::string name, voice;
-    int pitch, rate;
-    double level;
-    std::string noise, snr, text;
-};
-
-std::vector<ListEntry> ReadList(const std::string& folder) {
-    std::vector<ListEntry> entries;
-    std::ifstream in(folder + "/list.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');)
-            f.push_back(field);
-        EXPECT_EQ(f.size(), 8u) << line;
-        if (f.size() == 8)
-            entries.push_back(
-                {f[0], f[1], std::stoi(f[2]), std::stoi(f[3]), std::stod(f[4]), f[5], f[6], f[7]});
-    }
-    return entries;
-}
 
 struct Segment {
     long start, end;

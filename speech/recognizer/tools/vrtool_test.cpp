@@ -462,6 +462,18 @@ TEST(VrtoolTest, AmscorePrintsTheBestMixtureOfEveryFrame) {
         EXPECT_EQ(textLines[f], std::to_string(f) + " " + std::to_string(nBest) + " " +
                                     std::to_string(model->score(nBest, fixed)));
     }
+    // With --all every mixture's score, in mixture order, and nothing else.
+    const ToolRun all = RunVrtool({"amscore", "--all", sBinary, sFeatures});
+    ASSERT_EQ(all.nStatus, 0) << all.sError;
+    const std::vector<std::string> allLines = Lines(all.sOutput);
+    ASSERT_EQ(allLines.size(), 12u);
+    for (unsigned int f = 0; f < 12; ++f) {
+        const NArray<short> fixed = model->fixedPointScalesP()->toFixVec(frames[f]);
+        std::string expected = std::to_string(f);
+        for (unsigned int m = 0; m < model->size(); ++m)
+            expected += " " + std::to_string(model->score(m, fixed));
+        EXPECT_EQ(allLines[f], expected);
+    }
     const ToolRun scales = RunVrtool({"amscore", "--scales", sBinary});
     ASSERT_EQ(scales.nStatus, 0);
     EXPECT_EQ(scales.sOutput, Text(model->fixedPointScalesP()->asText()));
