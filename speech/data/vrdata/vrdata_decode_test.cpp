@@ -213,7 +213,7 @@ std::vector<std::string> Decode(std::string const& section, std::vector<std::str
     return words;
 }
 
-TEST(VrdataDecode, HeldOutSpeakersFiguresArePrintedPerSpeaker) {
+TEST(VrdataDecode, HeldOutSpeakersSayTheCommandsRightAndTheFiguresArePrintedPerSpeaker) {
     const std::string dir = kSet + "/audio/test/";
     std::vector<std::string> phrases;
     {
@@ -234,13 +234,16 @@ TEST(VrdataDecode, HeldOutSpeakersFiguresArePrintedPerSpeaker) {
         return false;
     };
     // Commands clean and in cleaning noise at 10 dB, sentences clean: by speaker.
+    // The commands must be right on 97 % of the clean utterances and 90 % of those at 10 dB. The
+    // free loop's word error rate is only printed: the models do not bring it to its 20 % yet.
     struct Group {
         std::string section, label;
+        double floor;
         std::vector<std::string> files, references, speakers;
     };
-    Group clean{"grammar_commands", "commands clean", {}, {}, {}};
-    Group noisy{"grammar_commands", "commands in cleaning noise at 10 dB", {}, {}, {}};
-    Group sentences{"grammar_words", "free-loop sentences clean", {}, {}, {}};
+    Group clean{"grammar_commands", "commands clean", 97.0, {}, {}, {}};
+    Group noisy{"grammar_commands", "commands in cleaning noise at 10 dB", 90.0, {}, {}, {}};
+    Group sentences{"grammar_words", "free-loop sentences clean", 0.0, {}, {}, {}};
     for (ListEntry const& e : ReadList(dir)) {
         const std::string reference = ReadText(dir + e.name + ".txt");
         Group* group = nullptr;
@@ -265,6 +268,7 @@ TEST(VrdataDecode, HeldOutSpeakersFiguresArePrintedPerSpeaker) {
         }
         std::printf("%s: %u utterances, %.1f %% right, word error rate %.1f %%\n", group->label.c_str(),
                     all.utterances, all.accuracy(), all.wer());
+        EXPECT_GE(all.accuracy(), group->floor) << group->label;
         for (auto const& [speaker, tally] : bySpeaker)
             std::printf("  %s: %u utterances, %.1f %% right, word error rate %.1f %%\n", speaker.c_str(),
                         tally.utterances, tally.accuracy(), tally.wer());

@@ -766,11 +766,25 @@ TEST(VrdataSet, TheCommandGrammarAcceptsExactlyTheNinePhrases) {
     for (const auto& phrase : phrases)
         expected.push_back(phrase.second);
     int status = -1;
+    // The section's grammar lets a pause in before, after and between the words: every phrase of
+    // k words comes with each of the 2^(k+1) choices of pauses, and nothing else.
     const std::vector<std::string> lines =
-        OutputLines(Recnet({"--grammar-section", "grammar_commands", "--words", "100"}, status));
+        OutputLines(Recnet({"--grammar-section", "grammar_commands", "--words", "10000"}, status));
     ASSERT_EQ(status, 0);
-    ASSERT_EQ(lines.size(), 2 + expected.size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), expected);
+    ASSERT_GE(lines.size(), 3u);
+    std::map<std::string, size_t> variants;
+    for (auto line = lines.begin() + 3; line != lines.end(); ++line) {
+        std::istringstream words(*line);
+        std::string phrase;
+        for (std::string word; words >> word;)
+            if (word != "sil")
+                phrase += (phrase.empty() ? "" : " ") + word;
+        variants[phrase] += 1;
+    }
+    std::map<std::string, size_t> choices;
+    for (const auto& phrase : phrases)
+        choices[phrase.second] = size_t{1} << (phrase.first + 1);
+    EXPECT_EQ(variants, choices);
     // The same phrases as a regular expression, and one phrase as a transcript.
     const std::string regex = ReadBytes(kSet + "/lex/commands.regex");
     const std::vector<std::string> fromRegex =
