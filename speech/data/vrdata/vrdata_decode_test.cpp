@@ -275,4 +275,20 @@ TEST(VrdataDecode, HeldOutSpeakersSayTheCommandsRightAndTheFiguresArePrintedPerS
     }
 }
 
+TEST(VrdataDecode, AudioWithoutItsTranscriptDecodesTheSame) {
+    std::vector<std::string> inPlace, bare;
+    for (ListEntry const& e : ReadList(kSet + "/audio/test")) {
+        if (inPlace.size() == 4)
+            break;
+        inPlace.push_back(kSet + "/audio/test/" + e.name + ".raw");
+        bare.push_back(ScratchPath("bare-" + e.name + ".raw"));
+        WriteBytes(bare.back(), ReadBytes(inPlace.back()));
+    }
+    ASSERT_EQ(inPlace.size(), 4u);
+    for (char const* section : {"grammar_commands", "grammar_words"})
+        EXPECT_EQ(Decode(section, bare), Decode(section, inPlace)) << section;
+    for (std::string const& name : bare)
+        std::remove(name.c_str());
+}
+
 }  // namespace

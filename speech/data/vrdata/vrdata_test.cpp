@@ -567,8 +567,9 @@ TEST(VrdataSet, DetectorFindsHeldOutSpeechWithinAFewFramesOfItsAlignment) {
 }
 
 // Speech the data set never holds: espeak-ng voices outside both speaker lists, alone and in a
-// hum with rumble made here, as bare files whose speech is where the recording is loud.
-TEST(VrdataSet, DetectorFindsUnseenVoicesInUnseenNoise) {
+// hum with rumble made here, as bare files whose speech is where the recording is loud; the
+// detector finds it and the command grammar recognises it.
+TEST(VrdataSet, UnseenVoicesInUnseenNoiseAreDetectedAndRecognised) {
     const std::string work = ScratchPath("unseen");
     ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
     std::vector<std::string> lines;
@@ -635,6 +636,30 @@ TEST(VrdataSet, DetectorFindsUnseenVoicesInUnseenNoise) {
         }
     }
     EXPECT_GE(Share("voices and noise never seen", Detect(files, speech)), 0.95);
+    // The same bare files through the command grammar: each recording's phrase, blanks removed.
+    std::vector<std::string> decode{
+        VRTOOL_PATH, "decode", "--config", kSet + "/cfg/engine.cfg", "--grammar-section", "grammar_commands"};
+    decode.insert(decode.end(), files.begin(), files.end());
+    int status = -1;
+    std::istringstream decoded(ProgramOutput(decode, status));
+    EXPECT_EQ(status, 0);
+    unsigned int right[2] = {0, 0}, count[2] = {0, 0};
+    size_t at = 0;
+    for (std::string line; std::getline(decoded, line) && at < files.size(); ++at) {
+        const int noisy = static_cast<int>(at % 2);
+        std::string phrase, words = line.substr(line.find('\t') + 1), error;
+        ASSERT_TRUE(ToEucKr(lines[(at / 2) % lines.size()], &phrase, &error)) << error;
+        for (std::string* text : {&phrase, &words})
+            text->erase(std::remove(text->begin(), text->end(), ' '), text->end());
+        right[noisy] += phrase == words ? 1u : 0u;
+        count[noisy] += 1;
+    }
+    EXPECT_EQ(at, files.size());
+    std::printf("commands of voices never seen: %.1f %% right clean (%u), %.1f %% in the hum (%u)\n",
+                100.0 * right[0] / std::max(1u, count[0]), count[0],
+                100.0 * right[1] / std::max(1u, count[1]), count[1]);
+    EXPECT_GE(100.0 * right[0], 97.0 * count[0]);
+    EXPECT_GE(100.0 * right[1], 90.0 * count[1]);
     for (const std::string& name : files)
         std::remove(name.c_str());
     rmdir(work.c_str());
