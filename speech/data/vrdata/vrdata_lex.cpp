@@ -92,6 +92,32 @@ bool ReadGrammarLine(const std::string& path, std::string* line, std::string* er
     return true;
 }
 
+// The search's beam in natural-log units below the frame's best, chosen on audio/train: the
+// widest that decoding needs, as narrow as the speed allows.
+const char kSearchSection[] = "[search]\nbeam = 200.0\n";
+
+// Every utterance starts and ends in silence and may pause between words (after the keyword
+// above all), so the recognition grammars let the pause word in there; without it the first and
+// last words have to swallow the silence. The grammar files themselves stay over the words.
+std::string PausedCommands(const std::string& commands) {
+    std::string text = "[ sil ] ( ";
+    for (size_t at = 0; at < commands.size();) {
+        const size_t blank = commands.find(' ', at);
+        const std::string token =
+            commands.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+        at = blank == std::string::npos ? commands.size() : blank + 1;
+        const bool word = token != "|";
+        const bool nextIsWord = at < commands.size() && commands.compare(at, 2, "| ") != 0;
+        text += token + (word && nextIsWord ? " [ sil ] " : " ");
+    }
+    return text + ") [ sil ]";
+}
+
+// "( w1 | w2 ... ) *" becomes "[ sil ] ( ( w1 | w2 ... ) [ sil ] ) *".
+std::string PausedLoop(const std::string& loop) {
+    return "[ sil ] ( " + loop.substr(0, loop.rfind(')') + 1) + " [ sil ] ) *";
+}
+
 std::string DictionarySection(const std::string& name, const std::string& dict) {
     return "[" + name + "]\nphoneset_file = $(NROOT)/lex/phones.lst\ndict_file = $(NROOT)/lex/" + dict + "\n";
 }
@@ -108,15 +134,16 @@ std::string GrammarSection(const std::string& name, const std::string& dictionar
 }  // namespace
 
 bool GrammarSections(const std::string& out, std::string* sections, std::string* error) {
-    std::string loop, phones;
-    if (!ReadGrammarLine(out + "/lex/loop.regex", &loop, error) ||
+    std::string commands, loop, phones;
+    if (!ReadGrammarLine(out + "/lex/commands.regex", &commands, error) ||
+        !ReadGrammarLine(out + "/lex/loop.regex", &loop, error) ||
         !ReadGrammarLine(out + "/lex/phones.regex", &phones, error))
         return false;
     *sections = DictionarySection("dict_words", "words.dict") + "\n" +
                 DictionarySection("dict_phones", "phones.dict") + "\n" +
-                GrammarSection("grammar_commands", "dict_words", "SLFFILE: $(NROOT)/lex/commands.net") +
-                "\n" + GrammarSection("grammar_words", "dict_words", "REGEX: " + loop) + "\n" +
-                GrammarSection("grammar_phones", "dict_phones", "REGEX: " + phones);
+                GrammarSection("grammar_commands", "dict_words", "REGEX: " + PausedCommands(commands)) +
+                "\n" + GrammarSection("grammar_words", "dict_words", "REGEX: " + PausedLoop(loop)) + "\n" +
+                GrammarSection("grammar_phones", "dict_phones", "REGEX: " + phones) + "\n" + kSearchSection;
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -206,13 +207,27 @@ TEST_F(LexiconTest, GrammarSectionsNameTheModelsDictionariesAndGrammars) {
     NConfig config;
     config.loadString(NString(sections.c_str()), NString("ROOT"), NString("engine.cfg"));
     const std::string loop = Written("loop.regex"), phones = Written("phones.regex");
+    // The commands with a pause allowed around them and between their words.
+    std::string commands = "REGEX: [ sil ] ( ";
+    {
+        std::istringstream phrases(Written("commands.regex"));
+        std::string token, previous;
+        while (phrases >> token) {
+            if (!previous.empty())
+                commands += previous != "|" && token != "|" ? " [ sil ] " : " ";
+            commands += token;
+            previous = token;
+        }
+    }
+    commands += " ) [ sil ]";
     const struct {
         const char* section;
         const char* dictionary;
         std::string grammar;
     } cases[] = {
-        {"grammar_commands", "dict_words", "SLFFILE: ROOT/lex/commands.net"},
-        {"grammar_words", "dict_words", "REGEX: " + loop.substr(0, loop.size() - 1)},
+        {"grammar_commands", "dict_words", commands},
+        {"grammar_words", "dict_words",
+         "REGEX: [ sil ] ( " + loop.substr(0, loop.rfind(')') + 1) + " [ sil ] ) *"},
         {"grammar_phones", "dict_phones", "REGEX: " + phones.substr(0, phones.size() - 1)},
     };
     for (const auto& c : cases) {

@@ -14,6 +14,7 @@
 #include "hangul_charset.h"
 #include "vrdata_corpus.h"
 #include "vrdata_g2p.h"
+#include "vrdata_list_test_util.h"
 #include "vrdata_noise.h"
 #include "vrdata_plan.h"
 #include "vrdata_recorder.h"
@@ -24,30 +25,6 @@ namespace {
 using namespace OSAC;
 
 const std::string kSet = VRDATA_SET;
-
-struct ListEntry {
-    std::string name, voice;
-    int pitch, rate;
-    double level;
-    std::string noise, snr, text;
-};
-
-std::vector<ListEntry> ReadList(const std::string& folder) {
-    std::vector<ListEntry> entries;
-    std::ifstream in(folder + "/list.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');)
-            f.push_back(field);
-        EXPECT_EQ(f.size(), 8u) << line;
-        if (f.size() == 8)
-            entries.push_back(
-                {f[0], f[1], std::stoi(f[2]), std::stoi(f[3]), std::stod(f[4]), f[5], f[6], f[7]});
-    }
-    return entries;
-}
 
 struct Segment {
     long start, end;
@@ -590,8 +567,9 @@ TEST(VrdataSet, DetectorFindsHeldOutSpeechWithinAFewFramesOfItsAlignment) {
 }
 
 // Speech the data set never holds: espeak-ng voices outside both speaker lists, alone and in a
-// hum with rumble made here, as bare files whose speech is where the recording is loud.
-TEST(VrdataSet, DetectorFindsUnseenVoicesInUnseenNoise) {
+// hum with rumble made here, as bare files whose speech is where the recording is loud; the
+// detector finds it and the command grammar recognises it.
+TEST(VrdataSet, UnseenVoicesInUnseenNoiseAreDetectedAndRecognised) {
     const std::string work = ScratchPath("unseen");
     ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
     std::vector<std::string> lines;
@@ -658,6 +636,30 @@ TEST(VrdataSet, DetectorFindsUnseenVoicesInUnseenNoise) {
         }
     }
     EXPECT_GE(Share("voices and noise never seen", Detect(files, speech)), 0.95);
+    // The same bare files through the command grammar: each recording's phrase, blanks removed.
+    std::vector<std::string> decode{
+        VRTOOL_PATH, "decode", "--config", kSet + "/cfg/engine.cfg", "--grammar-section", "grammar_commands"};
+    decode.insert(decode.end(), files.begin(), files.end());
+    int status = -1;
+    std::istringstream decoded(ProgramOutput(decode, status));
+    EXPECT_EQ(status, 0);
+    unsigned int right[2] = {0, 0}, count[2] = {0, 0};
+    size_t at = 0;
+    for (std::string line; std::getline(decoded, line) && at < files.size(); ++at) {
+        const int noisy = static_cast<int>(at % 2);
+        std::string phrase, words = line.substr(line.find('\t') + 1), error;
+        ASSERT_TRUE(ToEucKr(lines[(at / 2) % lines.size()], &phrase, &error)) << error;
+        for (std::string* text : {&phrase, &words})
+            text->erase(std::remove(text->begin(), text->end(), ' '), text->end());
+        right[noisy] += phrase == words ? 1u : 0u;
+        count[noisy] += 1;
+    }
+    EXPECT_EQ(at, files.size());
+    std::printf("commands of voices never seen: %.1f %% right clean (%u), %.1f %% in the hum (%u)\n",
+                100.0 * right[0] / std::max(1u, count[0]), count[0],
+                100.0 * right[1] / std::max(1u, count[1]), count[1]);
+    EXPECT_GE(100.0 * right[0], 97.0 * count[0]);
+    EXPECT_GE(100.0 * right[1], 90.0 * count[1]);
     for (const std::string& name : files)
         std::remove(name.c_str());
     rmdir(work.c_str());
@@ -789,11 +791,25 @@ TEST(VrdataSet, TheCommandGrammarAcceptsExactlyTheNinePhrases) {
     for (const auto& phrase : phrases)
         expected.push_back(phrase.second);
     int status = -1;
+    // The section's grammar lets a pause in before, after and between the words: every phrase of
+    // k words comes with each of the 2^(k+1) choices of pauses, and nothing else.
     const std::vector<std::string> lines =
-        OutputLines(Recnet({"--grammar-section", "grammar_commands", "--words", "100"}, status));
+        OutputLines(Recnet({"--grammar-section", "grammar_commands", "--words", "10000"}, status));
     ASSERT_EQ(status, 0);
-    ASSERT_EQ(lines.size(), 2 + expected.size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), expected);
+    ASSERT_GE(lines.size(), 3u);
+    std::map<std::string, size_t> variants;
+    for (auto line = lines.begin() + 3; line != lines.end(); ++line) {
+        std::istringstream words(*line);
+        std::string phrase;
+        for (std::string word; words >> word;)
+            if (word != "sil")
+                phrase += (phrase.empty() ? "" : " ") + word;
+        variants[phrase] += 1;
+    }
+    std::map<std::string, size_t> choices;
+    for (const auto& phrase : phrases)
+        choices[phrase.second] = size_t{1} << (phrase.first + 1);
+    EXPECT_EQ(variants, choices);
     // The same phrases as a regular expression, and one phrase as a transcript.
     const std::string regex = ReadBytes(kSet + "/lex/commands.regex");
     const std::vector<std::string> fromRegex =

@@ -33,6 +33,8 @@ public:
     unsigned int size() const { return m_slots.size() - 1; }
     unsigned int entries() const { return m_nUsed; }
     unsigned int firstFree() const { return m_nFirstFree; }
+    // The usable slots an allocation grows to when no slot is free.
+    unsigned long long grownSize() const;
     void reset();
 
 private:
@@ -91,11 +93,7 @@ void NFreeListArray<T>::resize(unsigned int const& n) {
 template <class T>
 unsigned int NFreeListArray<T>::allocate(unsigned int const& link) {
     if (m_nFirstFree == 0) {
-        unsigned long long nGrown =
-            static_cast<unsigned long long>(static_cast<float>(size()) * m_fGrowthFactor) + m_nGrowthStep + 1;
-        // Single precision can round a large size down; growth always adds at least one slot.
-        if (nGrown <= size())
-            nGrown = size() + 1ULL;
+        const unsigned long long nGrown = grownSize();
         if (nGrown > kLinkMask)
             Error::chuck("NFreeListArray::resize() - %llu slots do not fit the 31-bit links", nGrown);
         resize(static_cast<unsigned int>(nGrown));
@@ -105,6 +103,14 @@ unsigned int NFreeListArray<T>::allocate(unsigned int const& link) {
     m_slots[i].m_nLink = link & kLinkMask;
     ++m_nUsed;
     return i;
+}
+
+template <class T>
+unsigned long long NFreeListArray<T>::grownSize() const {
+    const unsigned long long nGrown =
+        static_cast<unsigned long long>(static_cast<float>(size()) * m_fGrowthFactor) + m_nGrowthStep + 1;
+    // Single precision can round a large size down; growth always adds at least one slot.
+    return nGrown <= size() ? size() + 1ULL : nGrown;
 }
 
 template <class T>

@@ -13,19 +13,8 @@ class CSentenceWalk {
 public:
     CSentenceWalk(NStateNetwork const& network, NPronDict const* dict)
         : m_network(network), m_words(network.numNodes()) {
-        const bool byDict = dict != nullptr && network.numWordResults() != 0;
-        for (unsigned int n = 0; n < network.numNodes(); ++n) {
-            const unsigned int r = network.node(n).content.resultId;
-            if (r == NStateNetwork::kNone)
-                continue;
-            if (byDict) {
-                const unsigned int w = network.wordResult(r);
-                if (w != NStateNetwork::kNone && w < dict->size())
-                    m_words[n] = Bytes(dict->itemName(w));
-            } else {
-                m_words[n] = Bytes(network.stringResult(r));
-            }
-        }
+        for (unsigned int n = 0; n < network.numNodes(); ++n)
+            m_words[n] = ResultWord(network, dict, network.node(n).content.resultId);
     }
 
     // The states reached from `nodes` without passing a word.
@@ -61,13 +50,21 @@ public:
     }
 
 private:
-    static std::string Bytes(NString const& s) { return std::string(s.pointer(), s.length()); }
-
     NStateNetwork const& m_network;
     std::vector<std::string> m_words;
 };
 
 }  // namespace
+
+std::string ResultWord(NStateNetwork const& network, NPronDict const* dict, unsigned int const& marker) {
+    auto bytes = [](NString const& s) { return std::string(s.pointer(), s.length()); };
+    if (marker == NStateNetwork::kNone)
+        return std::string();
+    if (dict == nullptr || network.numWordResults() == 0)
+        return bytes(network.stringResult(marker));
+    const unsigned int w = network.wordResult(marker);
+    return w != NStateNetwork::kNone && w < dict->size() ? bytes(dict->itemName(w)) : std::string();
+}
 
 std::vector<std::string> AcceptedWordSequences(NStateNetwork const& network, NPronDict const* dict,
                                                unsigned int const& maxCount, unsigned int const& maxLevel) {

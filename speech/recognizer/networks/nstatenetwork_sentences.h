@@ -9,6 +9,9 @@
 #include "networks/ndict.h"
 #include "networks/nstatenetwork.h"
 
+// The word a result marker stands for, empty for none (no marker, or one without a word).
+std::string ResultWord(NStateNetwork const& network, NPronDict const* dict, unsigned int const& marker);
+
 // At most maxCount sequences, words joined by blanks, the fewest words first and, among equally
 // many, in byte order; duplicates once. Refuses a grammar that would need more than `maxLevel`
 // partial sequences of one length to answer.

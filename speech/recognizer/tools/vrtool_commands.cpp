@@ -20,10 +20,11 @@ VrtoolCommand const kCommands[] = {
      "file), as an HTK parameter file",
      VrtoolFeat},
     {"htk", "FILE", "the header of an HTK parameter file, then one line of values per frame", VrtoolHtk},
-    {"amscore", "[--cache MAX] MODEL FEATS.htk | --scales MODEL",
+    {"amscore", "[--cache MAX | --all] MODEL FEATS.htk | --scales MODEL",
      "per frame \"FRAME BEST SCORE\", the best mixture (the lowest-numbered of equals) and its fixed-point "
      "score, then \"gaussians_per_second N\"; with --cache through a score cache of MAX frame rows, then "
-     "\"cache_scored S\" and \"cache_hits H\"; with --scales the model's scales record",
+     "\"cache_scored S\" and \"cache_hits H\"; with --all per frame \"FRAME S0 S1 ...\", every mixture's "
+     "score; with --scales the model's scales record",
      VrtoolAmscore},
     {"amset", "--config ENGINE.cfg --section NAME [--root DIR]",
      "the acoustic model set of the section: \"phones N\", \"hmms N\", \"states N\", \"mixtures N\", "
@@ -62,6 +63,11 @@ VrtoolCommand const kCommands[] = {
      "--pcg saves it as a precompiled grammar, --export writes its states, arcs and result markers as "
      "network text",
      VrtoolRecnet},
+    {"decode", "--config ENGINE.cfg --grammar-section NAME [--root DIR] [--grammar TEXT] FILE...",
+     "each .raw audio file (through the section \"acanal\") or .htk feature file searched over the section's "
+     "recognition network (or that of TEXT) with the beam of the section \"search\": one \"FILE TAB words\" "
+     "line per file",
+     VrtoolDecode},
 };
 
 }  // namespace

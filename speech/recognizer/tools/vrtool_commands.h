@@ -52,3 +52,7 @@ int VrtoolGml(int argc, char** argv);
 // Recognition networks: the state network of a grammar section's grammar, a grammar text or a
 // transcript, its size, the word sequences it accepts, its precompiled and exported forms.
 int VrtoolRecnet(int argc, char** argv);
+
+// Decoding: every audio or feature file through the search over a grammar section's network, the
+// recognised words per file.
+int VrtoolDecode(int argc, char** argv);

@@ -17,22 +17,6 @@
 
 namespace {
 
-// Audio goes in in pieces of 10 ms at 16 kHz, as the voice service hands it on.
-constexpr unsigned int kChunk = 160;
-
-// The section the main section names under `key`, else the section of that name.
-NConfigSection const& NamedSection(NConfig const& config, char const* key, NString const& given) {
-    NString name = given.length() > 0 ? given : NString(key);
-    if (given.length() == 0 && config.hasSection("main") && config.section("main").hasOpt(key))
-        name = config.section("main").sOpt(key);
-    return config.section(name);
-}
-
-bool EndsWith(std::string const& text, char const* suffix) {
-    const size_t n = std::strlen(suffix);
-    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
-
 class DetectorRun {
 public:
     DetectorRun(TSAcAnal& analysis, TSSpeechDetector& detector)
@@ -40,26 +24,14 @@ public:
 
     unsigned int file(std::string const& name) {
         m_released = 0;
-        m_analysis.reset();
         m_detector.reset();
-        if (EndsWith(name, ".htk")) {
-            NFrameBuffer frames;
-            frames.loadHTK(name.c_str());
-            for (unsigned int i = 0; i < frames.size(); ++i)
-                feed(frames[i]);
-        } else {
-            VrtoolAnalyse(m_analysis, VrtoolSamples(name.c_str()), kChunk, [&] { moveFrames(); });
-        }
+        VrtoolFrames(m_analysis, name, [&](NFrame const& frame) { feed(frame); });
         m_detector.endfeed();
         drain();
         return m_released;
     }
 
 private:
-    void moveFrames() {
-        while (m_analysis.framesAvailable())
-            feed(m_analysis.getframe());
-    }
     void feed(NFrame const& frame) {
         m_detector.feed(frame);
         drain();
@@ -102,23 +74,15 @@ int VrtoolDetector(int argc, char** argv) {
         return VrtoolCommandUsage("sd");
     NConfig engine;
     VrtoolLoadEngine(engine, config, root);
-    NConfigSection const& acanal = NamedSection(engine, "acanal", NString());
-    NConfigSection const& options = NamedSection(engine, "detector", section);
+    NConfigSection const& options = VrtoolNamedSection(engine, "detector", section);
     TSAcAnal analysis;
-    analysis.init(acanal.sOpt("acanal_file"), static_cast<unsigned int>(acanal.iOpt("sample_rate")), "S16_LE",
-                  false);
+    VrtoolInitAnalysis(analysis, engine);
     TSSpeechDetector detector;
     detector.init(options.sOpt("sdconf_file"), static_cast<unsigned int>(analysis.get_framerate()),
                   static_cast<unsigned int>(options.iOpt("sdparam")), options.bOpt("active"),
                   options.bOpt("oneshot"), options.bOpt("confstring"), options.bOpt("advancedvad"),
                   analysis.frameSize());
-    // Every file is checked before the first is read, so that a bad name prints nothing.
-    for (std::string const& name : files) {
-        if (!EndsWith(name, ".raw") && !EndsWith(name, ".htk"))
-            Error::chuck("%s is neither a .raw audio file nor a .htk feature file", name.c_str());
-        NFile probe(name.c_str(), "r");
-        probe.close();
-    }
+    VrtoolCheckInputs(files);
     std::string output;
     DetectorRun run(analysis, detector);
     for (std::string const& name : files) {

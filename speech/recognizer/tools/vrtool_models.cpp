@@ -1,6 +1,7 @@
 // vrtool commands over acoustic models: amscore scores the frames of an HTK parameter file
-// against every mixture of a model file, directly or through the mixture score cache; with
-// --scales it prints the model's scales record.
+// against every mixture of a model file, directly or through the mixture score cache, printing
+// the best mixture of each frame or, with --all, every mixture's score; with --scales it prints
+// the model's scales record.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -48,6 +49,12 @@ int ScoreThroughCache(NDistribution const& model, NFrameBuffer& frames, unsigned
 int VrtoolAmscore(int argc, char** argv) {
     const bool scalesOnly = argc == 2 && std::strcmp(argv[0], "--scales") == 0;
     const bool cached = argc == 4 && std::strcmp(argv[0], "--cache") == 0;
+    // Every mixture's score instead of the best one.
+    const bool every = argc == 3 && std::strcmp(argv[0], "--all") == 0;
+    if (every) {
+        ++argv;
+        --argc;
+    }
     unsigned int maxFrames = 0;
     if (cached) {
         const NString count(argv[1]);
@@ -86,6 +93,7 @@ int VrtoolAmscore(int argc, char** argv) {
     NArray<int> gaussianScores(nGaussians);
     NArray<int> best(frames.size());
     NArray<int> bestScore(frames.size());
+    std::string scores;
     std::chrono::steady_clock::duration scoring{};
     for (unsigned int f = 0; f < frames.size(); ++f) {
         const NArray<short> frame = scales.toFixVec(frames[f]);
@@ -94,13 +102,23 @@ int VrtoolAmscore(int argc, char** argv) {
             gaussianScores[g] = model->componentScore(g, frame);
         scoring += std::chrono::steady_clock::now() - start;
         bestScore[f] = model->scoreUsingCache(0, available, gaussianScores);
+        if (every)
+            scores += std::to_string(f) + " " + std::to_string(bestScore[f]);
         for (unsigned int m = 1; m < nMixtures; ++m) {
             const int score = model->scoreUsingCache(m, available, gaussianScores);
+            if (every)
+                scores += " " + std::to_string(score);
             if (score > bestScore[f]) {
                 bestScore[f] = score;
                 best[f] = static_cast<int>(m);
             }
         }
+        if (every)
+            scores += "\n";
+    }
+    if (every) {
+        std::fwrite(scores.data(), 1, scores.size(), stdout);
+        return 0;
     }
     for (unsigned int f = 0; f < frames.size(); ++f)
         std::printf("%u %d %d\n", f, best[f], bestScore[f]);

@@ -85,13 +85,14 @@ int VrtoolRecnet(int argc, char** argv) {
     NConfig engine;
     VrtoolLoadEngine(engine, arguments.config, arguments.root);
     const NGrammarSection section(engine, NString(arguments.section.c_str()));
-    std::unique_ptr<TSRecognitionNetwork> built = section.builder();
+    std::unique_ptr<TSRecognitionNetwork> built;
+    if (arguments.hasTranscript) {
+        built = section.builder();
+        built->setForcedTranscript(NString(arguments.transcript.c_str()), true, true);
+    } else {
+        built = VrtoolGrammarNetwork(section, arguments.hasGrammar ? &arguments.grammar : nullptr);
+    }
     TSRecognitionNetwork& network = *built;
-    if (arguments.hasTranscript)
-        network.setForcedTranscript(NString(arguments.transcript.c_str()), true, true);
-    else
-        BuildFromGrammarText(network,
-                             arguments.hasGrammar ? NString(arguments.grammar.c_str()) : section.grammar());
 
     NPhoneStateNetwork const& states = *network.stateNetworkP();
     std::string output =

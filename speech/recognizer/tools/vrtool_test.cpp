@@ -462,6 +462,18 @@ TEST(VrtoolTest, AmscorePrintsTheBestMixtureOfEveryFrame) {
         EXPECT_EQ(textLines[f], std::to_string(f) + " " + std::to_string(nBest) + " " +
                                     std::to_string(model->score(nBest, fixed)));
     }
+    // With --all every mixture's score, in mixture order, and nothing else.
+    const ToolRun all = RunVrtool({"amscore", "--all", sBinary, sFeatures});
+    ASSERT_EQ(all.nStatus, 0) << all.sError;
+    const std::vector<std::string> allLines = Lines(all.sOutput);
+    ASSERT_EQ(allLines.size(), 12u);
+    for (unsigned int f = 0; f < 12; ++f) {
+        const NArray<short> fixed = model->fixedPointScalesP()->toFixVec(frames[f]);
+        std::string expected = std::to_string(f);
+        for (unsigned int m = 0; m < model->size(); ++m)
+            expected += " " + std::to_string(model->score(m, fixed));
+        EXPECT_EQ(allLines[f], expected);
+    }
     const ToolRun scales = RunVrtool({"amscore", "--scales", sBinary});
     ASSERT_EQ(scales.nStatus, 0);
     EXPECT_EQ(scales.sOutput, Text(model->fixedPointScalesP()->asText()));
@@ -1278,4 +1290,118 @@ TEST(VrtoolTest, RecnetRefusesBadCallsAndGrammars) {
         EXPECT_EQ(run.nStatus, 1) << c.arguments[1];
         EXPECT_EQ(run.sError, "vrtool recnet: " + c.message + "\n") << c.arguments[1];
     }
+}
+
+namespace {
+
+// The recnet files with the analysis and the beam that decode reads, and feature files whose
+// frames sit on the means of the states of "a" (mixture 0, then mixture 1) `words` times over.
+struct DecodeFiles : RecnetFiles {
+    DecodeFiles() {
+        WriteBytes(path("fe.cfg"), "WINDOWSIZE = 250000.0\nTARGETRATE = 100000.0\nTARGETKIND = MFCC_D_A_0\n");
+        WriteBytes(path("engine.cfg"), files["engine.cfg"] +
+                                           "[acanal]\nacanal_file = $(NROOT)/fe.cfg\nsample_rate = 16000\n"
+                                           "[search]\nbeam = 1000.0\n");
+    }
+    std::string features(std::string const& name, unsigned int const& words) const {
+        NFrameBuffer frames;
+        const std::vector<std::vector<float>> means{{0.0f, 0.0f, 1.0f}, {1.0f, -0.5f, 0.4f}};
+        for (unsigned int w = 0; w < words; ++w)
+            for (std::vector<float> const& mean : means)
+                for (unsigned int f = 0; f < 4; ++f) {
+                    NFrame frame;
+                    frame.resize(3);
+                    for (unsigned int d = 0; d < 3; ++d)
+                        frame[d] = mean[d];
+                    frames[frames.size()] = frame;
+                }
+        frames.setSampPeriod100nsUnits(100000);
+        frames.saveHTK(path(name).c_str(), false, 9, 3);
+        return path(name);
+    }
+    ToolRun decode(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), {"decode", "--config", dir + "/engine.cfg", "--root", dir});
+        ToolRun result = RunVrtool(arguments);
+        for (std::string* text : {&result.sError, &result.sOutput})
+            for (size_t at; (at = text->find(dir)) != std::string::npos;)
+                text->replace(at, dir.size(), "DIR");
+        return result;
+    }
+};
+
+}  // namespace
+
+TEST(VrtoolTest, DecodePrintsTheWordsOfEveryFileInOrder) {
+    DecodeFiles files;
+    const std::string one = files.features("one.htk", 1), two = files.features("two.htk", 2);
+    WriteBytes(files.path("empty.htk"), "");
+    const ToolRun run = files.decode(
+        {"--grammar-section", "grammar", "--grammar", "a | aa", two, one, files.path("empty.htk"), two});
+    ASSERT_EQ(run.nStatus, 0) << run.sError;
+    EXPECT_EQ(run.sOutput, "DIR/two.htk\taa\nDIR/one.htk\ta\nDIR/empty.htk\t\nDIR/two.htk\taa\n");
+    // The section's own grammar "a ( aa | a ) [ sil ]" needs two words at least: three a's.
+    const std::string three = files.features("three.htk", 3);
+    const ToolRun section = files.decode({"--grammar-section", "grammar", three});
+    EXPECT_EQ(section.sOutput, "DIR/three.htk\ta aa\n") << section.sError;
+}
+
+TEST(VrtoolTest, DecodeOfAPrecompiledGrammarGivesTheWordsOfItsGrammar) {
+    DecodeFiles files;
+    const std::string pcg = files.path("either.pcg");
+    ASSERT_EQ(files.run({"--grammar", "a | aa", "--pcg", pcg}).nStatus, 0);
+    std::vector<std::string> inputs;
+    for (unsigned int words : {1u, 2u, 3u})
+        inputs.push_back(files.features("w" + std::to_string(words) + ".htk", words));
+    std::vector<std::string> fromGrammar{"--grammar-section", "grammar", "--grammar", "a | aa"};
+    std::vector<std::string> fromPcg{"--grammar-section", "grammar", "--grammar", "PCGFILE: " + pcg};
+    fromGrammar.insert(fromGrammar.end(), inputs.begin(), inputs.end());
+    fromPcg.insert(fromPcg.end(), inputs.begin(), inputs.end());
+    const ToolRun grammar = files.decode(fromGrammar);
+    const ToolRun precompiled = files.decode(fromPcg);
+    ASSERT_EQ(grammar.nStatus, 0) << grammar.sError;
+    EXPECT_EQ(precompiled.sOutput, grammar.sOutput);
+    EXPECT_EQ(Lines(grammar.sOutput).size(), 3u);
+}
+
+TEST(VrtoolTest, DecodeRefusesBadCallsFilesAndSettingsBeforePrintingAnything) {
+    DecodeFiles files;
+    const std::string one = files.features("one.htk", 1);
+    for (std::vector<std::string> const& arguments :
+         {std::vector<std::string>{"--grammar-section", "grammar"}, {one}, {"--frobnicate", one}}) {
+        const ToolRun run = files.decode(arguments);
+        EXPECT_EQ(run.nStatus, 2) << arguments[0];
+        EXPECT_EQ(run.sOutput, "") << arguments[0];
+    }
+    WriteBytes(files.path("text.htk"), "not features at all");
+    WriteBytes(files.path("short.raw"), std::string(3200, '\0'));
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--grammar-section", "grammar", one, files.path("missing.htk")},
+         "NFile::open() - file DIR/missing.htk failed to open (mode r)"},
+        {{"--grammar-section", "grammar", files.path("notes.txt")},
+         "DIR/notes.txt is neither a .raw audio file nor a .htk feature file"},
+        {{"--grammar-section", "nosuch", one}, "<section>"},
+        {{"--grammar-section", "grammar", files.path("text.htk")}, "<htk>"},
+        // Audio analysed into 39 values per frame for models of 3.
+        {{"--grammar-section", "grammar", files.path("short.raw")},
+         "NSHRTimeSyncSearch::processFrame() - dimensions do not match (modeldim=3, featuredim=39)"},
+    };
+    for (auto const& c : cases) {
+        const ToolRun run = files.decode(c.arguments);
+        EXPECT_EQ(run.nStatus, 1) << c.message;
+        EXPECT_EQ(run.sOutput, "") << c.message;
+        if (c.message[0] == '<')
+            EXPECT_EQ(run.sError.rfind("vrtool decode: ", 0), 0u) << run.sError;
+        else
+            EXPECT_EQ(run.sError, "vrtool decode: " + c.message + "\n");
+    }
+    // Without the beam's section nothing is decoded.
+    WriteBytes(
+        files.path("engine.cfg"),
+        files.files.at("engine.cfg") + "[acanal]\nacanal_file = $(NROOT)/fe.cfg\nsample_rate = 16000\n");
+    const ToolRun unset = files.decode({"--grammar-section", "grammar", one});
+    EXPECT_EQ(unset.nStatus, 1);
+    EXPECT_NE(unset.sError.find("search"), std::string::npos) << unset.sError;
 }

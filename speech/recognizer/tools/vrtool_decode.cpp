@@ -1,0 +1,97 @@
+// vrtool decode: every audio or feature file through the time-synchronous search over the
+// recognition network of one grammar section, one "file TAB words" line per file. The beam comes
+// from the engine's "search" section, so that what is measured is what the data set configures.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/nconfig.h"
+#include "frontend/tsacanal.h"
+#include "networks/ngrammarsection.h"
+#include "networks/nstatenetwork_sentences.h"
+#include "networks/tsrecognitionnetwork.h"
+#include "search/nshrtimesyncsearch.h"
+#include "tools/vrtool_audio.h"
+#include "tools/vrtool_commands.h"
+#include "tools/vrtool_engine.h"
+
+namespace {
+
+struct DecodeArguments {
+    std::string config, section, root, grammar;
+    bool hasGrammar = false;
+    std::vector<std::string> files;
+};
+
+bool Parse(int argc, char** argv, DecodeArguments& out) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--config" && hasValue)
+            out.config = argv[++i];
+        else if (option == "--grammar-section" && hasValue)
+            out.section = argv[++i];
+        else if (option == "--root" && hasValue)
+            out.root = argv[++i];
+        else if (option == "--grammar" && hasValue && !out.hasGrammar) {
+            out.grammar = argv[++i];
+            out.hasGrammar = true;
+        } else if (option.empty() || option[0] != '-')
+            out.files.push_back(option);
+        else
+            return false;
+    }
+    return !out.config.empty() && !out.section.empty() && !out.files.empty();
+}
+
+// The words of the best path: each record's marker read through the dictionary; markers
+// without a word (silences, convergent points) give none.
+std::string Words(NSHRTimeSyncSearch const& search, NStateNetwork const& network, NPronDict const* dict) {
+    std::string words;
+    for (auto* e = search.bestPath().firstElement(); e != nullptr; e = e->m_pNext) {
+        const std::string word = ResultWord(network, dict, e->m_tValue.state);
+        if (!word.empty() && word != "sil")
+            words += (words.empty() ? "" : " ") + word;
+    }
+    return words;
+}
+
+}  // namespace
+
+int VrtoolDecode(int argc, char** argv) {
+    DecodeArguments arguments;
+    if (!Parse(argc, argv, arguments))
+        return VrtoolCommandUsage("decode");
+    NConfig engine;
+    VrtoolLoadEngine(engine, arguments.config, arguments.root);
+    const NGrammarSection section(engine, NString(arguments.section.c_str()));
+    NConfigSection const& settings = engine.section("search");
+    VrtoolCheckInputs(arguments.files);
+    const std::unique_ptr<TSRecognitionNetwork> network =
+        VrtoolGrammarNetwork(section, arguments.hasGrammar ? &arguments.grammar : nullptr);
+    NStateNetwork const& states = *network->stateNetworkP();
+    NDistribution const* models = network->acousticModelsP()->gmmP();
+    const float scale = models->fixedPointScalesP()->logprobScale();
+    const float beam = settings.fOpt("beam");
+    if (!(beam > 0.0f) || beam * scale > 1.0e9f)
+        Error::chuck("decode - the beam %g is not a positive log likelihood within range",
+                     static_cast<double>(beam));
+    const int margin = static_cast<int>(std::lrint(beam * scale));
+    TSAcAnal analysis;
+    VrtoolInitAnalysis(analysis, engine);
+    NSHRTimeSyncSearch search;
+    search.configure(models, &states, margin, 0, 65535, false);
+    const NCompletionVector none;
+    std::string output;
+    for (std::string const& name : arguments.files) {
+        search.start();
+        VrtoolFrames(analysis, name, [&](NFrame const& frame) { search.processFrame(frame, none, 0); });
+        search.stop();
+        output += name + "\t" + Words(search, states, section.dictionary().dictP()) + "\n";
+    }
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    return 0;
+}
