@@ -207,9 +207,9 @@ TEST_F(DriverTest, NothingToRead) {
 
 #ifdef VOICE_DB_DIR
 // Every diphone inside a word of the sentences these tests speak is found in the generated
-// voice, directly or through its replacement pair: no 0.2 s of silence inside a word. Disabled
-// while the voice's script misses eight of them (TD, KG, Oe, Qb, NJ, Lt, QX, ou); a voice
-// recorded for coverage turns it on.
+// voice, directly or through its replacement pair: no 0.2 s of silence inside a word. Disabled:
+// the voice recorded for coverage holds all but three, TD (맛있다), KG (학교) and QX (안녕하세요),
+// pairs of a closure and the next onset that the back end joins without looking up a unit.
 TEST_F(DriverTest, DISABLED_TheVoiceHoldsTheDiphonesInsideWords) {
     ASSERT_EQ(TtsOpenDataSet(VOICE_DB_DIR "/"), 0) << TtsDataSetError();
     const char* const sentences[] = {

@@ -1,7 +1,6 @@
 #pragma once
-// The front end's phone string of every sentence of a line of text: normalisation, conversion,
-// tagging, pronunciation, phrasing and the prosodic record, then the record's phones as the
-// letters and boundaries the back end speaks (the dictionary loaded).
+// The front end's phone string of every sentence of a line of text, as the engine's e-book
+// entry hands it to the back end (the dictionary loaded).
 #include <string>
 #include <vector>
 
@@ -15,7 +14,3 @@ struct SentencePhones {
 // False with the reason when the line is not UTF-8 Korean, longer than the normaliser reads or
 // holds no word.
 bool FrontEndPhones(const std::string& utf8, std::vector<SentencePhones>* sentences, std::string* problem);
-
-// The letters and boundaries of the sentence record just built (the tagged and phrased sentence
-// and its per-syllable records), pauses at both ends and after every phrase end.
-PhoneString RecordPhones(const struct SENTENCE& sentence, int syllables);

@@ -130,6 +130,7 @@ TEST_F(FrontEnd, UnreadableLinesAreRefusedWithTheirReason) {
         {"", "nothing to read"},
         {"\xff\xfe", "not UTF-8 text of Korean"},
         {std::string(200, 'a'), "longer than 199 bytes"},
+        {"?!.", "nothing to read"},  // symbols only
     };
     for (const auto& c : cases) {
         std::vector<SentencePhones> sentences;
