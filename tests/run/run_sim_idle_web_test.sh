@@ -18,11 +18,7 @@ for _ in $(seq 300); do
 done
 [ -n "$page" ] || fail "webhostd did not serve a page on port 4471: $(tail -3 "$work/idle.log")"
 # A while of robot time with nobody there: the robot stays on its dock.
-for _ in $(seq 300); do
-    [ "$(jq -r '.t >= 30' "$out/root/usr/data/sim/progress.json" 2>/dev/null)" = true ] && break
-    sleep 0.2
-done
-[ "$(jq -r '.t >= 30' "$out/root/usr/data/sim/progress.json" 2>/dev/null)" = true ] || fail "the simulated time did not reach 30 s"
+await_robot_time "$out" 30 || fail "the simulated time did not reach 30 s (stalled at $(jq -r .t "$out/root/usr/data/sim/progress.json" 2>/dev/null) s)"
 kill -INT -- "-$pid"
 wait "$pid"
 status=$?

@@ -33,6 +33,25 @@ objects_of() {
     return 0
 }
 
+# Waits until the run in `folder` has reached `seconds` of robot time. A loaded machine or an
+# instrumented build moves the robot clock slowly: only a wait of `stall` seconds (default 30) in
+# which it did not move at all gives up. False when the time was not reached.
+await_robot_time() {
+    local progress="$1/root/usr/data/sim/progress.json" seconds=$2 stall=${3:-30}
+    local t last="" quiet=0
+    while [ "$quiet" -lt $((stall * 5)) ]; do
+        t=$(jq -r '.t // empty' "$progress" 2>/dev/null) || t=""
+        [ -n "$t" ] && awk -v t="$t" -v s="$seconds" 'BEGIN { exit !(t >= s) }' && return 0
+        if [ "$t" = "$last" ]; then
+            quiet=$((quiet + 1))
+        else
+            last=$t quiet=0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
 finish() {
     if [ "$failures" -gt 0 ]; then
         echo "$failures check(s) failed" >&2
