@@ -122,14 +122,19 @@ std::string DictionarySection(const std::string& name, const std::string& dict) 
     return "[" + name + "]\nphoneset_file = $(NROOT)/lex/phones.lst\ndict_file = $(NROOT)/lex/" + dict + "\n";
 }
 
-// Neutral search settings: no word penalty, the grammar's own weights, no lattices. The grammar
-// line takes ":" as its separator: the reader splits at the first ":", which the grammar's
-// prefix carries.
-std::string GrammarSection(const std::string& name, const std::string& dictionary,
-                           const std::string& grammar) {
+// The grammar's own weights and no lattices; a word penalty only where the grammar lets words
+// repeat freely. The grammar line takes ":" as its separator: the reader splits at the first ":",
+// which the grammar's prefix carries.
+std::string GrammarSection(const std::string& name, const std::string& dictionary, const std::string& grammar,
+                           const std::string& wordPenalty = "0.0") {
     return "[" + name + "]\nacoustic_models = am\ndictionary = " + dictionary +
-           "\nwordpenalty = 0.0\nlmscale = 1.0\nenable_lattice = 0\ngrammar_string: " + grammar + "\n";
+           "\nwordpenalty = " + wordPenalty +
+           "\nlmscale = 1.0\nenable_lattice = 0\ngrammar_string: " + grammar + "\n";
 }
+
+// The free loop's penalty per word (log-probability units), chosen on the training sentences:
+// without it short words are inserted through the pauses; much beyond it words are dropped.
+const char* const kFreeLoopWordPenalty = "-80.0";
 
 }  // namespace
 
@@ -139,11 +144,12 @@ bool GrammarSections(const std::string& out, std::string* sections, std::string*
         !ReadGrammarLine(out + "/lex/loop.regex", &loop, error) ||
         !ReadGrammarLine(out + "/lex/phones.regex", &phones, error))
         return false;
-    *sections = DictionarySection("dict_words", "words.dict") + "\n" +
-                DictionarySection("dict_phones", "phones.dict") + "\n" +
-                GrammarSection("grammar_commands", "dict_words", "REGEX: " + PausedCommands(commands)) +
-                "\n" + GrammarSection("grammar_words", "dict_words", "REGEX: " + PausedLoop(loop)) + "\n" +
-                GrammarSection("grammar_phones", "dict_phones", "REGEX: " + phones) + "\n" + kSearchSection;
+    *sections =
+        DictionarySection("dict_words", "words.dict") + "\n" +
+        DictionarySection("dict_phones", "phones.dict") + "\n" +
+        GrammarSection("grammar_commands", "dict_words", "REGEX: " + PausedCommands(commands)) + "\n" +
+        GrammarSection("grammar_words", "dict_words", "REGEX: " + PausedLoop(loop), kFreeLoopWordPenalty) +
+        "\n" + GrammarSection("grammar_phones", "dict_phones", "REGEX: " + phones) + "\n" + kSearchSection;
     return true;
 }
 

@@ -224,17 +224,18 @@ TEST_F(LexiconTest, GrammarSectionsNameTheModelsDictionariesAndGrammars) {
         const char* section;
         const char* dictionary;
         std::string grammar;
+        float wordPenalty;
     } cases[] = {
-        {"grammar_commands", "dict_words", commands},
+        {"grammar_commands", "dict_words", commands, 0.0f},
         {"grammar_words", "dict_words",
-         "REGEX: [ sil ] ( " + loop.substr(0, loop.rfind(')') + 1) + " [ sil ] ) *"},
-        {"grammar_phones", "dict_phones", "REGEX: " + phones.substr(0, phones.size() - 1)},
+         "REGEX: [ sil ] ( " + loop.substr(0, loop.rfind(')') + 1) + " [ sil ] ) *", -80.0f},
+        {"grammar_phones", "dict_phones", "REGEX: " + phones.substr(0, phones.size() - 1), 0.0f},
     };
     for (const auto& c : cases) {
         NConfigSection const& section = config.section(NString(c.section));
         EXPECT_EQ(std::string(section.sOpt(NString("acoustic_models")).pointer()), "am") << c.section;
         EXPECT_EQ(std::string(section.sOpt(NString("dictionary")).pointer()), c.dictionary) << c.section;
-        EXPECT_EQ(section.fOpt(NString("wordpenalty")), 0.0f) << c.section;
+        EXPECT_EQ(section.fOpt(NString("wordpenalty")), c.wordPenalty) << c.section;
         EXPECT_EQ(section.fOpt(NString("lmscale")), 1.0f) << c.section;
         EXPECT_EQ(section.iOpt(NString("enable_lattice")), 0) << c.section;
         const NString grammar = section.sOpt(NString("grammar_string"));
