@@ -14,6 +14,7 @@
 #include "hsyn_nlp_textclass.h"
 #include "hsyn_synthesis_db.h"
 #include "hsyn_synthesis_engine.h"
+#include "hsyn_synthesis_targets.h"
 
 namespace {
 
@@ -206,11 +207,11 @@ TEST_F(DriverTest, NothingToRead) {
 }  // namespace
 
 #ifdef VOICE_DB_DIR
-// Every diphone inside a word of the sentences these tests speak is found in the generated
-// voice, directly or through its replacement pair: no 0.2 s of silence inside a word. Disabled:
-// the voice recorded for coverage holds all but three, TD (맛있다), KG (학교) and QX (안녕하세요),
-// pairs of a closure and the next onset that the back end joins without looking up a unit.
-TEST_F(DriverTest, DISABLED_TheVoiceHoldsTheDiphonesInsideWords) {
+// Every diphone the back end looks up inside a word of the sentences these tests speak is found
+// in the generated voice, directly or through its replacement pair: no 0.2 s of silence inside
+// a word. Pairs the back end joins without a unit (a closure and the next onset) are not looked
+// up, so they cannot be missing.
+TEST_F(DriverTest, TheVoiceHoldsTheDiphonesInsideWords) {
     ASSERT_EQ(TtsOpenDataSet(VOICE_DB_DIR "/"), 0) << TtsDataSetError();
     const char* const sentences[] = {
         "국물이 맛있다",
@@ -221,20 +222,27 @@ TEST_F(DriverTest, DISABLED_TheVoiceHoldsTheDiphonesInsideWords) {
         "안녕하세요.",
         "새로운 메시지 내용입니다.",
     };
+    const std::vector<unsigned char> flat(TTS_MAX_PHONES, 0);
+    std::vector<Mul_Cand> targets(TTS_MAX_TARGETS);
+    std::vector<int> left(TTS_MAX_TARGETS);
+    int looked = 0;
     for (const char* sentence : sentences) {
         std::string text = Cp949(sentence);
         for (int r = LanguageProcessing_eBook(reinterpret_cast<unsigned char*>(&text[0])); r > 0;
              r = LanguageProcessing_eBook(nullptr)) {
-            for (int i = 2; i + 3 < tts_nphones; ++i) {
-                const uint8_t x = tts_alphabetID[i], y = tts_alphabetID[i + 1];
-                int32_t first = 0, count = 0;
-                if (x != '#' && y != '#' && tts_st_Bnd[i] == 0) {
-                    EXPECT_NE(LookupDiphone(x, y, 0, &first, &count), DiphoneFound::Missing)
-                        << sentence << ": " << x << y;
-                }
+            const int count = BuildUnitTargets(tts_nphones, tts_alphabetID, tts_st_Bnd, flat.data(),
+                                               flat.data(), flat.data(), flat.data(), flat.data(),
+                                               flat.data(), targets.data(), left.data());
+            for (int k = 0; k < count; ++k) {
+                const Mul_Cand& t = targets[k];
+                if (t.cph[0] == '#' || t.cph[1] == '#' || tts_st_Bnd[left[k]] != 0)
+                    continue;
+                ++looked;
+                EXPECT_NE(t.pnUnit[0], TOT_DIP_NUM) << sentence << ": " << t.cph[0] << t.cph[1];
             }
         }
     }
+    EXPECT_GT(looked, 50);
     TtsCloseDataSet();
 }
 #endif
