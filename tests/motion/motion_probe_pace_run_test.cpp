@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "motion/motion_run.h"
+#include "motion/sim_run_record.h"
 
 namespace {
 
@@ -36,12 +37,7 @@ std::vector<std::string> RobotTrace(const std::string& caseName) {
     std::vector<std::string> rows;
     size_t latency = std::string::npos;
     for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> fields;
-        for (size_t from = 0, comma = 0; comma != std::string::npos; from = comma + 1) {
-            comma = line.find(',', from);
-            fields.push_back(
-                line.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-        }
+        std::vector<std::string> fields = SIMRUN_Split(line, ',');
         for (size_t i = 0; rows.empty() && i < fields.size(); ++i)
             latency = fields[i] == "latency_ms" ? i : latency;
         if (latency < fields.size())

@@ -16,16 +16,6 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
-std::vector<std::string> Split(const std::string& line, char separator) {
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    for (std::string field; std::getline(in, field, separator);)
-        fields.push_back(field);
-    if (!line.empty() && line.back() == separator)
-        fields.emplace_back();
-    return fields;
-}
-
 std::string Text(const cJSON* object, const char* key) {
     const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, key);
     return cJSON_IsString(item) ? item->valuestring : "";
@@ -40,7 +30,7 @@ double Number(const cJSON* object, const char* key) {
 class CTraceColumns {
 public:
     bool Find(const std::string& header, std::string* error) {
-        const std::vector<std::string> names = Split(header, ',');
+        const std::vector<std::string> names = SIMRUN_Split(header, ',');
         for (const char* wanted : kNames) {
             size_t i = 0;
             while (i < names.size() && names[i] != wanted)
@@ -55,7 +45,7 @@ public:
     }
 
     bool Row(const std::string& line, SimTraceTick_t* row) const {
-        const std::vector<std::string> f = Split(line, ',');
+        const std::vector<std::string> f = SIMRUN_Split(line, ',');
         for (size_t index : m_vecIndex) {
             if (index >= f.size())
                 return false;
@@ -107,6 +97,16 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> SIMRUN_Split(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, separator);)
+        fields.push_back(field);
+    if (!line.empty() && line.back() == separator)
+        fields.emplace_back();
+    return fields;
+}
 
 bool CSimRunRecord::Read(const CCleanerdRun& run, const std::string& folder, std::string* error) {
     return ReadTrace(run.ReadFile(folder + "/trace.csv"), error) &&

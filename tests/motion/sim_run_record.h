@@ -8,6 +8,9 @@
 
 class CCleanerdRun;
 
+// The fields of one line of a record's text files (a trailing separator ends an empty field).
+std::vector<std::string> SIMRUN_Split(const std::string& line, char separator);
+
 struct SimTraceTick_t {
     int nTick;
     double dX;  // true pose, mm
