@@ -25,6 +25,7 @@
 #include "prosody_tree_fit.h"
 #include "voice_align.h"
 #include "voice_analysis.h"
+#include "voice_pitch_scale.h"
 
 namespace {
 
@@ -61,12 +62,6 @@ int OpenBranch(Tree tree, const std::array<unsigned char, 20>& inputs) {
     g_branch = -1;
     tree(inputs.data(), &value, &dev);
     return g_branch;
-}
-
-// Pitch on the trees' scale: the back end takes 8/11 of it as its stored pitch, whose
-// (value x 5960) >> 13 is half the period in samples.
-double TreePitch(int halfPeriod) {
-    return halfPeriod * 8192.0 / 5960.0 * PITCH_SCALE_DEN / PITCH_SCALE_NUM;
 }
 
 Samples ReadSamples(const std::string& path) {

@@ -25,6 +25,7 @@
 #include "voice_align.h"
 #include "voice_analysis.h"
 #include "voice_dataset_writer.h"
+#include "voice_pitch_scale.h"
 
 namespace {
 
@@ -61,14 +62,6 @@ std::string VowelLetters() {
         if (IsPhone(static_cast<uint8_t>(c)) && PhoneDigit(qv_CH, static_cast<uint8_t>(c), 3) == 1)
             vowels += static_cast<char>(c);
     return vowels;
-}
-
-// Pitch on the engine's stored scale: (value x 5960) >> 13 is half the period in samples.
-uint8_t StoredPitch(int halfPeriod) {
-    if (halfPeriod <= 0)
-        return 0;
-    const int v = static_cast<int>(std::lround(halfPeriod * 8192.0 / 5960.0));
-    return static_cast<uint8_t>(v < 1 ? 1 : (v > 147 ? 147 : v));
 }
 
 // Encodes `frames` frames from sample `from` with a fresh encoder state.

@@ -126,24 +126,13 @@ double Median(std::vector<double> v) {
 
 double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
     const size_t n = std::min(a.size(), b.size());
-    if (n < 2)
-        return 0;
     // Compare the two envelopes at the same relative time.
     std::vector<double> x(n), y(n);
     for (size_t k = 0; k < n; ++k) {
         x[k] = a[k * a.size() / n];
         y[k] = b[k * b.size() / n];
     }
-    double mx = 0, my = 0;
-    for (size_t k = 0; k < n; ++k)
-        mx += x[k] / n, my += y[k] / n;
-    double sxy = 0, sxx = 0, syy = 0;
-    for (size_t k = 0; k < n; ++k) {
-        sxy += (x[k] - mx) * (y[k] - my);
-        sxx += (x[k] - mx) * (x[k] - mx);
-        syy += (y[k] - my) * (y[k] - my);
-    }
-    return sxy / std::sqrt(sxx * syy + 1e-9);
+    return PearsonCorrelation(x, y);
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-double MedianPeriod(const std::vector<int16_t>& x, double minRms) {
+std::vector<double> StretchPeriods(const std::vector<int16_t>& x, double minRms, int hop) {
     std::vector<double> periods;
-    for (size_t s = 0; s + 800 <= x.size(); s += 400) {
+    for (size_t s = 0; s + 800 <= x.size(); s += static_cast<size_t>(hop)) {
+        periods.push_back(0);
         double e = 0;
         for (int i = 0; i < 800; ++i)
             e += double(x[s + i]) * x[s + i];
@@ -25,10 +26,32 @@ double MedianPeriod(const std::vector<int16_t>& x, double minRms) {
                 best = r, lag = l;
         }
         if (best > 0.6)
-            periods.push_back(lag);
+            periods.back() = lag;
     }
+    return periods;
+}
+
+double MedianPeriod(const std::vector<int16_t>& x, double minRms) {
+    std::vector<double> periods = StretchPeriods(x, minRms, 400);
+    periods.erase(std::remove(periods.begin(), periods.end(), 0.0), periods.end());
     if (periods.empty())
         return 0;
     std::sort(periods.begin(), periods.end());
     return periods[periods.size() / 2];
+}
+
+double PearsonCorrelation(const std::vector<double>& x, const std::vector<double>& y) {
+    const size_t n = std::min(x.size(), y.size());
+    if (n < 2)
+        return 0;
+    double mx = 0, my = 0;
+    for (size_t k = 0; k < n; ++k)
+        mx += x[k] / n, my += y[k] / n;
+    double sxy = 0, sxx = 0, syy = 0;
+    for (size_t k = 0; k < n; ++k) {
+        sxy += (x[k] - mx) * (y[k] - my);
+        sxx += (x[k] - mx) * (x[k] - mx);
+        syy += (y[k] - my) * (y[k] - my);
+    }
+    return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0;
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "testing/temp_folder.h"
-#include "tts_tool_testdata.h"
+#include "tts_lp_output_testdata.h"
 
 namespace {
 
@@ -44,40 +44,10 @@ int ExitCode(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// One sentence of the output: its word lines and its five array lines split into fields.
-struct Sentence {
-    std::vector<std::vector<std::string>> words;
-    std::string phones;
-    std::vector<std::vector<int>> arrays;  // bnd, pit, ldur, rdur
-};
-
-std::vector<int> Numbers(const std::string& text) {
-    std::vector<int> values;
-    std::istringstream in(text);
-    for (int v; in >> v;)
-        values.push_back(v);
-    return values;
-}
+using Sentence = LpSentence;
 
 std::vector<Sentence> Sentences(const ToolOutcome& run) {
-    std::vector<Sentence> sentences(1);
-    for (const std::string& line : run.lines) {
-        Sentence& s = sentences.back();
-        if (line.empty()) {
-            sentences.emplace_back();
-            continue;
-        }
-        std::vector<std::string> fields = ToolFields(line);
-        if (fields.size() == 2 && fields[0] == "phones")
-            s.phones = fields[1];
-        else if (fields.size() == 2 &&
-                 (fields[0] == "bnd" || fields[0] == "pit" || fields[0] == "ldur" || fields[0] == "rdur"))
-            s.arrays.push_back(Numbers(fields[1]));
-        else
-            s.words.push_back(fields);
-    }
-    sentences.pop_back();
-    return sentences;
+    return LpSentences(run);
 }
 
 ToolOutcome RunLp(const std::string& input, const std::string& options, const CDataFolder& data) {

@@ -79,7 +79,7 @@ protected:
 
 TEST_F(GeneratedVoiceCoverage, HeldOutSentencesMissAtMostHalfAPercentOfTheirDiphones) {
     int unread = 0;
-    const std::vector<std::string> texts = Texts(VOICE_SOURCE_DIR "/select/heldout_sentences.txt");
+    const std::vector<std::string> texts = Texts(HELDOUT_SENTENCES);
     ASSERT_EQ(texts.size(), 200u);
     const std::vector<PhoneString> phones = Phones(texts, &unread);
     EXPECT_EQ(unread, 0);
