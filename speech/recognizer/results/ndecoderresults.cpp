@@ -110,14 +110,15 @@ void NDecoderResults::setStateResultsLattice(StateLattice const& lattice) {
     m_stateLattice = lattice;
     if (lattice.scaleSet())
         m_stateLattice.setScale(lattice.scale());
-    // The search's lattice begins at the first recorded ends, each holding the score of the path
-    // up to there. One root at frame 0 in front of them puts that score on an arc, so that every
+    // A lattice that begins at recorded ends, each holding the score of the path up to there,
+    // gets one root at frame 0 in front of them that puts that score on an arc, so that every
     // lattice path adds up to its whole score and paths with different first words compare.
     const NLinkedList<unsigned int> starts = m_stateLattice.startNodes();
-    if (starts.size() > 0) {
-        const unsigned int root = m_stateLattice.addNode(NHistoryRecord{NHistoryRecord::kNoState, 0, 0});
+    const NHistoryRecord root{NHistoryRecord::kNoState, 0, 0};
+    if (starts.size() > 1 || (starts.size() == 1 && !(m_stateLattice.node(starts.head()).content == root))) {
+        const unsigned int added = m_stateLattice.addNode(root);
         for (auto* p = starts.firstElement(); p != nullptr; p = p->m_pNext)
-            m_stateLattice.addArc(root, p->m_tValue, m_stateLattice.node(p->m_tValue).content.score);
+            m_stateLattice.addArc(added, p->m_tValue, m_stateLattice.node(p->m_tValue).content.score);
     }
     m_bLatticeSet = true;
     m_nNBestSize = 0;
