@@ -1396,6 +1396,20 @@ TEST(VrtoolTest, DecodePrintsSegmentsNBestListsAndWritesLatticesThatReadBack) {
             << name;
         std::remove((lattices + "/" + name).c_str());
     }
+    // An empty file has no words, segments or hypotheses; its lattices hold the start alone.
+    WriteBytes(files.path("empty.htk"), "");
+    const ToolRun empty = files.decode({"--grammar-section", "grammar", "--segments", "--nbest", "2",
+                                        "--lattice", lattices, files.path("empty.htk")});
+    EXPECT_EQ(empty.nStatus, 0) << empty.sError;
+    EXPECT_EQ(empty.sOutput, "DIR/empty.htk\t\n");
+    for (char const* name : {"empty.lat", "empty.nbest.lat"}) {
+        NHTKNetwork lattice;
+        lattice.setScale(1024.0f);
+        lattice.read(NString((lattices + "/" + name).c_str()));
+        EXPECT_LE(lattice.numNodes(), 1u) << name;
+        EXPECT_EQ(lattice.numArcs(), 0u) << name;
+        std::remove((lattices + "/" + name).c_str());
+    }
     rmdir(lattices.c_str());
 
     // A lattice folder that is missing or not a folder, and counts that are not counts.
