@@ -104,8 +104,32 @@ public:
     // On a network whose arcs all lead forward: makes every arc score at most 0, the best path 0,
     // and adds the best path's old score to `offset`.
     void normaliseArcScores(A& offset);
-    // The nodes of the highest-scoring path from a start node to an end node, first to last.
+    struct NScoredNode;
+    struct NAStarNBestTheory;
+    struct NAStarNBestHistoryRecord {
+        unsigned int node = 0;
+        unsigned int parent = 0;
+    };
+    struct NSinglePath {
+        NLinkedList<unsigned int> nodes;
+        A score = A();
+    };
+    struct NSinglePathContent {
+        NLinkedList<N> contents;
+        A score = A();
+    };
+    // The nodes of the highest-scoring path from a start node to an end node, first to last;
+    // empty without a start node. Refuses positive arc scores, and start nodes that lead only
+    // into cycles.
     NLinkedList<unsigned int> bestPath() const;
+    // The best paths, best first, of a network whose arcs all lead to higher node indices.
+    NLinkedList<NSinglePath> bestPaths(unsigned const& maxPaths) const;
+    // As bestPaths, keeping only paths whose node contents differ; at most maxComplete complete
+    // paths are looked at (0: no limit), and maxPaths 0 gives the first one.
+    NLinkedList<NSinglePathContent> bestPathsDiffContent(unsigned const& maxPaths,
+                                                         unsigned const& maxComplete) const;
+    // True when the live arcs run by source, then by strictly ascending destination.
+    bool checkSortedArcs() const;
 
     // Asks every node reachable from the start nodes for its leaving arcs once, so that a network
     // that makes its arcs on demand is made whole.
@@ -168,6 +192,14 @@ protected:
     // The live nodes, in index order, whose `list` is empty.
     NLinkedList<unsigned int> nodesWithEmpty(NPoolLinkedList<unsigned int> Node::*list) const;
     void bucketHeader();
+    void checkForwardArcs() const;
+    // The best score from each node to an end node; `known` marks the live nodes.
+    std::vector<A> completionScores(std::vector<char>& known) const;
+    // A* over the lattice with exact completions; `complete` gets each finished path, best
+    // first, and answers whether to go on.
+    template <class Complete>
+    void searchNBest(Complete const& complete) const;
+    static bool SameContents(NLinkedList<N> const& a, NLinkedList<N> const& b);
 
     Node* m_pNodes;
     NAutoArray<Arc> m_arcs;
@@ -179,6 +211,7 @@ protected:
     float m_fNodeGrowthFactor;
 };
 
+#include "networks/nnetwork_bestpaths.h"
 #include "networks/nnetwork_graph.h"
 #include "networks/nnetwork_merge.h"
 #include "networks/nnetwork_order.h"

@@ -97,19 +97,7 @@ template <class N, class A>
 bool NNetwork<N, A>::sortArcs() {
     if (m_nNumArcs == 0)
         return true;
-    long long previousFrom = -1;
-    long long previousTo = -1;
-    bool ordered = true;
-    for (unsigned int a = 0; a < m_nNumArcs && ordered; ++a) {
-        if (!m_arcs[a].ok)
-            continue;
-        const long long from = m_arcs[a].from;
-        const long long to = m_arcs[a].to;
-        ordered = from > previousFrom || (from == previousFrom && to > previousTo);
-        previousFrom = from;
-        previousTo = to;
-    }
-    if (ordered)
+    if (checkSortedArcs())
         return true;
     std::vector<unsigned int> order;
     std::vector<std::pair<unsigned int, unsigned int>> pairs;

@@ -1,6 +1,6 @@
 #pragma once
 // NNetwork: the stringy topological sort that the search-lattice encoder relies on, the score
-// migration and normalisation done with it, and the best path. Included by nnetwork.h only.
+// migration and normalisation done with it. Included by nnetwork.h only.
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -41,9 +41,10 @@ bool NNetwork<N, A>::stringySort(NNetwork const& source) {
     for (unsigned int n : order)
         addNode(source.node(n).content);
     for (unsigned int n : order) {
+        // Arcs to one destination come out in the reverse of their list order.
         std::vector<unsigned int> leaving;
         for (auto* p = source.node(n).outArcs.firstElement(); p != nullptr; p = p->m_pNext)
-            leaving.push_back(p->m_tValue);
+            leaving.insert(leaving.begin(), p->m_tValue);
         std::stable_sort(leaving.begin(), leaving.end(), [&](unsigned int a, unsigned int b) {
             return newIndex[source.arc(a).to] < newIndex[source.arc(b).to];
         });
@@ -93,8 +94,11 @@ bool NNetwork<N, A>::stringySortAndMigrateScores(NNetwork const& source, A& offs
 template <class N, class A>
 void NNetwork<N, A>::normaliseArcScores(A& offset) {
     const NLinkedList<unsigned int> path = bestPath();
+    if (path.size() == 0)
+        return;
     A total = A();
     for (auto* p = path.firstElement(); p != nullptr && p->m_pNext != nullptr; p = p->m_pNext) {
+        // The best of parallel arcs: the path's score as bestPath counted it.
         A best = std::numeric_limits<A>::lowest();
         for (auto* q = m_pNodes[p->m_tValue].outArcs.firstElement(); q != nullptr; q = q->m_pNext)
             if (m_arcs[q->m_tValue].to == p->m_pNext->m_tValue)
@@ -105,9 +109,11 @@ void NNetwork<N, A>::normaliseArcScores(A& offset) {
     for (unsigned int n = m_nNumNodes; n-- > 0;) {
         if (!m_pNodes[n].ok || m_pNodes[n].outArcs.firstElement() == nullptr)
             continue;
+        // Clamped at 0, so that a start node whose paths all fall short of the best path keeps
+        // that shortfall: every complete path then loses the same amount.
         A p = std::numeric_limits<A>::max();
         for (auto* q = m_pNodes[n].outArcs.firstElement(); q != nullptr; q = q->m_pNext)
-            p = std::min(p, potential[m_arcs[q->m_tValue].to] - m_arcs[q->m_tValue].content);
+            p = std::min(p, std::min(A(), potential[m_arcs[q->m_tValue].to] - m_arcs[q->m_tValue].content));
         potential[n] = p;
     }
     for (unsigned int n = 0; n < m_nNumNodes; ++n) {
@@ -118,58 +124,4 @@ void NNetwork<N, A>::normaliseArcScores(A& offset) {
                 m_arcs[q->m_tValue].content - (potential[m_arcs[q->m_tValue].to] - potential[n]);
     }
     offset = offset + total;
-}
-
-template <class N, class A>
-NLinkedList<unsigned int> NNetwork<N, A>::bestPath() const {
-    std::vector<unsigned int> waiting(m_nNumNodes, 0);
-    for (unsigned int n = 0; n < m_nNumNodes; ++n) {
-        if (!m_pNodes[n].ok)
-            continue;
-        for (auto* p = m_pNodes[n].outArcs.firstElement(); p != nullptr; p = p->m_pNext) {
-            if (arcScore(m_arcs[p->m_tValue].content) > 0.0f)
-                Error::chuck("NNetwork::bestPaths() - Network has positive-valued arcs");
-            ++waiting[m_arcs[p->m_tValue].to];
-        }
-    }
-    const double kUnreached = -std::numeric_limits<double>::infinity();
-    std::vector<double> best(m_nNumNodes, kUnreached);
-    std::vector<unsigned int> from(m_nNumNodes, kNone);
-    std::vector<unsigned int> ready;
-    for (unsigned int n = 0; n < m_nNumNodes; ++n)
-        if (m_pNodes[n].ok && waiting[n] == 0) {
-            best[n] = 0.0;
-            ready.push_back(n);
-        }
-    unsigned int nEnd = kNone;
-    unsigned int nDone = 0;
-    while (!ready.empty()) {
-        const unsigned int n = ready.back();
-        ready.pop_back();
-        ++nDone;
-        if (m_pNodes[n].outArcs.firstElement() == nullptr && (nEnd == kNone || best[n] > best[nEnd]))
-            nEnd = n;
-        for (auto* p = m_pNodes[n].outArcs.firstElement(); p != nullptr; p = p->m_pNext) {
-            const unsigned int to = m_arcs[p->m_tValue].to;
-            const double score = best[n] + arcScore(m_arcs[p->m_tValue].content);
-            if (score > best[to]) {
-                best[to] = score;
-                from[to] = n;
-            }
-            if (--waiting[to] == 0)
-                ready.push_back(to);
-        }
-    }
-    unsigned int nLive = 0;
-    for (unsigned int n = 0; n < m_nNumNodes; ++n)
-        nLive += m_pNodes[n].ok ? 1 : 0;
-    if (nDone < nLive)
-        Error::chuck("NNetwork::bestPaths() - network has a cycle");
-    std::vector<unsigned int> reversed;
-    for (unsigned int n = nEnd; n != kNone; n = from[n])
-        reversed.push_back(n);
-    NLinkedList<unsigned int> path;
-    for (auto it = reversed.rbegin(); it != reversed.rend(); ++it)
-        path.append(*it);
-    return path;
 }

@@ -63,10 +63,14 @@ VrtoolCommand const kCommands[] = {
      "--pcg saves it as a precompiled grammar, --export writes its states, arcs and result markers as "
      "network text",
      VrtoolRecnet},
-    {"decode", "--config ENGINE.cfg --grammar-section NAME [--root DIR] [--grammar TEXT] FILE...",
+    {"decode",
+     "--config ENGINE.cfg --grammar-section NAME [--root DIR] [--grammar TEXT] [--segments] [--nbest N] "
+     "[--lattice DIR] FILE...",
      "each .raw audio file (through the section \"acanal\") or .htk feature file searched over the section's "
      "recognition network (or that of TEXT) with the beam of the section \"search\": one \"FILE TAB words\" "
-     "line per file",
+     "line per file, followed by its \"seg START END WORD\" lines, its \"nbest RANK SCORE TAB words\" lines "
+     "and "
+     "its lattices DIR/NAME.lat and DIR/NAME.nbest.lat when asked",
      VrtoolDecode},
 };
 

@@ -1,5 +1,6 @@
 // vrtool decode: every audio or feature file through the time-synchronous search over the
-// recognition network of one grammar section, one "file TAB words" line per file. The beam comes
+// recognition network of one grammar section, one "file TAB words" line per file, followed on
+// request by the file's word segments, N best word sequences and word lattices. The beam comes
 // from the engine's "search" section, so that what is measured is what the data set configures.
 #include <cmath>
 #include <cstdio>
@@ -13,18 +14,33 @@
 #include "networks/ngrammarsection.h"
 #include "networks/nstatenetwork_sentences.h"
 #include "networks/tsrecognitionnetwork.h"
+#include "results/ndecoderresults.h"
 #include "search/nshrtimesyncsearch.h"
 #include "tools/vrtool_audio.h"
 #include "tools/vrtool_commands.h"
+#include "tools/vrtool_decode_results.h"
 #include "tools/vrtool_engine.h"
 
 namespace {
+
+// Histories kept per state for N-best lists and lattices when the grammar section asks for none.
+constexpr unsigned int kLatticeHistories = 4;
 
 struct DecodeArguments {
     std::string config, section, root, grammar;
     bool hasGrammar = false;
     std::vector<std::string> files;
+    VrtoolDecodeOutputs outputs;
 };
+
+// A count of 1 or more, all digits.
+bool Count(char const* text, unsigned int& out) {
+    const std::string digits = text;
+    if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    out = static_cast<unsigned int>(std::stoul(digits));
+    return out > 0;
+}
 
 bool Parse(int argc, char** argv, DecodeArguments& out) {
     for (int i = 0; i < argc; ++i) {
@@ -36,6 +52,13 @@ bool Parse(int argc, char** argv, DecodeArguments& out) {
             out.section = argv[++i];
         else if (option == "--root" && hasValue)
             out.root = argv[++i];
+        else if (option == "--segments")
+            out.outputs.segments = true;
+        else if (option == "--nbest" && hasValue) {
+            if (!Count(argv[++i], out.outputs.nbest))
+                return false;
+        } else if (option == "--lattice" && hasValue)
+            out.outputs.latticeDir = argv[++i];
         else if (option == "--grammar" && hasValue && !out.hasGrammar) {
             out.grammar = argv[++i];
             out.hasGrammar = true;
@@ -70,6 +93,9 @@ int VrtoolDecode(int argc, char** argv) {
     const NGrammarSection section(engine, NString(arguments.section.c_str()));
     NConfigSection const& settings = engine.section("search");
     VrtoolCheckInputs(arguments.files);
+    VrtoolDecodeOutputs const& outputs = arguments.outputs;
+    if (!outputs.latticeDir.empty())
+        VrtoolCheckLatticeDir(outputs.latticeDir);
     const std::unique_ptr<TSRecognitionNetwork> network =
         VrtoolGrammarNetwork(section, arguments.hasGrammar ? &arguments.grammar : nullptr);
     NStateNetwork const& states = *network->stateNetworkP();
@@ -84,6 +110,12 @@ int VrtoolDecode(int argc, char** argv) {
     VrtoolInitAnalysis(analysis, engine);
     NSHRTimeSyncSearch search;
     search.configure(models, &states, margin, 0, 65535, false);
+    NDecoderResults results;
+    if (outputs.any())
+        search.configureHistories(true, true);
+    if (outputs.needsLattice())
+        search.enableLatticeDecoding(network->iNumHistories() > 0 ? network->iNumHistories()
+                                                                  : kLatticeHistories);
     const NCompletionVector none;
     std::string output;
     for (std::string const& name : arguments.files) {
@@ -91,6 +123,14 @@ int VrtoolDecode(int argc, char** argv) {
         VrtoolFrames(analysis, name, [&](NFrame const& frame) { search.processFrame(frame, none, 0); });
         search.stop();
         output += name + "\t" + Words(search, states, section.dictionary().dictP()) + "\n";
+        if (!outputs.any())
+            continue;
+        results.configure(nullptr, section.dictionary().dictP(), &states, models, nullptr);
+        results.setFrameLen(1.0f / analysis.get_framerate());
+        results.setStateResults(search.bestPath());
+        if (outputs.needsLattice())
+            results.setStateResultsLattice(search.multiPath(margin));
+        VrtoolDecodeResults(results, outputs, name, output);
     }
     std::fwrite(output.data(), 1, output.size(), stdout);
     return 0;

@@ -18,6 +18,7 @@
 #include "frontend/nfrmbuff.h"
 #include "hangul_charset.h"
 #include "models/ndistrloader.h"
+#include "networks/nhtknetwork.h"
 #include "train/fixed_point_model_writer.h"
 
 namespace {
@@ -1361,6 +1362,66 @@ TEST(VrtoolTest, DecodeOfAPrecompiledGrammarGivesTheWordsOfItsGrammar) {
     ASSERT_EQ(grammar.nStatus, 0) << grammar.sError;
     EXPECT_EQ(precompiled.sOutput, grammar.sOutput);
     EXPECT_EQ(Lines(grammar.sOutput).size(), 3u);
+}
+
+TEST(VrtoolTest, DecodePrintsSegmentsNBestListsAndWritesLatticesThatReadBack) {
+    DecodeFiles files;
+    const std::string three = files.features("three.htk", 3), two = files.features("two.htk", 2);
+    const std::string lattices = files.path("lattices");
+    ASSERT_EQ(mkdir(lattices.c_str(), 0700), 0);
+    const ToolRun run = files.decode(
+        {"--grammar-section", "grammar", "--segments", "--nbest", "3", "--lattice", lattices, three, two});
+    ASSERT_EQ(run.nStatus, 0) << run.sError;
+    // Each word's first frame and the frame after its last, at 100 frames a second; the best
+    // hypothesis is the file's words with the search's score.
+    const std::vector<std::string> lines = Lines(run.sOutput);
+    ASSERT_GE(lines.size(), 7u) << run.sOutput;
+    EXPECT_EQ(lines[0], "DIR/three.htk\ta aa");
+    EXPECT_EQ(lines[1], "seg 0 8 a");
+    EXPECT_EQ(lines[2], "seg 8 24 aa");
+    EXPECT_EQ(lines[3].rfind("nbest 1 -", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[3].substr(lines[3].find('\t')), "\ta aa");
+    const size_t next = std::find(lines.begin(), lines.end(), "DIR/two.htk\ta a") - lines.begin();
+    ASSERT_LT(next + 3, lines.size()) << run.sOutput;
+    EXPECT_EQ(lines[next + 1], "seg 0 8 a");
+    EXPECT_EQ(lines[next + 2], "seg 8 16 a");
+    EXPECT_EQ(lines[next + 3].substr(0, 8), "nbest 1 ");
+    for (char const* name : {"three.lat", "three.nbest.lat", "two.lat", "two.nbest.lat"}) {
+        NHTKNetwork lattice;
+        lattice.setScale(1024.0f);
+        lattice.read(NString((lattices + "/" + name).c_str()));
+        EXPECT_GE(lattice.numNodes(), 3u) << name;
+        EXPECT_EQ(Text(lattice.header()[NString("UTTERANCE")]),
+                  std::string(name).substr(0, name[1] == 'h' ? 5 : 3))
+            << name;
+        std::remove((lattices + "/" + name).c_str());
+    }
+    // An empty file has no words, segments or hypotheses; its lattices hold the start alone.
+    WriteBytes(files.path("empty.htk"), "");
+    const ToolRun empty = files.decode({"--grammar-section", "grammar", "--segments", "--nbest", "2",
+                                        "--lattice", lattices, files.path("empty.htk")});
+    EXPECT_EQ(empty.nStatus, 0) << empty.sError;
+    EXPECT_EQ(empty.sOutput, "DIR/empty.htk\t\n");
+    for (char const* name : {"empty.lat", "empty.nbest.lat"}) {
+        NHTKNetwork lattice;
+        lattice.setScale(1024.0f);
+        lattice.read(NString((lattices + "/" + name).c_str()));
+        EXPECT_LE(lattice.numNodes(), 1u) << name;
+        EXPECT_EQ(lattice.numArcs(), 0u) << name;
+        std::remove((lattices + "/" + name).c_str());
+    }
+    rmdir(lattices.c_str());
+
+    // A lattice folder that is missing or not a folder, and counts that are not counts.
+    for (std::string const& folder : {files.path("missing"), three}) {
+        const ToolRun refused = files.decode({"--grammar-section", "grammar", "--lattice", folder, two});
+        EXPECT_EQ(refused.nStatus, 1) << folder;
+        EXPECT_EQ(refused.sOutput, "") << folder;
+        EXPECT_EQ(refused.sError.rfind("vrtool decode: decode - the lattice folder DIR/", 0), 0u)
+            << refused.sError;
+    }
+    for (char const* count : {"0", "x", "-2", "12345678"})
+        EXPECT_EQ(files.decode({"--grammar-section", "grammar", "--nbest", count, two}).nStatus, 2) << count;
 }
 
 TEST(VrtoolTest, DecodeRefusesBadCallsFilesAndSettingsBeforePrintingAnything) {
