@@ -1,17 +1,17 @@
 #include "Navi/behaviour_manager.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "Navi/behaviors/abehavior.h"
-#include "library/navi_map_cells.h"
-#include "library/navi_print.h"
+#include "Navi/behaviors/robot_moved.h"
 #include "catalog/das_records.h"
 #include "catalog/das_service_message.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/playback_service_message.h"
 #include "library/grid_map.h"
+#include "library/navi_map_cells.h"
+#include "library/navi_print.h"
 #include "osal/debug.h"
 
 namespace {
@@ -23,10 +23,6 @@ constexpr int kPause = 0;
 constexpr int kResume = 1;
 constexpr int kStopTimeMs = 300;
 constexpr int kStopOriginNavigation = 1;
-
-// The robot has moved when it went this far or turned this much since the last move.
-constexpr int kMovedDistanceMm = 10;
-constexpr int kMovedTheta = 100;
 
 constexpr int kAroundStatePeriod = 50;
 constexpr int kMajority = 3;
@@ -288,9 +284,9 @@ int CBehavior::HandlerPublishSensorData(AServiceMessage* message, XYThetaInt32_t
 }
 
 void CBehavior::CheckLogicalStuck(const XYThetaInt32_t& pose, XYThetaInt32_t* homingPoses) {
-    const bool bMoved = std::abs(pose.nXmm - m_pstLastMovedPose->nXmm) >= kMovedDistanceMm ||
-                        std::abs(pose.nYmm - m_pstLastMovedPose->nYmm) >= kMovedDistanceMm ||
-                        std::abs(pose.nTheta - m_pstLastMovedPose->nTheta) >= kMovedTheta;
+    const bool bMoved =
+        NAVI_HasMoved(pose.nXmm - m_pstLastMovedPose->nXmm, pose.nYmm - m_pstLastMovedPose->nYmm,
+                      pose.nTheta - m_pstLastMovedPose->nTheta);
     if (bMoved) {
         *m_pstLastMovedPose = pose;
         m_nNoMotionCount = 0;

@@ -3,10 +3,11 @@
 #include <bitset>
 
 #include "Navi/behaviors/behavior_table.h"
-#include "library/navi_print.h"
+#include "Navi/behaviors/robot_moved.h"
 #include "catalog/das_service_message.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
+#include "library/navi_print.h"
 
 REGISTER_BEHAVIOR(CBehaviorDocking, eNAVIGATION_BEHAVIOR_DOCKING);
 
@@ -25,7 +26,7 @@ constexpr int kNavigationOrigin = 1;
 constexpr int kSilentGroupWindows = 6;
 constexpr int kSilentGroupLimit = 30;
 
-// Packets with an unchanged odometry triple before the robot backs off, and the back-off.
+// Packets without motion of the odometry before the robot backs off, and the back-off.
 constexpr int kNoMotionLimit = 750;
 constexpr int kBackOffPackets = 50;
 constexpr int kBackOffVelocity = -100;
@@ -186,12 +187,17 @@ int CBehaviorDocking::ExcuteBehaviorDocking(AServiceMessage* message) {
 
 int CBehaviorDocking::LogicalStuckPrevent(SensorData_t* sensor) {
     const int32_t anOdometry[3] = {sensor->m_nOdometryTheta, sensor->m_nOdometryXmm, sensor->m_nOdometryYmm};
-    const bool bUnchanged = anOdometry[0] == s_anOdometry[0] && anOdometry[1] == s_anOdometry[1] &&
-                            anOdometry[2] == s_anOdometry[2];
-    m_nNoMotionCount = bUnchanged ? m_nNoMotionCount + 1 : 0;
+    // Measured from where the odometry last moved, not packet to packet: the heading of a robot
+    // held in place (pushing into two chair legs) still changes by the gyro's noise in nearly
+    // every packet, and an exact comparison never saw it stand still.
+    const bool bMoved = NAVI_HasMoved(anOdometry[1] - s_anOdometry[1], anOdometry[2] - s_anOdometry[2],
+                                      anOdometry[0] - s_anOdometry[0]);
+    m_nNoMotionCount = bMoved ? 0 : m_nNoMotionCount + 1;
     if (s_nBackOffCount == 0) {
-        for (int i = 0; i < 3; ++i)
-            s_anOdometry[i] = anOdometry[i];
+        if (bMoved) {
+            for (int i = 0; i < 3; ++i)
+                s_anOdometry[i] = anOdometry[i];
+        }
         if (m_nNoMotionCount <= kNoMotionLimit)
             return 0;
     }

@@ -509,6 +509,49 @@ TEST_F(DockingTest, StandingStillBacksOffAndRestarts) {
     EXPECT_EQ(Motions(), std::vector<Command_t>{Velocity(5, 0)});
 }
 
+// A robot held in place (pushing between two chair legs) is standing still whatever its
+// odometry does below the motion threshold: the heading wanders by the gyro's noise in nearly
+// every packet, the position creeps by a few millimetres. Turning a degree is motion.
+TEST_F(DockingTest, HeldInPlaceBacksOffWhateverTheOdometrysNoise) {
+    struct Case_t {
+        const char* pcName;
+        int (*pfnTheta)(int packet);
+        int (*pfnCreepMm)(int packet);
+        int nBackOffStart;  // 0: no back-off within the packets sent
+    };
+    const Case_t astCases[] = {
+        {"held exactly", [](int) { return 0; }, [](int) { return 0; }, 751},
+        {"heading noise of 7 hundredths", [](int i) { return (i % 3 - 1) * 7; }, [](int) { return 0; }, 751},
+        {"heading noise of 99 hundredths", [](int i) { return i % 2 == 0 ? 99 : 0; }, [](int) { return 0; },
+         751},
+        {"creeps 9 mm", [](int) { return 0; }, [](int i) { return i * 9 / 800; }, 751},
+        {"turns a degree every 500 packets", [](int i) { return i / 500 * 100; }, [](int) { return 0; }, 0},
+        {"moves 10 mm every 500 packets", [](int) { return 0; }, [](int i) { return i / 500 * 10; }, 0},
+    };
+    for (const Case_t& c : astCases) {
+        SCOPED_TRACE(c.pcName);
+        StartDiagnosis();
+        Look_t stLook = Receivers(C_FAR, C_FAR);
+        Sensor(stLook);
+        Motions();
+        int nBackOffStart = 0;
+        for (int i = 1; i <= 800 && nBackOffStart == 0; ++i) {
+            stLook.nOdometryTheta = c.pfnTheta(i);
+            stLook.nOdometryCreepMm = c.pfnCreepMm(i);
+            ASSERT_EQ(Sensor(stLook, true), eBEHAVIOR_STATUS_RUNNING);
+            for (const Command_t& stCommand : Motions()) {
+                if (stCommand == Velocity(-100, 0, 0))
+                    nBackOffStart = i;
+            }
+        }
+        EXPECT_EQ(nBackOffStart, c.nBackOffStart);
+        // The back-off runs to its end, so the next case starts from a robot that moves.
+        for (int i = 0; i < 60; ++i)
+            Sensor(stLook);
+        Motions();
+    }
+}
+
 // More than 30 groups of six windows without any bit end the docking; one window with a bit
 // starts the count again.
 TEST_F(DockingTest, LongSilenceEndsTheDocking) {

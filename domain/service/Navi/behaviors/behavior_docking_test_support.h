@@ -10,6 +10,7 @@
 
 #include "Navi/behaviors/behavior_docking.h"
 #include "Navi/behaviors/navi_behavior_fixture.h"
+#include "Navi/behaviors/robot_moved.h"
 #include "Navi/navi_behavior_test_support.h"
 #include "catalog/das_service_message.h"
 #include "catalog/motion_numbers.h"
@@ -43,6 +44,7 @@ struct Look_t {
     int nY = 0;
     int nTheta = 0;
     int nOdometryTheta = 0;
+    int nOdometryCreepMm = 0;  // added to the odometry's x
 };
 
 inline Look_t Receivers(uint8_t r0, uint8_t r1, uint8_t r2 = 0, uint8_t r3 = 0) {
@@ -115,14 +117,14 @@ inline std::vector<Command_t> Motions() {
     return vecCommands;
 }
 
-// A sensor packet showing `look`. Every packet moves the odometry, so the stuck watch stays
-// quiet unless a test holds it.
+// A sensor packet showing `look`. Every packet moves the odometry as far as counts as motion,
+// so the stuck watch stays quiet unless a test holds it.
 inline SensorData_t Packet(const Look_t& look, bool holdOdometry = false) {
     static int s_nOdometryX = 0;
     if (!holdOdometry)
-        ++s_nOdometryX;
+        s_nOdometryX += NAVI_MOVED_DISTANCE_MM;
     SensorData_t stSensor = navi_test::MakeSensor(look.nX, look.nY, look.nTheta);
-    stSensor.m_nOdometryXmm = s_nOdometryX;
+    stSensor.m_nOdometryXmm = s_nOdometryX + look.nOdometryCreepMm;
     stSensor.m_nOdometryTheta = look.nOdometryTheta;
     memcpy(stSensor.m_anDockingSignal, look.anReceiver, 4);
     stSensor.m_anUltrasonic[0] = look.nS1;
