@@ -31,6 +31,11 @@ constexpr int kSillRows[5] = {0, 100, 200, -100, -200};
 
 enum eFloorBits_t { eFLOOR_CLIFF = 0x01, eFLOOR_DOORSILL = 0x02 };
 
+// Below this the side distance sensor of a wall follower's wall side sees the wall beside it.
+int VirtualNearPSD(int longRangeMapping) {
+    return longRangeMapping == CMapBuilder::eLONGRANGE_ON ? kVirtualNearPSDLongRange : kVirtualNearPSD;
+}
+
 MapBuilderPoint_t Point(float x, float y, int kind) {
     return MapBuilderPoint_t{x, y, kind};
 }
@@ -174,7 +179,7 @@ int CMapBuilder::CheckVirtualObstacleMapping(SensorData_t* data, int state) {
         return 0;
     const bool bLongRange = m_nLongRangeMapping == eLONGRANGE_ON;
     const int A = bLongRange ? kVirtualNearUSSLongRange : kVirtualNearUSS;
-    const int B = bLongRange ? kVirtualNearPSDLongRange : kVirtualNearPSD;
+    const int B = VirtualNearPSD(m_nLongRangeMapping);
     int nWall;
     if (state == eWALLFOLLOW_LEFT)
         nWall = 0;
@@ -197,6 +202,11 @@ int CMapBuilder::GenerateVirtualObstaclePoint(SensorData_t* data, MapBuilderPoin
     // side, not beside it. At a narrow gap's mouth the far jamb then draws the wall across the
     // gap, and the floor behind is shut out for good.
     if (m_bTurnedOnly)
+        return 0;
+    // The wall side's front ultrasonic sensor looks ahead: alone it sees what lies ahead of the
+    // robot (the far jamb across a narrow gap's mouth), never a wall beside it. Only the side
+    // distance sensor sees the wall the robot follows.
+    if (data->m_anPSDRangemm[state == eWALLFOLLOW_LEFT ? 0 : 1] >= VirtualNearPSD(m_nLongRangeMapping))
         return 0;
     if (capacity <= 0) {
         NAVI_Print("CMapBuilder: Cannot Add Virtual Obstacle caused by Buffer\n");
