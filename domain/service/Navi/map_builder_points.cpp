@@ -36,6 +36,13 @@ int VirtualNearPSD(int longRangeMapping) {
     return longRangeMapping == CMapBuilder::eLONGRANGE_ON ? kVirtualNearPSDLongRange : kVirtualNearPSD;
 }
 
+// The front ultrasonic sensors' mapping distance: farther in long-range mapping.
+int USSMappingDistance(int longRangeMapping, int configured) {
+    const bool bLongRange =
+        longRangeMapping == CMapBuilder::eLONGRANGE_ON || longRangeMapping == CMapBuilder::eLONGRANGE_AT_DOCK;
+    return bLongRange ? kUSSLongRangeDistance : configured;
+}
+
 MapBuilderPoint_t Point(float x, float y, int kind) {
     return MapBuilderPoint_t{x, y, kind};
 }
@@ -140,8 +147,7 @@ int CMapBuilder::GenerateUSSObstaclePoint(SensorData_t* data, MapBuilderPoint_t*
     if (!ArgumentsValid(data, points))
         return 0;
     Counters_t& c = m_stCounters;
-    const bool bLongRange = m_nLongRangeMapping == eLONGRANGE_ON || m_nLongRangeMapping == eLONGRANGE_AT_DOCK;
-    const int D = bLongRange ? kUSSLongRangeDistance : m_nUSSMappingDistance;
+    const int D = USSMappingDistance(m_nLongRangeMapping, m_nUSSMappingDistance);
     const int L = D + kUSSBothMargin < kUSSBothLimit ? D + kUSSBothMargin : kUSSBothLimit;
     const int u1 = data->m_anUltrasonic[0];
     const int u2 = data->m_anUltrasonic[1];
@@ -310,7 +316,19 @@ void CMapBuilder::GenerateBumpObstaclePoint(MapBuilderPoint_t* point, SensorData
     bool bOnSill = false;
     for (int16_t nWord : data->m_anFloor)
         bOnSill = bOnSill || (nWord & eFLOOR_DOORSILL) != 0;
-    *point = Point(static_cast<float>(m_nRobotRadius + 100), 0.0f, bOnSill ? 0 : eNAVI_CELL_BUMP);
+    // Following a wall that its side distance sensor sees beside it, with nothing ahead within
+    // the front ultrasonic sensors' mapping distance, the robot grazed that wall with its side:
+    // the wall is marked already, and a mark ahead would land on the floor the robot heads for
+    // (the middle of a narrow gap it rounds into).
+    bool bGrazedWall = false;
+    if (m_eWallFollowState == eWALLFOLLOW_LEFT || m_eWallFollowState == eWALLFOLLOW_RIGHT) {
+        const int nWall = m_eWallFollowState == eWALLFOLLOW_LEFT ? 0 : 1;
+        const int D = USSMappingDistance(m_nLongRangeMapping, m_nUSSMappingDistance);
+        bGrazedWall = data->m_anPSDRangemm[nWall] < VirtualNearPSD(m_nLongRangeMapping) &&
+                      data->m_anUltrasonic[0] > D && data->m_anUltrasonic[1] > D;
+    }
+    *point =
+        Point(static_cast<float>(m_nRobotRadius + 100), 0.0f, bOnSill || bGrazedWall ? 0 : eNAVI_CELL_BUMP);
 }
 
 void CMapBuilder::SensorDataHandler(SensorData_t* data) {

@@ -272,6 +272,37 @@ TEST_F(MapBuilderTest, BumpMarksTheCellAheadUnlessOnASill) {
     EXPECT_TRUE(CellsWith(eNAVI_CELL_BUMP).empty());
 }
 
+TEST_F(MapBuilderTest, ABumpGrazingTheFollowedWallMarksNothingAhead) {
+    // Rounding a wardrobe's corner into a narrow gap, the robot grazes the corner with its side:
+    // the side sensor sees the wall beside, nothing lies ahead, and a mark 270 mm ahead would
+    // land in the middle of the gap.
+    struct Case {
+        const char* pcName;
+        int nMotionState;  // 1: following a wall on the right, 3: no wall
+        int nSide;         // right side distance sensor, mm
+        int nUltrasonic;   // left front ultrasonic sensor, mm
+        bool bMark;
+    };
+    const Case cases[] = {
+        {"grazing the followed wall", 1, 100, 250, false},
+        {"something ahead within the mapping distance", 1, 100, 60, true},
+        {"the side sensor sees no wall", 1, 300, 250, true},
+        {"following no wall", 3, 100, 250, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcName);
+        Request(eNAVIGATIONSERVICE_REQUEST_CLEARMAP, 0);
+        navi_test::PublishMotionState(12, c.nMotionState);
+        Deliver();
+        SensorData_t s = Moving();
+        s.m_anPSDRangemm[1] = c.nSide;
+        s.m_anUltrasonic[0] = c.nUltrasonic;
+        Send(s);
+        Event(eDASEVENT_BUMPER, 0x10);
+        EXPECT_EQ(CellsWith(eNAVI_CELL_BUMP), (c.bMark ? Cells{{5300, 5000}} : Cells{}));
+    }
+}
+
 TEST_F(MapBuilderTest, WallFollowingLeavesAVirtualWallBesideTheRobot) {
     struct Case {
         int nMotionState;
