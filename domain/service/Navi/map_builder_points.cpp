@@ -31,6 +31,18 @@ constexpr int kSillRows[5] = {0, 100, 200, -100, -200};
 
 enum eFloorBits_t { eFLOOR_CLIFF = 0x01, eFLOOR_DOORSILL = 0x02 };
 
+// Below this the side distance sensor of a wall follower's wall side sees the wall beside it.
+int VirtualNearPSD(int longRangeMapping) {
+    return longRangeMapping == CMapBuilder::eLONGRANGE_ON ? kVirtualNearPSDLongRange : kVirtualNearPSD;
+}
+
+// The front ultrasonic sensors' mapping distance: farther in long-range mapping.
+int USSMappingDistance(int longRangeMapping, int configured) {
+    const bool bLongRange =
+        longRangeMapping == CMapBuilder::eLONGRANGE_ON || longRangeMapping == CMapBuilder::eLONGRANGE_AT_DOCK;
+    return bLongRange ? kUSSLongRangeDistance : configured;
+}
+
 MapBuilderPoint_t Point(float x, float y, int kind) {
     return MapBuilderPoint_t{x, y, kind};
 }
@@ -135,8 +147,7 @@ int CMapBuilder::GenerateUSSObstaclePoint(SensorData_t* data, MapBuilderPoint_t*
     if (!ArgumentsValid(data, points))
         return 0;
     Counters_t& c = m_stCounters;
-    const bool bLongRange = m_nLongRangeMapping == eLONGRANGE_ON || m_nLongRangeMapping == eLONGRANGE_AT_DOCK;
-    const int D = bLongRange ? kUSSLongRangeDistance : m_nUSSMappingDistance;
+    const int D = USSMappingDistance(m_nLongRangeMapping, m_nUSSMappingDistance);
     const int L = D + kUSSBothMargin < kUSSBothLimit ? D + kUSSBothMargin : kUSSBothLimit;
     const int u1 = data->m_anUltrasonic[0];
     const int u2 = data->m_anUltrasonic[1];
@@ -174,7 +185,7 @@ int CMapBuilder::CheckVirtualObstacleMapping(SensorData_t* data, int state) {
         return 0;
     const bool bLongRange = m_nLongRangeMapping == eLONGRANGE_ON;
     const int A = bLongRange ? kVirtualNearUSSLongRange : kVirtualNearUSS;
-    const int B = bLongRange ? kVirtualNearPSDLongRange : kVirtualNearPSD;
+    const int B = VirtualNearPSD(m_nLongRangeMapping);
     int nWall;
     if (state == eWALLFOLLOW_LEFT)
         nWall = 0;
@@ -197,6 +208,11 @@ int CMapBuilder::GenerateVirtualObstaclePoint(SensorData_t* data, MapBuilderPoin
     // side, not beside it. At a narrow gap's mouth the far jamb then draws the wall across the
     // gap, and the floor behind is shut out for good.
     if (m_bTurnedOnly)
+        return 0;
+    // The wall side's front ultrasonic sensor looks ahead: alone it sees what lies ahead of the
+    // robot (the far jamb across a narrow gap's mouth), never a wall beside it. Only the side
+    // distance sensor sees the wall the robot follows.
+    if (data->m_anPSDRangemm[state == eWALLFOLLOW_LEFT ? 0 : 1] >= VirtualNearPSD(m_nLongRangeMapping))
         return 0;
     if (capacity <= 0) {
         NAVI_Print("CMapBuilder: Cannot Add Virtual Obstacle caused by Buffer\n");
@@ -300,7 +316,19 @@ void CMapBuilder::GenerateBumpObstaclePoint(MapBuilderPoint_t* point, SensorData
     bool bOnSill = false;
     for (int16_t nWord : data->m_anFloor)
         bOnSill = bOnSill || (nWord & eFLOOR_DOORSILL) != 0;
-    *point = Point(static_cast<float>(m_nRobotRadius + 100), 0.0f, bOnSill ? 0 : eNAVI_CELL_BUMP);
+    // Following a wall that its side distance sensor sees beside it, with nothing ahead within
+    // the front ultrasonic sensors' mapping distance, the robot grazed that wall with its side:
+    // the wall is marked already, and a mark ahead would land on the floor the robot heads for
+    // (the middle of a narrow gap it rounds into).
+    bool bGrazedWall = false;
+    if (m_eWallFollowState == eWALLFOLLOW_LEFT || m_eWallFollowState == eWALLFOLLOW_RIGHT) {
+        const int nWall = m_eWallFollowState == eWALLFOLLOW_LEFT ? 0 : 1;
+        const int D = USSMappingDistance(m_nLongRangeMapping, m_nUSSMappingDistance);
+        bGrazedWall = data->m_anPSDRangemm[nWall] < VirtualNearPSD(m_nLongRangeMapping) &&
+                      data->m_anUltrasonic[0] > D && data->m_anUltrasonic[1] > D;
+    }
+    *point =
+        Point(static_cast<float>(m_nRobotRadius + 100), 0.0f, bOnSill || bGrazedWall ? 0 : eNAVI_CELL_BUMP);
 }
 
 void CMapBuilder::SensorDataHandler(SensorData_t* data) {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "Navi/navi_behavior_test_support.h"
-#include "library/navi_map_cells.h"
-#include "library/navi_map_test_support.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
+#include "library/navi_map_cells.h"
+#include "library/navi_map_test_support.h"
 #include "osal/host.h"
 
 namespace fs = std::filesystem;
@@ -272,6 +272,37 @@ TEST_F(MapBuilderTest, BumpMarksTheCellAheadUnlessOnASill) {
     EXPECT_TRUE(CellsWith(eNAVI_CELL_BUMP).empty());
 }
 
+TEST_F(MapBuilderTest, ABumpGrazingTheFollowedWallMarksNothingAhead) {
+    // Rounding a wardrobe's corner into a narrow gap, the robot grazes the corner with its side:
+    // the side sensor sees the wall beside, nothing lies ahead, and a mark 270 mm ahead would
+    // land in the middle of the gap.
+    struct Case {
+        const char* pcName;
+        int nMotionState;  // 1: following a wall on the right, 3: no wall
+        int nSide;         // right side distance sensor, mm
+        int nUltrasonic;   // left front ultrasonic sensor, mm
+        bool bMark;
+    };
+    const Case cases[] = {
+        {"grazing the followed wall", 1, 100, 250, false},
+        {"something ahead within the mapping distance", 1, 100, 60, true},
+        {"the side sensor sees no wall", 1, 300, 250, true},
+        {"following no wall", 3, 100, 250, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcName);
+        Request(eNAVIGATIONSERVICE_REQUEST_CLEARMAP, 0);
+        navi_test::PublishMotionState(12, c.nMotionState);
+        Deliver();
+        SensorData_t s = Moving();
+        s.m_anPSDRangemm[1] = c.nSide;
+        s.m_anUltrasonic[0] = c.nUltrasonic;
+        Send(s);
+        Event(eDASEVENT_BUMPER, 0x10);
+        EXPECT_EQ(CellsWith(eNAVI_CELL_BUMP), (c.bMark ? Cells{{5300, 5000}} : Cells{}));
+    }
+}
+
 TEST_F(MapBuilderTest, WallFollowingLeavesAVirtualWallBesideTheRobot) {
     struct Case {
         int nMotionState;
@@ -289,7 +320,7 @@ TEST_F(MapBuilderTest, WallFollowingLeavesAVirtualWallBesideTheRobot) {
         navi_test::PublishMotionState(12, c.nMotionState);
         Deliver();
         SensorData_t s = Moving();
-        s.m_anUltrasonic[c.nNearSide] = 200;
+        s.m_anPSDRangemm[c.nNearSide] = 100;
         Send(s);
         EXPECT_EQ(CellsWith(eNAVI_CELL_VIRTUAL), c.vecWall);
     }
@@ -298,7 +329,7 @@ TEST_F(MapBuilderTest, WallFollowingLeavesAVirtualWallBesideTheRobot) {
     navi_test::PublishMotionState(12, 2);
     Deliver();
     SensorData_t s = Moving();
-    s.m_anUltrasonic[0] = 200;
+    s.m_anPSDRangemm[0] = 100;
     s.m_anUltrasonic[1] = 140;
     Send(s);
     EXPECT_TRUE(CellsWith(eNAVI_CELL_VIRTUAL).empty());
@@ -329,7 +360,7 @@ TEST_F(MapBuilderTest, TurningOnTheSpotDrawsNoVirtualWall) {
         s.m_nOdometryXmm = m_nOdometry;
         s.m_nOdometryYmm = 0;
         s.m_nOdometryTheta = c.nTurn;
-        s.m_anUltrasonic[1] = 200;
+        s.m_anPSDRangemm[1] = 100;
         Send(s);
         EXPECT_EQ(!CellsWith(eNAVI_CELL_VIRTUAL).empty(), c.bWall);
         // Back to heading 0 without a mapped packet in between: the next case starts alike.
@@ -349,7 +380,7 @@ TEST_F(MapBuilderTest, DrivingAtHalfATurnIsNoTurnOnTheSpot) {
     Deliver();
     Request(eNAVIGATIONSERVICE_REQUEST_CLEARMAP, 0);
     SensorData_t s = navi_test::MakeSensor(kX, kY, 0);
-    s.m_anUltrasonic[1] = 200;
+    s.m_anPSDRangemm[1] = 100;
     for (int i = 0; i < 6; ++i) {
         s.m_nOdometryXmm = m_nOdometry -= 7;
         s.m_nOdometryYmm = 0;
@@ -361,7 +392,8 @@ TEST_F(MapBuilderTest, DrivingAtHalfATurnIsNoTurnOnTheSpot) {
 
 TEST_F(MapBuilderTest, AVirtualWallAheadStopsShortOfFloorTheRobotCovered) {
     // Ahead, the robot came through a doorway (covered floor); a cell only seen stays a wall, and
-    // beside the robot the wall is drawn over covered floor too.
+    // beside the robot, where its side distance sensor sees the wall, the wall is drawn over
+    // covered floor too.
     const int kCovered = eNAVI_CELL_COVERED | eNAVI_CELL_OBSERVED;
     m_oMap.SetCellValue(XYInt32_t{5050, 5250}, kCovered);
     m_oMap.SetCellValue(XYInt32_t{5150, 5250}, kCovered);
@@ -370,10 +402,41 @@ TEST_F(MapBuilderTest, AVirtualWallAheadStopsShortOfFloorTheRobotCovered) {
     Deliver();
     SensorData_t s = Moving();
     s.m_anUltrasonic[0] = 200;
+    s.m_anPSDRangemm[0] = 100;
     Send(s);
     EXPECT_EQ(CellsWith(eNAVI_CELL_VIRTUAL), (Cells{{5000, 5200}, {5200, 5200}}));
     EXPECT_EQ(Cell(5000, 5200), kCovered | eNAVI_CELL_VIRTUAL);
     EXPECT_EQ(Cell(5100, 5200), kCovered);
+}
+
+TEST_F(MapBuilderTest, AnObstacleSeenOnlyAheadDrawsNoVirtualWall) {
+    // Following a wardrobe on its right into a narrow gap's mouth, the robot's right front
+    // ultrasonic sensor reads the far jamb ahead while its right side distance sensor sees
+    // nothing beside: a wall drawn beside the robot there lands in the gap and shuts it for good.
+    struct Case {
+        const char* pcName;
+        int nUltrasonic;  // right front ultrasonic sensor, mm
+        int nSide;        // right side distance sensor, mm
+        Cells vecWall;
+    };
+    const Cells kWall = {{5000, 4800}, {5100, 4800}, {5200, 4800}};
+    const Case cases[] = {
+        {"the side sensor sees the wall beside", 250, 100, kWall},
+        {"both sensors read near", 62, 100, kWall},
+        {"only the ultrasonic sensor reads near", 62, 300, {}},
+        {"the side sensor just too far", 62, 150, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcName);
+        Request(eNAVIGATIONSERVICE_REQUEST_CLEARMAP, 0);
+        navi_test::PublishMotionState(12, 1);
+        Deliver();
+        SensorData_t s = Moving();
+        s.m_anUltrasonic[1] = c.nUltrasonic;
+        s.m_anPSDRangemm[1] = c.nSide;
+        Send(s);
+        EXPECT_EQ(CellsWith(eNAVI_CELL_VIRTUAL), c.vecWall);
+    }
 }
 
 TEST_F(MapBuilderTest, EveryPointOfABusyPacketIsDrawn) {
