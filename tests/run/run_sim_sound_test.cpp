@@ -27,6 +27,13 @@ const char* const kBurst = "1,1.5,90,burst.wav,80";
 const char* const kDriving = "7.5,1,90,burst.wav,80";
 const char* const kTurning = "12.5,1,180,burst.wav,80";
 const char* const kOutside = "2,10,0,burst.wav";
+#ifdef CLEANER_INSTRUMENTED
+// The capture device's wait counts the instrumented run's start beside other tests: it has taken
+// almost three minutes.
+const char* const kCaptureWait = "600";
+#else
+const char* const kCaptureWait = "60";
+#endif
 
 std::string Work() {
     static const std::string work = [] {
@@ -251,10 +258,10 @@ TEST_F(RunSimSound, ACaptureDeviceHearsTheRunBlockByBlock) {
         "for i in $(seq 600); do [ -s pid ] && [ -e /dev/shm/sim$(cat pid)_simaudio ] && "
         "[ -e c/root/usr/rcfg/sim/asound.conf ] && break; sleep 0.1; done; "
         "ALSA_CONFIG_PATH=c/root/usr/rcfg/sim/asound.conf CLEANER_ROOT=\"$PWD/c/root\" "
-        "CLEANER_IPC_PREFIX=/sim$(cat pid)_ timeout 60 arecord -q -D plughw:0,1 -f S16_LE -r 16000 -c 1 -t "
-        "raw "
-        "-s 48000 c.raw; status=$?; for i in $(seq 1500); do grep -q \"^  files \" c.log && break; sleep "
-        "0.1; done; exit $status");
+        "CLEANER_IPC_PREFIX=/sim$(cat pid)_ timeout " +
+        std::string(kCaptureWait) +
+        " arecord -q -D plughw:0,1 -f S16_LE -r 16000 -c 1 -t raw -s 48000 c.raw; status=$?; "
+        "for i in $(seq 1500); do grep -q \"^  files \" c.log && break; sleep 0.1; done; exit $status");
     ASSERT_EQ(0, record.m_nStatus) << record.m_strOutput << Text(Work() + "/c.log");
     EXPECT_EQ(Text(Work() + "/a/mics.wav"), Text(Work() + "/c/mics.wav"));
     const std::string raw = Text(Work() + "/c.raw");

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "amr_analysis.h"
 #include "amr_code_search.h"
@@ -220,3 +222,51 @@ TEST(AmrCodec, WeightedTrainingMovesCentresToTheWeightedMeans) {
 }
 
 }  // namespace
+
+namespace {
+
+// A voiced sound with a gliding pitch and a little noise: frames the encoder works hard on.
+std::vector<int16_t> GlidingVowel(int frames) {
+    std::vector<int16_t> pcm(static_cast<size_t>(frames) * kAnaFrame16k);
+    double phase = 0.0;
+    uint32_t noise = 12345;
+    for (size_t i = 0; i < pcm.size(); i++) {
+        const double f0 = 110.0 + 90.0 * std::sin(2.0 * M_PI * i / 24000.0);
+        phase += 2.0 * M_PI * f0 / 16000.0;
+        double v = 0.0;
+        for (int h = 1; h <= 12; h++)
+            v += std::sin(h * phase) / h;
+        noise = noise * 1664525u + 1013904223u;
+        v = 4000.0 * v + static_cast<int32_t>(noise >> 20) - 2048;
+        pcm[i] = static_cast<int16_t>(std::fmax(-32768.0, std::fmin(32767.0, v)));
+    }
+    return pcm;
+}
+
+std::vector<int16_t> EncodeAllFrames(const std::vector<int16_t>& pcm) {
+    CAmrEncoder encoder;
+    std::vector<int16_t> prms;
+    int16_t prm[17];
+    for (size_t at = 0; at + kAnaFrame16k <= pcm.size(); at += kAnaFrame16k) {
+        encoder.EncodeFrame(&pcm[at], prm);
+        prms.insert(prms.end(), prm, prm + 17);
+    }
+    return prms;
+}
+
+}  // namespace
+
+// The voice builder encodes its units on several threads, an encoder each: encoders side by side
+// must give the parameters of one alone (the decoder inside each shared no work vectors).
+TEST(AmrCodec, EncodersOnSeveralThreadsGiveWhatOneGivesAlone) {
+    const std::vector<int16_t> pcm = GlidingVowel(120);
+    const std::vector<int16_t> alone = EncodeAllFrames(pcm);
+    std::vector<std::vector<int16_t>> together(3);
+    std::vector<std::thread> threads;
+    for (std::vector<int16_t>& out : together)
+        threads.emplace_back([&pcm, &out] { out = EncodeAllFrames(pcm); });
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::vector<int16_t>& out : together)
+        EXPECT_EQ(alone, out);
+}

@@ -5,8 +5,6 @@
 namespace {
 
 // Work vectors of one frame.
-int16_t s_isf[kAmrOrder];
-int16_t s_isp_new[kAmrOrder];
 int16_t s_exc2[kAmrSubfr];
 int16_t s_code_disp[kAmrSubfr];
 int16_t s_synth[kAmrSubfr];
@@ -92,19 +90,23 @@ void mTenAW_Reset_State(mTenAW_Dec_Stat& st) {
     st.first_frame = 1;
 }
 
+// The frame's vectors live on the stack: the voice builder's encoders, each with a decoder state
+// of its own, run this on several threads at once.
 int16_t mTenAW_Dec_Lpc(mTenAW_Dec_Stat& st, const int16_t* prms, int16_t Aq[4][kAmrOrder + 1]) {
-    mTenAW_Dcod_ISF(prms, st.past_isfq, s_isf, st.isf_buf);
-    mTenAW_Isf2Isp(s_isf, s_isp_new);
+    int16_t isf[kAmrOrder];
+    int16_t isp_new[kAmrOrder];
+    mTenAW_Dcod_ISF(prms, st.past_isfq, isf, st.isf_buf);
+    mTenAW_Isf2Isp(isf, isp_new);
     if (st.first_frame) {
         for (int i = 0; i < kAmrOrder; i++)
-            st.ispold[i] = s_isp_new[i];
+            st.ispold[i] = isp_new[i];
         st.first_frame = 0;
     }
-    const int16_t stab_fac = mTenAW_Stab_Fac(s_isf, st.isfold);
-    mTenAW_Int2Isp(st.ispold, s_isp_new, Aq);
+    const int16_t stab_fac = mTenAW_Stab_Fac(isf, st.isfold);
+    mTenAW_Int2Isp(st.ispold, isp_new, Aq);
     for (int i = 0; i < kAmrOrder; i++) {
-        st.ispold[i] = s_isp_new[i];
-        st.isfold[i] = s_isf[i];
+        st.ispold[i] = isp_new[i];
+        st.isfold[i] = isf[i];
     }
     return stab_fac;
 }
