@@ -5,7 +5,7 @@
 // grammar of its own words, and where its score beats the decoded path's the search missed it.
 //
 //   vrdata_decode_choice [validation=VOICE,VOICE] [components=N] [bits=8|16] [beam=B]
-//                        [penalty=P] [noisy=1] [verbose=1]
+//                        [penalty=P] [noisy=1] [verbose=1] [set=DIR] [upto=N]
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +34,7 @@
 
 namespace {
 
-const std::string kSet = VRDATA_SET;
+std::string kSet = VRDATA_SET;  // set=DIR reads another data set
 
 struct Settings {
     std::set<std::string> validation = {"ko+m4", "ko+f3"};
@@ -43,6 +43,7 @@ struct Settings {
     double beam = 0.0;    // 0: the data set's
     std::string penalty;  // the free loop's word penalty; empty: the data set's
     bool noisy = false;
+    long upto = -1;  // validation sentences only among the first N utterances (-1: all)
     bool verbose = false;
 };
 
@@ -62,8 +63,12 @@ bool Set(const std::string& argument, Settings& settings) {
         settings.encoding.valueBits = std::atoi(value.c_str());
     else if (key == "beam")
         settings.beam = std::atof(value.c_str());
+    else if (key == "set")
+        kSet = value;
     else if (key == "penalty")
         settings.penalty = value;
+    else if (key == "upto")
+        settings.upto = std::atol(value.c_str());
     else if (key == "noisy")
         settings.noisy = value != "0";
     else if (key == "verbose")
@@ -214,7 +219,8 @@ int Run(const Settings& settings) {
             for (const std::string& w : Split(text))
                 heard.insert(w);
             train.push_back(std::move(u.frames));
-        } else if (phrases.count(Joined(text)) == 0 && (settings.noisy || u.noise == "none")) {
+        } else if (phrases.count(Joined(text)) == 0 && (settings.noisy || u.noise == "none") &&
+                   (settings.upto < 0 || std::atol(u.name.c_str()) < settings.upto)) {
             references.push_back(text);
             validation.push_back(std::move(u));
         }

@@ -22,7 +22,7 @@ constexpr int kHeldOutSentences = 7;
 constexpr int kOutOfGrammarPhrases = 16;  // per speaker and kind
 // The training voices say every word of the vocabulary this many times in sentences of their
 // own: the commands alone leave most words, and so most phone contexts, unheard.
-constexpr int kCoverageRounds = 2;
+constexpr int kCoverageRounds = 4;
 
 class CPlanner {
 public:
@@ -51,8 +51,8 @@ public:
     }
 
     // Planned after the held-out speech, so that the held-out utterances stay those of the seed.
-    // Each round deals the words from a shuffled deck into sentences of three to six, each
-    // spoken by the next training voice.
+    // Each round deals the words from a shuffled deck into sentences of three to six words in
+    // turn (so every seed plans as many), each spoken by the next training voice.
     void coverage() {
         size_t voice = 0;
         for (int round = 0; round < kCoverageRounds; ++round) {
@@ -60,8 +60,8 @@ public:
             for (size_t i = deck.size(); i > 1; --i)
                 std::swap(deck[i - 1],
                           deck[static_cast<size_t>(m_random.uniform(0, static_cast<int>(i) - 1))]);
-            for (size_t at = 0; at < deck.size();) {
-                const size_t length = std::min(deck.size() - at, static_cast<size_t>(m_random.uniform(3, 6)));
+            for (size_t at = 0, sentence = 0; at < deck.size(); ++sentence) {
+                const size_t length = std::min(deck.size() - at, 3 + sentence % 4);
                 const std::vector<std::string> words(deck.begin() + static_cast<long>(at),
                                                      deck.begin() + static_cast<long>(at + length));
                 at += length;
