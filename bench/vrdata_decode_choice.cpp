@@ -34,7 +34,7 @@
 
 namespace {
 
-std::string kSet = VRDATA_SET;  // set=DIR reads another data set
+std::string g_set = VRDATA_SET;  // set=DIR reads another data set
 
 struct Settings {
     std::set<std::string> validation = {"ko+m4", "ko+f3"};
@@ -64,7 +64,7 @@ bool Set(const std::string& argument, Settings& settings) {
     else if (key == "beam")
         settings.beam = std::atof(value.c_str());
     else if (key == "set")
-        kSet = value;
+        g_set = std::filesystem::absolute(value).string();  // the models' root links to it
     else if (key == "penalty")
         settings.penalty = value;
     else if (key == "upto")
@@ -188,15 +188,15 @@ int Run(const Settings& settings) {
     std::vector<std::string> phones;
     std::vector<OSAC::AlignedUtterance> all;
     std::string error;
-    if (!OSAC::ReadPhoneList(kSet + "/am/phones.lst", &phones, &error) ||
-        !OSAC::ReadAlignedFolder(kSet, "train", phones, &all, &error)) {
+    if (!OSAC::ReadPhoneList(g_set + "/am/phones.lst", &phones, &error) ||
+        !OSAC::ReadAlignedFolder(g_set, "train", phones, &all, &error)) {
         std::fprintf(stderr, "vrdata_decode_choice: %s\n", error.c_str());
         return 1;
     }
     std::set<std::string> phrases;
     {
         std::string text;
-        if (!OSAC::ReadText(kSet + "/phrases.txt", &text, &error)) {
+        if (!OSAC::ReadText(g_set + "/phrases.txt", &text, &error)) {
             std::fprintf(stderr, "vrdata_decode_choice: %s\n", error.c_str());
             return 1;
         }
@@ -210,7 +210,7 @@ int Run(const Settings& settings) {
     std::set<std::string> heard;  // words of the training split's transcripts
     for (OSAC::AlignedUtterance& u : all) {
         std::string text;
-        if (!OSAC::ReadText(kSet + "/audio/train/" + u.name + ".txt", &text, &error)) {
+        if (!OSAC::ReadText(g_set + "/audio/train/" + u.name + ".txt", &text, &error)) {
             std::fprintf(stderr, "vrdata_decode_choice: %s\n", error.c_str());
             return 1;
         }
@@ -235,10 +235,10 @@ int Run(const Settings& settings) {
     // A root of the data set's configuration and lexicon with these models.
     const std::string root = "/tmp/vrdata_decode_choice_" + std::to_string(getpid());
     std::string engineText;
-    if (!OSAC::ReadText(kSet + "/cfg/engine.cfg", &engineText, &error) || !OSAC::MakeFolder(root, &error) ||
+    if (!OSAC::ReadText(g_set + "/cfg/engine.cfg", &engineText, &error) || !OSAC::MakeFolder(root, &error) ||
         !OSAC::MakeFolder(root + "/cfg", &error) ||
-        symlink((kSet + "/cfg/fe.cfg").c_str(), (root + "/cfg/fe.cfg").c_str()) != 0 ||
-        symlink((kSet + "/lex").c_str(), (root + "/lex").c_str()) != 0 ||
+        symlink((g_set + "/cfg/fe.cfg").c_str(), (root + "/cfg/fe.cfg").c_str()) != 0 ||
+        symlink((g_set + "/lex").c_str(), (root + "/lex").c_str()) != 0 ||
         !OSAC::WriteFile(root + "/cfg/engine.cfg", WithPenalty(engineText, settings.penalty), &error) ||
         !OSAC::WriteModelFiles(root, trained, &error)) {
         std::fprintf(stderr, "vrdata_decode_choice: %s\n", error.c_str());
