@@ -170,7 +170,7 @@ bool WriteAcousticModels(const std::string& out, std::string* error) {
 
 SPhoneStateTraining TrainingOptions() {
     SPhoneStateTraining options;
-    options.gmm.components = 4;
+    options.gmm.components = 8;
     options.gmm.varianceFloor = 0.01;
     // An absolute floor alone lets the narrowest dimensions set the fixed-point scale of the
     // inverse variances, and the others' inverse variances then round to a few levels.

@@ -44,7 +44,7 @@ std::string AcousticModelSection();
 // Trains on OUT/audio/train and writes OUT/am/.
 bool WriteAcousticModels(const std::string& out, std::string* error);
 
-// Four components at most per state, every dimension's variances floored at 2 % of its variance
+// Eight components at most per state, every dimension's variances floored at 2 % of its variance
 // over all frames (at least 0.01), EM until it stops gaining.
 SPhoneStateTraining TrainingOptions();
 

@@ -234,16 +234,16 @@ TEST(VrdataDecode, HeldOutSpeakersSayTheCommandsRightAndTheFiguresArePrintedPerS
         return false;
     };
     // Commands clean and in cleaning noise at 10 dB, sentences clean: by speaker.
-    // The commands must be right on 97 % of the clean utterances and 90 % of those at 10 dB. The
-    // free loop's word error rate is only printed: the models do not bring it to its 20 % yet.
+    // The commands must be right on 97 % of the clean utterances and 90 % of those at 10 dB; the
+    // free loop's word error rate on the clean sentences must stay at 20 % or below.
     struct Group {
         std::string section, label;
-        double floor;
+        double floor, ceiling;  // utterances right, word error rate (per cent)
         std::vector<std::string> files, references, speakers;
     };
-    Group clean{"grammar_commands", "commands clean", 97.0, {}, {}, {}};
-    Group noisy{"grammar_commands", "commands in cleaning noise at 10 dB", 90.0, {}, {}, {}};
-    Group sentences{"grammar_words", "free-loop sentences clean", 0.0, {}, {}, {}};
+    Group clean{"grammar_commands", "commands clean", 97.0, 100.0, {}, {}, {}};
+    Group noisy{"grammar_commands", "commands in cleaning noise at 10 dB", 90.0, 100.0, {}, {}, {}};
+    Group sentences{"grammar_words", "free-loop sentences clean", 0.0, 20.0, {}, {}, {}};
     for (ListEntry const& e : ReadList(dir)) {
         const std::string reference = ReadText(dir + e.name + ".txt");
         Group* group = nullptr;
@@ -269,6 +269,7 @@ TEST(VrdataDecode, HeldOutSpeakersSayTheCommandsRightAndTheFiguresArePrintedPerS
         std::printf("%s: %u utterances, %.1f %% right, word error rate %.1f %%\n", group->label.c_str(),
                     all.utterances, all.accuracy(), all.wer());
         EXPECT_GE(all.accuracy(), group->floor) << group->label;
+        EXPECT_LE(all.wer(), group->ceiling) << group->label;
         for (auto const& [speaker, tally] : bySpeaker)
             std::printf("  %s: %u utterances, %.1f %% right, word error rate %.1f %%\n", speaker.c_str(),
                         tally.utterances, tally.accuracy(), tally.wer());

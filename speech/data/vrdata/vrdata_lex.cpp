@@ -93,8 +93,9 @@ bool ReadGrammarLine(const std::string& path, std::string* line, std::string* er
 }
 
 // The search's beam in natural-log units below the frame's best, chosen on audio/train: the
-// widest that decoding needs, as narrow as the speed allows.
-const char kSearchSection[] = "[search]\nbeam = 200.0\n";
+// widest that decoding needs, as narrow as the speed allows. The free loop's word penalty
+// lowers every word entry, and a narrower beam then loses the right path in the loop.
+const char kSearchSection[] = "[search]\nbeam = 400.0\n";
 
 // Every utterance starts and ends in silence and may pause between words (after the keyword
 // above all), so the recognition grammars let the pause word in there; without it the first and
@@ -132,9 +133,10 @@ std::string GrammarSection(const std::string& name, const std::string& dictionar
            "\nlmscale = 1.0\nenable_lattice = 0\ngrammar_string: " + grammar + "\n";
 }
 
-// The free loop's penalty per word (log-probability units), chosen on the training sentences:
-// without it short words are inserted through the pauses; much beyond it words are dropped.
-const char* const kFreeLoopWordPenalty = "-80.0";
+// The free loop's penalty per word (log-probability units), chosen on a validation split of the
+// training voices: without it short words are inserted through the pauses; much beyond it words
+// are dropped.
+const char* const kFreeLoopWordPenalty = "-140.0";
 
 }  // namespace
 

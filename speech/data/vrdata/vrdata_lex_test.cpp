@@ -228,7 +228,7 @@ TEST_F(LexiconTest, GrammarSectionsNameTheModelsDictionariesAndGrammars) {
     } cases[] = {
         {"grammar_commands", "dict_words", commands, 0.0f},
         {"grammar_words", "dict_words",
-         "REGEX: [ sil ] ( " + loop.substr(0, loop.rfind(')') + 1) + " [ sil ] ) *", -80.0f},
+         "REGEX: [ sil ] ( " + loop.substr(0, loop.rfind(')') + 1) + " [ sil ] ) *", -140.0f},
         {"grammar_phones", "dict_phones", "REGEX: " + phones.substr(0, phones.size() - 1), 0.0f},
     };
     for (const auto& c : cases) {

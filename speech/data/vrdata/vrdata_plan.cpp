@@ -1,5 +1,6 @@
 #include "vrdata_plan.h"
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -19,6 +20,9 @@ constexpr int kHeldOutSettings = 2;
 constexpr int kTrainingSentences = 5;  // per speaker
 constexpr int kHeldOutSentences = 7;
 constexpr int kOutOfGrammarPhrases = 16;  // per speaker and kind
+// The training voices say every word of the vocabulary this many times in sentences of their
+// own: the commands alone leave most words, and so most phone contexts, unheard.
+constexpr int kCoverageRounds = 4;
 
 class CPlanner {
 public:
@@ -42,6 +46,28 @@ public:
                 settings.push_back({voice, m_random.uniform(30, 70), m_random.uniform(130, 160)});
             commands("train", settings, 0);
             sentences("train", settings, kTrainingSentences);
+            m_trainingSettings.push_back(settings);
+        }
+    }
+
+    // Planned after the held-out speech, so that the held-out utterances stay those of the seed.
+    // Each round deals the words from a shuffled deck into sentences of three to six words in
+    // turn (so every seed plans as many), each spoken by the next training voice.
+    void coverage() {
+        size_t voice = 0;
+        for (int round = 0; round < kCoverageRounds; ++round) {
+            std::vector<std::string> deck = m_otherWords;
+            for (size_t i = deck.size(); i > 1; --i)
+                std::swap(deck[i - 1],
+                          deck[static_cast<size_t>(m_random.uniform(0, static_cast<int>(i) - 1))]);
+            for (size_t at = 0, sentence = 0; at < deck.size(); ++sentence) {
+                const size_t length = std::min(deck.size() - at, 3 + sentence % 4);
+                const std::vector<std::string> words(deck.begin() + static_cast<long>(at),
+                                                     deck.begin() + static_cast<long>(at + length));
+                at += length;
+                drawNoise("train", m_random.pick(m_trainingSettings[voice++ % m_trainingSettings.size()]),
+                          words, 0);
+            }
         }
     }
 
@@ -145,8 +171,9 @@ private:
     const CVocabulary& m_vocabulary;
     CRandom m_random;
     std::vector<PlannedUtterance>* m_plan;
-    std::vector<std::string> m_otherWords;      // every word but the keyword
-    std::vector<std::string> m_noCommandWords;  // words of no command phrase
+    std::vector<std::string> m_otherWords;                        // every word but the keyword
+    std::vector<std::string> m_noCommandWords;                    // words of no command phrase
+    std::vector<std::vector<SpeakerSetting>> m_trainingSettings;  // per training voice
 };
 
 }  // namespace
@@ -200,6 +227,7 @@ bool PlanCorpus(const CVocabulary& vocabulary, uint64_t seed, std::vector<Planne
     CPlanner planner(vocabulary, seed, plan);
     planner.training();
     planner.heldOut();
+    planner.coverage();
     return true;
 }
 
