@@ -18,6 +18,7 @@
 #include "vrdata_noise.h"
 #include "vrdata_plan.h"
 #include "vrdata_recorder.h"
+#include "vrdata_tally_test_util.h"
 #include "vrdata_vocabulary.h"
 
 namespace {
@@ -566,21 +567,13 @@ TEST(VrdataSet, DetectorFindsHeldOutSpeechWithinAFewFramesOfItsAlignment) {
     Share("cleaning noise at 10 dB", Detect(files["cleaning at 10 dB"], speech["cleaning at 10 dB"]));
 }
 
-// Speech the data set never holds: espeak-ng voices outside both speaker lists, alone and in a
-// hum with rumble made here, as bare files whose speech is where the recording is loud; the
-// detector finds it and the command grammar recognises it.
-TEST(VrdataSet, UnseenVoicesInUnseenNoiseAreDetectedAndRecognised) {
-    const std::string work = ScratchPath("unseen");
-    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
-    std::vector<std::string> lines;
-    for (const std::vector<std::string>& phrase : CommandPhrases()) {
-        std::string text;
-        for (const std::string& word : phrase)
-            text += (text.empty() ? "" : " ") + word;
-        lines.push_back(text);
-    }
-    std::vector<std::string> files;
-    std::vector<std::pair<long, long>> speech;
+namespace {
+
+// The lines said by espeak-ng voices outside both speaker lists, each alone and in a hum with
+// rumble made here, as bare files (voice by voice, line by line, clean then hum), with where each
+// recording's speech lies: where it is loud.
+void SayInUnseenVoices(const std::vector<std::string>& lines, const std::string& work, const std::string& tag,
+                       std::vector<std::string>* files, std::vector<std::pair<long, long>>* speech) {
     for (const char* voice : {"ko+m6", "ko+f5", "ko+m8"}) {
         for (const auto* list : {&TrainingVoices(), &HeldOutVoices()})
             ASSERT_EQ(std::count(list->begin(), list->end(), voice), 0) << voice;
@@ -625,43 +618,109 @@ TEST(VrdataSet, UnseenVoicesInUnseenNoiseAreDetectedAndRecognised) {
                             std::max(-32768.0, std::min(32767.0, std::round(y[n] + gain * noise[n]))));
                 }
                 const std::string name =
-                    work + "/" + voice + "-" + std::to_string(i) + (noisy ? "-hum" : "") + ".raw";
+                    work + "/" + tag + "-" + voice + "-" + std::to_string(i) + (noisy ? "-hum" : "") + ".raw";
                 std::string bytes;
                 for (int16_t v : y)
                     bytes += std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
                 WriteBytes(name, bytes);
-                files.push_back(name);
-                speech.push_back({lead + 160 * first, lead + 160 * (last + 1)});
+                files->push_back(name);
+                speech->push_back({lead + 160 * first, lead + 160 * (last + 1)});
             }
         }
     }
-    EXPECT_GE(Share("voices and noise never seen", Detect(files, speech)), 0.95);
-    // The same bare files through the command grammar: each recording's phrase, blanks removed.
-    std::vector<std::string> decode{
-        VRTOOL_PATH, "decode", "--config", kSet + "/cfg/engine.cfg", "--grammar-section", "grammar_commands"};
+}
+
+// Decodes the files in one call; the words per file, in order.
+std::vector<std::string> DecodeWords(const std::string& section, const std::vector<std::string>& files) {
+    std::vector<std::string> decode{VRTOOL_PATH,         "decode", "--config", kSet + "/cfg/engine.cfg",
+                                    "--grammar-section", section};
     decode.insert(decode.end(), files.begin(), files.end());
     int status = -1;
     std::istringstream decoded(ProgramOutput(decode, status));
     EXPECT_EQ(status, 0);
-    unsigned int right[2] = {0, 0}, count[2] = {0, 0};
-    size_t at = 0;
-    for (std::string line; std::getline(decoded, line) && at < files.size(); ++at) {
-        const int noisy = static_cast<int>(at % 2);
-        std::string phrase, words = line.substr(line.find('\t') + 1), error;
-        ASSERT_TRUE(ToEucKr(lines[(at / 2) % lines.size()], &phrase, &error)) << error;
-        for (std::string* text : {&phrase, &words})
-            text->erase(std::remove(text->begin(), text->end(), ' '), text->end());
-        right[noisy] += phrase == words ? 1u : 0u;
-        count[noisy] += 1;
+    std::vector<std::string> words;
+    for (std::string line; std::getline(decoded, line);)
+        words.push_back(line.substr(line.find('\t') + 1));
+    EXPECT_EQ(words.size(), files.size());
+    words.resize(files.size());
+    return words;
+}
+
+}  // namespace
+
+// Speech the data set never holds: espeak-ng voices outside both speaker lists, alone and in a
+// hum with rumble made here, as bare files whose speech is where the recording is loud; the
+// detector finds it, the command grammar recognises the commands and the free loop the held-out
+// sentences' words.
+TEST(VrdataSet, UnseenVoicesInUnseenNoiseAreDetectedAndRecognised) {
+    const std::string work = ScratchPath("unseen");
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    std::vector<std::string> lines;
+    for (const std::vector<std::string>& phrase : CommandPhrases()) {
+        std::string text;
+        for (const std::string& word : phrase)
+            text += (text.empty() ? "" : " ") + word;
+        lines.push_back(text);
     }
-    EXPECT_EQ(at, files.size());
+    std::vector<std::string> files;
+    std::vector<std::pair<long, long>> speech;
+    SayInUnseenVoices(lines, work, "command", &files, &speech);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GE(Share("voices and noise never seen", Detect(files, speech)), 0.95);
+    // The same bare files through the command grammar: each recording's phrase, blanks removed.
+    const std::vector<std::string> commands = DecodeWords("grammar_commands", files);
+    Tally heard[2];
+    std::vector<std::string> phrases;
+    for (const std::string& line : lines) {
+        std::string phrase, error;
+        ASSERT_TRUE(ToEucKr(line, &phrase, &error)) << error;
+        phrases.push_back(phrase);
+    }
+    for (size_t at = 0; at < files.size(); ++at)
+        heard[at % 2].add(phrases[(at / 2) % phrases.size()], commands[at]);
     std::printf("commands of voices never seen: %.1f %% right clean (%u), %.1f %% in the hum (%u)\n",
-                100.0 * right[0] / std::max(1u, count[0]), count[0],
-                100.0 * right[1] / std::max(1u, count[1]), count[1]);
-    EXPECT_GE(100.0 * right[0], 97.0 * count[0]);
-    EXPECT_GE(100.0 * right[1], 90.0 * count[1]);
-    for (const std::string& name : files)
-        std::remove(name.c_str());
+                heard[0].accuracy(), heard[0].utterances, heard[1].accuracy(), heard[1].utterances);
+    EXPECT_GE(heard[0].accuracy(), 97.0);
+    EXPECT_GE(heard[1].accuracy(), 90.0);
+    // The held-out sentences (audio/test, clean, not a command), said by the same voices, through
+    // the free loop: the word error rate stays at 20 % or below, clean and in the hum.
+    std::vector<std::string> texts, references;
+    const std::string test = kSet + "/audio/test/";
+    for (const ListEntry& e : ReadList(test)) {
+        std::string reference = ReadBytes(test + e.name + ".txt");
+        while (!reference.empty() && (reference.back() == '\n' || reference.back() == '\r'))
+            reference.pop_back();
+        std::string joined = reference;
+        joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+        bool command = false;
+        for (std::string phrase : phrases) {
+            phrase.erase(std::remove(phrase.begin(), phrase.end(), ' '), phrase.end());
+            command = command || phrase == joined;
+        }
+        if (e.noise == "none" && !command &&
+            std::find(references.begin(), references.end(), reference) == references.end()) {
+            texts.push_back(e.text);
+            references.push_back(reference);
+        }
+    }
+    ASSERT_GE(texts.size(), 5u);
+    std::vector<std::string> sentences;
+    std::vector<std::pair<long, long>> sentenceSpeech;
+    SayInUnseenVoices(texts, work, "sentence", &sentences, &sentenceSpeech);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> words = DecodeWords("grammar_words", sentences);
+    Tally loop[2];
+    for (size_t at = 0; at < sentences.size(); ++at)
+        loop[at % 2].add(references[(at / 2) % references.size()], words[at]);
+    std::printf(
+        "free-loop sentences of voices never seen: word error rate %.1f %% clean (%u words), %.1f %% in "
+        "the hum (%u words)\n",
+        loop[0].wer(), loop[0].words, loop[1].wer(), loop[1].words);
+    EXPECT_LE(loop[0].wer(), 20.0);
+    EXPECT_LE(loop[1].wer(), 20.0);
+    for (const std::vector<std::string>* list : {&files, &sentences})
+        for (const std::string& name : *list)
+            std::remove(name.c_str());
     rmdir(work.c_str());
 }
 
