@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "Planner/aides/plan_aide_for_common.h"
 #include "Planner/trap/cell_raster.h"
@@ -31,6 +32,12 @@ constexpr int kAxisY[4] = {0, 0, 1, -1};
 
 bool IsCoveredFloor(int value) {
     return value == eNAVI_CELL_PASSABLE || value == (eNAVI_CELL_COVERED | eNAVI_CELL_OBSERVED);
+}
+
+// A cell of the robot's footprint (a door sill's too), not a planner's made-passable mark.
+bool IsFootprint(int value) {
+    const int kFootprint = eNAVI_CELL_COVERED | eNAVI_CELL_OBSERVED;
+    return value >= 0 && value < NAVI_CELL_THRESHOLD_OBSTACLE && (value & kFootprint) == kFootprint;
 }
 
 XYInt32_t Beside(XYInt32_t pos, int k, int cell) {
@@ -191,14 +198,24 @@ void CTrapDetector::ChangeFromExploredToNoneCell() {
     });
 }
 
-// Every label of the area counts, also one joined to the root through another label.
+// Every label of the area counts, also one joined to the root through another label. Floor the
+// robot drove over is never noise: a short trail cut off by later marks may be the only way
+// out of a pocket (and hold the dock), so it goes to the frontier test like a large area.
 int CTrapDetector::RemoveNoiseArea(Label_t* list, const int& index, const int& labelCount) {
     if (list == nullptr || index < 0 || index >= labelCount || list[index].nAreaCellCount > NOISE_AREA_CELLS)
         return 0;
-    int nLast = index;
+    std::vector<int> vecMembers;
     for (int j = index; j < labelCount; ++j) {
         if (CLabeling::GetIDConverged(list, labelCount, j + 1) != index + 1)
             continue;
+        for (int k = 0; k < std::min(list[j].nCellCount, LABEL_SAMPLE_COUNT); ++k) {
+            if (IsFootprint(m_poGridMap->GetCellValue(list[j].stSamplePos[k])))
+                return 0;
+        }
+        vecMembers.push_back(j);
+    }
+    int nLast = index;
+    for (int j : vecMembers) {
         m_poNavigationMessage->SendMapEdit(list[j].stSamplePos, MARK_NOISE,
                                            std::min(list[j].nCellCount, LABEL_SAMPLE_COUNT));
         nLast = j;

@@ -3,8 +3,9 @@
 // on a private copy of the planner's map it closes one-cell gaps beside cliffs and single
 // unexplored cells, labels the connected areas of passable floor (values 2 to 7), and looks for
 // an area apart from the robot's that is larger than 30 cells, holds a covered cell and reaches
-// unexplored floor. Separate areas of at most 30 cells are noise: "/Navi" is told to mark them
-// as obstacles. One object per process, used by the planning service's thread only.
+// unexplored floor. Separate areas of at most 30 cells that the robot never drove over are
+// noise: "/Navi" is told to mark them as obstacles. One object per process, used by the planning service's
+// thread only.
 #include "library/geometry_types.h"
 
 class CGridMap;
@@ -48,8 +49,8 @@ public:
     void FillObstacleOneNoneCell();
     void ChangeFromExploredToNoneCell();
 
-    // For the area of root record `index`: 0 when it has more than 30 cells; else its cells go to
-    // "/Navi" as obstacles and 1.
+    // For the area of root record `index`: 0 when it has more than 30 cells or holds a cell the
+    // robot covered; else its cells go to "/Navi" as obstacles and 1.
     int RemoveNoiseArea(Label_t* list, const int& index, const int& labelCount);
     // The first cell of the area of root record `index` (rows from the top of its rectangle)
     // that holds 2 or 3 in the own map: 1 and its centre, or 0.

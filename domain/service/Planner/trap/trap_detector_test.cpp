@@ -130,10 +130,42 @@ const std::vector<std::string> kTwoRooms = {
     "#.....#......?????", "#.....#......?????", "#############?????",
 };
 
+// Noise is floor the robot never drove over: the second room holds made-passable marks only.
 TEST_F(TrapDetectorTest, ASeparateAreaOfThirtyCellsIsNoiseAndGoesToNaviAsObstacles) {
     const XYInt32_t r = Draw(&m_oMap, kTwoRooms);
+    for (const auto& cell : Block(7, 12, 1, 5))
+        m_oMap.SetCellValue(XYInt32_t{cell.first, cell.second}, 0x02);
     EXPECT_EQ(CheckTrap(r), 0);
     EXPECT_EQ(EditedCells(), Block(7, 12, 1, 5));
+}
+
+// The robot boxed in six cells by bump marks; beside them the trail it covered on its way in
+// from the dock (the trail's right end), cut off from the pocket by the marks. A trail is never
+// noise: it is the way out, so it is tested for unexplored floor like a large area.
+TEST_F(TrapDetectorTest, ATrailTheRobotCoveredIsNeverNoise) {
+    struct Case {
+        const char* name;
+        std::string trail;  // the trail's seven cells
+        char beside;        // the cells above, below and after the trail
+        int result;
+        bool edited;  // the trail's cells go to "/Navi" as obstacles
+    };
+    const std::vector<Case> cases = {
+        {"covered trail reaching unexplored floor", ".......", '?', CTrapDetector::TRAPPED, false},
+        {"covered trail walled in", ".......", '#', 0, false},
+        {"made-passable marks with one covered cell", "222.222", '?', CTrapDetector::TRAPPED, false},
+        {"made-passable marks only", "2222222", '?', 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string strSide(9, c.beside);
+        m_oMap.ClearMap();
+        const XYInt32_t r =
+            Draw(&m_oMap, {"???????????????", "?bbbbb?????????", "?b.R.b" + strSide,
+                           "?b...bb" + c.trail + c.beside, "?bbbbb" + strSide, "???????????????"});
+        EXPECT_EQ(CheckTrap(r), c.result);
+        EXPECT_EQ(EditedCells(), c.edited ? Block(7, 13, 2, 2) : CellList());
+    }
 }
 
 TEST_F(TrapDetectorTest, ASeparateAreaOfThirtyOneCellsReachingUnexploredFloorTrapsTheRobot) {
@@ -143,11 +175,11 @@ TEST_F(TrapDetectorTest, ASeparateAreaOfThirtyOneCellsReachingUnexploredFloorTra
     EXPECT_TRUE(EditedCells().empty());
 }
 
-// A furnished flat: 136 single covered cells between furniture above the two rooms, so the
+// A furnished flat: 136 single made-passable cells between furniture above the two rooms, so the
 // rooms' labels lie far beyond 127. The cells are noise, the second room still traps the robot.
 TEST_F(TrapDetectorTest, MoreThanAHundredAndTwentySevenAreasKeepTheirOwnLabels) {
     const std::string strWall(18, '#');
-    const std::string strDots = "#.#.#.#.#.#.#.#.##";
+    const std::string strDots = "#2#2#2#2#2#2#2#2##";
     std::vector<std::string> vecRows = {strWall};
     for (int k = 0; k < 17; ++k) {
         vecRows.push_back(strDots);
@@ -160,7 +192,7 @@ TEST_F(TrapDetectorTest, MoreThanAHundredAndTwentySevenAreasKeepTheirOwnLabels) 
     const int nRows = static_cast<int>(vecRows.size());
     for (int i = 0; i < nRows; ++i) {
         for (int col = 0; vecRows[i] == strDots && col < 18; ++col) {
-            if (strDots[col] == '.')
+            if (strDots[col] == '2')
                 expected.insert({Cell(col, nRows - 1 - i).nXmm, Cell(col, nRows - 1 - i).nYmm});
         }
     }
@@ -214,10 +246,10 @@ TEST_F(TrapDetectorTest, ANoiseAreaJoinedThroughAChainOfLabelsGoesWhole) {
     // is later joined to its left one: the middle label reaches the root only through a chain.
     const XYInt32_t r = Draw(&m_oMap, {
                                           "############",
-                                          "#...#..###.#",
-                                          "#.R.#.#....#",
-                                          "#...#.####.#",
-                                          "#...#......#",
+                                          "#...#22###2#",
+                                          "#.R.#2#2222#",
+                                          "#...#2####2#",
+                                          "#...#222222#",
                                           "############",
                                       });
     EXPECT_EQ(CheckTrap(r), 0);
