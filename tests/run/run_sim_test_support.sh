@@ -35,11 +35,12 @@ objects_of() {
 
 # Waits until the run in `folder` has reached `seconds` of robot time. A loaded machine or an
 # instrumented build moves the robot clock slowly: only a wait of `stall` seconds (default 30) in
-# which it did not move at all gives up. False when the time was not reached.
+# which it did not move at all gives up; before the clock first shows, the robot's start (every
+# service of the run) gets `start` seconds (default 90). False when the time was not reached.
 await_robot_time() {
-    local progress="$1/root/usr/data/sim/progress.json" seconds=$2 stall=${3:-30}
-    local t last="" quiet=0
-    while [ "$quiet" -lt $((stall * 5)) ]; do
+    local progress="$1/root/usr/data/sim/progress.json" seconds=$2 stall=${3:-30} start=${4:-90}
+    local t last="" quiet=0 limit
+    while :; do
         t=$(jq -r '.t // empty' "$progress" 2>/dev/null) || t=""
         [ -n "$t" ] && awk -v t="$t" -v s="$seconds" 'BEGIN { exit !(t >= s) }' && return 0
         if [ "$t" = "$last" ]; then
@@ -47,9 +48,10 @@ await_robot_time() {
         else
             last=$t quiet=0
         fi
+        if [ -z "$t" ]; then limit=$((start * 5)); else limit=$((stall * 5)); fi
+        [ "$quiet" -lt "$limit" ] || return 1
         sleep 0.2
     done
-    return 1
 }
 
 finish() {
