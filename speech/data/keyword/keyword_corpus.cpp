@@ -19,7 +19,8 @@ bool ReadRaw(const std::string& path, std::vector<int16_t>* samples) {
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     samples->resize(bytes.size() / 2);
     for (size_t i = 0; i < samples->size(); ++i)
-        (*samples)[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (bytes[2 * i + 1] << 8));
+        (*samples)[i] = static_cast<int16_t>(static_cast<uint16_t>(
+            static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
     return true;
 }
 
