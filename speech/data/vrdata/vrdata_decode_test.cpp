@@ -19,8 +19,8 @@
 #include "models/nscache.h"
 #include "search/nsearch_test_util.h"
 #include "search/nshrtimesyncsearch.h"
+#include "vrdata_decode_test_util.h"
 #include "vrdata_list_test_util.h"
-#include "vrdata_tally_test_util.h"
 
 namespace {
 
@@ -157,24 +157,8 @@ std::string ReadText(std::string const& path) {
     return text;
 }
 
-// Decodes the files in one call; the words per file, in order.
 std::vector<std::string> Decode(std::string const& section, std::vector<std::string> const& files) {
-    std::vector<std::string> arguments{VRTOOL_PATH,         "decode", "--config", kSet + "/cfg/engine.cfg",
-                                       "--grammar-section", section};
-    arguments.insert(arguments.end(), files.begin(), files.end());
-    int status = -1;
-    const std::string output = ProgramOutput(arguments, status);
-    EXPECT_EQ(status, 0);
-    std::vector<std::string> words;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t tab = line.find('\t');
-        EXPECT_EQ(line.substr(0, tab), words.size() < files.size() ? files[words.size()] : "");
-        words.push_back(tab == std::string::npos ? "" : line.substr(tab + 1));
-    }
-    EXPECT_EQ(words.size(), files.size());
-    words.resize(files.size());
-    return words;
+    return DecodeFiles(VRTOOL_PATH, kSet + "/cfg/engine.cfg", section, files);
 }
 
 TEST(VrdataDecode, HeldOutSpeakersSayTheCommandsRightAndTheFiguresArePrintedPerSpeaker) {

@@ -13,12 +13,12 @@
 #include "g2p/g2p_en.h"
 #include "hangul_charset.h"
 #include "vrdata_corpus.h"
+#include "vrdata_decode_test_util.h"
 #include "vrdata_g2p.h"
 #include "vrdata_list_test_util.h"
 #include "vrdata_noise.h"
 #include "vrdata_plan.h"
 #include "vrdata_recorder.h"
-#include "vrdata_tally_test_util.h"
 #include "vrdata_vocabulary.h"
 
 namespace {
@@ -630,22 +630,6 @@ void SayInUnseenVoices(const std::vector<std::string>& lines, const std::string&
     }
 }
 
-// Decodes the files in one call; the words per file, in order.
-std::vector<std::string> DecodeWords(const std::string& section, const std::vector<std::string>& files) {
-    std::vector<std::string> decode{VRTOOL_PATH,         "decode", "--config", kSet + "/cfg/engine.cfg",
-                                    "--grammar-section", section};
-    decode.insert(decode.end(), files.begin(), files.end());
-    int status = -1;
-    std::istringstream decoded(ProgramOutput(decode, status));
-    EXPECT_EQ(status, 0);
-    std::vector<std::string> words;
-    for (std::string line; std::getline(decoded, line);)
-        words.push_back(line.substr(line.find('\t') + 1));
-    EXPECT_EQ(words.size(), files.size());
-    words.resize(files.size());
-    return words;
-}
-
 }  // namespace
 
 // Speech the data set never holds: espeak-ng voices outside both speaker lists, alone and in a
@@ -668,7 +652,8 @@ TEST(VrdataSet, UnseenVoicesInUnseenNoiseAreDetectedAndRecognised) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_GE(Share("voices and noise never seen", Detect(files, speech)), 0.95);
     // The same bare files through the command grammar: each recording's phrase, blanks removed.
-    const std::vector<std::string> commands = DecodeWords("grammar_commands", files);
+    const std::vector<std::string> commands =
+        DecodeFiles(VRTOOL_PATH, kSet + "/cfg/engine.cfg", "grammar_commands", files);
     Tally heard[2];
     std::vector<std::string> phrases;
     for (const std::string& line : lines) {
@@ -708,7 +693,8 @@ TEST(VrdataSet, UnseenVoicesInUnseenNoiseAreDetectedAndRecognised) {
     std::vector<std::pair<long, long>> sentenceSpeech;
     SayInUnseenVoices(texts, work, "sentence", &sentences, &sentenceSpeech);
     ASSERT_FALSE(HasFatalFailure());
-    const std::vector<std::string> words = DecodeWords("grammar_words", sentences);
+    const std::vector<std::string> words =
+        DecodeFiles(VRTOOL_PATH, kSet + "/cfg/engine.cfg", "grammar_words", sentences);
     Tally loop[2];
     for (size_t at = 0; at < sentences.size(); ++at)
         loop[at % 2].add(references[(at / 2) % references.size()], words[at]);

@@ -1,9 +1,14 @@
 #pragma once
-// For the data-set tests: how many decoded utterances are right and how many word errors they hold.
+// For the data-set tests: `vrtool decode` over files, and how many decoded utterances are right and
+// how many word errors they hold.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "base/nfile_test_util.h"
 
 // Right when the words, blanks removed, equal the phrase; word errors by edit distance.
 struct Tally {
@@ -41,3 +46,25 @@ struct Tally {
     double accuracy() const { return utterances == 0 ? 0.0 : 100.0 * right / utterances; }
     double wer() const { return words == 0 ? 0.0 : 100.0 * errors / words; }
 };
+
+// Decodes the files in one call of `vrtool decode` with the engine configuration `config`; the
+// words per file, in order.
+inline std::vector<std::string> DecodeFiles(std::string const& vrtool, std::string const& config,
+                                            std::string const& section,
+                                            std::vector<std::string> const& files) {
+    std::vector<std::string> arguments{vrtool, "decode", "--config", config, "--grammar-section", section};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    int status = -1;
+    const std::string output = ProgramOutput(arguments, status);
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> words;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t tab = line.find('\t');
+        EXPECT_EQ(line.substr(0, tab), words.size() < files.size() ? files[words.size()] : "");
+        words.push_back(tab == std::string::npos ? "" : line.substr(tab + 1));
+    }
+    EXPECT_EQ(words.size(), files.size());
+    words.resize(files.size());
+    return words;
+}
