@@ -54,6 +54,13 @@ struct Shared {
 static_assert(sizeof(Shared) == HOST_LOCKSTEP_BYTES, "the object's layout");
 static_assert(std::atomic<int64_t>::is_always_lock_free, "the words are shared between processes");
 
+// The turn belongs to a service, but only the thread that took it (the service's loop) may lend
+// it: another thread of the service (a link worker, say) that makes a call meanwhile would
+// otherwise hand the turn on while the loop still handles its frame, and then take back a turn
+// the loop has long passed on, and hold it for good.
+thread_local int64_t t_nHolding = kNobody;
+thread_local int64_t t_nLending = kNobody;
+
 // The run's object, mapped once per process (a forked child keeps its parent's mapping), or null
 // when the run does not count.
 Shared* Object() {
@@ -151,6 +158,7 @@ bool Take(int service, bool anyway) {
             // service's turn ended: a frame that service handed to a lower id was then missed.
             // Held, the counts only grow by frames from outside the turns, so it is read again.
             if (anyway || Due(*shared) == service) {
+                t_nHolding = service;
                 return true;
             }
             LetGo(shared, service);
@@ -177,6 +185,9 @@ void Release(int service) {
     Shared* shared = Object();
     if (shared != nullptr && Valid(service)) {
         LetGo(shared, service);
+    }
+    if (t_nHolding == service) {
+        t_nHolding = kNobody;
     }
 }
 
@@ -271,9 +282,11 @@ void HOST_LockstepHandled(int service) {
 
 void HOST_LockstepLendTurn(int service) {
     Shared* shared = Object();
-    // Only a loop that holds the turn lends it (a call from another thread holds none).
-    if (shared != nullptr && Valid(service) && shared->nHolderPlusOne.load() == service + 1) {
+    // Only the thread that holds the turn lends it (a call from another thread holds none).
+    if (shared != nullptr && Valid(service) && shared->nHolderPlusOne.load() == service + 1 &&
+        t_nHolding == service) {
         shared->asSlot[service].nLending.store(kLent);
+        t_nLending = service;
         Release(service);
     }
 }
@@ -289,6 +302,10 @@ void HOST_LockstepAnswered(int caller) {
 bool HOST_LockstepTakeTurnBack(int service) {
     Shared* shared = Object();
     bool granted = true;
+    if (t_nLending != service) {
+        return granted;  // this thread lent nothing
+    }
+    t_nLending = kNobody;
     if (shared != nullptr && Valid(service) && shared->asSlot[service].nLending.load() != 0) {
         // Answered, it is due before anyone; a call that ran out of time takes the turn when it
         // is free (when that is depends on the machine, as the time-out did).

@@ -168,6 +168,52 @@ TEST(HostLockstepChild, DISABLED_AnsweredCaller) {
     EXPECT_EQ(0, HOST_LockstepPending());
 }
 
+// A service's other thread (a link worker) calls another service while the service's loop holds
+// the turn: the call lends nothing and takes nothing back, so the loop's turn stays the loop's
+// and nobody holds a turn once the loop has handled its frame.
+TEST_F(HostLockstep, ACallFromAnotherThreadOfTheServiceLeavesItsLoopsTurnAlone) {
+    EXPECT_TRUE(ChildPassed(RunTestInChild("HostLockstepChild.DISABLED_CallFromAnotherThread", {})));
+}
+
+TEST(HostLockstepChild, DISABLED_CallFromAnotherThread) {
+    ASSERT_EQ(0, HOST_LockstepPending()) << "the object is missing";
+    for (int service : {5, 7}) {
+        HOST_LockstepServing(service, true);
+        HOST_LockstepStarted(service);
+    }
+    // The loop of 5 handles a frame.
+    HOST_LockstepSending(5);
+    ASSERT_TRUE(HOST_LockstepTakeTurn(5));
+
+    std::atomic<int> step{0};
+    const auto waitFor = [&](int wanted) {
+        while (step.load() < wanted)
+            std::this_thread::yield();
+    };
+    std::atomic<bool> tookBack{false};
+    std::thread worker([&] {
+        HOST_LockstepSending(7);
+        HOST_LockstepLendTurn(5);
+        step = 1;
+        waitFor(2);  // answered meanwhile
+        tookBack = HOST_LockstepTakeTurnBack(5);
+        step = 3;
+    });
+    waitFor(1);
+    EXPECT_TRUE(HOST_LockstepHolderWorks()) << "the worker handed on the turn its loop holds";
+    // The loop finishes its frame; 7 then answers the worker.
+    HOST_LockstepHandled(5);
+    ASSERT_TRUE(HOST_LockstepTakeTurn(7));
+    HOST_LockstepAnswered(5);
+    HOST_LockstepHandled(7);
+    step = 2;
+    waitFor(3);
+    worker.join();
+    EXPECT_TRUE(tookBack.load());
+    EXPECT_FALSE(HOST_LockstepHolderWorks()) << "the worker kept a turn nobody passes on";
+    EXPECT_EQ(0, HOST_LockstepPending());
+}
+
 // The pace reads the counts while frames are handed from service to service. A frame passed
 // from a high id to a low one while the slots were read one by one was missed in both, and the
 // program taken for settled with a frame still on its way.
