@@ -638,11 +638,12 @@ TEST_F(PathPlannerTest, PotentialsReadFromThePlanAreThePotentialMaps) {
             if (c.bGrowAfter)
                 for (int x = -40; x < W + 40; ++x)
                     poMap->SetCellValue(XYInt32_t{stAll.nLeftXmm + x * kCell, stAll.nTopYmm + 1500}, 3);
+            CPathPlanner* poPlanner = m_poPlanner;
             for (auto [read, answers] : {std::pair{&CPathPlanner::GetCellPotential, fast},
                                          std::pair{&CPathPlanner::GetStoredCellPotential, stored}})
                 for (XYInt32_t p : vecPlaces) {
                     int n = 7;
-                    answers->push_back((m_poPlanner->*read)(&p, &n));
+                    answers->push_back((poPlanner->*read)(&p, &n));
                     answers->push_back(n);
                 }
         };

@@ -193,7 +193,10 @@ void NSHRTimeSyncSearch::extendHypotheses() {
         }
     }
     m_iPreviousScoreOffset = m_iScoreOffset;
-    m_iScoreOffset += m_iBestScore;
+    // A frame that left no hypothesis alive has no best score to carry: adding log zero frame
+    // after frame would overflow the offset.
+    if (m_iBestScore != kLogZero)
+        m_iScoreOffset += m_iBestScore;
 }
 
 int NSHRTimeSyncSearch::updateScores(NArray<float> const& frame) {
