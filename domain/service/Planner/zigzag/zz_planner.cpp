@@ -161,11 +161,9 @@ int CZZPlanner::CommandHandlerEndPFBhvr() {
 }
 
 void CZZPlanner::GiveUpGoalFailingInPlace() {
+    // The failures count across goals until a drive arrives: drives to two goals that fail by
+    // turns where the other one's began would otherwise start the count anew each time.
     const XYInt32_t stGoal = {m_pstData->stGoal.nXmm, m_pstData->stGoal.nYmm};
-    if (stGoal.nXmm != m_stFailedGoal.nXmm || stGoal.nYmm != m_stFailedGoal.nYmm) {
-        m_oFailedDrives.Forget();
-        m_stFailedGoal = stGoal;
-    }
     const XYThetaInt32_t& stRobot = m_pstData->stNavigation.stRobotPose;
     if (!m_oFailedDrives.FailsInPlace(XYInt32_t{stRobot.nXmm, stRobot.nYmm}))
         return;

@@ -97,13 +97,13 @@ private:
                          int dilation, bool markRejected, ClosestCellSearch_t search, const char* name);
     // Goal, start direction and zigzag direction for a goal cell `goal`.
     void SelectGoal(ZZPlannerData_t* data, CMapOperatorForZZPlan* mapOperator, XYInt32_t goal);
-    // Counts a failed drive to the goal; once the drives to one goal keep failing in the same
-    // place, the goal and the unexplored cells beside it become filled obstacles here and in the
-    // navigation map, so that the next search moves on instead of planning the drive for ever.
+    // Counts a failed drive to the goal; once the drives keep failing in the same places (to one
+    // goal, or to goals taking turns), the goal of the last one and the unexplored cells beside it
+    // become filled obstacles here and in the navigation map, so that the next search moves on
+    // instead of planning the drives for ever.
     void GiveUpGoalFailingInPlace();
 
     AZZEvent* m_poEvent = nullptr;
     std::unique_ptr<ZZPlannerData_t> m_pstData;
-    CDriveFailureSpots m_oFailedDrives;
-    XYInt32_t m_stFailedGoal = {0, 0};
+    CDriveFailureSpots m_oFailedDrives;  // since the last arrival or start
 };

@@ -348,6 +348,40 @@ TEST_F(ZZPlannerTest, DrivesThatKeepFailingInPlaceGiveTheirGoalUp) {
     EXPECT_EQ(State(), "PFMOVING");
 }
 
+// Drives that fail at two spots by turns, each towards the start nearest the other spot (the
+// robot goes round a table and stops at a chair on either side, and the search from there picks
+// the start beyond the table again): the goals take turns, but the failures in place still add up
+// and the goal of the fifth failure near an earlier one is given up, instead of the robot circling
+// the table until the time limit.
+TEST_F(ZZPlannerTest, DrivesFailingInPlaceByTurnsTowardsTwoGoalsGiveOneUp) {
+    // Unexplored floor at either end; the robot stands at one end or the other.
+    const Rows kAtLeft = {
+        "##############", "#???......???#", "#???......???#",
+        "#.R..........#", "#............#", "##############",
+    };
+    const Rows kAtRight = {
+        "##############", "#???......???#", "#???......???#",
+        "#..........R.#", "#............#", "##############",
+    };
+    const std::string strToLeft = "PATH n>0:1 to (250, 250) heading 2147483647 dock 0";
+    const std::string strToRight = "PATH n>0:1 to (1150, 250) heading 2147483647 dock 0";
+    Command(0, kAtLeft);
+    Respond(eNAVIGATION_BEHAVIOR_ZIGZAG, eBEHAVIOR_STATUS_COMPLETE, kAtLeft);
+    ASSERT_EQ(NaviRequests().back(), strToRight);
+    // Each search sends its own edit of the start's neighbourhood, then the drive; the drive that
+    // fails for the fifth time near an earlier failure has its goal given up (one edit more).
+    const int nGiveUp = CDriveFailureSpots::FAILURES_MAX + 2;
+    for (int nFailure = 1; nFailure <= nGiveUp; ++nFailure) {
+        const bool bAtRight = nFailure % 2 == 1;
+        Respond(eNAVIGATION_BEHAVIOR_PATHFOLLOWING, eBEHAVIOR_STATUS_EXCEPTION,
+                bAtRight ? kAtRight : kAtLeft);
+        const Texts vecSent = NaviRequests();
+        ASSERT_FALSE(vecSent.empty()) << nFailure;
+        EXPECT_EQ(vecSent.back(), bAtRight ? strToLeft : strToRight) << nFailure;
+        EXPECT_EQ(vecSent.size(), nFailure < nGiveUp ? 2u : 3u) << nFailure;
+    }
+}
+
 // New start and map reuse start a zigzag at the robot; resume searches the next start at once;
 // any other type runs the current event again.
 TEST_F(ZZPlannerTest, CommandTypesPickTheFirstEvent) {
