@@ -15,6 +15,7 @@
 #include "vrdata_corpus.h"
 #include "vrdata_decode_test_util.h"
 #include "vrdata_g2p.h"
+#include "vrdata_labels.h"
 #include "vrdata_list_test_util.h"
 #include "vrdata_noise.h"
 #include "vrdata_plan.h"
@@ -160,6 +161,43 @@ TEST(VrdataSet, EveryUtteranceIsLabelledEndToEndWithItsWordsPhones) {
                 spoken.end());
             EXPECT_EQ(spoken, joined) << folder << " " << e.name;
         }
+    }
+}
+
+// Labels from espeak-ng's events as `vrdata set` places them: an aspirated consonant ("t h",
+// "tS h") starts at its own event, its closure, and keeps its aspiration; a plain h keeps its own.
+TEST(VrdataLabels, AspiratedConsonantsStartAtTheirClosureAndKeepTheirAspiration) {
+    PhonemeLetters table;
+    std::string error;
+    ASSERT_TRUE(ReadPhonemeLetters(std::string(VRDATA_SOURCE_DIR) + "/espeak_phones.txt", &table, &error))
+        << error;
+    struct Case {
+        std::string letters;
+        std::vector<SpokenPhoneme> spoken;
+        std::vector<long> starts;  // of the letters' segments, pauses merged
+    };
+    const long lead = 800;
+    const std::vector<Case> cases = {
+        // 이청: the closure and frication of tS belong to c, not to the i before it.
+        {"#icv#",
+         {{0, "_:"}, {1000, "i"}, {3000, "tS"}, {4600, "h"}, {5500, "@"}, {8000, "_:"}},
+         {0, 1000, 3000, 5500, 8000}},
+        // 스트: t starts at its burst, the aspiration after it stays with it.
+        {"#sxtx#",
+         {{0, "_:"}, {1000, "s"}, {2000, "u-"}, {3000, "t"}, {3800, "h"}, {5000, "u-"}, {8000, "_:"}},
+         {0, 1000, 2000, 3000, 5000, 8000}},
+        // 하: the consonant h is its own event.
+        {"#ha#", {{0, "_:"}, {1000, "h"}, {2500, "a"}, {8000, "_:"}}, {0, 1000, 2500, 8000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letters);
+        std::vector<double> clean(static_cast<size_t>(lead + 9000), 0.0);
+        for (long n = lead + 1000; n < lead + 8000; ++n)
+            clean[static_cast<size_t>(n)] = 1000.0;
+        const std::vector<LabelSegment> labels = PlaceLabels(c.letters, c.spoken, table, 9000, lead, clean);
+        ASSERT_EQ(labels.size(), c.starts.size());
+        for (size_t i = 0; i < labels.size(); ++i)
+            EXPECT_EQ(labels[i].start, i == 0 ? 0 : c.starts[i] + lead) << labels[i].phone;
     }
 }
 

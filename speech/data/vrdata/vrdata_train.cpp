@@ -13,6 +13,7 @@
 #include "frontend/nfrmbuff.h"
 #include "train/chain_alignment.h"
 #include "vrdata_am.h"
+#include "vrdata_boundaries.h"
 #include "vrdata_corpus.h"
 
 namespace OSAC {
@@ -28,23 +29,14 @@ struct CorpusUtterance {
     bool aligned = false;
 };
 
+// Each word's first pronunciation.
 bool ReadVocabulary(const std::string& path, std::map<std::string, std::vector<std::string>>* words,
                     std::string* error) {
-    std::string text;
-    if (!ReadText(path, &text, error))
+    WordPronunciations prons;
+    if (!ReadPronunciations(path, &prons, error))
         return false;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t tab = line.find('\t');
-        if (tab == std::string::npos)
-            continue;
-        std::istringstream phones(line.substr(tab + 1));
-        std::vector<std::string>& entry = (*words)[line.substr(0, tab)];
-        if (!entry.empty())
-            continue;  // the first pronunciation serves
-        for (std::string phone; phones >> phone;)
-            entry.push_back(phone);
-    }
+    for (const auto& [word, list] : prons)
+        (*words)[word] = list.front();
     return true;
 }
 
