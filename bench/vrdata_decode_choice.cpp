@@ -8,7 +8,7 @@
 // share within two frames, and the offsets by the phone at the boundary and what lies across it.
 //
 //   vrdata_decode_choice [validation=VOICE,VOICE] [components=N] [bits=8|16] [beam=B]
-//                        [penalty=P] [noisy=1] [verbose=1] [set=DIR] [upto=N] [boundaries=1]
+//                        [penalty=P] [noisy=1] [verbose=1] [set=DIR] [upto=N] [boundaries=1] [realign=0]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +37,7 @@
 #include "vrdata_boundaries.h"
 #include "vrdata_corpus.h"
 #include "vrdata_decoded.h"
+#include "vrdata_realign.h"
 #include "vrdata_word_errors.h"
 
 namespace {
@@ -53,6 +54,7 @@ struct Settings {
     long upto = -1;  // validation sentences only among the first N utterances (-1: all)
     bool verbose = false;
     bool boundaries = false;
+    bool realign = true;  // realign each word's phones after the training on the labels
 };
 
 bool Set(const std::string& argument, Settings& settings) {
@@ -81,6 +83,8 @@ bool Set(const std::string& argument, Settings& settings) {
         settings.noisy = value != "0";
     else if (key == "verbose")
         settings.verbose = value != "0";
+    else if (key == "realign")
+        settings.realign = value != "0";
     else if (key == "boundaries")
         settings.boundaries = value != "0";
     else
@@ -260,6 +264,16 @@ int ReportBoundaries(const Settings& settings, const std::string& root, const st
     return 0;
 }
 
+// The models of the labels alone.
+OSAC::SPhoneStateModels PlainTraining(const std::vector<std::string>& phones,
+                                      const std::vector<OSAC::AlignedUtterance>& train,
+                                      const Settings& settings) {
+    std::vector<OSAC::STrainingUtterance> frames;
+    for (const OSAC::AlignedUtterance& u : train)
+        frames.push_back(u.frames);
+    return OSAC::TrainPhoneStates(phones, train.front().dimension, frames, settings.training);
+}
+
 int Run(const Settings& settings) {
     std::vector<std::string> phones;
     std::vector<OSAC::AlignedUtterance> all;
@@ -280,7 +294,7 @@ int Run(const Settings& settings) {
         for (std::string line; std::getline(lines, line);)
             phrases.insert(Joined(line));
     }
-    std::vector<OSAC::STrainingUtterance> train;
+    std::vector<OSAC::AlignedUtterance> train;
     std::vector<OSAC::AlignedUtterance> validation;
     std::vector<std::string> references, commands, commandSpeakers;
     std::set<std::string> heard;  // words of the training split's transcripts
@@ -294,7 +308,7 @@ int Run(const Settings& settings) {
         if (settings.validation.count(u.speaker.substr(0, u.speaker.find('/'))) == 0) {
             for (const std::string& w : OSAC::SplitWords(text))
                 heard.insert(w);
-            train.push_back(std::move(u.frames));
+            train.push_back(std::move(u));
         } else if (phrases.count(Joined(text)) != 0 && u.noise == "none") {
             commands.push_back(u.name);
             commandSpeakers.push_back(u.speaker);
@@ -309,8 +323,9 @@ int Run(const Settings& settings) {
                      "vrdata_decode_choice: the validation voices leave no training or no sentences\n");
         return 1;
     }
-    const OSAC::SPhoneStateModels trained =
-        OSAC::TrainPhoneStates(phones, validation.front().dimension, train, settings.training);
+    const OSAC::SPhoneStateModels trained = settings.realign
+                                                ? OSAC::TrainWithinWords(phones, train, settings.training)
+                                                : PlainTraining(phones, train, settings);
     // A root of the data set's configuration and lexicon with these models.
     const std::string root = "/tmp/vrdata_decode_choice_" + std::to_string(getpid());
     std::string engineText;

@@ -19,6 +19,7 @@
 #include "vrdata_list_test_util.h"
 #include "vrdata_noise.h"
 #include "vrdata_plan.h"
+#include "vrdata_realign.h"
 #include "vrdata_recorder.h"
 #include "vrdata_vocabulary.h"
 
@@ -198,6 +199,57 @@ TEST(VrdataLabels, AspiratedConsonantsStartAtTheirClosureAndKeepTheirAspiration)
         ASSERT_EQ(labels.size(), c.starts.size());
         for (size_t i = 0; i < labels.size(); ++i)
             EXPECT_EQ(labels[i].start, i == 0 ? 0 : c.starts[i] + lead) << labels[i].phone;
+    }
+}
+
+// Pause, a word of phones a (level 10) and b (level 20), pause; 2 values a frame, 9 frames a phone.
+AlignedUtterance LevelledWord(uint32_t seed) {
+    AlignedUtterance u;
+    u.dimension = 2;
+    u.wordPhones = {2};
+    uint32_t state = seed;
+    for (const float level : {0.0f, 10.0f, 20.0f, 0.0f})
+        for (int32_t t = 0; t < 9; ++t)
+            for (int32_t d = 0; d < 2; ++d) {
+                state = state * 1664525u + 1013904223u;
+                u.frames.frames.push_back(level + static_cast<float>((state >> 8) % 1000) / 1000.0f - 0.5f);
+            }
+    u.frames.segments = {{0, 9, 0}, {9, 18, 1}, {18, 27, 2}, {27, 36, 0}};
+    return u;
+}
+
+// Models trained on right labels realign a word whose labels cut a phone short: the phone takes
+// its frames back from its neighbour, the word's edges and the pauses stay; a word too short for
+// its states keeps its labels.
+TEST(VrdataRealign, AWordsPhonesAreRealignedWithinTheWordsLabelledFrames) {
+    std::vector<STrainingUtterance> right;
+    for (uint32_t i = 0; i < 6; ++i)
+        right.push_back(LevelledWord(i + 1).frames);
+    SPhoneStateTraining options;
+    options.gmm.components = 1;
+    const SPhoneStateModels models = TrainPhoneStates({"sil", "a", "b"}, 2, right, options);
+    struct Case {
+        std::vector<SPhoneSegment> labels, expected;
+    };
+    const std::vector<Case> cases = {
+        {{{0, 9, 0}, {9, 26, 1}, {26, 27, 2}, {27, 36, 0}},
+         {{0, 9, 0}, {9, 18, 1}, {18, 27, 2}, {27, 36, 0}}},
+        {{{0, 9, 0}, {9, 10, 1}, {10, 27, 2}, {27, 36, 0}},
+         {{0, 9, 0}, {9, 18, 1}, {18, 27, 2}, {27, 36, 0}}},
+        {{{0, 22, 0}, {22, 24, 1}, {24, 27, 2}, {27, 36, 0}},
+         {{0, 22, 0}, {22, 24, 1}, {24, 27, 2}, {27, 36, 0}}},
+    };
+    for (const Case& c : cases) {
+        AlignedUtterance u = LevelledWord(99);
+        u.frames.segments = c.labels;
+        const std::vector<STrainingUtterance> realigned = RealignWithinWords(models, {u});
+        ASSERT_EQ(realigned.size(), 1u);
+        ASSERT_EQ(realigned[0].segments.size(), c.expected.size());
+        for (size_t s = 0; s < c.expected.size(); ++s) {
+            EXPECT_EQ(realigned[0].segments[s].firstFrame, c.expected[s].firstFrame) << s;
+            EXPECT_EQ(realigned[0].segments[s].endFrame, c.expected[s].endFrame) << s;
+            EXPECT_EQ(realigned[0].segments[s].phone, c.expected[s].phone) << s;
+        }
     }
 }
 
