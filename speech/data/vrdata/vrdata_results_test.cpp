@@ -96,11 +96,12 @@ TEST(VrdataResults, WordBoundariesOfTheBestPathLieNearTheAlignmentOfCleanCommand
         "word starts %.1f %%, ends %.1f %%; %u of %zu utterances not spelled by their words\n",
         tally.near, tally.boundaries, tally.share(), tally.startShare(), tally.endShare(), tally.unspelled,
         files.size());
-    // The models place the onset of an aspirated affricate after a word and the pause after a
-    // word-final liquid about 8 frames away from espeak-ng's alignment, so the share stands near
-    // 71 % and the 90 % target is not met yet. A segmentation off by a record or by its frames
-    // falls far below this floor.
-    EXPECT_GE(tally.share(), 65.0);
+    // Word starts lie at the alignment; a word's end before a pause runs 2-5 frames into it
+    // (the frames after speech stops short hold large falling deltas, which the word's last state
+    // scores above the pause), so the share stands near 81 % and the 90 % target is not met yet.
+    // A segmentation off by a record or by its frames, or labels that give a consonant's closure
+    // to the phone before it, fall below this floor.
+    EXPECT_GE(tally.share(), 78.0);
 }
 
 // Lattice text as files hold it: the header lines, then "I=" node and "J=" arc lines.
