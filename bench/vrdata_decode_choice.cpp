@@ -3,9 +3,13 @@
 // sentences (no command phrases) are decoded through the loop. Besides the word error rate it
 // tells search errors from model errors: the reference transcript is force-aligned through a
 // grammar of its own words, and where its score beats the decoded path's the search missed it.
+// With boundaries=1 it decodes the validation voices' clean commands through the command grammar
+// instead (`vrtool decode --segments`) and compares the words' boundaries with the labels: the
+// share within two frames, and the offsets by the phone at the boundary and what lies across it.
 //
 //   vrdata_decode_choice [validation=VOICE,VOICE] [components=N] [bits=8|16] [beam=B]
-//                        [penalty=P] [noisy=1] [verbose=1] [set=DIR] [upto=N]
+//                        [penalty=P] [noisy=1] [verbose=1] [set=DIR] [upto=N] [boundaries=1] [realign=0]
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,7 +34,11 @@
 #include "search/nshrtimesyncsearch.h"
 #include "train/fixed_point_model_writer.h"
 #include "vrdata_am.h"
+#include "vrdata_boundaries.h"
 #include "vrdata_corpus.h"
+#include "vrdata_decoded.h"
+#include "vrdata_realign.h"
+#include "vrdata_word_errors.h"
 
 namespace {
 
@@ -45,6 +53,8 @@ struct Settings {
     bool noisy = false;
     long upto = -1;  // validation sentences only among the first N utterances (-1: all)
     bool verbose = false;
+    bool boundaries = false;
+    bool realign = true;  // realign each word's phones after the training on the labels
 };
 
 bool Set(const std::string& argument, Settings& settings) {
@@ -73,60 +83,23 @@ bool Set(const std::string& argument, Settings& settings) {
         settings.noisy = value != "0";
     else if (key == "verbose")
         settings.verbose = value != "0";
+    else if (key == "realign")
+        settings.realign = value != "0";
+    else if (key == "boundaries")
+        settings.boundaries = value != "0";
     else
         return false;
     return true;
 }
 
-std::vector<std::string> Split(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
-}
-
-struct Alignment {
-    unsigned substitutions = 0, insertions = 0, deletions = 0;
-    std::vector<std::pair<std::string, std::string>> pairs;  // reference, decoded ("" for none)
-};
-
-Alignment Align(const std::vector<std::string>& r, const std::vector<std::string>& d) {
-    std::vector<std::vector<unsigned>> cost(r.size() + 1, std::vector<unsigned>(d.size() + 1));
-    for (size_t i = 0; i <= r.size(); ++i)
-        cost[i][0] = static_cast<unsigned>(i);
-    for (size_t j = 0; j <= d.size(); ++j)
-        cost[0][j] = static_cast<unsigned>(j);
-    for (size_t i = 1; i <= r.size(); ++i)
-        for (size_t j = 1; j <= d.size(); ++j)
-            cost[i][j] = std::min({cost[i - 1][j] + 1, cost[i][j - 1] + 1,
-                                   cost[i - 1][j - 1] + (r[i - 1] == d[j - 1] ? 0u : 1u)});
-    Alignment a;
-    for (size_t i = r.size(), j = d.size(); i > 0 || j > 0;) {
-        if (i > 0 && j > 0 && cost[i][j] == cost[i - 1][j - 1] + (r[i - 1] == d[j - 1] ? 0u : 1u)) {
-            if (r[i - 1] != d[j - 1])
-                ++a.substitutions;
-            a.pairs.push_back({r[i - 1], d[j - 1]});
-            --i, --j;
-        } else if (j > 0 && cost[i][j] == cost[i][j - 1] + 1) {
-            ++a.insertions;
-            a.pairs.push_back({"", d[--j]});
-        } else {
-            ++a.deletions;
-            a.pairs.push_back({r[--i], ""});
-        }
-    }
-    return a;
-}
-
 struct Tally {
     unsigned words = 0, errors = 0, substitutions = 0, insertions = 0, deletions = 0;
-    void add(const Alignment& a, size_t referenceWords) {
+    void add(const OSAC::SWordAlignment& a, size_t referenceWords) {
         words += static_cast<unsigned>(referenceWords);
         substitutions += a.substitutions;
         insertions += a.insertions;
         deletions += a.deletions;
-        errors += a.substitutions + a.insertions + a.deletions;
+        errors += a.errors();
     }
     double wer() const { return words == 0 ? 0.0 : 100.0 * errors / words; }
 };
@@ -184,6 +157,123 @@ std::string WithPenalty(std::string text, const std::string& penalty) {
     return text.replace(value, text.find('\n', value) - value, penalty);
 }
 
+// Runs the program without a shell; what it printed, and whether it ended with status 0.
+bool Output(const std::vector<std::string>& arguments, std::string* output) {
+    int pipes[2];
+    if (pipe(pipes) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipes[1], 1);
+        close(pipes[0]);
+        close(pipes[1]);
+        std::vector<char*> argv;
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipes[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;)
+        output->append(buffer, static_cast<size_t>(n));
+    close(pipes[0]);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Offsets (decoded less labelled frame) of the boundaries of one kind.
+struct Offsets {
+    unsigned count = 0, near = 0;
+    double sum = 0.0;
+};
+
+// The validation commands' word boundaries through `vrtool decode --segments` with the models of
+// `root`: the share within two frames, per kind of boundary (start or end, the phone at it and what
+// lies across: a pause, another word's phone or the utterance's edge) and, verbose, every miss.
+int ReportBoundaries(const Settings& settings, const std::string& root, const std::vector<std::string>& names,
+                     const std::vector<std::string>& speakers) {
+    std::vector<std::string> arguments{VRTOOL_PATH, "decode", "--config",          root + "/cfg/engine.cfg",
+                                       "--root",    root,     "--grammar-section", "grammar_commands",
+                                       "--segments"};
+    for (const std::string& name : names)
+        arguments.push_back(g_set + "/audio/train/" + name + ".raw");
+    std::string output, error;
+    std::vector<OSAC::SDecodedFile> decoded;
+    OSAC::WordPronunciations prons;
+    if (!Output(arguments, &output) || !OSAC::ReadDecodeOutput(output, &decoded, &error) ||
+        decoded.size() != names.size() ||
+        !OSAC::ReadPronunciations(g_set + "/lex/words.dict", &prons, &error)) {
+        std::fprintf(stderr, "vrdata_decode_choice: vrtool decode failed %s\n", error.c_str());
+        return 1;
+    }
+    OSAC::SBoundaryTally tally;
+    std::map<std::string, OSAC::SBoundaryTally> bySpeaker;
+    std::map<std::string, Offsets> byKind;
+    std::map<int, unsigned> startHistogram, endHistogram;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::vector<OSAC::LabelSegment> labels;
+        std::vector<OSAC::SWordBoundary> paired;
+        if (!OSAC::ReadLabels(g_set + "/audio/train/" + names[i] + ".lab", &labels, &error)) {
+            std::fprintf(stderr, "vrdata_decode_choice: %s\n", error.c_str());
+            return 1;
+        }
+        if (!OSAC::PairWordBoundaries(labels, decoded[i].segments, prons, &paired)) {
+            tally.addUnspelled(decoded[i].segments.size());
+            bySpeaker[speakers[i]].addUnspelled(decoded[i].segments.size());
+            if (settings.verbose)
+                std::printf("%s %s: the words \"%s\" do not spell the labels\n", names[i].c_str(),
+                            speakers[i].c_str(), decoded[i].words.c_str());
+            continue;
+        }
+        tally.add(paired);
+        bySpeaker[speakers[i]].add(paired);
+        for (const OSAC::SWordBoundary& b : paired) {
+            const double offset = static_cast<double>(b.decoded) - b.reference;
+            const std::string across = b.outside.empty() ? "edge" : b.outside == "sil" ? "pause" : "phone";
+            Offsets& kind = byKind[std::string(b.start ? "start " : "end ") + b.inside + " / " + across];
+            ++kind.count;
+            kind.near += OSAC::SBoundaryTally::Near(b) ? 1 : 0;
+            kind.sum += offset;
+            ++(b.start ? startHistogram : endHistogram)[static_cast<int>(std::lround(offset))];
+            if (settings.verbose && !OSAC::SBoundaryTally::Near(b))
+                std::printf("%s %s %s %s: labels %.1f, decoded %u (%+.1f), %s %s, across %s\n",
+                            names[i].c_str(), speakers[i].c_str(), b.word.c_str(), b.start ? "start" : "end",
+                            b.reference, b.decoded, offset, b.start ? "first phone" : "last phone",
+                            b.inside.c_str(), b.outside.empty() ? "(edge)" : b.outside.c_str());
+        }
+    }
+    for (const auto& [kind, o] : byKind)
+        std::printf("boundary %s: %u, %.0f %% near, mean offset %+.1f frames\n", kind.c_str(), o.count,
+                    100.0 * o.near / o.count, o.sum / o.count);
+    for (const auto* histogram : {&startHistogram, &endHistogram}) {
+        std::printf("%s offsets:", histogram == &startHistogram ? "start" : "end");
+        for (const auto& [offset, count] : *histogram)
+            std::printf(" %+d:%u", offset, count);
+        std::printf("\n");
+    }
+    for (const auto& [speaker, t] : bySpeaker)
+        std::printf("speaker %s: %.1f %% of %u boundaries near (starts %.1f, ends %.1f %%)\n",
+                    speaker.c_str(), t.share(), t.boundaries, t.startShare(), t.endShare());
+    std::printf(
+        "validation commands: word boundaries within 2 frames %u of %u, %.1f %%; starts %.1f %%, ends "
+        "%.1f %%; %u of %zu utterances not spelled by their words\n",
+        tally.near, tally.boundaries, tally.share(), tally.startShare(), tally.endShare(), tally.unspelled,
+        names.size());
+    return 0;
+}
+
+// The models of the labels alone.
+OSAC::SPhoneStateModels PlainTraining(const std::vector<std::string>& phones,
+                                      const std::vector<OSAC::AlignedUtterance>& train,
+                                      const Settings& settings) {
+    std::vector<OSAC::STrainingUtterance> frames;
+    for (const OSAC::AlignedUtterance& u : train)
+        frames.push_back(u.frames);
+    return OSAC::TrainPhoneStates(phones, train.front().dimension, frames, settings.training);
+}
+
 int Run(const Settings& settings) {
     std::vector<std::string> phones;
     std::vector<OSAC::AlignedUtterance> all;
@@ -204,9 +294,9 @@ int Run(const Settings& settings) {
         for (std::string line; std::getline(lines, line);)
             phrases.insert(Joined(line));
     }
-    std::vector<OSAC::STrainingUtterance> train;
+    std::vector<OSAC::AlignedUtterance> train;
     std::vector<OSAC::AlignedUtterance> validation;
-    std::vector<std::string> references;
+    std::vector<std::string> references, commands, commandSpeakers;
     std::set<std::string> heard;  // words of the training split's transcripts
     for (OSAC::AlignedUtterance& u : all) {
         std::string text;
@@ -216,9 +306,12 @@ int Run(const Settings& settings) {
         }
         text = Trimmed(text);
         if (settings.validation.count(u.speaker.substr(0, u.speaker.find('/'))) == 0) {
-            for (const std::string& w : Split(text))
+            for (const std::string& w : OSAC::SplitWords(text))
                 heard.insert(w);
-            train.push_back(std::move(u.frames));
+            train.push_back(std::move(u));
+        } else if (phrases.count(Joined(text)) != 0 && u.noise == "none") {
+            commands.push_back(u.name);
+            commandSpeakers.push_back(u.speaker);
         } else if (phrases.count(Joined(text)) == 0 && (settings.noisy || u.noise == "none") &&
                    (settings.upto < 0 || std::atol(u.name.c_str()) < settings.upto)) {
             references.push_back(text);
@@ -230,8 +323,9 @@ int Run(const Settings& settings) {
                      "vrdata_decode_choice: the validation voices leave no training or no sentences\n");
         return 1;
     }
-    const OSAC::SPhoneStateModels trained =
-        OSAC::TrainPhoneStates(phones, validation.front().dimension, train, settings.training);
+    const OSAC::SPhoneStateModels trained = settings.realign
+                                                ? OSAC::TrainWithinWords(phones, train, settings.training)
+                                                : PlainTraining(phones, train, settings);
     // A root of the data set's configuration and lexicon with these models.
     const std::string root = "/tmp/vrdata_decode_choice_" + std::to_string(getpid());
     std::string engineText;
@@ -249,6 +343,11 @@ int Run(const Settings& settings) {
     try {
         OSAC::WriteFixedPointModel(trained.models, settings.encoding, "choice", root + "/am/models.gmirb",
                                    true);
+        if (settings.boundaries) {
+            status = ReportBoundaries(settings, root, commands, commandSpeakers);
+            std::filesystem::remove_all(root);
+            return status;
+        }
         NConfig engine;
         engine.load((root + "/cfg/engine.cfg").c_str(), root.c_str());
         const NGrammarSection section(engine, NString("grammar_words"));
@@ -269,8 +368,8 @@ int Run(const Settings& settings) {
         for (size_t i = 0; i < validation.size(); ++i) {
             const OSAC::AlignedUtterance& u = validation[i];
             const Decoded decoded = Decode(search, *loop, dict, u);
-            const std::vector<std::string> reference = Split(references[i]);
-            const Alignment a = Align(reference, Split(decoded.words));
+            const std::vector<std::string> reference = OSAC::SplitWords(references[i]);
+            const OSAC::SWordAlignment a = OSAC::AlignWords(reference, OSAC::SplitWords(decoded.words));
             all.add(a, reference.size());
             bySpeaker[u.speaker.substr(0, u.speaker.find('/'))].add(a, reference.size());
             for (const auto& [r, d] : a.pairs) {

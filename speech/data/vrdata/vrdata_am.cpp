@@ -8,7 +8,9 @@
 #include "base/nstring.h"
 #include "frontend/tsacanal.h"
 #include "train/fixed_point_model_writer.h"
+#include "vrdata_boundaries.h"
 #include "vrdata_corpus.h"
+#include "vrdata_realign.h"
 
 namespace OSAC {
 
@@ -112,7 +114,8 @@ bool ReadAlignedFolder(const std::string& out, const std::string& folder,
         index[phones[p]] = static_cast<int32_t>(p);
     std::string list;
     const std::string dir = out + "/audio/" + folder + "/";
-    if (!ReadText(dir + "list.txt", &list, error))
+    WordPronunciations prons;
+    if (!ReadText(dir + "list.txt", &list, error) || !ReadPronunciations(out + "/vocab.txt", &prons, error))
         return false;
     try {
         TSAcAnal analysis;
@@ -129,9 +132,20 @@ bool ReadAlignedFolder(const std::string& out, const std::string& folder,
             u.speaker = fields[1] + "/" + fields[2] + "/" + fields[3];
             u.noise = fields[5];
             u.dimension = static_cast<int32_t>(analysis.frameSize());
+            std::string transcript;
             if (!Analyse(analysis, dir + u.name + ".raw", &u.frames.frames, error) ||
-                !ReadSegments(dir + u.name + ".lab", index, &u.frames.segments, error))
+                !ReadSegments(dir + u.name + ".lab", index, &u.frames.segments, error) ||
+                !ReadText(dir + u.name + ".txt", &transcript, error))
                 return false;
+            std::istringstream words(transcript);
+            for (std::string word; words >> word;) {
+                const auto found = prons.find(word);
+                if (found == prons.end()) {
+                    *error = dir + u.name + ".txt: the word " + word + " is not in " + out + "/vocab.txt";
+                    return false;
+                }
+                u.wordPhones.push_back(static_cast<int32_t>(found->second.front().size()));
+            }
             utterances->push_back(std::move(u));
         }
     } catch (NString const& message) {
@@ -161,11 +175,7 @@ bool WriteAcousticModels(const std::string& out, std::string* error) {
         *error = out + "/audio/train holds no utterances";
         return false;
     }
-    const int32_t dimension = train.front().dimension;
-    std::vector<STrainingUtterance> frames;
-    for (AlignedUtterance& u : train)
-        frames.push_back(std::move(u.frames));
-    return WriteModelFiles(out, TrainPhoneStates(phones, dimension, frames, TrainingOptions()), error);
+    return WriteModelFiles(out, TrainWithinWords(phones, train, TrainingOptions()), error);
 }
 
 SPhoneStateTraining TrainingOptions() {

@@ -18,6 +18,7 @@ struct AlignedUtterance {
     std::string noise;
     int32_t dimension = 0;  // values per frame
     STrainingUtterance frames;
+    std::vector<int32_t> wordPhones;  // the phones of each of the transcript's words, in order
 };
 
 bool ReadText(const std::string& path, std::string* text, std::string* error);
@@ -33,7 +34,8 @@ bool ReadSegments(const std::string& lab, const std::map<std::string, int32_t>& 
 bool ReadPhoneList(const std::string& path, std::vector<std::string>* phones, std::string* error);
 
 // Every utterance of OUT/audio/FOLDER through the front end of OUT/cfg/fe.cfg, with its labels
-// as frame segments (frame t centred on sample 160 t + 200).
+// as frame segments (frame t centred on sample 160 t + 200) and its words' lengths in phones
+// (OUT/vocab.txt, a word's first pronunciation).
 bool ReadAlignedFolder(const std::string& out, const std::string& folder,
                        const std::vector<std::string>& phones, std::vector<AlignedUtterance>* utterances,
                        std::string* error);

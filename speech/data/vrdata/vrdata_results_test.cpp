@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -17,6 +16,8 @@
 
 #include "base/nfile_test_util.h"
 #include "networks/nhtknetwork.h"
+#include "vrdata_boundaries.h"
+#include "vrdata_decode_test_util.h"
 #include "vrdata_list_test_util.h"
 
 namespace {
@@ -39,56 +40,14 @@ std::vector<std::string> Split(std::string const& text, char separator) {
     return parts;
 }
 
-struct Segment {
-    unsigned int start = 0, end = 0;
-    std::string word;
-};
-struct Hypothesis {
-    unsigned int rank = 0;
-    double score = 0.0;
-    std::string words;
-};
-// What decode printed for one file.
-struct Decoded {
-    std::string words;
-    std::vector<Segment> segments;
-    std::vector<Hypothesis> nbest;
-};
-
-std::map<std::string, Decoded> Decode(std::string const& section, std::vector<std::string> const& files,
-                                      std::vector<std::string> const& options) {
-    std::vector<std::string> arguments{VRTOOL_PATH,         "decode", "--config", kSet + "/cfg/engine.cfg",
-                                       "--grammar-section", section};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    arguments.insert(arguments.end(), files.begin(), files.end());
-    int status = -1;
-    const std::string output = ProgramOutput(arguments, status);
-    EXPECT_EQ(status, 0);
-    std::map<std::string, Decoded> decoded;
-    Decoded* current = nullptr;
-    for (std::string const& line : Split(output, '\n')) {
-        std::istringstream fields(line);
-        std::string kind;
-        fields >> kind;
-        if (kind == "seg" && current != nullptr) {
-            Segment s;
-            fields >> s.start >> s.end >> s.word;
-            current->segments.push_back(s);
-        } else if (kind == "nbest" && current != nullptr) {
-            Hypothesis h;
-            fields >> h.rank >> h.score;
-            const size_t tab = line.find('\t');
-            EXPECT_NE(tab, std::string::npos) << line;
-            h.words = tab == std::string::npos ? "" : line.substr(tab + 1);
-            current->nbest.push_back(h);
-        } else {
-            const size_t tab = line.find('\t');
-            EXPECT_NE(tab, std::string::npos) << line;
-            current = &decoded[line.substr(0, tab)];
-            current->words = tab == std::string::npos ? "" : line.substr(tab + 1);
-        }
-    }
-    EXPECT_EQ(decoded.size(), files.size());
+// What decode printed for each file, by file.
+std::map<std::string, OSAC::SDecodedFile> Decode(std::string const& section,
+                                                 std::vector<std::string> const& files,
+                                                 std::vector<std::string> const& options) {
+    std::map<std::string, OSAC::SDecodedFile> decoded;
+    for (OSAC::SDecodedFile& d :
+         DecodeOutputs(VRTOOL_PATH, kSet + "/cfg/engine.cfg", section, files, options))
+        decoded[d.file] = d;
     return decoded;
 }
 
@@ -106,92 +65,43 @@ std::vector<std::string> CleanCommands() {
 }
 
 // Every pronunciation of every dictionary word.
-std::map<std::string, std::vector<std::vector<std::string>>> Pronunciations() {
-    std::map<std::string, std::vector<std::vector<std::string>>> prons;
-    for (std::string const& line : Split(ReadBytes(kSet + "/lex/words.dict"), '\n')) {
-        const std::vector<std::string> fields = Split(line, '\t');
-        if (fields.size() >= 2)
-            prons[fields[0]].push_back(Split(fields[1], ' '));
-    }
+OSAC::WordPronunciations Pronunciations() {
+    OSAC::WordPronunciations prons;
+    std::string error;
+    EXPECT_TRUE(OSAC::ReadPronunciations(kSet + "/lex/words.dict", &prons, &error)) << error;
     return prons;
-}
-
-struct Phone {
-    long start = 0, end = 0;
-    std::string name;
-};
-
-// The frame a boundary at sample s falls on: frame t covers samples 160t to 160t + 399.
-double BoundaryFrame(long const& sample) {
-    return static_cast<double>(sample - 200) / 160.0;
 }
 
 TEST(VrdataResults, WordBoundariesOfTheBestPathLieNearTheAlignmentOfCleanCommands) {
     const std::vector<std::string> files = CleanCommands();
     ASSERT_GE(files.size(), 9u);
-    const std::map<std::string, Decoded> decoded = Decode("grammar_commands", files, {"--segments"});
-    const auto prons = Pronunciations();
-    unsigned int boundaries = 0, near = 0, starts = 0, startsNear = 0, unmatched = 0;
+    const std::map<std::string, OSAC::SDecodedFile> decoded =
+        Decode("grammar_commands", files, {"--segments"});
+    const OSAC::WordPronunciations prons = Pronunciations();
+    OSAC::SBoundaryTally tally;
     for (std::string const& file : files) {
         SCOPED_TRACE(file);
-        std::vector<Phone> phones;
-        for (std::string const& line : Split(ReadBytes(file.substr(0, file.size() - 4) + ".lab"), '\n')) {
-            Phone p;
-            std::istringstream(line) >> p.start >> p.end >> p.name;
-            if (p.name != "sil")
-                phones.push_back(p);
-        }
-        // The decoded words laid over the aligned phones, one pronunciation each; an utterance
-        // whose words do not spell its phones counts every boundary as missed.
-        std::vector<std::pair<unsigned int, double>> pairs;
-        size_t at = 0;
-        bool spelled = true;
-        Decoded const& d = decoded.at(file);
-        const std::vector<std::vector<std::string>> none;
-        for (Segment const& s : d.segments) {
-            size_t length = 0;
-            for (auto const& pron : prons.count(s.word) != 0 ? prons.at(s.word) : none) {
-                bool same = at + pron.size() <= phones.size();
-                for (size_t k = 0; same && k < pron.size(); ++k)
-                    same = phones[at + k].name == pron[k];
-                if (same && length == 0)
-                    length = pron.size();
-            }
-            if (length == 0) {
-                spelled = false;
-                break;
-            }
-            pairs.push_back({s.start, BoundaryFrame(phones[at].start)});
-            pairs.push_back({s.end, BoundaryFrame(phones[at + length - 1].end)});
-            at += length;
-        }
-        if (!spelled || at != phones.size() || d.segments.empty()) {
-            ++unmatched;
-            boundaries += 2 * static_cast<unsigned int>(std::max<size_t>(d.segments.size(), 1));
-            starts += static_cast<unsigned int>(std::max<size_t>(d.segments.size(), 1));
-            continue;
-        }
-        for (size_t k = 0; k < pairs.size(); ++k) {
-            const bool close = std::fabs(pairs[k].first - pairs[k].second) <= 2.0;
-            ++boundaries;
-            near += close ? 1 : 0;
-            if (k % 2 == 0) {
-                ++starts;
-                startsNear += close ? 1 : 0;
-            }
-        }
+        std::vector<OSAC::LabelSegment> labels;
+        std::string error;
+        ASSERT_TRUE(OSAC::ReadLabels(file.substr(0, file.size() - 4) + ".lab", &labels, &error)) << error;
+        std::vector<OSAC::SWordBoundary> paired;
+        OSAC::SDecodedFile const& d = decoded.at(file);
+        if (OSAC::PairWordBoundaries(labels, d.segments, prons, &paired))
+            tally.add(paired);
+        else
+            tally.addUnspelled(d.segments.size());
     }
-    const double share = 100.0 * near / boundaries;
     std::printf(
         "word boundaries within 2 frames of the alignment: %u of %u, %.1f %% (target 90 %%); "
         "word starts %.1f %%, ends %.1f %%; %u of %zu utterances not spelled by their words\n",
-        near, boundaries, share, 100.0 * startsNear / starts,
-        100.0 * (near - startsNear) / (boundaries - starts), unmatched, files.size());
-    // The models place the onset of an aspirated affricate after a word and the pause after a
-    // word-final liquid about 8 frames away from espeak-ng's alignment, so the share stands near
-    // 71 % and the 90 % target is not met yet. A segmentation off by a record or by its frames
-    // falls far below this floor.
-    EXPECT_GE(share, 65.0);
+        tally.near, tally.boundaries, tally.share(), tally.startShare(), tally.endShare(), tally.unspelled,
+        files.size());
+    // Word starts lie at the alignment; a word's end before a pause runs 2-5 frames into it
+    // (the frames after speech stops short hold large falling deltas, which the word's last state
+    // scores above the pause), so the share stands near 81 % and the 90 % target is not met yet.
+    // A segmentation off by a record or by its frames, or labels that give a consonant's closure
+    // to the phone before it, fall below this floor.
+    EXPECT_GE(tally.share(), 78.0);
 }
 
 // Lattice text as files hold it: the header lines, then "I=" node and "J=" arc lines.
@@ -315,7 +225,7 @@ TEST(VrdataResults, NBestListsAndLatticesOfCommandsAndSentencesReadBack) {
     for (auto const& [section, files] : std::map<std::string, std::vector<std::string>>{
              {"grammar_commands", commands}, {"grammar_words", sentences}}) {
         SCOPED_TRACE(section);
-        const std::map<std::string, Decoded> decoded =
+        const std::map<std::string, OSAC::SDecodedFile> decoded =
             Decode(section, files, {"--nbest", "5", "--lattice", folder});
         for (auto const& [file, d] : decoded) {
             SCOPED_TRACE(file);

@@ -15,9 +15,11 @@
 #include "vrdata_corpus.h"
 #include "vrdata_decode_test_util.h"
 #include "vrdata_g2p.h"
+#include "vrdata_labels.h"
 #include "vrdata_list_test_util.h"
 #include "vrdata_noise.h"
 #include "vrdata_plan.h"
+#include "vrdata_realign.h"
 #include "vrdata_recorder.h"
 #include "vrdata_vocabulary.h"
 
@@ -159,6 +161,94 @@ TEST(VrdataSet, EveryUtteranceIsLabelledEndToEndWithItsWordsPhones) {
                 std::remove_if(spoken.begin(), spoken.end(), [](char c) { return c == ' ' || c == ','; }),
                 spoken.end());
             EXPECT_EQ(spoken, joined) << folder << " " << e.name;
+        }
+    }
+}
+
+// Labels from espeak-ng's events as `vrdata set` places them: an aspirated consonant ("t h",
+// "tS h") starts at its own event, its closure, and keeps its aspiration; a plain h keeps its own.
+TEST(VrdataLabels, AspiratedConsonantsStartAtTheirClosureAndKeepTheirAspiration) {
+    PhonemeLetters table;
+    std::string error;
+    ASSERT_TRUE(ReadPhonemeLetters(std::string(VRDATA_SOURCE_DIR) + "/espeak_phones.txt", &table, &error))
+        << error;
+    struct Case {
+        std::string letters;
+        std::vector<SpokenPhoneme> spoken;
+        std::vector<long> starts;  // of the letters' segments, pauses merged
+    };
+    const long lead = 800;
+    const std::vector<Case> cases = {
+        // 이청: the closure and frication of tS belong to c, not to the i before it.
+        {"#icv#",
+         {{0, "_:"}, {1000, "i"}, {3000, "tS"}, {4600, "h"}, {5500, "@"}, {8000, "_:"}},
+         {0, 1000, 3000, 5500, 8000}},
+        // 스트: t starts at its burst, the aspiration after it stays with it.
+        {"#sxtx#",
+         {{0, "_:"}, {1000, "s"}, {2000, "u-"}, {3000, "t"}, {3800, "h"}, {5000, "u-"}, {8000, "_:"}},
+         {0, 1000, 2000, 3000, 5000, 8000}},
+        // 하: the consonant h is its own event.
+        {"#ha#", {{0, "_:"}, {1000, "h"}, {2500, "a"}, {8000, "_:"}}, {0, 1000, 2500, 8000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letters);
+        std::vector<double> clean(static_cast<size_t>(lead + 9000), 0.0);
+        for (long n = lead + 1000; n < lead + 8000; ++n)
+            clean[static_cast<size_t>(n)] = 1000.0;
+        const std::vector<LabelSegment> labels = PlaceLabels(c.letters, c.spoken, table, 9000, lead, clean);
+        ASSERT_EQ(labels.size(), c.starts.size());
+        for (size_t i = 0; i < labels.size(); ++i)
+            EXPECT_EQ(labels[i].start, i == 0 ? 0 : c.starts[i] + lead) << labels[i].phone;
+    }
+}
+
+// Pause, a word of phones a (level 10) and b (level 20), pause; 2 values a frame, 9 frames a phone.
+AlignedUtterance LevelledWord(uint32_t seed) {
+    AlignedUtterance u;
+    u.dimension = 2;
+    u.wordPhones = {2};
+    uint32_t state = seed;
+    for (const float level : {0.0f, 10.0f, 20.0f, 0.0f})
+        for (int32_t t = 0; t < 9; ++t)
+            for (int32_t d = 0; d < 2; ++d) {
+                state = state * 1664525u + 1013904223u;
+                u.frames.frames.push_back(level + static_cast<float>((state >> 8) % 1000) / 1000.0f - 0.5f);
+            }
+    u.frames.segments = {{0, 9, 0}, {9, 18, 1}, {18, 27, 2}, {27, 36, 0}};
+    return u;
+}
+
+// Models trained on right labels realign a word whose labels cut a phone short: the phone takes
+// its frames back from its neighbour, the word's edges and the pauses stay; a word too short for
+// its states keeps its labels.
+TEST(VrdataRealign, AWordsPhonesAreRealignedWithinTheWordsLabelledFrames) {
+    std::vector<STrainingUtterance> right;
+    for (uint32_t i = 0; i < 6; ++i)
+        right.push_back(LevelledWord(i + 1).frames);
+    SPhoneStateTraining options;
+    options.gmm.components = 1;
+    const SPhoneStateModels models = TrainPhoneStates({"sil", "a", "b"}, 2, right, options);
+    struct Case {
+        std::vector<SPhoneSegment> labels, expected;
+    };
+    const std::vector<Case> cases = {
+        {{{0, 9, 0}, {9, 26, 1}, {26, 27, 2}, {27, 36, 0}},
+         {{0, 9, 0}, {9, 18, 1}, {18, 27, 2}, {27, 36, 0}}},
+        {{{0, 9, 0}, {9, 10, 1}, {10, 27, 2}, {27, 36, 0}},
+         {{0, 9, 0}, {9, 18, 1}, {18, 27, 2}, {27, 36, 0}}},
+        {{{0, 22, 0}, {22, 24, 1}, {24, 27, 2}, {27, 36, 0}},
+         {{0, 22, 0}, {22, 24, 1}, {24, 27, 2}, {27, 36, 0}}},
+    };
+    for (const Case& c : cases) {
+        AlignedUtterance u = LevelledWord(99);
+        u.frames.segments = c.labels;
+        const std::vector<STrainingUtterance> realigned = RealignWithinWords(models, {u});
+        ASSERT_EQ(realigned.size(), 1u);
+        ASSERT_EQ(realigned[0].segments.size(), c.expected.size());
+        for (size_t s = 0; s < c.expected.size(); ++s) {
+            EXPECT_EQ(realigned[0].segments[s].firstFrame, c.expected[s].firstFrame) << s;
+            EXPECT_EQ(realigned[0].segments[s].endFrame, c.expected[s].endFrame) << s;
+            EXPECT_EQ(realigned[0].segments[s].phone, c.expected[s].phone) << s;
         }
     }
 }

@@ -13,7 +13,9 @@
 #include "frontend/nfrmbuff.h"
 #include "train/chain_alignment.h"
 #include "vrdata_am.h"
+#include "vrdata_boundaries.h"
 #include "vrdata_corpus.h"
+#include "vrdata_realign.h"
 
 namespace OSAC {
 
@@ -28,23 +30,14 @@ struct CorpusUtterance {
     bool aligned = false;
 };
 
+// Each word's first pronunciation.
 bool ReadVocabulary(const std::string& path, std::map<std::string, std::vector<std::string>>* words,
                     std::string* error) {
-    std::string text;
-    if (!ReadText(path, &text, error))
+    WordPronunciations prons;
+    if (!ReadPronunciations(path, &prons, error))
         return false;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t tab = line.find('\t');
-        if (tab == std::string::npos)
-            continue;
-        std::istringstream phones(line.substr(tab + 1));
-        std::vector<std::string>& entry = (*words)[line.substr(0, tab)];
-        if (!entry.empty())
-            continue;  // the first pronunciation serves
-        for (std::string phone; phones >> phone;)
-            entry.push_back(phone);
-    }
+    for (const auto& [word, list] : prons)
+        (*words)[word] = list.front();
     return true;
 }
 
@@ -90,46 +83,15 @@ bool ReadFeatures(const std::string& htk, std::vector<float>* frames, int32_t* d
     return true;
 }
 
-// Phone segments from a state of every frame, three states per phone in chain order.
-std::vector<SPhoneSegment> SegmentsOf(const std::vector<int32_t>& states, const std::vector<int32_t>& phones,
-                                      int32_t statesPerPhone) {
-    std::vector<SPhoneSegment> segments;
-    for (int32_t t = 0; t < static_cast<int32_t>(states.size()); ++t) {
-        const int32_t position = states[static_cast<size_t>(t)] / statesPerPhone;
-        if (segments.empty() || segments.size() != static_cast<size_t>(position) + 1)
-            segments.push_back({t, t + 1, phones[static_cast<size_t>(position)]});
-        else
-            segments.back().endFrame = t + 1;
-    }
-    return segments;
-}
-
-CDiagonalGmm MixtureOf(const SFloatModelSet& set, size_t m) {
-    CDiagonalGmm gmm;
-    for (size_t c = 0; c < set.mixtures[m].gaussians.size(); ++c) {
-        SDiagonalGaussian g = set.pool[set.mixtures[m].gaussians[c]];
-        g.weight = set.mixtures[m].weights[c];
-        gmm.m_components.push_back(g);
-    }
-    return gmm;
-}
-
 void Realign(std::vector<CorpusUtterance>& utterances, const SPhoneStateModels& trained, int32_t dimension) {
-    const int32_t k = trained.statesPerPhone;
-    std::vector<CDiagonalGmm> gmms;
-    for (size_t m = 0; m < trained.models.mixtures.size(); ++m)
-        gmms.push_back(MixtureOf(trained.models, m));
+    const CPhoneRealigner realigner(trained);
     for (CorpusUtterance& u : utterances) {
         if (u.aligned)
             continue;
         const int32_t frames = static_cast<int32_t>(u.frames.frames.size() / static_cast<size_t>(dimension));
-        const int32_t states = static_cast<int32_t>(u.phones.size()) * k;
-        const std::vector<int32_t> path = ViterbiChainAlignment(frames, states, [&](int32_t s, int32_t t) {
-            const size_t mixture = static_cast<size_t>(u.phones[static_cast<size_t>(s / k)] * k + s % k);
-            return gmms[mixture].LogLikelihood(u.frames.frames.data() + static_cast<size_t>(t) * dimension);
-        });
-        if (!path.empty())
-            u.frames.segments = SegmentsOf(path, u.phones, k);
+        std::vector<SPhoneSegment> segments = realigner.align(u.frames, dimension, u.phones, 0, frames);
+        if (!segments.empty())
+            u.frames.segments = std::move(segments);
     }
 }
 
@@ -236,7 +198,7 @@ bool TrainCorpus(const std::string& corpus, const std::string& out, const std::s
         const int32_t states = static_cast<int32_t>(u.phones.size()) * options.statesPerPhone;
         const std::vector<int32_t> flat = FlatStartAlignment(frames, states);
         if (!u.aligned && !flat.empty())
-            u.frames.segments = SegmentsOf(flat, u.phones, options.statesPerPhone);
+            u.frames.segments = SegmentsOfStates(flat, u.phones, options.statesPerPhone, 0);
     }
     auto train = [&] {
         std::vector<STrainingUtterance> frames;
