@@ -1,8 +1,13 @@
 // Whether the spoken pitch follows the pitch targets: each held-out sentence (sentences that no
 // step of the voice's making or training saw) goes through `tts_lp --wav`; the output's pitch
-// every 10 ms (our own autocorrelation estimate) is correlated with the target contour, each
-// voiced phone holding its pitch target over its two duration targets, the targets' speech
-// stretched linearly over the output's. Prints each sentence's figure and the median.
+// every 10 ms (our own autocorrelation estimate, lone octave errors smoothed out by a median of
+// five) is correlated with the target contour, each voiced phone holding its pitch target over
+// its two duration targets, the targets' speech stretched linearly over the output's: one
+// figure a sentence. The same speech made in this process tells which units selection chose and
+// where the back end placed them, which splits the figure into (selection) the targets against
+// the recorded pitch of the chosen units, per half unit, and (placement) the chosen units' pitch
+// where they are spoken against the output's; and gives the target contour as spoken (each half
+// unit holding the target selection weighed for it), also without the smoothing.
 //
 //   tts_pitch_follow [SENTENCES.txt]     (default: the voice's held-out sentences)
 #include <algorithm>
@@ -18,29 +23,20 @@
 #include "hsyn_pitch_testdata.h"
 #include "testing/temp_folder.h"
 #include "tts_lp_output_testdata.h"
+#include "tts_pitch_layout.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kHop = 160;               // one pitch estimate every 10 ms ...
-constexpr int kStretch = 800;           // ... over 50 ms
-constexpr double kMinRms = 300;         // quieter stretches count as silence
+constexpr int kPitchHop = 160;          // one pitch estimate every 10 ms ...
+constexpr int kPitchStretch = 800;      // ... over 50 ms
+constexpr double kPitchMinRms = 300;    // quieter stretches count as silence
 constexpr int kPauseSamples = 1600;     // a pause symbol: half of the back end's 0.2 s pause
 constexpr int kDurationStep = 28;       // samples a step of the duration targets
 constexpr double kHalfPeriodHz = 8000;  // a pitch target is half the period at 16 kHz
 // Vowels and sonorants: selection weighs a pitch target only on voiced phones.
 constexpr char kVoicedLetters[] = "aAvVoOuUfieEwyWYIqnmrlNMLQ";
-
-std::vector<int16_t> WavSamples(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> x;
-    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
-        x.push_back(
-            static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
-    return x;
-}
 
 // The target in hertz per sample of the sentences' own time line (0 on pauses and unvoiced
 // phones), and the stretch from the first to the end of the last phone that is no pause.
@@ -72,25 +68,37 @@ TargetContour Targets(const std::vector<LpSentence>& sentences) {
 // The first and one past the last sample of the output's loud stretches.
 std::pair<size_t, size_t> Loud(const std::vector<int16_t>& x) {
     size_t from = x.size(), to = 0;
-    for (size_t s = 0; s + kHop <= x.size(); s += kHop) {
+    for (size_t s = 0; s + kPitchHop <= x.size(); s += kPitchHop) {
         double e = 0;
-        for (int i = 0; i < kHop; ++i)
+        for (int i = 0; i < kPitchHop; ++i)
             e += double(x[s + i]) * x[s + i];
-        if (e / kHop >= kMinRms * kMinRms)
-            from = std::min(from, s), to = s + kHop;
+        if (e / kPitchHop >= kPitchMinRms * kPitchMinRms)
+            from = std::min(from, s), to = s + kPitchHop;
     }
     return {from, to};
 }
 
-double PitchCorrelation(const TargetContour& target, const std::vector<int16_t>& spoken, int* pairs) {
-    const std::vector<double> periods = StretchPeriods(spoken, kMinRms, kHop);
-    const auto [from, to] = Loud(spoken);
+std::vector<int16_t> WavSamples(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> x;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        x.push_back(
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
+    return x;
+}
+
+// The output's pitch (`periods`) against the target contour, over `pairs` estimates.
+double PitchFollow(const std::vector<LpSentence>& sentences, const std::vector<int16_t>& samples,
+                   const std::vector<double>& periods, int* pairs) {
+    const TargetContour target = Targets(sentences);
+    const auto [from, to] = Loud(samples);
     *pairs = 0;
     if (to <= from || target.speechTo <= target.speechFrom)
         return 0;
     std::vector<double> out, want;
     for (size_t k = 0; k < periods.size(); ++k) {
-        const double centre = k * kHop + kStretch / 2.0;
+        const double centre = k * kPitchHop + kPitchStretch / 2.0;
         if (periods[k] <= 0 || centre < from || centre >= to)
             continue;
         const size_t t = target.speechFrom + static_cast<size_t>((centre - from) / (to - from) *
@@ -102,6 +110,56 @@ double PitchCorrelation(const TargetContour& target, const std::vector<int16_t>&
     }
     *pairs = static_cast<int>(out.size());
     return PearsonCorrelation(out, want);
+}
+
+double MedianFigure(std::vector<double> figures) {
+    if (figures.empty())
+        return 0;
+    std::sort(figures.begin(), figures.end());
+    const size_t n = figures.size();
+    return n % 2 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
+}
+
+// The pitch of the output every 10 ms against the value `of` each placed half holds there.
+double PlacedCorrelation(const PlacedSpeech& speech, const std::vector<double>& periods,
+                         double PlacedHalf::*of) {
+    std::vector<double> out, want;
+    size_t h = 0;
+    for (size_t k = 0; k < periods.size(); ++k) {
+        const size_t centre = k * kPitchHop + kPitchStretch / 2;
+        while (h < speech.halves.size() && speech.halves[h].to <= centre)
+            ++h;
+        if (h == speech.halves.size())
+            break;
+        const PlacedHalf& half = speech.halves[h];
+        if (periods[k] > 0 && centre >= half.from && half.*of > 0) {
+            out.push_back(16000.0 / periods[k]);
+            want.push_back(half.*of);
+        }
+    }
+    return PearsonCorrelation(out, want);
+}
+
+// The targets against the chosen units' recorded pitch, over the halves that have both.
+double SelectionCorrelation(const PlacedSpeech& speech) {
+    std::vector<double> target, unit;
+    for (const PlacedHalf& h : speech.halves)
+        if (h.targetHz > 0 && h.unitHz > 0)
+            target.push_back(h.targetHz), unit.push_back(h.unitHz);
+    return PearsonCorrelation(target, unit);
+}
+
+struct Figures {
+    std::vector<double> linear, selection, units, spoken, unsmoothed;
+};
+
+void PrintSummary(const char* what, std::vector<double> figures) {
+    std::sort(figures.begin(), figures.end());
+    const size_t n = figures.size();
+    const double median = MedianFigure(figures);
+    std::printf("%s over %zu sentences: median %.3f, quartiles %.3f %.3f, %zu at 0.6 or more\n", what, n,
+                median, figures[n / 4], figures[3 * n / 4],
+                static_cast<size_t>(figures.end() - std::lower_bound(figures.begin(), figures.end(), 0.6)));
 }
 
 }  // namespace
@@ -121,8 +179,15 @@ int main(int argc, char** argv) {
         fs::create_symlink(fs::path(DICT_DIR) / name, data.File(name));
     fs::create_symlink(fs::path(TEXTCLASS_DIR) / "textclass_red.dat", data.File("textclass_red.dat"));
     const std::string wav = data.File("out.wav");
+    std::string error;
+    if (!OpenSpeechEngine(data.Path(), &error)) {
+        std::fprintf(stderr, "tts_pitch_follow: %s\n", error.c_str());
+        return 1;
+    }
 
-    std::vector<double> figures;
+    Figures figures;
+    size_t differing = 0;
+    std::printf("linear\tselect\tunits\tspoken\traw\tpairs\tsentence\n");
     for (std::string line; std::getline(in, line);) {
         if (line.empty())
             continue;
@@ -135,18 +200,41 @@ int main(int argc, char** argv) {
                          run.errors.c_str());
             return 1;
         }
+        // The output's pitch, with the tracker's lone octave errors smoothed out.
+        const std::vector<int16_t> spoken = WavSamples(wav);
+        const std::vector<double> tracked = StretchPeriods(spoken, kPitchMinRms, kPitchHop);
+        const std::vector<double> periods = MedianSmoothed(tracked);
         int pairs = 0;
-        figures.push_back(PitchCorrelation(Targets(sentences), WavSamples(wav), &pairs));
-        std::printf("%.3f\t%d\t%s\n", figures.back(), pairs, line.c_str());
+        figures.linear.push_back(PitchFollow(sentences, spoken, periods, &pairs));
+        PlacedSpeech placed;
+        if (!SpeakPlaced(line, &placed)) {
+            std::fprintf(stderr, "tts_pitch_follow: the engine made nothing of %s\n", line.c_str());
+            return 1;
+        }
+        // The places are those of this process's speech; where it differs from tts_lp's, its own pitch.
+        const bool same = placed.samples == spoken;
+        differing += !same;
+        const std::vector<double> placedTracked =
+            same ? tracked : StretchPeriods(placed.samples, kPitchMinRms, kPitchHop);
+        const std::vector<double> placedPeriods = MedianSmoothed(placedTracked);
+        figures.selection.push_back(SelectionCorrelation(placed));
+        figures.units.push_back(PlacedCorrelation(placed, placedPeriods, &PlacedHalf::unitHz));
+        figures.spoken.push_back(PlacedCorrelation(placed, placedPeriods, &PlacedHalf::targetHz));
+        figures.unsmoothed.push_back(PlacedCorrelation(placed, placedTracked, &PlacedHalf::targetHz));
+        std::printf("%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%d\t%s\n", figures.linear.back(), figures.selection.back(),
+                    figures.units.back(), figures.spoken.back(), figures.unsmoothed.back(), pairs,
+                    line.c_str());
     }
-    if (figures.empty())
+    CloseSpeechEngine();
+    if (figures.linear.empty())
         return 1;
-    std::sort(figures.begin(), figures.end());
-    const size_t n = figures.size();
-    const double median = n % 2 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
-    std::printf(
-        "pitch correlation over %zu sentences: median %.3f, quartiles %.3f %.3f, %zu at 0.6 or more\n", n,
-        median, figures[n / 4], figures[3 * n / 4],
-        static_cast<size_t>(figures.end() - std::lower_bound(figures.begin(), figures.end(), 0.6)));
+    if (differing > 0)
+        std::printf("%zu sentences spoken differently in this process than by tts_lp\n", differing);
+    PrintSummary("selection: targets against the chosen units' pitch", figures.selection);
+    PrintSummary("placement: the chosen units' pitch where they are spoken against the output's",
+                 figures.units);
+    PrintSummary("the targets where they are spoken against the output's pitch", figures.spoken);
+    PrintSummary("the same as tracked, without the smoothing", figures.unsmoothed);
+    PrintSummary("pitch correlation (the targets stretched linearly over the output)", figures.linear);
     return 0;
 }

@@ -6,6 +6,8 @@
 // fitted, it gives the printed figure of the trained trees against the fixed leaves alone.
 //   prosody_train --script SCRIPT.txt --recordings DIR --phonemes PHONEMES.txt --data DIR --out FILE.cpp
 // The data folder holds the dictionary and the class file of the language processing.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "hsyn_nlp_driver.h"
 #include "hsyn_nlp_phone_labels.h"
 #include "hsyn_nlp_textclass.h"
+#include "hsyn_pitch_testdata.h"
 #include "hsyn_pit_dur_cart.h"
 #include "hsyn_synthesis_engine.h"
 #include "prosody_tree_fit.h"
@@ -55,12 +58,15 @@ void Observe(int phone, const unsigned char* pitchInputs, const unsigned char* d
     g_phones->push_back(p);
 }
 
-// The branch of the upper levels that `tree` leaves open for the inputs (-1: none).
+// The branch of the upper levels that `tree` leaves open for the inputs (-1: none, and the
+// upper levels' own leaf in `upper`).
 template <typename Tree>
-int OpenBranch(Tree tree, const std::array<unsigned char, 20>& inputs) {
+int OpenBranch(Tree tree, const std::array<unsigned char, 20>& inputs, unsigned char* upper = nullptr) {
     unsigned char value = 0, dev = 0;
     g_branch = -1;
     tree(inputs.data(), &value, &dev);
+    if (upper != nullptr)
+        *upper = value;
     return g_branch;
 }
 
@@ -104,8 +110,16 @@ bool Label(const std::string& utf8, Line* line) {
     return !line->letters.empty();
 }
 
+// A voiced phone of a held-out recording, for the per-sentence pitch figure.
+struct SentencePitch {
+    int branch;        // -1: the upper levels decide alone ...
+    int upper;         // ... with this leaf
+    TreeSample phone;  // its inputs and measured pitch
+};
+
 struct Sets {
     std::vector<std::vector<TreeSample>> pitch, duration;
+    std::vector<std::vector<SentencePitch>> sentences;
 };
 
 void AddSample(std::vector<std::vector<TreeSample>>& branches, int branch,
@@ -120,6 +134,7 @@ void Measure(const Line& line, const Samples& audio, const std::vector<SpokenPho
     const long samples = static_cast<long>(audio.size());
     const std::vector<long> start = AlignLetters(line.letters, spoken, table, samples, vowels);
     const int n = static_cast<int>(start.size());
+    std::vector<SentencePitch> sentence;
     for (const Phone& p : line.phones) {
         if (p.position >= n || line.letters[p.position] == '#')
             continue;
@@ -128,11 +143,16 @@ void Measure(const Line& line, const Samples& audio, const std::vector<SpokenPho
         if (end <= start[p.position])
             continue;
         const int halfPeriod = HalfPeriod(audio, middle);
-        if (halfPeriod > 0)
-            AddSample(sets->pitch, OpenBranch(PitCART, p.pitchInputs), p.pitchInputs, TreePitch(halfPeriod));
+        if (halfPeriod > 0) {
+            unsigned char upper = 0;
+            const int branch = OpenBranch(PitCART, p.pitchInputs, &upper);
+            AddSample(sets->pitch, branch, p.pitchInputs, TreePitch(halfPeriod));
+            sentence.push_back({branch, upper, {p.pitchInputs, TreePitch(halfPeriod)}});
+        }
         AddSample(sets->duration, OpenBranch(LDurCART, p.durationInputs), p.durationInputs,
                   static_cast<double>(end - middle) / kSamplesPerDurationStep);
     }
+    sets->sentences.push_back(std::move(sentence));
 }
 
 // Mean absolute errors against the measurements as the leaves can hold them (clamped into the
@@ -161,6 +181,26 @@ Error HeldOutError(const std::vector<std::vector<TreeSample>>& branches,
         for (double* sum : {&e.trained, &e.fixed, &e.trainedRaw, &e.fixedRaw, &e.measured})
             *sum /= e.n;
     return e;
+}
+
+// How much of each held-out sentence's measured contour the whole pitch tree carries: per
+// sentence the correlation of the tree's pitch with the measured one over its voiced phones
+// (sentences of fewer than four), sorted.
+std::vector<double> SentenceCorrelations(const std::vector<std::vector<SentencePitch>>& sentences,
+                                         const std::vector<std::vector<TreeNode>>& trees) {
+    std::vector<double> figures;
+    for (const std::vector<SentencePitch>& sentence : sentences) {
+        std::vector<double> tree, measured;
+        for (const SentencePitch& p : sentence) {
+            const bool open = p.branch >= 0 && p.branch < static_cast<int>(trees.size());
+            tree.push_back(open ? TreeLeaf(trees[p.branch], p.phone.inputs.data()).value : p.upper);
+            measured.push_back(p.phone.value);
+        }
+        if (tree.size() >= 4)
+            figures.push_back(PearsonCorrelation(tree, measured));
+    }
+    std::sort(figures.begin(), figures.end());
+    return figures;
 }
 
 std::vector<std::vector<TreeNode>> FitBranches(const std::vector<std::vector<TreeSample>>& branches,
@@ -259,6 +299,14 @@ int main(int argc, char** argv) {
             "held-out %s: %d phones, mean %.1f; mean error %.2f trained, %.2f fixed leaves "
             "(in the leaves' range); %.2f trained, %.2f fixed leaves (as measured)\n",
             what, e.n, e.measured, e.trained, e.fixed, e.trainedRaw, e.fixedRaw);
+    const std::vector<double> follow = SentenceCorrelations(heldOut.sentences, pitchTrees);
+    if (!follow.empty()) {
+        const size_t n = follow.size();
+        std::printf(
+            "held-out pitch contour: %zu sentences, correlation of the trees' pitch with the measured "
+            "one median %.3f, quartiles %.3f %.3f\n",
+            n, follow[n / 2], follow[n / 4], follow[3 * n / 4]);
+    }
 
     std::string code =
         "// Written by prosody_train from the recordings of the generated voice: the deeper levels\n"

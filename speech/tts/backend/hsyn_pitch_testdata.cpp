@@ -55,3 +55,21 @@ double PearsonCorrelation(const std::vector<double>& x, const std::vector<double
     }
     return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0;
 }
+
+std::vector<double> MedianSmoothed(const std::vector<double>& periods) {
+    std::vector<double> smoothed = periods;
+    for (size_t k = 0; k < periods.size(); ++k) {
+        if (periods[k] <= 0)
+            continue;
+        std::vector<double> near;
+        for (size_t j = k < 2 ? 0 : k - 2; j <= k + 2 && j < periods.size(); ++j)
+            if (periods[j] > 0)
+                near.push_back(periods[j]);
+        if (near.size() < 3)
+            continue;
+        const size_t middle = (near.size() - 1) / 2;  // the lower of two middles
+        std::nth_element(near.begin(), near.begin() + static_cast<long>(middle), near.end());
+        smoothed[k] = near[middle];
+    }
+    return smoothed;
+}

@@ -11,3 +11,7 @@ std::vector<double> StretchPeriods(const std::vector<int16_t>& x, double minRms,
 double MedianPeriod(const std::vector<int16_t>& x, double minRms);
 // Pearson correlation of paired values (0 with fewer than two pairs or no spread).
 double PearsonCorrelation(const std::vector<double>& x, const std::vector<double>& y);
+// The periods with each voiced one replaced by the median of the voiced ones among it and its two
+// neighbours on either side, where there are three or more: a lone estimate an octave off (a
+// stretch across a join of two units) gives way to the contour around it.
+std::vector<double> MedianSmoothed(const std::vector<double>& periods);
