@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "library/navi_map_cells.h"
-#include "library/navi_parameter.h"
-#include "library/navi_print.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/das_service_message.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
+#include "library/navi_map_cells.h"
+#include "library/navi_parameter.h"
+#include "library/navi_print.h"
 #include "library/rp_math.h"
 #include "osal/debug.h"
 #include "osal/file.h"
@@ -24,6 +24,7 @@ constexpr int kViewerLogPeriod = 50;  // packets between two map-viewer snapshot
 constexpr int kViewerPoseBytes = 24;  // odometry pose and robot pose of the packet
 
 constexpr uint32_t kEventMopBit = 0x1000000;
+constexpr int kStalledSillPoints = 10;  // two rows of five
 
 constexpr MapBuilderPoint_t kFootprint[CMapBuilder::FOOTPRINT_POINTS] = {
     {0, 0, eNAVI_CELL_COVERED},   {0, 100, eNAVI_CELL_COVERED},   {0, -100, eNAVI_CELL_COVERED},
@@ -246,6 +247,10 @@ void CMapBuilder::HandleDasEvent(AServiceMessage* message) {
         MapBuilderPoint_t stBump;
         GenerateBumpObstaclePoint(&stBump, &m_stSensorData);
         DrawMap(&m_stRobotPose, &stBump, 1);
+        MapBuilderPoint_t astSill[kStalledSillPoints];
+        const int nSill =
+            GenerateStalledSillPoint(pstEvent->m_nEventParam, &m_stSensorData, astSill, kStalledSillPoints);
+        DrawMap(&m_stRobotPose, astSill, nSill);
     }
     if ((pstEvent->m_nEventType & kEventMopBit) != 0) {
         if ((pstEvent->m_nEventParam & kEventMopBit) != 0)

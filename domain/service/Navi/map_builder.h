@@ -71,6 +71,10 @@ public:
     int GenerateCliffObstaclePoint(SensorData_t* data, MapBuilderPoint_t* points, int capacity);
     int GenerateDoorsillObstaclePoint(SensorData_t* data, MapBuilderPoint_t* points, int capacity);
     void GenerateBumpObstaclePoint(MapBuilderPoint_t* point, SensorData_t* data);
+    // The points of a sill the wheels stalled at (bumper event `bumpBits`), kept out as a virtual
+    // wall: none unless the wheels stalled without a bump while a floor sensor read the sill.
+    int GenerateStalledSillPoint(uint32_t bumpBits, SensorData_t* data, MapBuilderPoint_t* points,
+                                 int capacity);
     // 1 when the sill flag of floor sensor `sensor` (0 left, 1 centre, 2 right) has just come on.
     int CheckDoorsillMappingAvaiability(int sensor, int word);
     // 1 when the wall is near on the followed side and the other side is clear.

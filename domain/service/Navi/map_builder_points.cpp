@@ -31,6 +31,10 @@ constexpr int kSillRows[5] = {0, 100, 200, -100, -200};
 
 enum eFloorBits_t { eFLOOR_CLIFF = 0x01, eFLOOR_DOORSILL = 0x02 };
 
+// Bits of the bumper event: the shell's front and rear switches, and the wheels' current.
+constexpr uint32_t kBumpBumper = 0x30;
+constexpr uint32_t kBumpWheelCurrent = 0x100;
+
 // Below this the side distance sensor of a wall follower's wall side sees the wall beside it.
 int VirtualNearPSD(int longRangeMapping) {
     return longRangeMapping == CMapBuilder::eLONGRANGE_ON ? kVirtualNearPSDLongRange : kVirtualNearPSD;
@@ -73,6 +77,25 @@ private:
     int m_nCount = 0;
     bool m_bFull = false;
 };
+
+// A sill's two rows of points across the robot's way, `near` mm ahead and a sill's depth on.
+int SillPoints(int near, int kind, MapBuilderPoint_t* points, int capacity) {
+    CPointWriter oWriter(points, capacity);
+    for (int x : {near, near + kSillDepth}) {
+        for (int y : kSillRows) {
+            if (!oWriter.Add(static_cast<float>(x), static_cast<float>(y), kind))
+                return oWriter.Finish();
+        }
+    }
+    return oWriter.Finish();
+}
+
+bool ReadsSill(const SensorData_t& data) {
+    bool bOnSill = false;
+    for (int16_t nWord : data.m_anFloor)
+        bOnSill = bOnSill || (nWord & eFLOOR_DOORSILL) != 0;
+    return bOnSill;
+}
 
 void CountUp(int* count) {
     if (*count < kConsecutiveReadings)
@@ -295,16 +318,23 @@ int CMapBuilder::GenerateDoorsillObstaclePoint(SensorData_t* data, MapBuilderPoi
     if (!bSeen)
         return 0;
     // With the mop attached the robot must not climb the sill: it is kept out as a virtual wall.
-    const int nNear = m_bMopAttached == 1 ? kSillNearWithMop : kSillNear;
-    const int nKind = m_bMopAttached == 1 ? eNAVI_CELL_VIRTUAL : eNAVI_CELL_DOORSILL;
-    CPointWriter oWriter(points, capacity);
-    for (int x : {nNear, nNear + kSillDepth}) {
-        for (int y : kSillRows) {
-            if (!oWriter.Add(static_cast<float>(x), static_cast<float>(y), nKind))
-                return oWriter.Finish();
-        }
-    }
-    return oWriter.Finish();
+    if (m_bMopAttached == 1)
+        return SillPoints(kSillNearWithMop, eNAVI_CELL_VIRTUAL, points, capacity);
+    return SillPoints(kSillNear, eNAVI_CELL_DOORSILL, points, capacity);
+}
+
+int CMapBuilder::GenerateStalledSillPoint(uint32_t bumpBits, SensorData_t* data, MapBuilderPoint_t* points,
+                                          int capacity) {
+    if (!ArgumentsValid(data, points) || m_nCarpetMode == 1)
+        return 0;
+    // Wheels that stall with no bumper pressed while the floor sensors read a sill met raised
+    // floor too high to climb that passes under the shell (a table's base plate): no sill but an
+    // obstacle where the wheels meet it, kept out as an unclimbable sill is. The sill's own mark
+    // would leave it open floor, and the bump mark skips sills.
+    const bool bStalled = (bumpBits & kBumpWheelCurrent) != 0 && (bumpBits & kBumpBumper) == 0;
+    if (!bStalled || !ReadsSill(*data))
+        return 0;
+    return SillPoints(kSillNearWithMop, eNAVI_CELL_VIRTUAL, points, capacity);
 }
 
 void CMapBuilder::GenerateBumpObstaclePoint(MapBuilderPoint_t* point, SensorData_t* data) {
@@ -313,9 +343,7 @@ void CMapBuilder::GenerateBumpObstaclePoint(MapBuilderPoint_t* point, SensorData
         return;
     }
     // A bump on a sill is the sill, already marked as such.
-    bool bOnSill = false;
-    for (int16_t nWord : data->m_anFloor)
-        bOnSill = bOnSill || (nWord & eFLOOR_DOORSILL) != 0;
+    const bool bOnSill = ReadsSill(*data);
     // Following a wall that its side distance sensor sees beside it, with nothing ahead within
     // the front ultrasonic sensors' mapping distance, the robot grazed that wall with its side:
     // the wall is marked already, and a mark ahead would land on the floor the robot heads for

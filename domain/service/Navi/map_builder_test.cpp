@@ -272,6 +272,47 @@ TEST_F(MapBuilderTest, BumpMarksTheCellAheadUnlessOnASill) {
     EXPECT_TRUE(CellsWith(eNAVI_CELL_BUMP).empty());
 }
 
+TEST_F(MapBuilderTest, WheelsStalledAtASillWithoutABumpKeepItOutAsAVirtualWall) {
+    // A table's base plate passes under the shell: the floor sensors read it as a sill and the
+    // wheels stall at its edge with no bumper pressed. That sill cannot be climbed. In carpet
+    // mode the floor sensors' sill is the carpet's edge.
+    struct Case {
+        const char* pcName;
+        uint32_t nBits;
+        bool bSill;
+        bool bCarpet;
+        bool bKeptOut;
+    };
+    const Case cases[] = {
+        {"stall at a sill", 0x10100, true, false, true},
+        {"stall, wheel current alone", 0x100, true, false, true},
+        {"front bump with stall at a sill", 0x10110, true, false, false},
+        {"rear bump with stall at a sill", 0x10120, true, false, false},
+        {"front bump at a sill", 0x10, true, false, false},
+        {"stall on open floor", 0x10100, false, false, false},
+        {"stall at a carpet's edge", 0x10100, true, true, false},
+    };
+    Cells vecKeptOut;
+    for (int y = 4800; y <= 5200; y += 100)
+        for (int x : {5300, 5400})
+            vecKeptOut.push_back({x, y});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcName);
+        Request(eNAVIGATIONSERVICE_REQUEST_CLEARMAP, 0);
+        Request(eNAVIGATIONSERVICE_REQUEST_CARPETMODE, c.bCarpet ? 1 : 0);
+        SensorData_t s = Moving();
+        s.m_anFloor[1] = c.bSill ? 0x02 : 0;
+        Send(s);
+        Event(eDASEVENT_BUMPER, c.nBits);
+        EXPECT_EQ(CellsWith(eNAVI_CELL_VIRTUAL), c.bKeptOut ? vecKeptOut : Cells{});
+        // Off a sill the stall is marked as a bump, ahead, as before.
+        EXPECT_EQ(CellsWith(eNAVI_CELL_BUMP), c.bSill ? Cells{} : (Cells{{5300, 5000}}));
+        // Off the sill again, so that the next case's sill starts a new run of readings.
+        Send(Moving());
+    }
+    Request(eNAVIGATIONSERVICE_REQUEST_CARPETMODE, 0);
+}
+
 TEST_F(MapBuilderTest, ABumpGrazingTheFollowedWallMarksNothingAhead) {
     // Rounding a wardrobe's corner into a narrow gap, the robot grazes the corner with its side:
     // the side sensor sees the wall beside, nothing lies ahead, and a mark 270 mm ahead would
