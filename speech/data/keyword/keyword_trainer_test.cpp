@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <random>
 
@@ -182,6 +183,39 @@ TEST_F(KeywordTrainer, ACreditLowersTheDistancesOfItsKeywordOnly) {
             EXPECT_NEAR(static_cast<double>(change), w == 0 ? -6.0 : 0.0, 2.0)
                 << "keyword " << w << " pdf " << pdf;
         }
+}
+
+// A made-up recording: a tone that rises through the speech, silence around it.
+SRecording ToneRecording(double hertz) {
+    SRecording r;
+    r.samples.assign(16000, 0);
+    r.speechFrom = 3000;
+    r.speechTo = 13000;
+    r.label = 0;
+    for (size_t i = r.speechFrom; i < r.speechTo; ++i)
+        r.samples[i] =
+            static_cast<int16_t>(8000.0 * std::sin(2 * M_PI * hertz * (1.0 + static_cast<double>(i) / 16000) *
+                                                   static_cast<double>(i) / 16000));
+    return r;
+}
+
+TEST_F(KeywordTrainer, EveryScenesFeaturesAreTheFrontEndsFromAFreshStart) {
+    // As kws_run runs the front end once over a file: what an earlier scene left in it must not
+    // change a later scene's frames.
+    SSceneSettings settings;
+    settings.snrDb = 10.0;
+    const SScene scene = MakeScene(ToneRecording(300.0), settings);
+    const SFeatures first = SceneFeatures(scene, 1);
+    settings.snrDb = 30.0;
+    settings.seed = 7;
+    SceneFeatures(MakeScene(ToneRecording(900.0), settings), 1);
+    const SFeatures again = SceneFeatures(scene, 1);
+    ASSERT_GT(first.frames, 100);
+    ASSERT_EQ(again.frames, first.frames);
+    int32_t differing = 0;
+    for (size_t i = 0; i < first.values.size(); ++i)
+        differing += first.values[i] != again.values[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "of " << first.values.size();
 }
 
 TEST_F(KeywordTrainer, AKeywordWithoutUtterancesIsRefused) {
