@@ -185,6 +185,54 @@ TEST_F(KeywordTrainer, ACreditLowersTheDistancesOfItsKeywordOnly) {
         }
 }
 
+TEST_F(KeywordTrainer, StatesPlacedOnQuieterCopiesLearnTheNoisyFrames) {
+    // The noisy copy of every utterance is its quiet copy moved by one offset: placed where the
+    // quiet copy puts them, the keywords' states learn the moved frames, the same mixtures moved.
+    SKeywordTraining options;
+    options.keywords = 2;
+    const std::vector<SFeatures> quiet = Corpus(1);
+    std::vector<SFeatures> noisy = quiet;
+    const double offset = 3.0;
+    for (SFeatures& f : noisy)
+        for (float& v : f.values)
+            v += static_cast<float>(offset);
+    SKeywordModels plain;
+    SKeywordModels moved;
+    std::string error;
+    ASSERT_TRUE(TrainKeywordModels(quiet, options, &plain, &error)) << error;
+    ASSERT_TRUE(TrainKeywordModels(noisy, quiet, options, &moved, &error)) << error;
+    ASSERT_EQ(moved.words, plain.words);
+    for (size_t w = 0; w < 2; ++w)
+        for (uint16_t pdf : plain.words[w]) {
+            const CDiagonalGmm& a = plain.pdfs[pdf];
+            const CDiagonalGmm& b = moved.pdfs[pdf];
+            ASSERT_EQ(a.m_components.size(), b.m_components.size()) << "pdf " << pdf;
+            for (size_t k = 0; k < a.m_components.size(); ++k)
+                for (size_t j = 0; j < a.m_components[k].mean.size(); ++j) {
+                    EXPECT_NEAR(b.m_components[k].mean[j], a.m_components[k].mean[j] + offset, 1e-3)
+                        << "pdf " << pdf;
+                    EXPECT_NEAR(b.m_components[k].variance[j], a.m_components[k].variance[j], 1e-3)
+                        << "pdf " << pdf;
+                }
+        }
+    // Copies of the corpus itself place the states as the corpus alone does.
+    SKeywordModels same;
+    ASSERT_TRUE(TrainKeywordModels(quiet, quiet, options, &same, &error)) << error;
+    EXPECT_EQ(KWS_AmFileBytes(KeywordAmFile(same, KWS_AM_FLOAT, 4.0, 5)),
+              KWS_AmFileBytes(KeywordAmFile(plain, KWS_AM_FLOAT, 4.0, 5)));
+}
+
+TEST_F(KeywordTrainer, CopiesThatDoNotMatchTheCorpusAreRefused) {
+    SKeywordTraining options;
+    options.keywords = 2;
+    const std::vector<SFeatures> corpus = Corpus(1);
+    std::vector<SFeatures> fewer(corpus.begin(), corpus.end() - 1);
+    SKeywordModels models;
+    std::string error;
+    EXPECT_FALSE(TrainKeywordModels(corpus, fewer, options, &models, &error));
+    EXPECT_FALSE(error.empty());
+}
+
 // A made-up recording: a tone that rises through the speech, silence around it.
 SRecording ToneRecording(double hertz) {
     SRecording r;
