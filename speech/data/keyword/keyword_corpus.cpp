@@ -1,10 +1,12 @@
 #include "keyword_corpus.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "data/noise/cleaning_noise.h"
+#include "frontend/dereverberation.h"
 #include "frontend/frontend.h"
 #include "room_acoustics.h"
 
@@ -100,6 +102,10 @@ SScene MakeScene(const SRecording& recording, const SSceneSettings& settings) {
 }
 
 SFeatures SceneFeatures(const SScene& scene, int32_t nrMode) {
+    // The dereverberation keeps its factor, smoothed powers and gains from one stream to the
+    // next; every scene starts from a fresh process's record, as kws_run over one file does,
+    // instead of from the room of the scene before.
+    std::memset(zDeRever_Param, 0, sizeof(zDeRever_Param));
     FrontEnd_Setup(16000, 400, KWT_SHIFT, 512, KWT_VALUES, 1, 1, 0, 0, 1);
     FrontEnd_SetNRMode(nrMode);
     FrontEnd_MFCC_Init();

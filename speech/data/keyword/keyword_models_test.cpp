@@ -150,15 +150,16 @@ SSpotScore RunHeldOut(QVK_HANDLE handle, double snrDb) {
 
 TEST_F(KeywordModels, HeldOutVoicesAreFoundInANoisyRoom) {
     // Floors under what the models reached before (60 % and 6 % found, no false alarm in 319 s of
-    // other speech; later 71 % and 8 %, 4 and 2 false alarms; now 90 % and 25 %, 2 and 2), so that
-    // a training or spotting fault shows; the goals lie far above them.
+    // other speech; later 71 % and 8 %, 4 and 2 false alarms; then 90 % and 25 %, 2 and 2 with the
+    // front end's state carried from scene to scene; now 94 % and 50 %, 1 and 2), so that a
+    // training or spotting fault shows; the goals lie above them.
     struct Case {
         double snrDb;
         int32_t minPercent;
         int32_t maxFalseAlarms;
     };
     ASSERT_EQ(Create(KWS_VRDB_DIR, "/keyword/silence/kws_setup.txt"), QVK_OK);
-    for (const Case& c : {Case{20.0, 40, 4}, Case{10.0, 0, 4}}) {
+    for (const Case& c : {Case{20.0, 85, 3}, Case{10.0, 40, 3}}) {
         const SSpotScore r = RunHeldOut(m_handle, c.snrDb);
         std::vector<double> delays = r.delays;
         std::sort(delays.begin(), delays.end());

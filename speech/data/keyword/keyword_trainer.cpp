@@ -12,6 +12,7 @@ namespace {
 
 struct SSegment {
     const SFeatures* features;
+    const SFeatures* aligned;  // the copy whose frames place the states: the same frames, less noise
     int32_t from;
     int32_t to;
 };
@@ -26,7 +27,9 @@ CDiagonalGmm Train(const std::vector<const float*>& rows, int32_t mixtures, cons
     return TrainGmm(data, training);
 }
 
-// A chain of states for one keyword's segments, re-aligned by Viterbi after a flat start.
+// A chain of states for one keyword's segments, re-aligned by Viterbi after a flat start. The
+// alignment passes score the aligned copies; the last pass trains the states' mixtures on the
+// segments' own frames where those copies placed them.
 std::vector<CDiagonalGmm> TrainChain(const std::vector<SSegment>& segments, int32_t states,
                                      const SKeywordTraining& options, uint32_t seed) {
     std::vector<std::vector<int32_t>> paths;
@@ -34,21 +37,23 @@ std::vector<CDiagonalGmm> TrainChain(const std::vector<SSegment>& segments, int3
         paths.push_back(FlatStartAlignment(s.to - s.from, states));
     std::vector<CDiagonalGmm> chain;
     for (int32_t pass = 0; pass <= options.alignments; ++pass) {
-        const int32_t mixtures = pass < options.alignments ? 1 : options.stateMixtures;
+        const bool bLast = pass == options.alignments;
+        const int32_t mixtures = bLast ? options.stateMixtures : 1;
         std::vector<std::vector<const float*>> rows(states);
-        for (size_t u = 0; u < segments.size(); ++u)
+        for (size_t u = 0; u < segments.size(); ++u) {
+            const SFeatures* features = bLast ? segments[u].features : segments[u].aligned;
             for (size_t t = 0; t < paths[u].size(); ++t)
-                rows[paths[u][t]].push_back(
-                    segments[u].features->Frame(segments[u].from + static_cast<int32_t>(t)));
+                rows[paths[u][t]].push_back(features->Frame(segments[u].from + static_cast<int32_t>(t)));
+        }
         chain.clear();
         for (int32_t s = 0; s < states; ++s)
             chain.push_back(Train(rows[s], mixtures, options, seed + s));
-        if (pass == options.alignments)
+        if (bLast)
             break;
         for (size_t u = 0; u < segments.size(); ++u) {
             const SSegment& seg = segments[u];
             const auto score = [&](int32_t s, int32_t t) {
-                return chain[s].LogLikelihood(seg.features->Frame(seg.from + t));
+                return chain[s].LogLikelihood(seg.aligned->Frame(seg.from + t));
             };
             std::vector<int32_t> path = ViterbiChainAlignment(seg.to - seg.from, states, score);
             if (!path.empty())
@@ -62,6 +67,15 @@ std::vector<CDiagonalGmm> TrainChain(const std::vector<SSegment>& segments, int3
 
 bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const SKeywordTraining& options,
                         SKeywordModels* models, std::string* error) {
+    return TrainKeywordModels(corpus, {}, options, models, error);
+}
+
+bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const std::vector<SFeatures>& alignment,
+                        const SKeywordTraining& options, SKeywordModels* models, std::string* error) {
+    if (!alignment.empty() && alignment.size() != corpus.size()) {
+        *error = "the aligned copies do not match the corpus";
+        return false;
+    }
     models->pdfs.clear();
     models->words.clear();
     models->pauseNodes.clear();
@@ -84,12 +98,15 @@ bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const SKeywordTrai
         const int32_t pause = options.silencePause ? 0 : options.pauseFrames;
         std::vector<SSegment> segments;
         std::vector<int32_t> lengths;
-        for (const SFeatures& f : corpus)
-            if (f.label == k && f.speechTo > f.speechFrom) {
+        for (size_t u = 0; u < corpus.size(); ++u) {
+            const SFeatures& f = corpus[u];
+            const SFeatures& a = alignment.empty() ? f : alignment[u];
+            if (f.label == k && f.speechTo > f.speechFrom && a.frames == f.frames) {
                 const int32_t to = std::min(f.frames, f.speechTo + pause);
-                segments.push_back({&f, f.speechFrom, to});
+                segments.push_back({&f, &a, f.speechFrom, to});
                 lengths.push_back(to - f.speechFrom);
             }
+        }
         if (segments.empty()) {
             *error = "no utterance of keyword " + std::to_string(k);
             return false;

@@ -53,6 +53,12 @@ struct SKeywordModels {
 // False when a keyword has no utterance.
 bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const SKeywordTraining& options,
                         SKeywordModels* models, std::string* error);
+// The keywords' states placed on `alignment[i]`, a copy of `corpus[i]`'s speech with less noise
+// (the same scene, the same frames), and trained on `corpus[i]`'s own frames there: noisy frames
+// then train the states they belong to. Only the keyword utterances' copies are read (others may
+// be empty); a keyword utterance whose copy has other frames is left out.
+bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const std::vector<SFeatures>& alignment,
+                        const SKeywordTraining& options, SKeywordModels* models, std::string* error);
 
 // Distances are the negative log-likelihoods times `scale`, less the keyword's credit on its
 // states, raised by one offset so that no mixture's constant is negative (the same offset on

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <random>
 
@@ -182,6 +183,87 @@ TEST_F(KeywordTrainer, ACreditLowersTheDistancesOfItsKeywordOnly) {
             EXPECT_NEAR(static_cast<double>(change), w == 0 ? -6.0 : 0.0, 2.0)
                 << "keyword " << w << " pdf " << pdf;
         }
+}
+
+TEST_F(KeywordTrainer, StatesPlacedOnQuieterCopiesLearnTheNoisyFrames) {
+    // The noisy copy of every utterance is its quiet copy moved by one offset: placed where the
+    // quiet copy puts them, the keywords' states learn the moved frames, the same mixtures moved.
+    SKeywordTraining options;
+    options.keywords = 2;
+    const std::vector<SFeatures> quiet = Corpus(1);
+    std::vector<SFeatures> noisy = quiet;
+    const double offset = 3.0;
+    for (SFeatures& f : noisy)
+        for (float& v : f.values)
+            v += static_cast<float>(offset);
+    SKeywordModels plain;
+    SKeywordModels moved;
+    std::string error;
+    ASSERT_TRUE(TrainKeywordModels(quiet, options, &plain, &error)) << error;
+    ASSERT_TRUE(TrainKeywordModels(noisy, quiet, options, &moved, &error)) << error;
+    ASSERT_EQ(moved.words, plain.words);
+    for (size_t w = 0; w < 2; ++w)
+        for (uint16_t pdf : plain.words[w]) {
+            const CDiagonalGmm& a = plain.pdfs[pdf];
+            const CDiagonalGmm& b = moved.pdfs[pdf];
+            ASSERT_EQ(a.m_components.size(), b.m_components.size()) << "pdf " << pdf;
+            for (size_t k = 0; k < a.m_components.size(); ++k)
+                for (size_t j = 0; j < a.m_components[k].mean.size(); ++j) {
+                    EXPECT_NEAR(b.m_components[k].mean[j], a.m_components[k].mean[j] + offset, 1e-3)
+                        << "pdf " << pdf;
+                    EXPECT_NEAR(b.m_components[k].variance[j], a.m_components[k].variance[j], 1e-3)
+                        << "pdf " << pdf;
+                }
+        }
+    // Copies of the corpus itself place the states as the corpus alone does.
+    SKeywordModels same;
+    ASSERT_TRUE(TrainKeywordModels(quiet, quiet, options, &same, &error)) << error;
+    EXPECT_EQ(KWS_AmFileBytes(KeywordAmFile(same, KWS_AM_FLOAT, 4.0, 5)),
+              KWS_AmFileBytes(KeywordAmFile(plain, KWS_AM_FLOAT, 4.0, 5)));
+}
+
+TEST_F(KeywordTrainer, CopiesThatDoNotMatchTheCorpusAreRefused) {
+    SKeywordTraining options;
+    options.keywords = 2;
+    const std::vector<SFeatures> corpus = Corpus(1);
+    std::vector<SFeatures> fewer(corpus.begin(), corpus.end() - 1);
+    SKeywordModels models;
+    std::string error;
+    EXPECT_FALSE(TrainKeywordModels(corpus, fewer, options, &models, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+// A made-up recording: a tone that rises through the speech, silence around it.
+SRecording ToneRecording(double hertz) {
+    SRecording r;
+    r.samples.assign(16000, 0);
+    r.speechFrom = 3000;
+    r.speechTo = 13000;
+    r.label = 0;
+    for (size_t i = r.speechFrom; i < r.speechTo; ++i)
+        r.samples[i] =
+            static_cast<int16_t>(8000.0 * std::sin(2 * M_PI * hertz * (1.0 + static_cast<double>(i) / 16000) *
+                                                   static_cast<double>(i) / 16000));
+    return r;
+}
+
+TEST_F(KeywordTrainer, EveryScenesFeaturesAreTheFrontEndsFromAFreshStart) {
+    // As kws_run runs the front end once over a file: what an earlier scene left in it must not
+    // change a later scene's frames.
+    SSceneSettings settings;
+    settings.snrDb = 10.0;
+    const SScene scene = MakeScene(ToneRecording(300.0), settings);
+    const SFeatures first = SceneFeatures(scene, 1);
+    settings.snrDb = 30.0;
+    settings.seed = 7;
+    SceneFeatures(MakeScene(ToneRecording(900.0), settings), 1);
+    const SFeatures again = SceneFeatures(scene, 1);
+    ASSERT_GT(first.frames, 100);
+    ASSERT_EQ(again.frames, first.frames);
+    int32_t differing = 0;
+    for (size_t i = 0; i < first.values.size(); ++i)
+        differing += first.values[i] != again.values[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "of " << first.values.size();
 }
 
 TEST_F(KeywordTrainer, AKeywordWithoutUtterancesIsRefused) {

@@ -2,7 +2,8 @@
 // recorder folder under RECORDINGS holds "keywords" (the eight phrases in index order) and
 // "other" (other Korean speech); each recording is placed in seeded rooms with the robot's
 // cleaning noise or home noise, run through the front end with MMSE noise reduction as the
-// listening job runs it, and trained on. Writes under OUT the home set-up
+// listening job runs it, and trained on, each keyword phrase's states placed on a quiet copy of
+// it in the same room. Writes under OUT the home set-up
 // "keyword/silence/kws_setup.txt" (float model) and the shop set-up "keyword/kiosk/kws_setup.txt"
 // (fixed-point model), each with its tree; the keywords' credits and the sensitivity are chosen
 // on the training voices spoken again in new rooms with cleaning noise. --also adds recordings
@@ -43,6 +44,13 @@ constexpr int32_t NR_MMSE = 1;
 // a higher cost keeps the credits from buying keywords with false alarms that new voices
 // multiply.
 constexpr int32_t kFalseAlarmCost = 6;
+// Credits a keyword may get, in distance units a frame: a negative one keeps a keyword that
+// other keywords' phrases (or other speech) end in from naming them.
+const double s_adCredits[] = {-6.0, -3.0, 0.0, 3.0, 6.0};
+// A keyword phrase's states are placed on a copy of it in the same room with the same noise this
+// far below the speech, and trained on the noisy copy's frames there: aligned on their own noisy
+// frames, the states of a 10 dB phrase smear over their neighbours.
+constexpr double kAlignedSnrDb = 60.0;
 
 const char* const s_apszPhrases[] = {"더스트렐 이리와", "더스트렐 청소해",     "더스트렐 그만해",
                                      "더스트렐 충전해", "더스트렐 여기청소해", "더스트렐 청소시작",
@@ -187,7 +195,7 @@ bool ChooseCredits(const std::string& out, const SKwsTreeFile& tree, const std::
     std::vector<int32_t> bestValue(n, -(1 << 30));
     if (!WriteModels(out, *models, tree) || !WriteSetup(out, "silence", 0))
         return false;
-    for (double credit : {0.0, 5.0, 10.0, 15.0}) {
+    for (double credit : s_adCredits) {
         models->credits.assign(n, credit);
         if (!WriteModels(out, *models, tree))
             return false;
@@ -241,6 +249,7 @@ int main(int argc, char** argv) {
             trained.push_back(&r);
     std::mt19937 random(58);
     std::vector<SFeatures> corpus;
+    std::vector<SFeatures> aligned;
     for (const SRecording* r : trained)
         for (int32_t v = 0; v < variants; ++v) {
             SSceneSettings s;
@@ -250,11 +259,17 @@ int main(int argc, char** argv) {
             s.distance = std::uniform_real_distribution<double>(1.0, 3.0)(random);
             s.cleaning = random() % 4 != 0;
             corpus.push_back(SceneFeatures(MakeScene(*r, s), NR_MMSE));
+            // Other speech trains no keyword: it needs no quiet copy.
+            aligned.emplace_back();
+            if (r->label != KWT_OTHER_SPEECH) {
+                s.snrDb = kAlignedSnrDb;
+                aligned.back() = SceneFeatures(MakeScene(*r, s), NR_MMSE);
+            }
         }
     SKeywordTraining training;
     training.silencePause = true;
     SKeywordModels models;
-    if (!TrainKeywordModels(corpus, training, &models, &error)) {
+    if (!TrainKeywordModels(corpus, aligned, training, &models, &error)) {
         std::fprintf(stderr, "kws_train: %s\n", error.c_str());
         return 1;
     }

@@ -29,7 +29,7 @@ foreach(voice IN LISTS VOICES)
                 file(MAKE_DIRECTORY ${warped})
                 foreach(recording IN LISTS recordings)
                     get_filename_component(name ${recording} NAME_WE)
-                    execute_process(COMMAND ${SOX} ${raw} ${recording} ${raw} ${warped}/${name}.raw pitch ${cents}
+                    execute_process(COMMAND ${SOX} -R ${raw} ${recording} ${raw} ${warped}/${name}.raw pitch ${cents}
                                     RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
                     if(NOT result EQUAL 0)
                         message(FATAL_ERROR "sox pitch ${cents} ${recording}: ${result}")
