@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/nconfig.h"
+#include "base/nfile_test_util.h"
 #include "base/nframe.h"
 #include "base/nstring.h"
 #include "networks/ngrammarsection.h"
@@ -157,32 +158,6 @@ std::string WithPenalty(std::string text, const std::string& penalty) {
     return text.replace(value, text.find('\n', value) - value, penalty);
 }
 
-// Runs the program without a shell; what it printed, and whether it ended with status 0.
-bool Output(const std::vector<std::string>& arguments, std::string* output) {
-    int pipes[2];
-    if (pipe(pipes) != 0)
-        return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipes[1], 1);
-        close(pipes[0]);
-        close(pipes[1]);
-        std::vector<char*> argv;
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipes[1]);
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;)
-        output->append(buffer, static_cast<size_t>(n));
-    close(pipes[0]);
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Offsets (decoded less labelled frame) of the boundaries of one kind.
 struct Offsets {
     unsigned count = 0, near = 0;
@@ -199,11 +174,12 @@ int ReportBoundaries(const Settings& settings, const std::string& root, const st
                                        "--segments"};
     for (const std::string& name : names)
         arguments.push_back(g_set + "/audio/train/" + name + ".raw");
-    std::string output, error;
+    std::string error;
+    int status = 0;
+    const std::string output = ProgramOutput(arguments, status);
     std::vector<OSAC::SDecodedFile> decoded;
     OSAC::WordPronunciations prons;
-    if (!Output(arguments, &output) || !OSAC::ReadDecodeOutput(output, &decoded, &error) ||
-        decoded.size() != names.size() ||
+    if (status != 0 || !OSAC::ReadDecodeOutput(output, &decoded, &error) || decoded.size() != names.size() ||
         !OSAC::ReadPronunciations(g_set + "/lex/words.dict", &prons, &error)) {
         std::fprintf(stderr, "vrdata_decode_choice: vrtool decode failed %s\n", error.c_str());
         return 1;

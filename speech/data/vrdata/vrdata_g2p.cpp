@@ -5,9 +5,9 @@
 #include <cstring>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "g2p/g2p_en_writer.h"
+#include "vrdata_word_errors.h"
 
 namespace OSAC {
 
@@ -146,14 +146,6 @@ const std::map<char, std::set<std::string>>& LetterPhones() {
         {'Z', {"z<", "z>"}},
     };
     return s_table;
-}
-
-std::vector<std::string> Split(const std::string& phones) {
-    std::vector<std::string> out;
-    std::istringstream in(phones);
-    for (std::string phone; in >> phone;)
-        out.push_back(phone);
-    return out;
 }
 
 // Gives each letter of the word none, one or two of its phones, at the least cost: a phone the
@@ -309,7 +301,7 @@ std::vector<LtsTreeLayout> FitLetterToSound(const std::vector<EnglishWord>& word
         const std::string word = w.word;
         if (word.size() < 2)
             continue;
-        const std::vector<std::string> labels = Align(word, Split(w.phones));
+        const std::vector<std::string> labels = Align(word, SplitWords(w.phones));
         const std::string padded = "##" + word + "##";
         for (size_t i = 0; i < word.size(); ++i)
             byLetter[word[i]].push_back({padded.substr(i, 5), labels[i]});
