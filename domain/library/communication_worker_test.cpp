@@ -275,6 +275,11 @@ TEST_F(CommunicationWorker, ARestartedServerGetsItsPortBack) {
 // An accept that fails (here: no descriptor left) costs that attempt only: once descriptors are
 // free again the port serves the next client.
 TEST_F(CommunicationWorker, AFailedAcceptIsNotTheEndOfThePort) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers test whether memory is readable through a pipe of their own: with every
+    // descriptor taken they report faults that are not there (an "invalid vptr" they could not read).
+    GTEST_SKIP() << "takes every file descriptor, which the sanitizers' own checks need";
+#endif
     struct rlimit stOld;
     ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &stOld));
     struct rlimit stLow = stOld;
