@@ -253,9 +253,12 @@ int main(int argc, char** argv) {
 
     set.cep = Triangle(
         [&](int a, int b) { return static_cast<int>(std::lround(20 * Distance(codes[a], codes[b]))); });
-    // Pitch distance, 4 a step of the half period in samples: at 2 a step selection weighed pitch
-    // so little that a 121 Hz target instead of a 200 Hz one lowered sentences by 5 % (now 31 %).
-    set.pit = Triangle([](int a, int b) { return 4 * (a - b); });
+    // Pitch distance, 24 a step of the half period in samples (saturating at 255, about 11
+    // steps): at 2 a step a 121 Hz target instead of a 200 Hz one lowered sentences by 5 %, at 4
+    // the spoken pitch followed the targets less (median correlation 0.58 on pool sentences the
+    // script does not hold, 0.68 at 24). The back end reads this table for the duration distance
+    // too, so durations weigh as much more against the contexts and the spectral joins.
+    set.pit = Triangle([](int a, int b) { return 24 * (a - b); });
 
     // Effects: stretches of the synthesised sound, each encoded on its own at its fixed place.
     const Samples effects = ReadRaw(argv[4]);

@@ -13,6 +13,7 @@
 
 #include "testing/temp_folder.h"
 #include "tts_lp_output_testdata.h"
+#include "tts_pitch_follow_testdata.h"
 
 namespace {
 
@@ -202,6 +203,29 @@ TEST(TtsLp, SpeaksAllSentencesIntoOneWav) {
                                static_cast<uint8_t>(header[42]) << 16 |
                                static_cast<uint32_t>(static_cast<uint8_t>(header[43])) << 24;
     EXPECT_EQ(dataBytes + 44u, twoSize);
+}
+
+// The pitch targets shape the speech of sentences no step of the voice's making or training saw:
+// per sentence, the output's pitch correlates with the target contour, 0.6 or more in the median.
+TEST(TtsLp, SpokenPitchFollowsThePitchTargetsOfUnseenSentences) {
+    const CDataFolder data;
+    const std::string wav = data.File("out.wav");
+    std::ifstream in(HELDOUT_SENTENCES);
+    ASSERT_TRUE(in) << HELDOUT_SENTENCES;
+    std::vector<double> figures;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty())
+            continue;
+        const ToolOutcome run = RunLp(line + "\n", "--utf8 --wav " + wav, data);
+        ASSERT_EQ(ExitCode(run.status), 0) << line << ": " << run.errors;
+        const std::vector<Sentence> sentences = Sentences(run);
+        ASSERT_FALSE(sentences.empty()) << line;
+        for (const Sentence& s : sentences)
+            ASSERT_EQ(s.arrays.size(), 4u) << line;
+        figures.push_back(SpokenPitchFollow(sentences, wav));
+    }
+    ASSERT_GE(figures.size(), 100u);
+    EXPECT_GE(MedianFigure(figures), 0.6);
 }
 
 }  // namespace
