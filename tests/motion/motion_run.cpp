@@ -56,13 +56,16 @@ std::string ProbeServices(bool navigation) {
 // A wait in lockstep is for the program's answer: a second is a stalled program, not a slow one.
 constexpr int kLockstepWaitMs = 1000;
 constexpr int kPacketWaitMs = 10000;
-// Starting every service of a run under ThreadSanitizer, beside other runs, has taken over 30 s.
-constexpr int kStartWaitMs = 90000;
 #ifdef CLEANER_INSTRUMENTED
+// Starting every service of a run under ThreadSanitizer, beside other instrumented suites, has
+// taken over 90 s.
+constexpr int kStartWaitMs = 300000;
 // A whole run of the instrumented program in lockstep goes slower than the robot's own time
 // beside other runs: a minute of it has taken more than a minute.
 constexpr int kEndWaitMs = 300000;
 #else
+// The plain program starts in seconds; the wait leaves room for a loaded machine.
+constexpr int kStartWaitMs = 90000;
 constexpr int kEndWaitMs = 60000;
 #endif
 constexpr int kPollMs = 10;
