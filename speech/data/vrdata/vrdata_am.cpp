@@ -69,19 +69,16 @@ bool Analyse(TSAcAnal& analysis, const std::string& raw, std::vector<float>* fra
 
 bool ReadSegments(const std::string& lab, const std::map<std::string, int32_t>& index,
                   std::vector<SPhoneSegment>* segments, std::string* error) {
-    std::string text;
-    if (!ReadText(lab, &text, error))
+    std::vector<LabelSegment> labels;
+    if (!ReadLabels(lab, &labels, error))
         return false;
-    std::istringstream in(text);
-    long start = 0, end = 0;
-    std::string phone;
-    while (in >> start >> end >> phone) {
-        const auto found = index.find(phone);
+    for (const LabelSegment& label : labels) {
+        const auto found = index.find(label.phone);
         if (found == index.end()) {
-            *error = lab + " names the phone " + phone + ", which is not in the phone list";
+            *error = lab + " names the phone " + label.phone + ", which is not in the phone list";
             return false;
         }
-        segments->push_back({FrameAt(start), FrameAt(end), found->second});
+        segments->push_back({FrameAt(label.start), FrameAt(label.end), found->second});
     }
     return true;
 }
