@@ -9,6 +9,8 @@
 //
 //   vrdata_decode_choice [validation=VOICE,VOICE] [components=N] [bits=8|16] [beam=B]
 //                        [penalty=P] [noisy=1] [verbose=1] [set=DIR] [upto=N] [boundaries=1] [realign=0]
+//                        [pauseedge=N]
+// pauseedge=N gives the pause's first and last states N frames beside speech (0: equal thirds).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,7 +72,9 @@ bool Set(const std::string& argument, Settings& settings) {
             settings.validation.insert(voice);
     } else if (key == "components")
         settings.training.gmm.components = std::atoi(value.c_str());
-    else if (key == "bits")
+    else if (key == "pauseedge") {
+        settings.training.pauseEdgeFrames = std::atoi(value.c_str());
+    } else if (key == "bits")
         settings.encoding.valueBits = std::atoi(value.c_str());
     else if (key == "beam")
         settings.beam = std::atof(value.c_str());

@@ -184,6 +184,11 @@ SPhoneStateTraining TrainingOptions() {
     options.relativeVarianceFloor = 0.02;
     options.gmm.iterations = 20;
     options.gmm.stopBelowGain = 1e-3;
+    // The pause's first state learns only the three frames after speech stops (the phone lists
+    // start with the pause "sil"): in equal thirds it learnt mostly silence, and a word's last
+    // state scored those frames, with the falling deltas of its sound, above it.
+    options.pausePhone = 0;
+    options.pauseEdgeFrames = 3;
     return options;
 }
 

@@ -47,7 +47,8 @@ std::string AcousticModelSection();
 bool WriteAcousticModels(const std::string& out, std::string* error);
 
 // Eight components at most per state, every dimension's variances floored at 2 % of its variance
-// over all frames (at least 0.01), EM until it stops gaining.
+// over all frames (at least 0.01), EM until it stops gaining; the pause's first state takes the
+// three frames after speech, its last the three before.
 SPhoneStateTraining TrainingOptions();
 
 // OUT/am/: the phone list, HMMs, rules and the model in text and binary; missing phones logged.

@@ -16,7 +16,16 @@ double FramePower(const std::vector<double>& x, long start) {
     return sum / kShortestSegment;
 }
 
-// Moves the edges of every pause inwards, frame by frame, past speech louder than the limit.
+// Whether one of the `count` frames from `start` on, before `end`, is louder than `limit`.
+bool LouderWithin(const std::vector<double>& clean, long start, long end, int count, double limit) {
+    for (long at = start; count > 0 && at + kShortestSegment <= end; at += kShortestSegment, --count)
+        if (FramePower(clean, at) > limit)
+            return true;
+    return false;
+}
+
+// Moves the edges of every pause inwards, frame by frame, past speech louder than the limit; a
+// fading sound's dips of up to kFadeDipFrames quiet frames go with it.
 void TrimPauses(const std::vector<double>& clean, std::vector<LabelSegment>* segments) {
     double loudest = 0;
     for (long start = 0; start + kShortestSegment <= static_cast<long>(clean.size());
@@ -31,7 +40,7 @@ void TrimPauses(const std::vector<double>& clean, std::vector<LabelSegment>* seg
                FramePower(clean, pause.end - kShortestSegment) > limit)
             pause.end -= kShortestSegment;
         while (i > 0 && pause.end - pause.start >= 2 * kShortestSegment &&
-               FramePower(clean, pause.start) > limit)
+               LouderWithin(clean, pause.start, pause.end - kShortestSegment, kFadeDipFrames + 1, limit))
             pause.start += kShortestSegment;
         if (i + 1 < segments->size())
             (*segments)[i + 1].start = pause.end;

@@ -20,6 +20,10 @@ constexpr long kShortestSegment = 160;
 // A pause holds no 10 ms frame louder than this below the utterance's loudest one.
 constexpr double kSilenceBelowLoudestDb = 35.0;
 
+// A word's fading end can dip below that for up to this many frames and rise above it again
+// (espeak-ng's voices fall in steps); the pause starts after the last louder frame.
+constexpr int kFadeDipFrames = 3;
+
 // Segments for `letters` ("#" for every pause) in `recorded` samples of speech that start
 // `lead` samples into the clean utterance `clean`; they cover it end to end. Where a pause's
 // edge holds speech the events did not time (a stop's closure, a fading final), the

@@ -96,12 +96,10 @@ TEST(VrdataResults, WordBoundariesOfTheBestPathLieNearTheAlignmentOfCleanCommand
         "word starts %.1f %%, ends %.1f %%; %u of %zu utterances not spelled by their words\n",
         tally.near, tally.boundaries, tally.share(), tally.startShare(), tally.endShare(), tally.unspelled,
         files.size());
-    // Word starts lie at the alignment; a word's end before a pause runs 2-5 frames into it
-    // (the frames after speech stops short hold large falling deltas, which the word's last state
-    // scores above the pause), so the share stands near 81 % and the 90 % target is not met yet.
-    // A segmentation off by a record or by its frames, or labels that give a consonant's closure
-    // to the phone before it, fall below this floor.
-    EXPECT_GE(tally.share(), 78.0);
+    // The share stands near 96 %. A segmentation off by a record or by its frames, labels that
+    // give a consonant's closure to the phone before it, or a pause whose first state learns
+    // mostly silence (a word's end before a pause then ran 2-5 frames into it) fall below 90 %.
+    EXPECT_GE(tally.share(), 90.0);
 }
 
 // Lattice text as files hold it: the header lines, then "I=" node and "J=" arc lines.

@@ -202,6 +202,39 @@ TEST(VrdataLabels, AspiratedConsonantsStartAtTheirClosureAndKeepTheirAspiration)
     }
 }
 
+// A word's end that fades in steps: after the vowel, `dip` frames quieter than 35 dB below the
+// loudest, then two louder ones. Dips of up to three frames stay with the word, whose end is then
+// the last louder frame's; a longer quiet stretch is the pause's.
+TEST(VrdataLabels, AFadingEndsShortDipsStayWithTheWord) {
+    PhonemeLetters table;
+    std::string error;
+    ASSERT_TRUE(ReadPhonemeLetters(std::string(VRDATA_SOURCE_DIR) + "/espeak_phones.txt", &table, &error))
+        << error;
+    const long lead = 800, vowelEnd = lead + 8000;
+    const std::vector<SpokenPhoneme> spoken = {{0, "_:"}, {1000, "h"}, {2500, "a"}, {8000, "_:"}};
+    const struct {
+        int dip;
+        long pauseStart;
+    } cases[] = {
+        {0, vowelEnd + 2 * kShortestSegment},
+        {1, vowelEnd + 3 * kShortestSegment},
+        {3, vowelEnd + 5 * kShortestSegment},
+        {4, vowelEnd},
+        {6, vowelEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dip);
+        std::vector<double> clean(static_cast<size_t>(lead + 11200), 0.0);
+        const long tail = vowelEnd + c.dip * kShortestSegment;
+        for (long n = lead + 1000; n < tail + 2 * kShortestSegment; ++n)
+            clean[static_cast<size_t>(n)] = n < vowelEnd ? 1000.0 : n < tail ? 5.0 : 30.0;  // -46, -30 dB
+        const std::vector<LabelSegment> labels = PlaceLabels("#ha#", spoken, table, 11200, lead, clean);
+        ASSERT_EQ(labels.size(), 4u);
+        EXPECT_EQ(labels[2].end, c.pauseStart);
+        EXPECT_EQ(labels[3].start, c.pauseStart);
+    }
+}
+
 // Pause, a word of phones a (level 10) and b (level 20), pause; 2 values a frame, 9 frames a phone.
 AlignedUtterance LevelledWord(uint32_t seed) {
     AlignedUtterance u;

@@ -33,6 +33,26 @@ std::vector<double> Variances(const STrainData& all) {
     return variances;
 }
 
+// The state of every frame of the segment's frames [first, end): equal shares, or for a pause
+// beside speech its edges as the options give them.
+std::vector<int32_t> SegmentStates(const STrainingUtterance& u, const SPhoneSegment& s, int32_t first,
+                                   int32_t end, const SPhoneStateTraining& options) {
+    const int32_t k = options.statesPerPhone, n = end - first, edge = options.pauseEdgeFrames;
+    std::vector<int32_t> states;
+    const bool atStart = &s == u.segments.data(), atEnd = &s + 1 == u.segments.data() + u.segments.size();
+    const int32_t head = !atStart && (&s - 1)->phone != s.phone ? edge : 0;
+    const int32_t tail = !atEnd && (&s + 1)->phone != s.phone ? edge : 0;
+    if (s.phone != options.pausePhone || edge <= 0 || k < 3 || n - head - tail < k - 2) {
+        for (int32_t t = 0; t < n; ++t)
+            states.push_back(t * k / n);
+        return states;
+    }
+    const int32_t inner = n - head - tail;
+    for (int32_t t = 0; t < n; ++t)
+        states.push_back(t < head ? 0 : t >= n - tail ? k - 1 : 1 + (t - head) * (k - 2) / inner);
+    return states;
+}
+
 }  // namespace
 
 SPhoneStateModels TrainPhoneStates(const std::vector<std::string>& phones, int32_t dimension,
@@ -50,13 +70,15 @@ SPhoneStateModels TrainPhoneStates(const std::vector<std::string>& phones, int32
             const int32_t end = s.endFrame > nFrames ? nFrames : s.endFrame;
             if (s.phone < 0 || static_cast<size_t>(s.phone) >= phones.size() || end <= first)
                 continue;
-            const int32_t n = end - first;
+            const std::vector<int32_t> stateOf = SegmentStates(u, s, first, end, options);
+            std::vector<bool> visited(nStates, false);
+            for (const int32_t k : stateOf)
+                visited[static_cast<size_t>(k)] = true;
             for (size_t k = 0; k < nStates; ++k)
-                if (first + static_cast<int32_t>(k) * n / options.statesPerPhone <
-                    first + static_cast<int32_t>(k + 1) * n / options.statesPerPhone)
+                if (visited[k])
                     ++visits[static_cast<size_t>(s.phone) * nStates + k];
             for (int32_t t = first; t < end; ++t) {
-                const size_t state = static_cast<size_t>((t - first) * options.statesPerPhone / n);
+                const size_t state = static_cast<size_t>(stateOf[static_cast<size_t>(t - first)]);
                 const float* row = u.frames.data() + static_cast<size_t>(t) * static_cast<size_t>(dimension);
                 states[static_cast<size_t>(s.phone) * nStates + state].rows.push_back(row);
                 all.rows.push_back(row);

@@ -29,6 +29,12 @@ struct SPhoneStateTraining {
     // Where above 0: every dimension's variance floor is this share of that dimension's variance
     // over all frames (never below gmm.varianceFloor).
     double relativeVarianceFloor = 0.0;
+    // Where above 0: a segment of phone `pausePhone` gives its first this many frames to its
+    // first state where speech comes before it, its last ones to its last state where speech
+    // follows, and its other frames to the states between. The first state then learns only the
+    // frames just after speech stops, which hold the falling deltas of the sound before.
+    int32_t pausePhone = -1;
+    int32_t pauseEdgeFrames = 0;
 };
 
 struct SPhoneStateModels {

@@ -99,3 +99,54 @@ TEST(PhoneStateTrainerTest, RelativeFloorsFollowEachDimensionsSpread) {
                 EXPECT_NEAR(trained.models.pool[g].variance[j], floor, 1e-9 * floor) << m << " " << j;
     }
 }
+
+// A pause (phone 0) of `before` frames, a word (phone 1) of 9, a pause of `after`: the three
+// frames after the word hold 50, the three before it -50, the other pause frames 0.
+OSAC::STrainingUtterance PausedWord(int32_t before, int32_t after, uint32_t seed) {
+    OSAC::STrainingUtterance u;
+    uint32_t state = seed;
+    auto push = [&](float level) {
+        state = state * 1664525u + 1013904223u;
+        u.frames.push_back(level + static_cast<float>((state >> 8) % 1000) / 1000.0f - 0.5f);
+    };
+    for (int32_t t = 0; t < before; ++t)
+        push(t >= before - 3 ? -50.0f : 0.0f);
+    for (int32_t t = 0; t < 9; ++t)
+        push(20.0f);
+    for (int32_t t = 0; t < after; ++t)
+        push(t < 3 ? 50.0f : 0.0f);
+    u.segments = {{0, before, 0}, {before, before + 9, 1}, {before + 9, before + 9 + after, 0}};
+    return u;
+}
+
+// With edge frames the pause's first state learns only the frames just after speech and its
+// last only those just before it (a pause at the utterance's edge gives them none); without, or
+// in a pause too short for both edges and a middle, each state takes a third.
+TEST(PhoneStateTrainerTest, APausesEdgeStatesTakeTheFramesBesideSpeech) {
+    const struct {
+        int32_t edge, before, after;
+        double means[3], durations[3];
+    } cases[] = {
+        {3, 10, 12, {50.0, 0.0, -50.0}, {3.0, 8.0, 3.0}},
+        {0, 12, 12, {18.75, 0.0, -18.75}, {4.0, 4.0, 4.0}},
+        {3, 10, 3, {50.0, 6.25, -25.0}, {1.5, 4.0, 2.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        std::vector<OSAC::STrainingUtterance> utterances;
+        for (uint32_t i = 0; i < 4; ++i)
+            utterances.push_back(PausedWord(c.before, c.after, i + 1));
+        OSAC::SPhoneStateTraining options;
+        options.gmm.components = 1;
+        options.pausePhone = 0;
+        options.pauseEdgeFrames = c.edge;
+        const OSAC::SPhoneStateModels trained = OSAC::TrainPhoneStates({"sil", "a"}, 1, utterances, options);
+        for (size_t k = 0; k < 3; ++k) {
+            const OSAC::SPooledMixture& m = trained.models.mixtures[k];
+            EXPECT_NEAR(trained.models.pool[m.gaussians[0]].mean[0], c.means[k], 0.5) << k;
+            EXPECT_DOUBLE_EQ(trained.durations[k], c.durations[k]) << k;
+        }
+        // The word's states keep their thirds.
+        EXPECT_DOUBLE_EQ(trained.durations[3], 3.0);
+    }
+}
