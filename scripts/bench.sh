@@ -75,3 +75,6 @@ BUILD_DIR="$build" "$repo/bench/vrdata_set.sh"
 
 echo "== the speech detector on the data set"
 BUILD_DIR="$build" "$repo/bench/speech_detector.sh"
+
+echo "== the intelligibility proxy of the robot's prompts"
+BUILD_DIR="$build" "$repo/bench/tts_intelligibility.sh"
