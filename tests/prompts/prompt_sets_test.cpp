@@ -131,7 +131,8 @@ TEST(PromptSets, EveryPromptOfTheApplicationHasAFileInBothSets) {
         EXPECT_EQ(std::distance(fs::directory_iterator(kSets / set), fs::directory_iterator()), 128) << set;
 }
 
-// Spoken prompts: 0.08 to 0.4 s a syllable, at a level well above the noise and below clipping;
+// Spoken prompts: 0.08 to 0.4 s a syllable (a word of one or two syllables up to 0.6 s), at a
+// level well above the noise and below clipping;
 // the faster set's file is the shorter. The ding sounds and the silence is silent.
 TEST(PromptSets, SpokenPromptsHoldSpeechOfPlausibleLengthAndTheSecondSetIsFaster) {
     int spoken = 0;
@@ -152,11 +153,19 @@ TEST(PromptSets, SpokenPromptsHoldSpeechOfPlausibleLengthAndTheSecondSetIsFaster
         ++spoken;
         const int syllables = Syllables(text);
         ASSERT_GT(syllables, 0) << name;
-        const double perSyllable = s.seconds / syllables;
-        shortest = std::min(shortest, perSyllable);
-        longest = std::max(longest, perSyllable);
-        EXPECT_GE(perSyllable, 0.08) << name << ": " << s.seconds << " s for " << syllables << " syllables";
-        EXPECT_LE(perSyllable, 0.4) << name << ": " << s.seconds << " s for " << syllables << " syllables";
+        if (syllables >= 3) {
+            const double perSyllable = s.seconds / syllables;
+            shortest = std::min(shortest, perSyllable);
+            longest = std::max(longest, perSyllable);
+            EXPECT_GE(perSyllable, 0.08)
+                << name << ": " << s.seconds << " s for " << syllables << " syllables";
+            EXPECT_LE(perSyllable, 0.4)
+                << name << ": " << s.seconds << " s for " << syllables << " syllables";
+        } else {
+            // A digit's name alone, drawn out as a word is at the end of a sentence.
+            EXPECT_GE(s.seconds, 0.1) << name;
+            EXPECT_LE(s.seconds, 0.6) << name;
+        }
         EXPECT_GT(s.peak, 4000) << name;
         EXPECT_GT(s.rmsDb, -35) << name;
         EXPECT_LT(s.rmsDb, -6) << name;
@@ -214,5 +223,6 @@ TEST(PromptSets, TheCatalogueSwitchesBetweenTheTwoSets) {
     EXPECT_EQ(sounds->GetSelectedSoundList(), 0);
     EXPECT_EQ(sounds->GetSoundLengthMS(SND_SYSTEM_POWER_ON, 0), normalMs);
     CSoundListManager::RelaseInstance();
-    fs::remove_all(app_test::HostPath("/usr"));
+    for (const char* name : {"/usr/SNDDATA", "/usr/SNDDATA0", "/usr/SNDDATA1"})
+        fs::remove_all(app_test::HostPath(name));
 }

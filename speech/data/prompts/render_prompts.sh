@@ -18,14 +18,14 @@ while IFS=$'\t' read -r name text; do
     [[ $name =~ ^SND_[A-Z0-9_]+$ ]] || { echo "render_prompts: bad prompt name \"$name\" in $texts" >&2; exit 1; }
     case "$name:$text" in
         SND_SYSTEM_DDING:tone)
-            "$sox" -n "${raw[@]}" "$work/$name.snd" synth 0.4 sine 1320 fade q 0.005 0.4 0.35 vol 0.5 ;;
+            "$sox" -D -n "${raw[@]}" "$work/$name.snd" synth 0.4 sine 1320 fade q 0.005 0.4 0.35 vol 0.5 ;;
         SND_SYSTEM_SILENCE:tone)
-            "$sox" -n "${raw[@]}" "$work/$name.snd" trim 0 0.5 ;;
+            "$sox" -D -n "${raw[@]}" "$work/$name.snd" trim 0 0.5 ;;
         *:tone)
             echo "render_prompts: $name has no tone" >&2; exit 1 ;;
         *)
             # The engine's WAV: its 44-byte header, then the samples.
-            printf '%s' "$text" | "$say" --db "$db" --speed "$speed" --utf8 "$work/$name.wav" 2>/dev/null ||
+            printf '%s' "$text" | "$say" --db "$db" --speed "$speed" --utf8 "$work/$name.wav" >/dev/null 2>&1 ||
                 { echo "render_prompts: tts_say failed on $name" >&2; exit 1; }
             tail -c +45 "$work/$name.wav" >"$work/$name.snd"
             rm -f "$work/$name.wav" ;;
