@@ -2,9 +2,9 @@
 # Intelligibility proxy of the robot's prompts: the mel-cepstral distance (tts_mcd) between the
 # engine's speech of each prompt text (the build's prompt set SNDDATA0) and espeak-ng Korean of
 # the same text in a voice variant that no voice or model of the project is made from (ko+m6;
-# the engine's voice talent is espeak-ng's plain ko), medians over the spoken prompts; and the
-# two calibration figures of the same tool: plain ko against ko+m6 on the same text, and on
-# different texts (each prompt against the next one).
+# the engine's voice talent is espeak-ng's plain ko), medians over the spoken prompts; the same
+# against plain ko; and the two calibration figures of the same tool: plain ko against ko+m6 on
+# the same text, and on different texts (each prompt against the next one).
 #
 #   bench/tts_intelligibility.sh        (BUILD_DIR = build)
 set -euo pipefail
@@ -31,6 +31,7 @@ n=0 previous=""
 while read -r name; do
     raw=$(printf '%03d.raw' "$n")
     echo "$name $prompts/$name.snd $work/m6/$raw" >>"$work/engine.txt"
+    echo "$name $prompts/$name.snd $work/ko/$raw" >>"$work/talent.txt"
     echo "$name $work/ko/$raw $work/m6/$raw" >>"$work/voices.txt"
     [ -z "$previous" ] || echo "$name $work/ko/$previous $work/m6/$raw" >>"$work/texts.txt"
     previous=$raw n=$((n + 1))
@@ -38,6 +39,8 @@ done <"$work/names.txt"
 
 echo "the engine against espeak-ng ko+m6, same text (target: median 15 dB or less):"
 "$mcd" --pairs "$work/engine.txt" | tail -1
+echo "the engine against espeak-ng ko, its own voice talent, same text:"
+"$mcd" --pairs "$work/talent.txt" | tail -1
 echo "espeak-ng ko against ko+m6, same text:"
 "$mcd" --pairs "$work/voices.txt" | tail -1
 echo "espeak-ng ko against ko+m6, the next prompt's text:"

@@ -1,9 +1,10 @@
 // Intelligibility proxy: the mel-cepstral distance between two renderings of a text. Both raw
 // 16 kHz mono s16le files are trimmed to their speech (the frames within 40 dB of the loudest),
-// cut into 25 ms frames every 10 ms, and each frame's mel cepstrum taken from 24 triangular mel
-// bands over 100-5600 Hz (the front end's 512-point FFT); the energy term c0 is left out, so the
-// level of a rendering does not count. Dynamic time warping pairs the frames, and the distance
-// is the weighted mean over the path of (10 / ln 10) sqrt(2 sum (c_a - c_b)^2) over c1 to c12, in dB.
+// scaled to one peak, cut into 25 ms frames every 10 ms, and each frame's mel cepstrum taken from
+// 24 triangular mel bands over 100-5600 Hz (the front end's 512-point FFT); the energy term c0 is
+// left out, so the level of a rendering does not count. Dynamic time warping pairs the frames, and the
+// distance is the weighted mean over the path of (10 / ln 10) sqrt(2 sum (c_a - c_b)^2) over c1 to c12, in
+// dB.
 //
 //   tts_mcd A.raw B.raw             one pair
 //   tts_mcd --pairs LIST.txt        "NAME A.raw B.raw" a line: each pair's figure, then the median
@@ -86,8 +87,16 @@ std::vector<std::vector<double>> MelBands() {
     return bands;
 }
 
+// Every rendering is scaled to one peak before the fixed-point transform, whose rounding would
+// otherwise weigh on a quiet one (2^18 leaves the 512-point sums far inside 32 bits).
+constexpr double kPeak = 1 << 18;
+
 std::vector<Cepstrum> MelCepstra(const std::vector<int16_t>& x) {
     static const std::vector<std::vector<double>> bands = MelBands();
+    double peak = 1;
+    for (int16_t v : x)
+        peak = std::max(peak, std::fabs(double(v)));
+    const double scale = kPeak / peak;
     std::vector<Cepstrum> frames;
     std::vector<int32_t> data(2 * kFft);
     std::vector<double> power(kFft / 2 + 1), logEnergy(kBands);
@@ -95,7 +104,7 @@ std::vector<Cepstrum> MelCepstra(const std::vector<int16_t>& x) {
         std::fill(data.begin(), data.end(), 0);
         for (int i = 0; i < kFrame; ++i) {
             const double hamming = 0.54 - 0.46 * std::cos(2 * M_PI * i / (kFrame - 1));
-            data[2 * i] = static_cast<int32_t>(std::lround(x[s + i] * hamming));
+            data[2 * i] = static_cast<int32_t>(std::lround(x[s + i] * scale * hamming));
         }
         four1_FIXED32(data.data(), kFft, 1);
         for (int bin = 0; bin <= kFft / 2; ++bin)
