@@ -78,3 +78,6 @@ BUILD_DIR="$build" "$repo/bench/speech_detector.sh"
 
 echo "== text to WAV through tts_say over the prompt-text table"
 BUILD_DIR="$build" "$repo/bench/tts_say_speed.sh"
+
+echo "== the intelligibility proxy of the robot's prompts"
+BUILD_DIR="$build" "$repo/bench/tts_intelligibility.sh"

@@ -256,6 +256,8 @@ else
     cmake -S "$repo" -B "$build" -G Ninja >/dev/null
     cmake --build "$build" --target cleanerd_sim
     cleanerd="$build/cleanerd_sim"
+    # The robot's prompts as the engine speaks them (not made without espeak-ng and sox).
+    cmake --build "$build" --target prompt_sets >/dev/null 2>&1 || true
     web_program=""
     if [ "$idle" = 1 ] && cmake --build "$build" --target webhostd >/dev/null 2>&1; then
         web_program="$build/webhostd/webhostd"
@@ -310,6 +312,16 @@ if [ -d "$audio_plugins" ]; then
     "$repo/sim/audio/asound-conf.sh" "$root" "$audio_plugins" $([ "$sound_on" = 1 ] && echo --live)
 else
     echo "run-sim: no simulated sound devices in $audio_plugins"
+fi
+# The prompt sets of the program's build, the link "/usr/SNDDATA" at the first (the catalogue
+# switches it); without them the prompts are missing files and the robot stays silent.
+prompt_sets="$(dirname "$cleanerd")/speech/data/prompts"
+if [ -d "$prompt_sets/SNDDATA0" ] && [ -d "$prompt_sets/SNDDATA1" ]; then
+    mkdir -p "$root/usr"
+    cp -r "$prompt_sets/SNDDATA0" "$prompt_sets/SNDDATA1" "$root/usr/"
+    ln -sfn "$root/usr/SNDDATA0" "$root/usr/SNDDATA"
+else
+    echo "run-sim: no prompt sets in $prompt_sets: the robot's prompts stay silent"
 fi
 results="$root/usr/data/sim"
 

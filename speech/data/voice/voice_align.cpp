@@ -49,7 +49,9 @@ std::vector<SpokenPhoneme> ReadSpokenPhonemes(const std::string& path) {
 }
 
 std::vector<long> AlignLetters(const std::string& letters, const std::vector<SpokenPhoneme>& spoken,
-                               const PhonemeLetters& table, long samples, const std::string& vowels) {
+                               const PhonemeLetters& table, long samples, const std::string& vowels,
+                               AlignTally* tally) {
+    AlignTally count;
     const int n = static_cast<int>(letters.size()), m = static_cast<int>(spoken.size());
     std::vector<std::string> sets(m);
     for (int j = 0; j < m; ++j) {
@@ -87,17 +89,22 @@ std::vector<long> AlignLetters(const std::string& letters, const std::vector<Spo
         const char mv = move[i][j];
         if (mv == 'm') {
             start[i - 1] = spoken[j - 1].sample;
+            ++(sets[j - 1].find(letters[i - 1]) != std::string::npos ? count.exact : count.substituted);
             --i, --j;
         } else if (mv == 'l') {
+            ++count.unplaced;
             --i;
         } else {
+            count.extraPhonemes += sets[j - 1] != "-";
             // A glide starts the vowel after it; other leftovers stay with the letter before.
             if (i < n && sets[j - 1].find_first_of("AVOUEIwWyY") != std::string::npos && start[i] >= 0)
                 start[i] = spoken[j - 1].sample;
             --j;
         }
     }
-    // The opening pauses start the recording; letters without a phoneme share the gap evenly.
+    // The opening pauses start the recording. Letters without a phoneme share the gap after the
+    // letter before them evenly; a pause without one (a phrase break the recording does not
+    // make) takes no time, at the start of the next letter that does.
     if (n > 0)
         start[0] = 0;
     for (int i = 0; i < n;) {
@@ -105,15 +112,23 @@ std::vector<long> AlignLetters(const std::string& letters, const std::vector<Spo
             ++i;
             continue;
         }
-        int k = i;
-        while (k < n && start[k] < 0)
-            ++k;
+        int k = i, spoken = 0;
+        for (; k < n && start[k] < 0; ++k)
+            spoken += letters[k] != '#';
         const long from = start[i - 1], to = k < n ? start[k] : samples;
-        for (int q = i; q < k; ++q)
-            start[q] = from + (to - from) * (q - i + 1) / (k - i + 1);
+        for (int q = i, before = 0; q < k; ++q) {
+            before += letters[q] != '#';
+            start[q] = from + (to - from) * (letters[q] == '#' ? before + 1 : before) / (spoken + 1);
+        }
         i = k;
     }
     for (int i = 1; i < n; ++i)
         start[i] = std::max(start[i], start[i - 1]);
+    if (tally != nullptr) {
+        tally->exact += count.exact;
+        tally->substituted += count.substituted;
+        tally->unplaced += count.unplaced;
+        tally->extraPhonemes += count.extraPhonemes;
+    }
     return start;
 }

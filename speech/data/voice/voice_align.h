@@ -19,8 +19,19 @@ bool ReadPhonemeLetters(const std::string& path, PhonemeLetters* table, std::str
 // file cannot be read.
 std::vector<SpokenPhoneme> ReadSpokenPhonemes(const std::string& path);
 
+// How the letters met the phonemes: letters placed by a phoneme that stands for them, by a
+// phoneme of another letter, and letters no phoneme placed (they share the gap around them);
+// phonemes left without a letter (those that belong to a neighbour not counted).
+struct AlignTally {
+    long exact = 0;
+    long substituted = 0;
+    long unplaced = 0;
+    long extraPhonemes = 0;
+};
+
 // Start sample of every letter of `letters` in a recording of `samples` samples; the end of a
 // letter is the start of the next one (the last ends with the recording). `vowels` are the
 // alphabet's vowel letters: a phoneme costs less for a letter of its own kind.
 std::vector<long> AlignLetters(const std::string& letters, const std::vector<SpokenPhoneme>& spoken,
-                               const PhonemeLetters& table, long samples, const std::string& vowels);
+                               const PhonemeLetters& table, long samples, const std::string& vowels,
+                               AlignTally* tally = nullptr);

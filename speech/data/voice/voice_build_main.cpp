@@ -1,7 +1,9 @@
 // Builds the voice's unit database from the recorded script: places the phones in each
 // recording, cuts every diphone unit (middle of one phone to the middle of the next, with one
 // lead-in frame), encodes each unit on its own, and writes the data set with the effects.
-//   voice_build SCRIPT.txt RECDIR PHONEMES.txt EFFECTS.raw OUTDIR [SCRIPT.txt RECDIR]...
+//   voice_build --dict DICTDIR SCRIPT.txt RECDIR PHONEMES.txt EFFECTS.raw OUTDIR [SCRIPT.txt RECDIR]...
+// Each line's phone string is the one the engine's own language processing makes of it (with
+// the dictionary of DICTDIR), so that the units carry exactly the letters the engine asks for.
 // Further scripts and recording folders are takes at other pitches and rates: their units join
 // the same data set, so that selection finds each diphone at several pitches.
 // OUTDIR also receives "script_phones.txt": per line of the first RECDIR its recording, phone
@@ -18,10 +20,12 @@
 #include <vector>
 
 #include "amr_encoder_core.h"
+#include "front_end_phones.h"
+#include "hsyn_nlp_dict.h"
 #include "hsyn_synthesis_db.h"
+#include "hsyn_synthesis_engine.h"
 #include "hsyn_synthesis_targets.h"
 #include "hsyn_synthesis_wave.h"
-#include "phone_rules.h"
 #include "voice_align.h"
 #include "voice_analysis.h"
 #include "voice_dataset_writer.h"
@@ -40,7 +44,25 @@ struct Line {
     Samples audio;
     std::vector<long> start;
     std::vector<long> middle;
+    // Per letter: a pause of a phrase break inside the line that the recording does not make
+    // (it takes no time); no unit is cut across it.
+    std::vector<bool> unspokenBreak;
 };
+
+std::vector<bool> UnspokenBreaks(const std::string& letters, const std::vector<long>& start) {
+    const size_t n = letters.size();
+    std::vector<bool> unspoken(n, false);
+    for (size_t a = 1; a < n; ++a) {
+        if (letters[a] != '#' || letters[a - 1] == '#')
+            continue;
+        size_t b = a;
+        while (b < n && letters[b] == '#')
+            ++b;
+        if (b < n && start[b] == start[a])
+            std::fill(unspoken.begin() + static_cast<long>(a), unspoken.begin() + static_cast<long>(b), true);
+    }
+    return unspoken;
+}
 
 // The engine doubles unit samples and its limiter doubles again: units are stored at a quarter
 // of the recorded level so that the spoken output comes out near it.
@@ -119,7 +141,7 @@ std::vector<uint8_t> Triangle(const std::function<int(int, int)>& distance) {
 }
 
 bool ReadLines(const std::string& script, const std::string& recordings, bool indexed,
-               const PhonemeLetters& table, std::vector<Line>* lines) {
+               const PhonemeLetters& table, std::vector<Line>* lines, AlignTally* tally) {
     std::ifstream in(script);
     const std::string vowels = VowelLetters();
     std::string text, error;
@@ -131,7 +153,7 @@ bool ReadLines(const std::string& script, const std::string& recordings, bool in
         std::snprintf(name, sizeof name, "%03d", index++);
         line.name = name;
         line.indexed = indexed;
-        if (!TextToPhones(text, &line.phones, &error)) {
+        if (!FrontEndLinePhones(text, &line.phones, &error)) {
             std::fprintf(stderr, "voice_build: line %s: %s\n", name, error.c_str());
             return false;
         }
@@ -142,7 +164,8 @@ bool ReadLines(const std::string& script, const std::string& recordings, bool in
             return false;
         }
         const long samples = static_cast<long>(line.audio.size());
-        line.start = AlignLetters(line.phones.letters, spoken, table, samples, vowels);
+        line.start = AlignLetters(line.phones.letters, spoken, table, samples, vowels, tally);
+        line.unspokenBreak = UnspokenBreaks(line.phones.letters, line.start);
         const int n = static_cast<int>(line.start.size());
         for (int i = 0; i < n; ++i) {
             const long end = i + 1 < n ? line.start[i + 1] : samples;
@@ -166,24 +189,33 @@ bool ReadLines(const std::string& script, const std::string& recordings, bool in
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 6 || argc % 2 != 0) {
-        std::fprintf(
-            stderr,
-            "usage: voice_build SCRIPT.txt RECDIR PHONEMES.txt EFFECTS.raw OUTDIR [SCRIPT.txt RECDIR]...\n");
+    if (argc < 8 || argc % 2 != 0 || std::string(argv[1]) != "--dict") {
+        std::fprintf(stderr,
+                     "usage: voice_build --dict DICTDIR SCRIPT.txt RECDIR PHONEMES.txt EFFECTS.raw OUTDIR "
+                     "[SCRIPT.txt RECDIR]...\n");
         return 2;
     }
+    std::snprintf(ttspath, sizeof ttspath, "%s/", argv[2]);
+    if (loadTTS() != 1) {
+        std::fprintf(stderr, "voice_build: cannot load the dictionary of %s\n", argv[2]);
+        return 1;
+    }
+    argv += 2;
+    argc -= 2;
     std::string error, out = argv[5];
     if (out.back() != '/')
         out += '/';
     PhonemeLetters table;
     std::vector<Line> lines;
+    AlignTally tally;
     if (!ReadPhonemeLetters(argv[3], &table, &error)) {
         std::fprintf(stderr, "voice_build: %s\n", error.c_str());
         return 1;
     }
     for (int take = 1; take + 1 < argc; take = take == 1 ? 6 : take + 2)
-        if (!ReadLines(argv[take], argv[take + 1], take == 1, table, &lines))
+        if (!ReadLines(argv[take], argv[take + 1], take == 1, table, &lines, &tally))
             return 1;
+    CloseDict();
 
     // Spectral codes of every phone middle, the edges of the units.
     std::vector<Feature> edges;
@@ -222,6 +254,8 @@ int main(int argc, char** argv) {
                 continue;
             const long from = line.middle[i], join = line.start[i + 1], to = line.middle[i + 1];
             if (to - from > kMaxUnit || to <= from)
+                continue;
+            if (line.unspokenBreak[i] || line.unspokenBreak[i + 1])
                 continue;
             VoiceUnit unit;
             unit.diphone = ptbl[t.cph[0]] * TTS_NUM_PHONES + ptbl[t.cph[1]];
@@ -282,5 +316,14 @@ int main(int argc, char** argv) {
     for (const VoiceUnit& u : set.units)
         diphones += seen[u.diphone]++ == 0;
     std::printf("voice_build: %zu lines, %zu units, %d diphones\n", lines.size(), set.units.size(), diphones);
+    long breaks = 0;
+    for (const Line& line : lines)
+        for (size_t i = 1; i < line.unspokenBreak.size(); ++i)
+            breaks += line.unspokenBreak[i] && !line.unspokenBreak[i - 1];
+    std::printf("voice_build: %ld phrase breaks the recordings do not make\n", breaks);
+    std::printf(
+        "voice_build: letters placed by their own phoneme %ld, by another phoneme %ld, by none %ld; "
+        "phonemes without a letter %ld\n",
+        tally.exact, tally.substituted, tally.unplaced, tally.extraPhonemes);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -225,6 +226,8 @@ TEST(TtsLp, SpokenPitchFollowsThePitchTargetsOfUnseenSentences) {
         figures.push_back(SpokenPitchFollow(sentences, wav));
     }
     ASSERT_GE(figures.size(), 100u);
+    std::printf("spoken pitch: median correlation with the targets %.3f over %zu held-out sentences\n",
+                MedianFigure(figures), figures.size());
     EXPECT_GE(MedianFigure(figures), 0.6);
 }
 

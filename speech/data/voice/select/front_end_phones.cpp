@@ -69,3 +69,19 @@ bool FrontEndPhones(const std::string& utf8, std::vector<SentencePhones>* senten
     }
     return true;
 }
+
+bool FrontEndLinePhones(const std::string& utf8, PhoneString* phones, std::string* problem) {
+    std::vector<SentencePhones> sentences;
+    if (!FrontEndPhones(utf8, &sentences, problem))
+        return false;
+    *phones = sentences[0].phones;
+    for (size_t k = 1; k < sentences.size(); ++k) {
+        const PhoneString& next = sentences[k].phones;
+        // Every sentence starts with two pauses and ends with two.
+        const size_t skip = next.letters.compare(0, 2, "##") == 0 ? 2 : 0;
+        phones->letters.append(next.letters, skip, std::string::npos);
+        phones->boundaries.insert(phones->boundaries.end(), next.boundaries.begin() + skip,
+                                  next.boundaries.end());
+    }
+    return true;
+}

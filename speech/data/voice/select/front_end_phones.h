@@ -14,3 +14,7 @@ struct SentencePhones {
 // False with the reason when the line is not UTF-8 Korean, longer than the normaliser reads or
 // holds no word.
 bool FrontEndPhones(const std::string& utf8, std::vector<SentencePhones>* sentences, std::string* problem);
+
+// The whole line as one phone string, as it is recorded: its sentences one after the other, the
+// two pauses between two sentences written once. False with the reason as above.
+bool FrontEndLinePhones(const std::string& utf8, PhoneString* phones, std::string* problem);

@@ -134,9 +134,33 @@ TEST_F(GeneratedVoiceCoverage, PromptsAndTestSentencesMissNoDiphone) {
                 total.diphones);
 }
 
+// The units are labelled by the front end's own phone strings: every diphone a recorded line
+// asks for has units (in some take), so that speaking the script needs no replacement.
+TEST_F(GeneratedVoiceCoverage, TheScriptsLinesMissNoDiphone) {
+    Coverage total;
+    int lines = 0;
+    std::ifstream in(VOICE_SOURCE_DIR "/voice_script.txt");
+    for (std::string text; std::getline(in, text);) {
+        if (text.empty())
+            continue;
+        PhoneString phones;
+        std::string problem;
+        ASSERT_TRUE(FrontEndLinePhones(text, &phones, &problem)) << text << ": " << problem;
+        ++lines;
+        std::vector<std::string> names;
+        CountMissingDiphones(phones, &total, &names);
+        for (const std::string& name : names)
+            ADD_FAILURE() << "missing " << name << " in " << text;
+    }
+    EXPECT_GT(lines, 600);
+    std::printf("voice coverage: the script's %d lines: %d of %d diphones missing\n", lines, total.missing,
+                total.diphones);
+}
+
 // The diphones of the robot's prompts that are voiced on both sides have units at three pitch
 // levels, so that selection can follow a pitch target. A few that only end a falling sentence
-// (주세요) may lack the highest.
+// (주세요) may lack the highest. A plain stop after a phrase break counts as voiceless, as the
+// front end labels it, so a few diphones of word starts are not among the voiced ones.
 TEST_F(GeneratedVoiceCoverage, CommonDiphonesHaveUnitsAtThreePitchLevels) {
     int units[3] = {};
     for (int u = 0; u < TOT_DIP_NUM; ++u) {
@@ -176,6 +200,6 @@ TEST_F(GeneratedVoiceCoverage, CommonDiphonesHaveUnitsAtThreePitchLevels) {
         "voice pitch levels: %d of %d voiced diphones heard 3 or more times in the prompts have units at "
         "all three levels\n",
         threeLevels, common);
-    EXPECT_GE(common, 100);
+    EXPECT_GE(common, 95);
     EXPECT_GE(threeLevels * 100, common * 95);
 }
