@@ -241,4 +241,74 @@ std::vector<int> Ids(const std::vector<Publication_t>& publications) {
     return ids;
 }
 
+std::vector<int> Pairs(int count) {
+    std::vector<int> ids;
+    for (int i = 0; i < count; ++i) {
+        ids.push_back(ePLAYBACKSERVICE_PUBLISH_PLAYBEGIN);
+        ids.push_back(ePLAYBACKSERVICE_PUBLISH_PLAYDONE);
+    }
+    return ids;
+}
+
+std::vector<int16_t> Joined(const std::vector<std::vector<int16_t>>& sounds) {
+    std::vector<int16_t> joined;
+    for (const std::vector<int16_t>& sound : sounds) {
+        const std::vector<int16_t> padded = Padded(sound);
+        joined.insert(joined.end(), padded.begin(), padded.end());
+    }
+    return joined;
+}
+
+CPlaybackRun* APlaybackRunTest::s_poRun = nullptr;
+std::string APlaybackRunTest::s_strStartError;
+bool APlaybackRunTest::s_bFinished = false;
+
+void APlaybackRunTest::StartRun(const std::string& caseName, const std::string& dataSet,
+                                void (*beforeStart)()) {
+    s_poRun = new CPlaybackRun(caseName, dataSet);
+    if (beforeStart != nullptr)
+        beforeStart();
+    if (!s_poRun->Start(&s_strStartError) && s_strStartError.empty())
+        s_strStartError = "the run did not start";
+}
+
+void APlaybackRunTest::EndRun() {
+    delete s_poRun;
+    s_poRun = nullptr;
+}
+
+bool APlaybackRunTest::FinishRun(std::string* error) {
+    s_bFinished = true;
+    return s_poRun->Finish(error);
+}
+
+void APlaybackRunTest::SetUp() {
+    ASSERT_TRUE(s_strStartError.empty()) << s_strStartError;
+    ASSERT_FALSE(s_bFinished) << "the run has ended";
+    m_nTape = Tape(*s_poRun).size();
+    m_nJournal = Journal(*s_poRun).size();
+}
+
+void APlaybackRunTest::TearDown() {
+    if (s_strStartError.empty() && !s_bFinished) {
+        EXPECT_TRUE(s_poRun->AwaitIdleSemaphore()) << "count " << s_poRun->SemaphoreCount();
+    }
+}
+
+std::string APlaybackRunTest::Put(const std::string& name, const std::vector<int16_t>& samples) {
+    const std::string robotPath = "/usr/snd/" + name + ".snd";
+    WriteSound(s_poRun->HostPath(robotPath), samples);
+    return robotPath;
+}
+
+int APlaybackRunTest::Play(const std::string& robotPath, int priority) {
+    return s_poRun->Playback().PlaybackSendSoundFilePlay(robotPath.c_str(), priority);
+}
+
+std::vector<int16_t> APlaybackRunTest::NewTape() const {
+    EXPECT_TRUE(AwaitSpeakerOff(*s_poRun, m_nJournal));
+    const std::vector<int16_t> tape = Tape(*s_poRun);
+    return std::vector<int16_t>(tape.begin() + std::min(m_nTape, tape.size()), tape.end());
+}
+
 }  // namespace playback_run

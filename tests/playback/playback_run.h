@@ -3,6 +3,7 @@
 // (its tape and journal under ROOT/usr/data/sim/audio). The test process joins the run's port
 // map as "/Probe": it sends the requests other services send and records "PlaybackState". A
 // process joins the port map of one run only, so each run is a test program of its own.
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -75,5 +76,39 @@ bool AwaitSpeakerOff(const CPlaybackRun& run, size_t from);
 std::vector<int16_t> Padded(std::vector<int16_t> samples);
 // The ids of the publications, in order.
 std::vector<int> Ids(const std::vector<Publication_t>& publications);
+// `count` begin/done pairs.
+std::vector<int> Pairs(int count);
+// The sounds one after the other as the driver plays them.
+std::vector<int16_t> Joined(const std::vector<std::vector<int16_t>>& sounds);
+
+// The tests of a program's one run: the suite starts it before its first test, and each test
+// begins with the list idle and ends with "/PlayerSemaphore" back to 0.
+class APlaybackRunTest : public ::testing::Test {
+protected:
+    // `beforeStart` runs once the run's IPC prefix is this process's (null: nothing).
+    static void StartRun(const std::string& caseName, const std::string& dataSet, void (*beforeStart)());
+    static void EndRun();
+    static CPlaybackRun& Run() { return *s_poRun; }
+    // Ends the run with the final form (the tests after it have no run).
+    static bool FinishRun(std::string* error);
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the sound under the root: the robot path of its request.
+    static std::string Put(const std::string& name, const std::vector<int16_t>& samples);
+    // A sound file request as the application sends it.
+    static int Play(const std::string& robotPath, int priority);
+    // The tape from this test's start on, once the speaker is off after the last sound.
+    std::vector<int16_t> NewTape() const;
+
+    size_t m_nTape = 0;
+    size_t m_nJournal = 0;
+
+private:
+    static CPlaybackRun* s_poRun;
+    static std::string s_strStartError;
+    static bool s_bFinished;
+};
 
 }  // namespace playback_run

@@ -21,16 +21,12 @@ using namespace playback_run;
 constexpr int kBegin = ePLAYBACKSERVICE_PUBLISH_PLAYBEGIN;
 constexpr int kDone = ePLAYBACKSERVICE_PUBLISH_PLAYDONE;
 
-CPlaybackRun* g_poRun = nullptr;
-
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
 }
-std::string g_strStartError;
-bool g_bFinished = false;
 
 // What a run killed in the middle of a sound leaves: the semaphore with counts nobody took, the
 // mutex held by a thread that is gone, the handler's stop semaphore posted. The objects stay
@@ -45,70 +41,16 @@ void LeaveKilledRunObjects() {
         s_oMutex.Lock();
 }
 
-class PlaybackRun : public ::testing::Test {
+class PlaybackRun : public APlaybackRunTest {
 protected:
-    static void SetUpTestSuite() {
-        g_poRun = new CPlaybackRun("playback", "");
-        LeaveKilledRunObjects();
-        if (!g_poRun->Start(&g_strStartError) && g_strStartError.empty())
-            g_strStartError = "the run did not start";
-    }
-    static void TearDownTestSuite() {
-        delete g_poRun;
-        g_poRun = nullptr;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(g_strStartError.empty()) << g_strStartError;
-        m_nTape = Tape(*g_poRun).size();
-        m_nJournal = Journal(*g_poRun).size();
-    }
-    void TearDown() override {
-        if (g_strStartError.empty() && !g_bFinished) {
-            EXPECT_TRUE(g_poRun->AwaitIdleSemaphore()) << "count " << g_poRun->SemaphoreCount();
-        }
-    }
-
-    // Writes the sound under the root: the robot path of the request.
-    static std::string Put(const std::string& name, const std::vector<int16_t>& samples) {
-        const std::string robotPath = "/usr/snd/" + name + ".snd";
-        WriteSound(g_poRun->HostPath(robotPath), samples);
-        return robotPath;
-    }
-    static int Play(const std::string& robotPath, int priority) {
-        return g_poRun->Playback().PlaybackSendSoundFilePlay(robotPath.c_str(), priority);
-    }
-    // The tape from this test's start on, once the speaker is off after the last sound.
-    std::vector<int16_t> NewTape() const {
-        EXPECT_TRUE(AwaitSpeakerOff(*g_poRun, m_nJournal));
-        const std::vector<int16_t> tape = Tape(*g_poRun);
-        return std::vector<int16_t>(tape.begin() + std::min(m_nTape, tape.size()), tape.end());
-    }
-    static std::vector<int16_t> Joined(const std::vector<std::vector<int16_t>>& sounds) {
-        std::vector<int16_t> joined;
-        for (const std::vector<int16_t>& sound : sounds) {
-            const std::vector<int16_t> padded = Padded(sound);
-            joined.insert(joined.end(), padded.begin(), padded.end());
-        }
-        return joined;
-    }
-    static std::vector<int> Pairs(int count) {
-        std::vector<int> ids;
-        for (int i = 0; i < count; ++i) {
-            ids.push_back(kBegin);
-            ids.push_back(kDone);
-        }
-        return ids;
-    }
-
-    size_t m_nTape = 0;
-    size_t m_nJournal = 0;
+    static void SetUpTestSuite() { StartRun("playback", "", LeaveKilledRunObjects); }
+    static void TearDownTestSuite() { EndRun(); }
 };
 
 TEST_F(PlaybackRun, ASoundFilePlaysEverySampleBetweenOneBeginAndOneDoneWithTheSpeakerOnAroundIt) {
     const std::vector<int16_t> sound = Sound(1, 1000);
     ASSERT_EQ(0, Play(Put("one", sound), 1));
-    const std::vector<Publication_t> publications = g_poRun->Await(2);
+    const std::vector<Publication_t> publications = Run().Await(2);
     EXPECT_EQ(Pairs(1), Ids(publications));
     for (const Publication_t& publication : publications)
         EXPECT_EQ(0, publication.nValue);
@@ -117,13 +59,13 @@ TEST_F(PlaybackRun, ASoundFilePlaysEverySampleBetweenOneBeginAndOneDoneWithTheSp
     const std::vector<std::pair<bool, long long>> expected = {
         {true, static_cast<long long>(m_nTape)},
         {false, static_cast<long long>(m_nTape + Padded(sound).size())}};
-    EXPECT_EQ(expected, SpeakerSettings(*g_poRun, m_nJournal));
+    EXPECT_EQ(expected, SpeakerSettings(Run(), m_nJournal));
 }
 
 TEST_F(PlaybackRun, OnlyTheFirst960000BytesOfALongerFilePlay) {
     const std::vector<int16_t> sound = Sound(2, 480000 + 1000);
     ASSERT_EQ(0, Play(Put("long", sound), 1));
-    EXPECT_EQ(Pairs(1), Ids(g_poRun->Await(2)));
+    EXPECT_EQ(Pairs(1), Ids(Run().Await(2)));
     EXPECT_EQ(std::vector<int16_t>(sound.begin(), sound.begin() + 480000), NewTape());
 }
 
@@ -132,7 +74,7 @@ TEST_F(PlaybackRun, QueuedRequestsPlayOneAfterTheOtherEachFramedByItsOwnBeginAnd
     const std::vector<int16_t> second = Sound(4, 700);
     ASSERT_EQ(0, Play(Put("first", first), 1));
     ASSERT_EQ(0, Play(Put("second", second), 1));
-    EXPECT_EQ(Pairs(2), Ids(g_poRun->Await(4)));
+    EXPECT_EQ(Pairs(2), Ids(Run().Await(4)));
     EXPECT_EQ(Joined({first, second}), NewTape());
 }
 
@@ -143,12 +85,12 @@ TEST_F(PlaybackRun, APriorityZeroRequestCutsThePlayingSoundOffEmptiesTheListAndP
     const std::vector<int16_t> after = Sound(8, 500);
     ASSERT_EQ(0, Play(Put("playing", playing), 1));
     ASSERT_EQ(0, Play(Put("waiting", waiting), 1));
-    ASSERT_EQ(std::vector<int>{kBegin}, Ids(g_poRun->Await(1)));
+    ASSERT_EQ(std::vector<int>{kBegin}, Ids(Run().Await(1)));
     ASSERT_EQ(0, Play(Put("urgent", urgent), 0));
     // The cut-off sound's done, then the urgent one; the waiting one never plays.
-    EXPECT_EQ((std::vector<int>{kDone, kBegin, kDone}), Ids(g_poRun->Await(3)));
+    EXPECT_EQ((std::vector<int>{kDone, kBegin, kDone}), Ids(Run().Await(3)));
     ASSERT_EQ(0, Play(Put("after", after), 1));
-    EXPECT_EQ(Pairs(1), Ids(g_poRun->Await(2)));
+    EXPECT_EQ(Pairs(1), Ids(Run().Await(2)));
 
     const std::vector<int16_t> tape = NewTape();
     const std::vector<int16_t> tail = Joined({urgent, after});
@@ -165,21 +107,21 @@ TEST_F(PlaybackRun, MuteDropsRequestsWhileSetButASoundPlayingThenPlaysToItsEnd) 
     const std::vector<int16_t> dropped = Sound(10, 800);
     const std::vector<int16_t> accepted = Sound(11, 900);
     ASSERT_EQ(0, Play(Put("before-mute", playing), 1));
-    ASSERT_EQ(std::vector<int>{kBegin}, Ids(g_poRun->Await(1)));
-    ASSERT_LE(0, g_poRun->Playback().PlaybackSendSetMute(1, 0));
-    EXPECT_EQ(std::vector<int>{kDone}, Ids(g_poRun->Await(1)));
+    ASSERT_EQ(std::vector<int>{kBegin}, Ids(Run().Await(1)));
+    ASSERT_LE(0, Run().Playback().PlaybackSendSetMute(1, 0));
+    EXPECT_EQ(std::vector<int>{kDone}, Ids(Run().Await(1)));
     ASSERT_EQ(0, Play(Put("dropped", dropped), 1));
     ASSERT_EQ(0, Play(Put("dropped", dropped), 0));
-    ASSERT_LE(0, g_poRun->Playback().PlaybackSendSetMute(0, 0));
+    ASSERT_LE(0, Run().Playback().PlaybackSendSetMute(0, 0));
     ASSERT_EQ(0, Play(Put("accepted", accepted), 1));
-    EXPECT_EQ(Pairs(1), Ids(g_poRun->Await(2)));
+    EXPECT_EQ(Pairs(1), Ids(Run().Await(2)));
     EXPECT_EQ(Joined({playing, accepted}), NewTape());
 }
 
 TEST_F(PlaybackRun, ASeventeenthWaitingRequestIsLost) {
     const std::vector<int16_t> playing = Sound(12, 3 * 16000);
     ASSERT_EQ(0, Play(Put("holding", playing), 1));
-    ASSERT_EQ(std::vector<int>{kBegin}, Ids(g_poRun->Await(1)));
+    ASSERT_EQ(std::vector<int>{kBegin}, Ids(Run().Await(1)));
     std::vector<std::vector<int16_t>> expected = {playing};
     for (int i = 0; i < 16; ++i) {
         expected.push_back(Sound(13 + i, 128));
@@ -189,25 +131,25 @@ TEST_F(PlaybackRun, ASeventeenthWaitingRequestIsLost) {
     std::vector<int> ids = {kDone};
     const std::vector<int> pairs = Pairs(16);
     ids.insert(ids.end(), pairs.begin(), pairs.end());
-    EXPECT_EQ(ids, Ids(g_poRun->Await(ids.size())));
+    EXPECT_EQ(ids, Ids(Run().Await(ids.size())));
     const std::vector<int16_t> marker = Sound(30, 300);
     ASSERT_EQ(0, Play(Put("marker", marker), 1));
-    EXPECT_EQ(Pairs(1), Ids(g_poRun->Await(2)));
+    EXPECT_EQ(Pairs(1), Ids(Run().Await(2)));
     expected.push_back(marker);
     EXPECT_EQ(Joined(expected), NewTape());
 }
 
 TEST_F(PlaybackRun, ATextFileRequestIsOnlyLoggedAndTheRequestBehindItPlays) {
     const std::vector<int16_t> sound = Sound(31, 600);
-    ASSERT_EQ(0, g_poRun->SendRaw(ePLAYBACKSERVICE_REQUEST_PLAY_TEXTFILE, 1,
-                                  std::string("/usr/notes.txt\0", 15), 150));
+    ASSERT_EQ(0, Run().SendRaw(ePLAYBACKSERVICE_REQUEST_PLAY_TEXTFILE, 1, std::string("/usr/notes.txt\0", 15),
+                               150));
     ASSERT_EQ(0, Play(Put("behind-text-file", sound), 1));
-    EXPECT_EQ(Pairs(1), Ids(g_poRun->Await(2)));
+    EXPECT_EQ(Pairs(1), Ids(Run().Await(2)));
     EXPECT_EQ(Padded(sound), NewTape());
 }
 
 TEST_F(PlaybackRun, BadRequestsAreRefusedWithAMessageAndTheNextRequestPlays) {
-    ASSERT_EQ(0, mkfifo(g_poRun->HostPath("/usr/snd/pipe.snd").c_str(), 0600));
+    ASSERT_EQ(0, mkfifo(Run().HostPath("/usr/snd/pipe.snd").c_str(), 0600));
     const std::string unterminated(150, 'a');
     struct Case {
         const char* pcName;
@@ -230,32 +172,30 @@ TEST_F(PlaybackRun, BadRequestsAreRefusedWithAMessageAndTheNextRequestPlays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pcName);
-        const size_t nTape = Tape(*g_poRun).size();
-        const size_t nJournal = Journal(*g_poRun).size();
-        const size_t nSaid = Count(g_poRun->Output(), c.pcMessage);
-        ASSERT_EQ(0, g_poRun->SendRaw(c.nId, 1, c.strPayload, c.nLength));
+        const size_t nTape = Tape(Run()).size();
+        const size_t nJournal = Journal(Run()).size();
+        const size_t nSaid = Count(Run().Output(), c.pcMessage);
+        ASSERT_EQ(0, Run().SendRaw(c.nId, 1, c.strPayload, c.nLength));
         const std::vector<int16_t> next = Sound(32, 400);
         ASSERT_EQ(0, Play(Put("next", next), 1));
-        EXPECT_EQ(Pairs(1), Ids(g_poRun->Await(2)));
-        EXPECT_TRUE(AwaitSpeakerOff(*g_poRun, nJournal));
-        const std::vector<int16_t> tape = Tape(*g_poRun);
+        EXPECT_EQ(Pairs(1), Ids(Run().Await(2)));
+        EXPECT_TRUE(AwaitSpeakerOff(Run(), nJournal));
+        const std::vector<int16_t> tape = Tape(Run());
         EXPECT_EQ(Padded(next),
                   std::vector<int16_t>(tape.begin() + std::min(nTape, tape.size()), tape.end()));
-        EXPECT_TRUE(
-            test_support::PollFor([&] { return Count(g_poRun->Output(), c.pcMessage) > nSaid; }, 10000))
-            << g_poRun->Output();
+        EXPECT_TRUE(test_support::PollFor([&] { return Count(Run().Output(), c.pcMessage) > nSaid; }, 10000))
+            << Run().Output();
     }
     // The senders refuse such requests before they go.
-    EXPECT_EQ(-1, g_poRun->Playback().PlaybackSendSoundFilePlay(unterminated.c_str(), 1));
-    EXPECT_EQ(-1, g_poRun->Playback().PlaybackSendStringPlay(unterminated.c_str(), 1));
+    EXPECT_EQ(-1, Run().Playback().PlaybackSendSoundFilePlay(unterminated.c_str(), 1));
+    EXPECT_EQ(-1, Run().Playback().PlaybackSendStringPlay(unterminated.c_str(), 1));
 }
 
 // Last: the run ends here.
 TEST_F(PlaybackRun, NothingOfTheServiceIsLeftOnceItStops) {
     std::string error;
-    g_bFinished = true;
-    ASSERT_TRUE(g_poRun->Finish(&error)) << error;
-    for (const std::string& object : g_poRun->Cleanerd().NamedObjects()) {
+    ASSERT_TRUE(FinishRun(&error)) << error;
+    for (const std::string& object : Run().Cleanerd().NamedObjects()) {
         for (const char* pcName : {"PlayerSemaphore", "PlayListMutex", "PlaybackHandleStop"})
             EXPECT_EQ(std::string::npos, object.find(pcName)) << object;
     }
