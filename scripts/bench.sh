@@ -75,3 +75,6 @@ BUILD_DIR="$build" "$repo/bench/vrdata_set.sh"
 
 echo "== the speech detector on the data set"
 BUILD_DIR="$build" "$repo/bench/speech_detector.sh"
+
+echo "== text to WAV through tts_say over the prompt-text table"
+BUILD_DIR="$build" "$repo/bench/tts_say_speed.sh"

@@ -125,8 +125,7 @@ int TtsOpenDataSet(const char* folder) {
     std::snprintf(ttspath, sizeof ttspath, "%s", folder);
     if (Load_tts_table(g_dataSetError, sizeof g_dataSetError) != 0)
         return -1;
-    g_playStore.assign(TTS_PLAY_BUFFER_WORDS, 0);
-    tts_play_buffer = g_playStore.data();
+    TtsAllocatePlayBuffer();
     ttspath_success = 1;
     g_dataSetError[0] = 0;
     return 0;
@@ -136,6 +135,15 @@ void TtsCloseDataSet() {
     ttspath_success = 0;
     DECODEDONE = 1;
     Unload_tts_table();
+    TtsFreePlayBuffer();
+}
+
+void TtsAllocatePlayBuffer() {
+    g_playStore.assign(TTS_PLAY_BUFFER_WORDS, 0);
+    tts_play_buffer = g_playStore.data();
+}
+
+void TtsFreePlayBuffer() {
     std::vector<int16_t>().swap(g_playStore);
     tts_play_buffer = nullptr;
 }

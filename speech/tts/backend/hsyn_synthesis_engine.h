@@ -38,7 +38,7 @@ extern int32_t tts_nphones;
 extern int32_t ph_cnt_Msg;
 extern int32_t mTextType_Msg;
 extern int32_t mTextProb_Msg;
-// Text class of the piece; fixed at 3 and 50 until the text classification lands.
+// Text class of the sentence (set by the text classification; 3 and 50 before the first).
 extern int32_t mTextType;
 extern int32_t mTextProb;
 
@@ -72,6 +72,9 @@ void DefHeap_Delete(void* block);
 int TtsOpenDataSet(const char* folder);
 void TtsCloseDataSet();
 const char* TtsDataSetError();
+// The output buffer (TTS_PLAY_BUFFER_WORDS words, cleared) in tts_play_buffer, and its release.
+void TtsAllocatePlayBuffer();
+void TtsFreePlayBuffer();
 
 // After waveform generation: tempo change, wave header, gain and limiter of the piece in the
 // output buffer; TOTAL_PLAY_LEN becomes the number of samples behind the header.

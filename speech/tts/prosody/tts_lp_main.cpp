@@ -21,6 +21,7 @@
 #include "hsyn_synthesis_engine.h"
 #include "hsyn_synthesis_phones.h"
 #include "hsyn_synthesis_targets.h"
+#include "hsyn_synthesis_wav_file.h"
 #include "hsyn_synthesis_wave.h"
 
 namespace {
@@ -85,16 +86,6 @@ void Speak(std::vector<int16_t>* samples) {
     samples->insert(samples->end(), from, from + TOTAL_PLAY_LEN);
 }
 
-bool WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
-    std::vector<int16_t> file(TTS_WAV_HEADER_WORDS + samples.size());
-    MakeWavHeader(file.data(), static_cast<int>(2 * samples.size()), TTS_SAMPLE_RATE);
-    std::copy(samples.begin(), samples.end(), file.begin() + TTS_WAV_HEADER_WORDS);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    const size_t bytes = 44 + 2 * samples.size();
-    const bool written = f != nullptr && std::fwrite(file.data(), 1, bytes, f) == bytes;
-    return f != nullptr && std::fclose(f) == 0 && written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,7 +145,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     int status = 0;
-    if (!wav.empty() && !WriteWav(wav, samples)) {
+    if (!wav.empty() && !TtsWriteWavFile(wav, samples)) {
         std::fprintf(stderr, "tts_lp: cannot write %s\n", wav.c_str());
         status = 1;
     }
