@@ -1,12 +1,15 @@
-// "/Playback" inside: the play list, the handler and the player on their worker threads, over
-// the named objects the service creates. Request-to-first-period: from the append of a sound
-// file request (what the service thread does for a 0xA06) to the first period handed to the
-// playback driver, through the simulated loudspeaker (target 30 ms).
+// "/Playback" inside. Request-to-first-period: from the append of a sound file request (what the
+// service thread does for a 0xA06) to the first period handed to the playback driver, through
+// the handler and the player on their worker threads and the simulated loudspeaker (target
+// 30 ms). OnMessage of the service itself while its handler synthesises a piece of text
+// (target 1 ms).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -16,10 +19,13 @@
 #include "Playback/playback_list.h"
 #include "Playback/playback_message_handle.h"
 #include "Playback/playback_names.h"
+#include "Playback/playback_service.h"
 #include "Playback/playback_work.h"
 #include "bench_percentile.h"
 #include "catalog/playback_service_message.h"
+#include "config/parameter_list.h"
 #include "driver/playback_driver.h"
+#include "message/framework_message.h"
 #include "osac/mutex.h"
 #include "osac/semaphore.h"
 #include "osal/host.h"
@@ -168,6 +174,74 @@ void BM_SoundFileRequestToFirstPeriod(benchmark::State& state) {
     state.counters["max_ms"] = BENCH_Percentile(&latenciesMs, 1.0);
 }
 BENCHMARK(BM_SoundFileRequestToFirstPeriod)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame as the mailbox delivers it: a user request of `id` with the zero-terminated `text`.
+std::vector<signed char> RequestFrame(int id, int param, const std::string& text) {
+    std::vector<signed char> frame(FRAME_PAYLOAD_OFFSET + PLAYBACK_TEXT_SIZE, 0);
+    FrameworkMessageHeader_t* pstHeader = reinterpret_cast<FrameworkMessageHeader_t*>(frame.data());
+    pstHeader->m_nVersion = 1;
+    pstHeader->m_nFrameworkType = eMSGTYPE_FRAME_USER;
+    pstHeader->m_nTotalSize = static_cast<uint32_t>(frame.size());
+    ServiceMessageBody_t* pstBody = reinterpret_cast<ServiceMessageBody_t*>(frame.data() + FRAME_HEADER_SIZE);
+    pstBody->m_nFrameMessageType = static_cast<uint16_t>(id);
+    pstBody->m_nParam = param;
+    pstBody->m_nLength = PLAYBACK_TEXT_SIZE;
+    std::memcpy(frame.data() + FRAME_PAYLOAD_OFFSET, text.c_str(),
+                std::min<size_t>(text.size() + 1, PLAYBACK_TEXT_SIZE));
+    return frame;
+}
+
+// Each round a priority-0 text arrives, which cuts the piece playing and has the handler
+// synthesise the text's first piece; meanwhile a text-file request (the append path of every
+// play request) is handed to OnMessage every 0.5 ms for 60 ms, the time a piece takes to
+// synthesise and more.
+void BM_OnMessageWhileSynthesising(benchmark::State& state) {
+    char acLink[4096];
+    const std::string link = HOST_ResolvePath("/usr/data/tts", acLink, sizeof(acLink));
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(link).parent_path(), error);
+    std::filesystem::create_directory_symlink(TTS_DATA_SET_DIR, link, error);
+    if (!Configure()) {
+        state.SkipWithError("the simulated loudspeaker cannot be configured");
+        return;
+    }
+    CParameterList oParameters;
+    oParameters.AddParameter("PlaybackWorkerPriority", "0");
+    oParameters.AddParameter("TTSDBPath", "/usr/data/tts/");
+    CPlaybackService oService;
+    oService.SetName("/Playback");
+    oService.SetParameterList(&oParameters);
+    oService.OnInitialize();
+    oService.OnStart();
+    // "거실부터 청소를 시작하겠습니다. 충전기로 돌아가는 중입니다." in EUC-KR.
+    std::vector<signed char> speak =
+        RequestFrame(ePLAYBACKSERVICE_REQUEST_PLAY_STRING, 0,
+                     "\xb0\xc5\xbd\xc7\xba\xce\xc5\xcd \xc3\xbb\xbc\xd2\xb8\xa6 "
+                     "\xbd\xc3\xc0\xdb\xc7\xcf\xb0\xda\xbd\xc0\xb4\xcf"
+                     "\xb4\xd9. \xc3\xe6\xc0\xfc\xb1\xe2\xb7\xce \xb5\xb9\xbe\xc6\xb0\xa1\xb4\xc2 "
+                     "\xc1\xdf\xc0\xd4\xb4\xcf\xb4\xd9.");
+    std::vector<signed char> note = RequestFrame(ePLAYBACKSERVICE_REQUEST_PLAY_TEXTFILE, 1, "/usr/notes.txt");
+    std::vector<double> latenciesMs;
+    for (auto _ : state) {
+        AServiceMessage oSpeak(speak.data(), static_cast<int>(speak.size()));
+        oService.OnMessage(&oSpeak);
+        const Clock::time_point tEnd = Clock::now() + std::chrono::milliseconds(60);
+        while (Clock::now() < tEnd) {
+            AServiceMessage oNote(note.data(), static_cast<int>(note.size()));
+            const Clock::time_point tBefore = Clock::now();
+            oService.OnMessage(&oNote);
+            latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - tBefore).count());
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+    oService.OnStop();
+    oService.OnFinalize();
+    state.counters["calls"] = static_cast<double>(latenciesMs.size());
+    state.counters["p50_ms"] = BENCH_Percentile(&latenciesMs, 0.5);
+    state.counters["p99_ms"] = BENCH_Percentile(&latenciesMs, 0.99);
+    state.counters["max_ms"] = BENCH_Percentile(&latenciesMs, 1.0);
+}
+BENCHMARK(BM_OnMessageWhileSynthesising)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

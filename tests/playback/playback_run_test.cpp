@@ -1,7 +1,8 @@
 // "/Playback" under cleanerd with the simulated loudspeaker: what reaches the tape and the
 // speaker's journal, and what is published on "PlaybackState", for the requests the other
-// services send (sound files of priority 0 and 1, mute, text files) and for requests no sender
-// should make. The run starts over the named objects a killed run left behind.
+// services send (sound files of priority 0 and 1, mute, text files), for texts spoken by the
+// engine over the build's data set and for requests no sender should make. The run starts over
+// the named objects a killed run left behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Playback/tts_engine.h"
+#include "hangul_charset.h"
 #include "osac/mutex.h"
 #include "osac/semaphore.h"
 #include "playback/playback_run.h"
@@ -41,9 +44,38 @@ void LeaveKilledRunObjects() {
         s_oMutex.Lock();
 }
 
+// The pieces this process's engine makes of `text` (UTF-8) over the same data set: what the
+// service must play, piece by piece.
+std::vector<std::vector<int16_t>> Pieces(const std::string& text) {
+    static const bool bSetUp = TTS_Engine_Initialize((std::string(TTS_DATA_SET_DIR) + "/").c_str()) == 1;
+    std::vector<std::vector<int16_t>> pieces;
+    for (size_t nPos = 0; bSetUp && nPos < text.size();) {
+        const int16_t* pnSamples = nullptr;
+        int nSamples = 0;
+        const int nConsumed = TTS_Engine_Speak(text.c_str() + nPos, &pnSamples, &nSamples);
+        if (nConsumed <= 0 || nSamples <= 0)
+            break;
+        pieces.emplace_back(pnSamples, pnSamples + nSamples);
+        nPos += static_cast<size_t>(nConsumed);
+    }
+    return pieces;
+}
+
+std::string Korean(const std::string& utf8) {
+    std::string text;
+    return OSAC::ConvertText("CP949", "UTF-8", utf8, &text) ? text : std::string();
+}
+
+// Three sentences, each a piece of its own.
+const std::string kSpokenText = "청소를 시작하겠습니다. 충전기로 돌아가는 중입니다. 먼지통을 비워 주세요.";
+// One long phrase without a stop: a first piece long enough to be cut in the middle.
+const std::string kLongText =
+    "거실과 주방과 작은방과 안방을 차례대로 모두 깨끗하게 청소하고 나서 충전기로 돌아가겠습니다";
+const std::string kOtherText = "다른 말을 합니다. 처음부터 다시 말합니다.";
+
 class PlaybackRun : public APlaybackRunTest {
 protected:
-    static void SetUpTestSuite() { StartRun("playback", "", LeaveKilledRunObjects); }
+    static void SetUpTestSuite() { StartRun("playback", TTS_DATA_SET_DIR, LeaveKilledRunObjects); }
     static void TearDownTestSuite() { EndRun(); }
 };
 
@@ -189,6 +221,53 @@ TEST_F(PlaybackRun, BadRequestsAreRefusedWithAMessageAndTheNextRequestPlays) {
     // The senders refuse such requests before they go.
     EXPECT_EQ(-1, Run().Playback().PlaybackSendSoundFilePlay(unterminated.c_str(), 1));
     EXPECT_EQ(-1, Run().Playback().PlaybackSendStringPlay(unterminated.c_str(), 1));
+}
+
+TEST_F(PlaybackRun, ATextIsSpokenPieceByPieceEachPieceFramedByItsOwnBeginAndDone) {
+    const std::string text = Korean(kSpokenText);
+    const std::vector<std::vector<int16_t>> pieces = Pieces(text);
+    ASSERT_GE(pieces.size(), 2u);
+    ASSERT_EQ(0, Run().Playback().PlaybackSendStringPlay(text.c_str(), 1));
+    EXPECT_EQ(Pairs(static_cast<int>(pieces.size())), Ids(Run().Await(2 * pieces.size())));
+    EXPECT_EQ(Joined(pieces), NewTape());
+}
+
+TEST_F(PlaybackRun, APriorityZeroTextReplacesTheTextBeingSpokenAndIsSpokenFromItsBeginning) {
+    const std::string first = Korean(kLongText);
+    const std::string second = Korean(kOtherText);
+    const std::vector<std::vector<int16_t>> firstPieces = Pieces(first);
+    const std::vector<std::vector<int16_t>> secondPieces = Pieces(second);
+    ASSERT_FALSE(firstPieces.empty());
+    ASSERT_GE(secondPieces.size(), 2u);
+    ASSERT_EQ(0, Run().Playback().PlaybackSendStringPlay(first.c_str(), 1));
+    ASSERT_EQ(std::vector<int>{kBegin}, Ids(Run().Await(1)));
+    ASSERT_EQ(0, Run().Playback().PlaybackSendStringPlay(second.c_str(), 0));
+    std::vector<int> ids = {kDone};
+    const std::vector<int> pairs = Pairs(static_cast<int>(secondPieces.size()));
+    ids.insert(ids.end(), pairs.begin(), pairs.end());
+    EXPECT_EQ(ids, Ids(Run().Await(ids.size())));
+    const std::vector<int16_t> tape = NewTape();
+    const std::vector<int16_t> tail = Joined(secondPieces);
+    ASSERT_GT(tape.size(), tail.size());
+    const size_t nCut = tape.size() - tail.size();
+    EXPECT_LT(nCut, firstPieces[0].size());
+    EXPECT_TRUE(std::equal(tape.begin(), tape.begin() + nCut, firstPieces[0].begin()));
+    EXPECT_EQ(tail, std::vector<int16_t>(tape.begin() + nCut, tape.end()));
+}
+
+TEST_F(PlaybackRun, ARequestQueuedWhileAPriorityZeroTextIsSpokenWaitsForTheTextsEnd) {
+    const std::string text = Korean(kSpokenText);
+    const std::vector<std::vector<int16_t>> pieces = Pieces(text);
+    ASSERT_GE(pieces.size(), 2u);
+    const std::vector<int16_t> sound = Sound(33, 500);
+    ASSERT_EQ(0, Run().Playback().PlaybackSendStringPlay(text.c_str(), 0));
+    ASSERT_EQ(std::vector<int>{kBegin}, Ids(Run().Await(1)));
+    ASSERT_EQ(0, Play(Put("after-text", sound), 1));
+    const std::vector<int> all = Pairs(static_cast<int>(pieces.size()) + 1);
+    EXPECT_EQ(std::vector<int>(all.begin() + 1, all.end()), Ids(Run().Await(all.size() - 1)));
+    std::vector<std::vector<int16_t>> expected = pieces;
+    expected.push_back(sound);
+    EXPECT_EQ(Joined(expected), NewTape());
 }
 
 // Last: the run ends here.
