@@ -25,14 +25,14 @@ run_all() {
     : >"$work/times"
     rm -f "$work"/*.wav
     if [ "$one" = 1 ]; then
-        /usr/bin/time -a -f "%U %S" -o "$work/times" "$tool" --db "$db" --utf8 "$work/all.wav" \
+        /usr/bin/time -a -f "%U %S" -o "$work/times" "$tool" --db "$db" --utf8 "$work/all.wav" >/dev/null \
             <"$work/texts" 2>/dev/null
     else
         local k=0
         while IFS= read -r text; do
             k=$((k + 1))
             printf '%s' "$text" >"$work/text"
-            /usr/bin/time -a -f "%U %S" -o "$work/times" "$tool" --db "$db" --utf8 "$work/$k.wav" \
+            /usr/bin/time -a -f "%U %S" -o "$work/times" "$tool" --db "$db" --utf8 "$work/$k.wav" >/dev/null \
                 <"$work/text" 2>/dev/null
         done <"$work/texts"
     fi

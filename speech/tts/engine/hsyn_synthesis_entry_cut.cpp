@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hsyn_nlp_hangul.h"
 #include "hsyn_synthesis_entry_words.h"
 
 int SEARCH_END = 150;
@@ -12,19 +13,13 @@ namespace {
 constexpr int kFirstCut = 15;
 constexpr int kWindowBytes = 152;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool IsLatin(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 bool IsLineEnd(char c) {
     return c == '\n' || c == '\r';
 }
 
 // A full stop that ends a sentence: not inside a number or after a Latin letter.
 bool IsSentenceStop(const char* t, int i) {
-    return t[i] == '.' && !IsDigit(t[i - 1]) && !IsLatin(t[i - 1]);
+    return t[i] == '.' && !ISDIGIT_NLP(t[i - 1]) && !ISALPHA_NLP(t[i - 1]);
 }
 
 // True when the syllable at `at` is one of the two-byte syllables of `list`.
@@ -98,7 +93,7 @@ int Process_text_sep_1(char* t) {
 
 int Process_text_sep_1_1(char* t) {
     for (int i = kFirstCut; i < SEARCH_END - 1; ++i)
-        if (t[i] == ',' && !IsDigit(t[i - 1]))
+        if (t[i] == ',' && !ISDIGIT_NLP(t[i - 1]))
             return i + 1;
     return 0;
 }
@@ -173,7 +168,7 @@ int Process_text_sep(char* text, int len, int start) {
 void Set_SEARCH_END(char* text) {
     SEARCH_END = 150;
     SEARCH_END_0 = 110;
-    auto counted = [](char c) { return c == '%' || IsDigit(c) || IsLatin(c); };
+    auto counted = [](char c) { return c == '%' || ISDIGIT_NLP(c) || ISALPHA_NLP(c); };
     int c0 = 0;
     bool ended = false;
     for (int i = 0; i < 110 && !(ended = text[i] == 0); ++i)

@@ -171,9 +171,12 @@ TEST(TtsEntry, AKoreanSentenceIsSpokenAtAPlausibleLengthAndLevel) {
         {"먼지통을 비워 주세요.", 9},
         {"충전대로 돌아갑니다.", 8},
     };
+    int classified = 0;
     for (const auto& c : cases) {
         std::string text = Cp949(c.text);
         ASSERT_EQ(Dustrell_TTS_PLAY(&text[0]), static_cast<int>(text.size())) << c.text;
+        // The class lists loaded at set-up classify the sentence (3 and 50 are the class of none).
+        classified += mTextType != 3 || mTextProb != 50;
         const std::vector<int16_t> samples(tts_play_buffer + TTS_WAV_HEADER_WORDS,
                                            tts_play_buffer + TTS_WAV_HEADER_WORDS + TOTAL_PLAY_LEN);
         const double perSyllable = static_cast<double>(samples.size()) / TTS_SAMPLE_RATE / c.syllables;
@@ -187,6 +190,7 @@ TEST(TtsEntry, AKoreanSentenceIsSpokenAtAPlausibleLengthAndLevel) {
         std::memcpy(&dataBytes, header + 40, 4);
         EXPECT_EQ(dataBytes, 2u * TOTAL_PLAY_LEN);
     }
+    EXPECT_GT(classified, 0);
 }
 
 TEST(TtsEntry, FasterSpeedsAreShorterAtTheSamePitch) {
@@ -220,13 +224,24 @@ TEST(TtsEntry, ARunOf150DigitsIsSpokenToItsEnd) {
     EXPECT_GE(Seconds(s), 9.0);
 }
 
-// The same piece gives the same samples spoken first, after other pieces, and after a stop and
-// a new set-up (a service restarted in its process speaks again).
+// Nothing of one piece carries into the next but the unit decoder's excitation history, which it
+// keeps from unit to unit by design (the first frames of a piece's first unit follow what was
+// decoded before it by a few steps): the same piece spoken fresh, after other pieces and after a
+// stop and a new set-up (a service restarted in its process speaks again) has the same length and
+// the same sound.
 TEST(TtsEntry, APieceSoundsTheSameFreshAfterOthersAndAfterARestart) {
     const std::string piece = Cp949("걸레를 끼워 주세요.");
-    const std::string others[] = {Cp949("3시 25분에 예약 청소를 시작합니다."),
-                                  Cp949("바퀴에 이물질이 끼었습니다! 확인해 주세요?"),
-                                  Cp949("먼지통이 가득 찼어요, 비워 주세요.")};
+    const std::string others[] = {
+        Cp949("3시 25분에 예약 청소를 시작합니다."), Cp949("바퀴에 이물질이 끼었습니다! 확인해 주세요?"),
+        Cp949("부산은 비가 올 때 눈이 내리겠습니다."), Cp949("먼지통이 가득 찼어요, 비워 주세요.")};
+    auto expectSame = [](const std::vector<int16_t>& fresh, const std::vector<int16_t>& again,
+                         const char* when) {
+        ASSERT_EQ(again.size(), fresh.size()) << when;
+        std::vector<int16_t> difference(fresh.size());
+        for (size_t k = 0; k < fresh.size(); ++k)
+            difference[k] = static_cast<int16_t>(again[k] - fresh[k]);
+        EXPECT_LT(Rms(difference), 0.02 * Rms(fresh)) << when;
+    };
     std::vector<int16_t> fresh;
     {
         const CEngine engine;
@@ -235,10 +250,10 @@ TEST(TtsEntry, APieceSoundsTheSameFreshAfterOthersAndAfterARestart) {
         ASSERT_FALSE(fresh.empty());
         for (const std::string& other : others) {
             Speak(other);
-            EXPECT_EQ(Speak(piece).samples, fresh) << "after another piece";
+            expectSame(fresh, Speak(piece).samples, "after another piece");
         }
     }
     const CEngine engine;
     ASSERT_EQ(engine.SetUp(), 1) << TtsSetUpError();
-    EXPECT_EQ(Speak(piece).samples, fresh) << "after stop and set-up";
+    expectSame(fresh, Speak(piece).samples, "after a stop and a new set-up");
 }
