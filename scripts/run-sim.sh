@@ -46,8 +46,8 @@
 # is one a low battery forced in the middle of the run, which the robot resumes once full.
 # Writes DIR/summary.json (its fields: README, "Simulated runs"), DIR/run.png, DIR/trace.csv and
 # DIR/events.jsonl (with a "sound" line per sound and its place in the room), DIR/frames.csv and
-# DIR/frames.png (the ceiling camera's frames: one row per frame, a contact sheet), keeps the
-# robot root DIR/root, and prints the figures.
+# DIR/frames.png (the ceiling camera's frames: one row per frame, a contact sheet), DIR/sound.wav
+# (what the loudspeaker played, 16 kHz mono), keeps the robot root DIR/root, and prints the figures.
 # Exit status: 0 when the run went as asked (what the robot achieved is a figure), 1 when it
 # could not run or ended early, 2 for bad arguments, 130 when interrupted (INT or TERM: the run
 # is stopped, its files written with "interrupted": true, and nothing of it is left running).
@@ -67,7 +67,7 @@ build=${BUILD_DIR:-$repo/build}
 
 # The lines of the head comment above that show how to use the script.
 help_text() {
-    sed -n '5,53p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '5,54p' "$0" | sed 's/^# \{0,1\}//'
 }
 usage() {
     help_text >&2
@@ -275,7 +275,7 @@ if [ -z "$out" ]; then
 fi
 root="$out/root"
 rm -rf "$root"
-rm -f "$out"/{summary.json,run.png,trace.csv,events.jsonl,cleanerd.log,frames.csv,frames.png,mics.wav}
+rm -f "$out"/{summary.json,run.png,trace.csv,events.jsonl,cleanerd.log,frames.csv,frames.png,mics.wav,sound.wav}
 rm -rf "$out/frames"
 config="$root/usr/rcfg/sim"
 mkdir -p "$config/rooms" "$root/bin"
@@ -324,6 +324,12 @@ else
     echo "run-sim: no prompt sets in $prompt_sets: the robot's prompts stay silent"
 fi
 results="$root/usr/data/sim"
+# The text-to-speech data set of "/Playback" (its TTSDBPath), when the build has made it.
+tts_data="$(dirname "$cleanerd")/speech/data/tts"
+if [ -d "$tts_data" ]; then
+    mkdir -p "$root/usr/data/tts"
+    cp -r "$tts_data"/. "$root/usr/data/tts/"
+fi
 
 # The services to start: every one of the port map's node "/Sim" whose class cleanerd_sim can
 # create, as its class registry lists them (the one list that cannot miss a registration), but
@@ -577,6 +583,23 @@ stop_cleanerd
 set -e
 [ $interrupted = 1 ] && echo "run-sim: interrupted; the run is stopped" >&2
 
+# What the loudspeaker played, one sound after the other, as a 16 kHz mono 16-bit WAV.
+write_sound_wav() {
+    local raw="$results/audio/played.raw" bytes=0
+    [ -f "$raw" ] && bytes=$(stat -c %s "$raw")
+    # A 32-bit little-endian number, byte by byte.
+    le32() {
+        local shift
+        for shift in 0 8 16 24; do printf "\\$(printf %03o $((($1 >> shift) & 255)))"; done
+    }
+    {
+        printf 'RIFF' && le32 $((36 + bytes)) && printf 'WAVEfmt ' && le32 16
+        printf '\001\000\001\000' && le32 16000 && le32 32000 && printf '\002\000\020\000'
+        printf 'data' && le32 "$bytes"
+        [ "$bytes" = 0 ] || cat "$raw"
+    } >"$out/sound.wav"
+}
+write_sound_wav
 # The run's files move to the output folder (the robot root keeps its logs).
 for f in summary.json run.png trace.csv events.jsonl frames.csv frames.png frames mics.wav; do
     [ -e "$results/$f" ] && mv -f "$results/$f" "$out/"
@@ -619,7 +642,7 @@ jq -r --arg out "$out" '
   "  command latency     p50 \(.latency_p50_ms | num(100)) ms, p99 \(.latency_p99_ms | num(100)) ms, max \(.latency_max_ms | num(100)) ms; \(.wheel_commands) commands, \(.missed_ticks) packets unanswered",
   "  battery             \(.battery_percent | num(10)) % left, \(.battery_used_percent | num(10)) % used",
   "  picture             \($out)/run.png",
-  "  files               \($out)/summary.json, trace.csv, events.jsonl, frames.csv, frames.png; robot root \($out)/root"
+  "  files               \($out)/summary.json, trace.csv, events.jsonl, frames.csv, frames.png, sound.wav; robot root \($out)/root"
 ' "$out/summary.json"
 
 [ $interrupted = 1 ] && exit 130

@@ -14,7 +14,8 @@ REGISTER_CLASS_FOR_NAME(IService, CSimTesterService);
 
 namespace {
 
-constexpr const char* kDefaultTopics = "MotionState,WheeldropMotionFail,Event,UserInput,PlanState,BackupData";
+constexpr const char* kDefaultTopics =
+    "MotionState,WheeldropMotionFail,Event,UserInput,PlanState,BackupData,PlaybackState";
 
 }  // namespace
 

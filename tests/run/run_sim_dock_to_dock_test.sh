@@ -4,7 +4,8 @@
 # charges with no further input. The run ends on its own, docked and charging, with no fall and
 # no penetration, the robot's display went through working, homing and charging in that order,
 # the floor was cleaned (the cleaning itself ending at the plan complete, before the docking),
-# and the picture and figures are there.
+# and the picture and figures are there. What the loudspeaker played is sound.wav (16 kHz mono),
+# and every begin of a sound on "PlaybackState" is followed by its done.
 # shellcheck source=tests/run/run_sim_test_support.sh
 . "$(dirname "$0")/run_sim_test_support.sh"
 
@@ -31,4 +32,20 @@ grep -Eq '(^| )working .*homing .*charging $' <<<"$states" || fail "display stat
 grep -q "the start key at 5 s starts the zigzag run from the dock" "$work/run.log" || fail "run-sim did not say how the run starts"
 grep -q "^  docked              yes" "$work/run.log" || fail "the figures do not say the robot docked"
 [ "$(head -c 4 "$out/run.png" | tail -c 3)" = PNG ] || fail "run.png is no PNG"
+# RIFF, WAVE, a 16-byte PCM format of one channel at 16000 Hz (32000 bytes a second, 2 a frame,
+# 16 bits), the data: the tape of the simulated loudspeaker.
+raw="$out/root/usr/data/sim/audio/played.raw"
+tape_bytes=0
+[ -f "$raw" ] && tape_bytes=$(stat -c %s "$raw")
+header=$(head -c 44 "$out/sound.wav" 2>/dev/null | od -An -tx1 -v | tr -d ' \n')
+le32hex() { printf %08x "$1" | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/'; }
+expected_header="52494646$(le32hex $((36 + tape_bytes)))57415645666d7420100000000100010080"
+expected_header+="3e0000007d00000200100064617461$(le32hex "$tape_bytes")"
+[ "$header" = "$expected_header" ] || fail "sound.wav has the header $header, not $expected_header"
+[ "$(stat -c %s "$out/sound.wav" 2>/dev/null)" = $((44 + tape_bytes)) ] || fail "sound.wav is not the tape of $tape_bytes bytes"
+plays=$(jq -r 'select(.topic == "PlaybackState") | .id' "$out/events.jsonl" | tr '\n' ' ')
+grep -Eq '^(0xA04 0xA03 )*$' <<<"$plays" || fail "begins and dones on PlaybackState out of pairs: $plays"
+if compgen -G "$out/root/usr/SNDDATA0/*.snd" >/dev/null; then
+    [ -n "$plays" ] || fail "the robot's prompts were there, but no sound played"
+fi
 finish
