@@ -124,8 +124,9 @@ TEST_F(KeywordModels, DamagedCopiesAreRefusedWithTheModulesBits) {
     }
 }
 
-// The held-out recordings in rooms of cleaning noise at the given SNR, through the home set-up.
-SSpotScore RunHeldOut(QVK_HANDLE handle, double snrDb) {
+// The held-out recordings in rooms of cleaning noise (else home noise, the robot standing) at the
+// given SNR, through the home set-up.
+SSpotScore RunHeldOut(QVK_HANDLE handle, bool cleaning, double snrDb) {
     SSpotScore score;
     std::mt19937 random(2026);
     for (const auto& entry : std::filesystem::directory_iterator(KWS_HELDOUT_DIR)) {
@@ -141,6 +142,7 @@ SSpotScore RunHeldOut(QVK_HANDLE handle, double snrDb) {
             s.snrDb = snrDb;
             s.rt60 = std::uniform_real_distribution<double>(0.3, 0.6)(random);
             s.distance = std::uniform_real_distribution<double>(1.0, 3.0)(random);
+            s.cleaning = cleaning;
             const SFeatures f = SceneFeatures(MakeScene(recording, s), 1);
             ScoreUtterance(f, SpotFrames(handle, f), &score);
         }
@@ -149,30 +151,35 @@ SSpotScore RunHeldOut(QVK_HANDLE handle, double snrDb) {
 }
 
 TEST_F(KeywordModels, HeldOutVoicesAreFoundInANoisyRoom) {
-    // Floors under what the models reached before (60 % and 6 % found, no false alarm in 319 s of
-    // other speech; later 71 % and 8 %, 4 and 2 false alarms; then 90 % and 25 %, 2 and 2 with the
-    // front end's state carried from scene to scene; now 94 % and 50 %, 1 and 2), so that a
-    // training or spotting fault shows; the goals lie above them.
+    // Floors two keywords under what the models reach (cleaning noise at 20 and 10 dB: before 60 %
+    // and 6 % found, no false alarm in 319 s of other speech; later 71 % and 8 %, 4 and 2 false
+    // alarms; then 90 % and 25 %, 2 and 2 with the front end's state carried from scene to scene;
+    // now 94 % and 50 %, 1 and 2; at 30 dB 90 %, none; home noise, the robot standing, at 20 and
+    // 10 dB 88 % and 42 %, 2 and none), so that a training or spotting fault shows, in either
+    // noise; the goals lie above them.
     struct Case {
+        bool cleaning;
         double snrDb;
         int32_t minPercent;
         int32_t maxFalseAlarms;
     };
     ASSERT_EQ(Create(KWS_VRDB_DIR, "/keyword/silence/kws_setup.txt"), QVK_OK);
-    for (const Case& c : {Case{20.0, 85, 3}, Case{10.0, 40, 3}}) {
-        const SSpotScore r = RunHeldOut(m_handle, c.snrDb);
+    for (const Case& c : {Case{true, 30.0, 85, 3}, Case{true, 20.0, 88, 3}, Case{true, 10.0, 45, 3},
+                          Case{false, 20.0, 83, 3}, Case{false, 10.0, 37, 3}}) {
+        const char* noise = c.cleaning ? "cleaning" : "home";
+        const SSpotScore r = RunHeldOut(m_handle, c.cleaning, c.snrDb);
         std::vector<double> delays = r.delays;
         std::sort(delays.begin(), delays.end());
         std::printf(
-            "held-out voices at %.0f dB: %d of %d keywords found, %d off in time, %d false alarms in "
-            "%d other utterances (%.0f s); end of phrase to report: median %.3f s, worst %.3f s\n",
-            c.snrDb, r.found, r.keywords, r.misplaced, r.falseAlarms, r.others, r.seconds,
+            "held-out voices at %.0f dB of %s noise: %d of %d keywords found, %d off in time, %d false "
+            "alarms in %d other utterances (%.0f s); end of phrase to report: median %.3f s, worst %.3f s\n",
+            c.snrDb, noise, r.found, r.keywords, r.misplaced, r.falseAlarms, r.others, r.seconds,
             delays.empty() ? 0.0 : delays[delays.size() / 2], delays.empty() ? 0.0 : delays.back());
         ASSERT_GT(r.keywords, 0);
-        EXPECT_GE(r.found * 100, r.keywords * c.minPercent) << c.snrDb;
-        EXPECT_LE(r.falseAlarms, c.maxFalseAlarms) << c.snrDb;
+        EXPECT_GE(r.found * 100, r.keywords * c.minPercent) << c.snrDb << " dB " << noise;
+        EXPECT_LE(r.falseAlarms, c.maxFalseAlarms) << c.snrDb << " dB " << noise;
         for (double delay : r.delays)
-            EXPECT_LE(delay, 0.3) << c.snrDb;
+            EXPECT_LE(delay, 0.3) << c.snrDb << " dB " << noise;
     }
 }
 

@@ -9,7 +9,8 @@
 // on the training voices spoken again in new rooms with cleaning noise. --also adds recordings
 // that are trained on but not tuned on (copies of the training voices shifted in pitch and
 // formants). --check scores the home set-up on the recordings of voices kept out of this
-// training, for comparing ways of training on the training voices alone.
+// training, with the robot's cleaning noise and with home noise, for comparing ways of training
+// on the training voices alone.
 //
 //   kws_train [--variants N] [--also RECORDINGS] [--check RECORDINGS] RECORDINGS OUT
 #include <iconv.h>
@@ -156,25 +157,33 @@ bool LoadFolders(const std::string& root, std::vector<SRecording>* recordings) {
 }
 
 // The trained home set-up over the recordings under `root` (voices the training did not use),
-// each in three rooms with cleaning noise at 20 and at 10 dB: one line each on standard output.
+// each in three rooms with cleaning noise at 20 and at 10 dB, then with home noise (the robot
+// standing) at 20 and at 10 dB: one line each on standard output.
 bool Check(const std::string& out, const std::string& root) {
     std::vector<SRecording> recordings;
     if (!LoadFolders(root, &recordings))
         return false;
     std::mt19937 random(2027);
-    for (double snrDb : {20.0, 10.0}) {
+    struct SCondition {
+        bool cleaning;
+        double snrDb;
+    };
+    for (const SCondition c :
+         {SCondition{true, 20.0}, SCondition{true, 10.0}, SCondition{false, 20.0}, SCondition{false, 10.0}}) {
         std::vector<SFeatures> scenes;
         for (const SRecording& r : recordings)
             for (int32_t room = 0; room < 3; ++room) {
                 SSceneSettings s = Room(&random);
-                s.snrDb = snrDb;
+                s.snrDb = c.snrDb;
+                s.cleaning = c.cleaning;
                 scenes.push_back(SceneFeatures(MakeScene(r, s), NR_MMSE));
             }
         const SSpotScore score = Score(out, scenes);
         std::printf(
-            "kws_train: check at %.0f dB: %d of %d keywords found, %d off in time, %d false alarms in %d "
-            "other utterances; found by keyword",
-            snrDb, score.found, score.keywords, score.misplaced, score.falseAlarms, score.others);
+            "kws_train: check at %.0f dB of %s noise: %d of %d keywords found, %d off in time, %d false "
+            "alarms in %d other utterances; found by keyword",
+            c.snrDb, c.cleaning ? "cleaning" : "home", score.found, score.keywords, score.misplaced,
+            score.falseAlarms, score.others);
         for (size_t k = 0; k < std::size(s_apszPhrases); ++k)
             std::printf(" %d", At(score.foundOf, k));
         std::printf(", false alarms naming it");
