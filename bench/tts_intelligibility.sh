@@ -4,7 +4,9 @@
 # the same text in a voice variant that no voice or model of the project is made from (ko+m6;
 # the engine's voice talent is espeak-ng's plain ko), medians over the spoken prompts; the same
 # against plain ko; and the two calibration figures of the same tool: plain ko against ko+m6 on
-# the same text, and on different texts (each prompt against the next one).
+# the same text, and on different texts (each prompt against the next one); and plain ko against
+# plain ko spoken at the voice's low take's pitch (60 for the recorder's 99: the voice's units
+# come from both), which shows how much of a figure the pitch alone makes.
 #
 #   bench/tts_intelligibility.sh        (BUILD_DIR = build)
 set -euo pipefail
@@ -23,9 +25,10 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 awk -F'\t' '$2 != "tone" && $1 != "" { print $1 > "'"$work"'/names.txt"; print $2 > "'"$work"'/script.txt" }' "$texts"
-mkdir -p "$work/ko" "$work/m6"
+mkdir -p "$work/ko" "$work/m6" "$work/pitch"
 "$record" --voice ko "$work/script.txt" "$work/ko" >/dev/null
 "$record" --voice ko+m6 "$work/script.txt" "$work/m6" >/dev/null
+"$record" --voice ko --pitch 60 "$work/script.txt" "$work/pitch" >/dev/null
 
 n=0 previous=""
 while read -r name; do
@@ -33,6 +36,7 @@ while read -r name; do
     echo "$name $prompts/$name.snd $work/m6/$raw" >>"$work/engine.txt"
     echo "$name $prompts/$name.snd $work/ko/$raw" >>"$work/talent.txt"
     echo "$name $work/ko/$raw $work/m6/$raw" >>"$work/voices.txt"
+    echo "$name $work/ko/$raw $work/pitch/$raw" >>"$work/pitch.txt"
     [ -z "$previous" ] || echo "$name $work/ko/$previous $work/m6/$raw" >>"$work/texts.txt"
     previous=$raw n=$((n + 1))
 done <"$work/names.txt"
@@ -45,3 +49,5 @@ echo "espeak-ng ko against ko+m6, same text:"
 "$mcd" --pairs "$work/voices.txt" | tail -1
 echo "espeak-ng ko against ko+m6, the next prompt's text:"
 "$mcd" --pairs "$work/texts.txt" | tail -1
+echo "espeak-ng ko against ko at pitch 60, same text:"
+"$mcd" --pairs "$work/pitch.txt" | tail -1

@@ -303,6 +303,11 @@ int CSimDasService::OnMessage(AServiceMessage* message) {
         return 0;
     }
     if (id == eSIMDAS_RECORD) {
+        // The run's record ends with its end: what the services publish as they stop after it
+        // (the application's power-off prompt, say) is not the run's.
+        if (m_bEnded) {
+            return 0;
+        }
         std::string members(reinterpret_cast<const char*>(message->GetPayload()),
                             static_cast<size_t>(ReceivedPayloadLength(message)));
         for (char& c : members) {
