@@ -160,7 +160,10 @@ CSimDasService::CSimDasService()
       m_bChargeShown(false),
       m_bWorked(false),
       m_nGaveUpTicks(0),
-      m_bResumeAfterCharge(false) {
+      m_bResumeAfterCharge(false),
+      m_bSoundPlaying(false),
+      m_nSoundTick(-SOUND_QUIET_TICKS),
+      m_nSoundEndTicks(0) {
     m_sFacts.m_strFinalState = "none";
 }
 
@@ -315,6 +318,9 @@ int CSimDasService::OnMessage(AServiceMessage* message) {
         }
         const char* sender = message->GetMessageSenderName();
         const bool note = message->GetMessageParam() == eSIMDASRECORD_NOTE;
+        if (!note) {
+            FollowSound(members);
+        }
         m_oFiles.AddEvent(
             EventHead(note ? "note" : "publication") +
             Member(note ? "from" : "seen_by", SIMJSON_String(sender != nullptr ? sender : "?")) +
@@ -437,8 +443,25 @@ void CSimDasService::WatchContacts() {
             Note("docked");
         }
     }
-    if (m_nContactTicks >= DOCKED_TICKS && DockedRunIsOver()) {
+    if (m_nContactTicks >= DOCKED_TICKS && DockedRunIsOver() && !AwaitSoundEnd()) {
         EndRun("docked");
+    }
+}
+
+bool CSimDasService::AwaitSoundEnd() {
+    const bool quiet = !m_bSoundPlaying && int64_t(m_oWorld.Ticks()) - m_nSoundTick >= SOUND_QUIET_TICKS;
+    return !quiet && ++m_nSoundEndTicks <= SOUND_END_TICKS;
+}
+
+void CSimDasService::FollowSound(const std::string& members) {
+    if (members.find("\"topic\":\"PlaybackState\"") == std::string::npos) {
+        return;
+    }
+    m_nSoundTick = m_oWorld.Ticks();
+    if (members.find("\"id\":\"0xA04\"") != std::string::npos) {
+        m_bSoundPlaying = true;
+    } else if (members.find("\"id\":\"0xA03\"") != std::string::npos) {
+        m_bSoundPlaying = false;
     }
 }
 

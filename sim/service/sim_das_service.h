@@ -67,6 +67,11 @@ public:
     // With DOCKED_END "charging": a robot that has worked and then stands off its dock in the
     // application's standby or error state this long has given up; the run ends with that state.
     static constexpr int GAVE_UP_TICKS = 1500;
+    // A docked run that is over ends once the loudspeaker has been quiet for SOUND_QUIET_TICKS
+    // (a prompt that the charge starts, and its done, are in the run's record), waiting for that
+    // at most SOUND_END_TICKS.
+    static constexpr int SOUND_QUIET_TICKS = 100;
+    static constexpr int SOUND_END_TICKS = 1500;
     // The progress file is rewritten every this many ticks.
     static constexpr int PROGRESS_TICKS = 50;
     // In the run's folder at the finalize frame: the run was interrupted, its end reason says so.
@@ -105,6 +110,10 @@ private:
     void WatchGivingUp();
     // Whether a robot that has docked has done what the run waits for.
     bool DockedRunIsOver() const;
+    // True while a docked end waits for the loudspeaker to be quiet (at most SOUND_END_TICKS).
+    bool AwaitSoundEnd();
+    // Follows the begins and dones on "PlaybackState" among the recorded publications.
+    void FollowSound(const std::string& members);
     void EndRun(const std::string& reason);
     void StartCamera();
     void StartSound(const std::string& roomPath);
@@ -164,4 +173,9 @@ private:
     // The last display packet shows a charge that will resume an interrupted run (its mode in
     // the high nibble while charging): docking then is not the run's end.
     bool m_bResumeAfterCharge;
+    // The last publication on "PlaybackState" recorded was a begin, the tick of that last
+    // publication (none yet: quiet from the start), and the ticks a docked end has waited.
+    bool m_bSoundPlaying;
+    int64_t m_nSoundTick;
+    int m_nSoundEndTicks;
 };
