@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "frontend/fft.h"
+#include "frontend/wav_file.h"
 
 namespace {
 
@@ -31,18 +32,6 @@ constexpr double kLowHz = 100, kHighHz = 5600;
 constexpr double kTrimDb = 40;
 
 using Cepstrum = std::vector<double>;
-
-bool ReadRaw(const std::string& path, std::vector<int16_t>* samples) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    samples->clear();
-    char pair[2];
-    while (in.read(pair, 2))
-        samples->push_back(
-            static_cast<int16_t>(static_cast<uint8_t>(pair[0]) | static_cast<uint8_t>(pair[1]) << 8));
-    return true;
-}
 
 // The hops from the first to the last whose energy lies within kTrimDb of the loudest.
 std::vector<int16_t> Trimmed(const std::vector<int16_t>& x) {
@@ -160,7 +149,7 @@ double WarpedDistance(const std::vector<Cepstrum>& a, const std::vector<Cepstrum
 // The figure of one pair, or a negative value with the reason on standard error.
 double Distance(const std::string& pathA, const std::string& pathB) {
     std::vector<int16_t> a, b;
-    if (!ReadRaw(pathA, &a) || !ReadRaw(pathB, &b)) {
+    if (!FE_ReadRaw16(pathA.c_str(), &a) || !FE_ReadRaw16(pathB.c_str(), &b)) {
         std::fprintf(stderr, "tts_mcd: cannot read %s or %s\n", pathA.c_str(), pathB.c_str());
         return -1;
     }

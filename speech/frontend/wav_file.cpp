@@ -89,3 +89,12 @@ bool FE_ReadWav16kMono(const char* path, std::vector<int16_t>* samples, std::str
 bool FE_ReadWav16kFirstChannel(const char* path, std::vector<int16_t>* samples, std::string* error) {
     return ReadWav16k(path, false, samples, error);
 }
+
+bool FE_ReadRaw16(const char* path, std::vector<int16_t>* samples) {
+    samples->clear();
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
+    if (!file)
+        return false;
+    ReadFirstChannel(file.get(), UINT32_MAX, 1, samples);
+    return true;
+}

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
+#include "frontend/wav_file.h"
 #include "ipc/shrm.h"
 
 namespace audio_test {
@@ -82,12 +82,8 @@ std::vector<int16_t> Tape() {
 }
 
 std::vector<int16_t> ReadSamples(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                          (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+    std::vector<int16_t> samples;
+    FE_ReadRaw16(path.c_str(), &samples);
     return samples;
 }
 

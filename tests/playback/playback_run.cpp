@@ -9,10 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "config/port_map.h"
 #include "config/port_map_reader.h"
+#include "frontend/wav_file.h"
 #include "osac/semaphore.h"
 #include "port/port.h"
 #include "support/poll_for.h"
@@ -49,11 +49,6 @@ const char kPortMap[] = R"(<QVRP>
 )";
 
 const bool g_bScaled = setenv("CLEANER_TIME_SCALE", std::to_string(TIME_SCALE).c_str(), 1) == 0;
-
-std::string ReadHostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -187,11 +182,8 @@ void WriteSound(const std::string& hostPath, const std::vector<int16_t>& samples
 }
 
 std::vector<int16_t> Tape(const CPlaybackRun& run) {
-    const std::string bytes = ReadHostFile(run.HostPath("/usr/data/sim/audio/played.raw"));
-    std::vector<int16_t> samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                          (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+    std::vector<int16_t> samples;
+    FE_ReadRaw16(run.HostPath("/usr/data/sim/audio/played.raw").c_str(), &samples);
     return samples;
 }
 

@@ -19,6 +19,7 @@
 #include "App/sound_list_manager.h"
 #include "App/sound_set_test_support.h"
 #include "config/parameter_list.h"
+#include "frontend/wav_file.h"
 #include "service/aservice.h"
 
 namespace fs = std::filesystem;
@@ -55,11 +56,8 @@ std::map<std::string, std::string> PromptTexts() {
 }
 
 std::vector<int16_t> Samples(const fs::path& path) {
-    const std::string bytes = ReadFile(path);
-    std::vector<int16_t> x(bytes.size() / 2);
-    for (size_t k = 0; k < x.size(); ++k)
-        x[k] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * k]) |
-                                    static_cast<uint8_t>(bytes[2 * k + 1]) << 8);
+    std::vector<int16_t> x;
+    FE_ReadRaw16(path.c_str(), &x);
     return x;
 }
 

@@ -8,23 +8,12 @@
 #include "data/noise/cleaning_noise.h"
 #include "frontend/dereverberation.h"
 #include "frontend/frontend.h"
+#include "frontend/wav_file.h"
 #include "room_acoustics.h"
 
 namespace OSAC {
 
 namespace {
-
-bool ReadRaw(const std::string& path, std::vector<int16_t>* samples) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    samples->resize(bytes.size() / 2);
-    for (size_t i = 0; i < samples->size(); ++i)
-        (*samples)[i] = static_cast<int16_t>(static_cast<uint16_t>(
-            static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-    return true;
-}
 
 // The speech between the first phoneme and the pause after the last one.
 bool ReadSpeechRange(const std::string& path, SRecording* r) {
@@ -63,7 +52,7 @@ bool LoadRecordings(const std::string& dir, bool keywords, std::vector<SRecordin
         char name[16];
         std::snprintf(name, sizeof(name), "/%03d", i);
         SRecording r;
-        if (!ReadRaw(dir + name + ".raw", &r.samples)) {
+        if (!FE_ReadRaw16((dir + name + ".raw").c_str(), &r.samples)) {
             if (i == 0)
                 *error = "no recordings in " + dir;
             return i > 0;
