@@ -21,6 +21,7 @@
 
 #include "amr_encoder_core.h"
 #include "front_end_phones.h"
+#include "frontend/wav_file.h"
 #include "hsyn_nlp_dict.h"
 #include "hsyn_synthesis_db.h"
 #include "hsyn_synthesis_engine.h"
@@ -69,10 +70,11 @@ std::vector<bool> UnspokenBreaks(const std::string& letters, const std::vector<l
 constexpr int kStoredLevelDivisor = 4;
 
 Samples ReadRaw(const std::string& path, int divisor = 1) {
-    std::ifstream in(path, std::ios::binary);
+    std::vector<int16_t> read;
+    FE_ReadRaw16(path.c_str(), &read);
     Samples x;
-    short s;
-    while (in.read(reinterpret_cast<char*>(&s), 2))
+    x.reserve(read.size());
+    for (int16_t s : read)
         x.push_back(static_cast<short>(s / divisor));
     return x;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/wav_file.h"
+
 #include "hsyn_pitch_testdata.h"
 #include "hsyn_synthesis_db.h"
 #include "hsyn_synthesis_engine.h"
@@ -49,11 +51,8 @@ std::vector<ScriptLine> ReadScript() {
 }
 
 std::vector<short> ReadRaw(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<short> x;
-    short s;
-    while (in.read(reinterpret_cast<char*>(&s), 2))
-        x.push_back(s);
+    std::vector<int16_t> x;
+    FE_ReadRaw16(path.c_str(), &x);
     return x;
 }
 
