@@ -83,7 +83,8 @@ int ConnectTo(int port) {
     stAddress.sin_family = AF_INET;
     stAddress.sin_port = htons(static_cast<uint16_t>(port));
     stAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < 200; ++i) {
+    // Up to 10 s: under a full machine the worker's thread may take seconds to listen.
+    for (int i = 0; i < 1000; ++i) {
         if (connect(nSocket, reinterpret_cast<struct sockaddr*>(&stAddress), sizeof(stAddress)) == 0)
             return nSocket;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -269,7 +270,7 @@ TEST_F(CommunicationWorker, ARestartedServerGetsItsPortBack) {
     m_poWorker = new CCommunicationWorker(&m_oOwner, static_cast<unsigned short>(m_nPort), nullptr);
     ASSERT_EQ(0, m_poWorker->DoStart("/TestWork", 0, 4096));
     Client();
-    EXPECT_EQ("connect", m_oOwner.Next(3000));
+    EXPECT_EQ("connect", m_oOwner.Next());
 }
 
 // An accept that fails (here: no descriptor left) costs that attempt only: once descriptors are
