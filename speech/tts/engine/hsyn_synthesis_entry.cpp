@@ -24,7 +24,9 @@ int16_t g_pieceSamples[kRoom];
 
 // The samples the last waveform steps wrote behind the header.
 int GeneratedSamples() {
-    return TOTAL_PLAY_LEN_EST > TTS_WAV_HEADER_WORDS ? TOTAL_PLAY_LEN - TTS_WAV_HEADER_WORDS : 0;
+    return TOTAL_PLAY_LEN_EST > TTS_WAV_HEADER_WORDS && TOTAL_PLAY_LEN > TTS_WAV_HEADER_WORDS
+               ? TOTAL_PLAY_LEN - TTS_WAV_HEADER_WORDS
+               : 0;
 }
 
 void GenerateSentence() {
@@ -37,9 +39,12 @@ void GenerateSentence() {
 // Every sentence of the prepared piece into the output buffer, one after another.
 void GeneratePiece() {
     GenerateSentence();
-    if (tts_play_buffer == nullptr || !TtsNextSentenceOfPiece())
+    if (tts_play_buffer == nullptr)
         return;
+    // Counted before the next sentence is prepared: preparing it clears the play length.
     int total = GeneratedSamples();
+    if (!TtsNextSentenceOfPiece())
+        return;
     std::memcpy(g_pieceSamples, tts_play_buffer + TTS_WAV_HEADER_WORDS, sizeof(int16_t) * total);
     do {
         GenerateSentence();
