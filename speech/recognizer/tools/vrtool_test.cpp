@@ -1520,6 +1520,14 @@ TEST(VrtoolTest, LatstrTurnsDecodedLatticesIntoCompactStringsAndBackByteForByte)
             << decoded.sError;
         EXPECT_EQ(ReadBytes(out), "<missing>") << r.message;
     }
+    // Cut at every byte: refused each time, nothing written, never a crash.
+    for (size_t length = 0; length < good.size(); ++length) {
+        WriteBytes(cut, good.substr(0, length));
+        const ToolRun decoded = RunVrtool({"latstr", "decode", cut, out});
+        EXPECT_EQ(decoded.nStatus, 1) << length;
+        EXPECT_EQ(decoded.sError.rfind("vrtool latstr: ", 0), 0u) << length << decoded.sError;
+        EXPECT_EQ(ReadBytes(out), "<missing>") << length;
+    }
     const ToolRun missing = RunVrtool({"latstr", "encode", lattices + "/none.lat", cut});
     EXPECT_EQ(missing.nStatus, 1);
     EXPECT_NE(missing.sError.find("none.lat"), std::string::npos) << missing.sError;
