@@ -20,7 +20,7 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 awk -v s="$start" -v e="$end" -v t="$times" 'BEGIN { split(t, c, " ");
     printf "vrdata set on 2 cores: %.1f s wall clock, %.1f s processor time\n", e - s, c[1] + c[2] }'
 echo "vocabulary: $(wc -l < "$out/set/vocab.txt") words"
-for folder in train test oog; do
+for folder in train test oog tts; do
     dir=$out/set/audio/$folder
     utterances=$(wc -l < "$dir/list.txt")
     words=$(cut -f1 "$dir/list.txt" | while read -r name; do cat "$dir/$name.txt"; done | LC_ALL=C awk "{ n += NF } END { print n + 0 }")

@@ -212,3 +212,32 @@ TEST(VrdataTrain, ACorpusWithoutAlignmentsGivesModelsThatLoadAndScore) {
     }
     RunProgram({"rm", "-rf", corpus, out, htk, kScratch + "_command", kScratch + "_command_out"});
 }
+
+// The text-to-speech set beside the training folder changes nothing in the models: training reads
+// audio/train alone.
+TEST(VrdataTrain, TheTextToSpeechSetBesideTheCorpusNeverTrainsTheModels) {
+    const std::string plain = kScratch + "_plain", beside = kScratch + "_beside";
+    const std::string vocabulary = ReadBytes(kSet + "/vocab.txt");
+    WriteCorpus(plain, 4, vocabulary);
+    WriteCorpus(beside, 4, vocabulary);
+    const std::string tts = beside + "/audio/tts";
+    ASSERT_EQ(mkdir(tts.c_str(), 0700), 0);
+    WriteBytes(tts + "/list.txt", ReadBytes(kSet + "/audio/tts/list.txt"));
+    for (char const* name : {"0000", "0001", "0040", "0041"})
+        for (char const* suffix : {".raw", ".txt"}) {
+            const std::string bytes = ReadBytes(kSet + "/audio/tts/" + name + suffix);
+            ASSERT_NE(bytes, "<missing>") << name << suffix;
+            WriteBytes(tts + "/" + name + suffix, bytes);
+        }
+    int status = 0;
+    for (std::string const& dir : {plain, beside}) {
+        const std::string log = ProgramOutput({VRDATA_PATH, "train", dir, dir + "_out"}, status);
+        ASSERT_EQ(status, 0) << log;
+    }
+    for (char const* model : {"/am/models.gmira", "/am/models.gmirb", "/am/hmms.txt"}) {
+        const std::string trained = ReadBytes(plain + "_out" + model);
+        EXPECT_NE(trained, "<missing>") << model;
+        EXPECT_TRUE(ReadBytes(beside + "_out" + model) == trained) << model;
+    }
+    RunProgram({"rm", "-rf", plain, plain + "_out", beside, beside + "_out"});
+}

@@ -25,6 +25,7 @@
 #include "vrdata_random.h"
 #include "vrdata_recorder.h"
 #include "vrdata_train.h"
+#include "vrdata_tts.h"
 #include "vrdata_vocabulary.h"
 
 namespace OSAC {
@@ -67,6 +68,23 @@ bool WriteFile(const std::string& path, const std::string& bytes, std::string* e
         return false;
     }
     return true;
+}
+
+std::string SampleBytes(const std::vector<int16_t>& samples) {
+    std::string bytes(samples.size() * 2, '\0');
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const uint16_t v = static_cast<uint16_t>(samples[i]);
+        bytes[2 * i] = static_cast<char>(v & 0xff);
+        bytes[2 * i + 1] = static_cast<char>(v >> 8);
+    }
+    return bytes;
+}
+
+std::string Joined(const std::vector<std::string>& words, const char* joint) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i)
+        text += (i > 0 ? joint : "") + words[i];
+    return text;
 }
 
 bool ToEucKr(const std::string& utf8, std::string* euckr, std::string* error) {
@@ -153,16 +171,6 @@ Utterance Render(const PlannedUtterance& u, const Recording& recording, const Ph
     return out;
 }
 
-std::string SampleBytes(const std::vector<int16_t>& samples) {
-    std::string bytes(samples.size() * 2, '\0');
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const uint16_t v = static_cast<uint16_t>(samples[i]);
-        bytes[2 * i] = static_cast<char>(v & 0xff);
-        bytes[2 * i + 1] = static_cast<char>(v >> 8);
-    }
-    return bytes;
-}
-
 std::string LabelText(const std::vector<LabelSegment>& labels) {
     std::string text;
     for (const LabelSegment& s : labels)
@@ -176,13 +184,6 @@ std::string ListLine(const std::string& name, const PlannedUtterance& u) {
     return name + "\t" + u.speaker.voice + "\t" + std::to_string(u.speaker.pitch) + "\t" +
            std::to_string(u.speaker.rate) + "\t" + level + "\t" + NoiseName(u.noise) + "\t" +
            (u.noise == NoiseKind::None ? std::string("-") : std::to_string(u.snr)) + "\t" + u.text + "\n";
-}
-
-std::string Joined(const std::vector<std::string>& words, const char* joint) {
-    std::string text;
-    for (size_t i = 0; i < words.size(); ++i)
-        text += (i > 0 ? joint : "") + words[i];
-    return text;
 }
 
 bool WriteVocabularyAndPhrases(const std::string& out, const CVocabulary& vocabulary, std::string* error) {
@@ -251,8 +252,8 @@ bool WriteCorpus(const std::string& out, uint64_t seed, const CorpusSources& sou
 
 bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error) {
     std::string grammars;
-    return WriteCorpus(out, seed, sources, error) && MakeFolder(out + "/cfg", error) &&
-           WriteFile(out + "/cfg/fe.cfg", FrontEndOptions(), error) &&
+    return WriteCorpus(out, seed, sources, error) && WriteTtsSet(out, seed, sources, error) &&
+           MakeFolder(out + "/cfg", error) && WriteFile(out + "/cfg/fe.cfg", FrontEndOptions(), error) &&
            WriteFile(out + "/cfg/sd.cfg", DetectorOptions(), error) && WriteLexicon(out, sources, error) &&
            MakeFolder(out + "/g2p", error) && MakeFolder(out + "/g2p/EN", error) &&
            WriteEnglishG2p(out + "/g2p/EN", error) && WriteAcousticModels(out, error) &&

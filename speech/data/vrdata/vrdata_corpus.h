@@ -3,12 +3,15 @@
 // lists, and the configurations beside it.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace OSAC {
 
 struct CorpusSources {
     std::string data;      // folder of vocabulary.txt and espeak_phones.txt
     std::string recorder;  // the voice_record program
+    std::string speaker;   // the text-to-speech engine's tts_say program
+    std::string voice;     // the engine's data set folder
 };
 
 // OUT/vocab.txt, OUT/phrases.txt and OUT/audio/{train,test,oog}; false with `error` set when an
@@ -19,10 +22,15 @@ bool WriteCorpus(const std::string& out, uint64_t seed, const CorpusSources& sou
 // `error` naming the path.
 bool MakeFolder(const std::string& path, std::string* error);
 bool WriteFile(const std::string& path, const std::string& bytes, std::string* error);
+// 16-bit little-endian sample bytes, as the audio folders keep them.
+std::string SampleBytes(const std::vector<int16_t>& samples);
+// The words with `joint` between them.
+std::string Joined(const std::vector<std::string>& words, const char* joint);
 // The recogniser's files keep their words in EUC-KR; false with `error` for a text without that form.
 bool ToEucKr(const std::string& utf8, std::string* euckr, std::string* error);
 
-// The corpus and everything beside it: OUT/cfg/fe.cfg, the front end's configuration, the
+// The corpus and everything beside it: OUT/audio/tts/, the set spoken by the robot's own engine,
+// OUT/cfg/fe.cfg, the front end's configuration, the
 // speech detector's OUT/cfg/sd.cfg with the engine configuration OUT/cfg/engine.cfg, OUT/lex/,
 // the dictionaries and grammars, and OUT/g2p/EN/, the English converter's lexicons and
 // letter-to-sound models.

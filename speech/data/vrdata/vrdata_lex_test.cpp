@@ -59,7 +59,7 @@ struct LexiconTest : ::testing::Test {
     static void SetUpTestSuite() {
         RunProgram({"mkdir", "-p", kLex});
         std::string error;
-        ASSERT_TRUE(WriteLexicon(kLex, CorpusSources{VRDATA_SOURCE_DIR, ""}, &error)) << error;
+        ASSERT_TRUE(WriteLexicon(kLex, CorpusSources{VRDATA_SOURCE_DIR, "", "", ""}, &error)) << error;
     }
     static void TearDownTestSuite() { RunProgram({"rm", "-rf", kLex}); }
 };

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     }
     const std::string out = argv[2];
     uint64_t seed = 1;
-    OSAC::CorpusSources sources{VRDATA_SOURCE_DIR, VRDATA_RECORDER};
+    OSAC::CorpusSources sources{VRDATA_SOURCE_DIR, VRDATA_RECORDER, VRDATA_TTS_SAY, VRDATA_TTS_DATA};
     for (int i = 3; i < argc; i += 2) {
         if (i + 1 >= argc)
             return Usage();

@@ -14,8 +14,16 @@ namespace OSAC {
 
 namespace {
 
-// Runs the recorder without a shell, its report line sent to /dev/null; true when it exits 0.
-bool Run(const std::vector<std::string>& arguments) {
+std::string LineName(const std::string& folder, size_t index, const char* extension) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%03zu.%s", index, extension);
+    return folder + name;
+}
+
+}  // namespace
+
+bool RunQuietly(const std::vector<std::string>& arguments, const std::string& input,
+                const std::string& errors) {
     std::vector<char*> argv;
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -27,6 +35,11 @@ bool Run(const std::vector<std::string>& arguments) {
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0)
             dup2(null, STDOUT_FILENO);
+        const int in = input.empty() ? -1 : open(input.c_str(), O_RDONLY);
+        const int err = errors.empty() ? -1 : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if ((!input.empty() && (in < 0 || dup2(in, STDIN_FILENO) < 0)) ||
+            (!errors.empty() && (err < 0 || dup2(err, STDERR_FILENO) < 0)))
+            _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -36,14 +49,6 @@ bool Run(const std::vector<std::string>& arguments) {
             return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-
-std::string LineName(const std::string& folder, size_t index, const char* extension) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/%03zu.%s", index, extension);
-    return folder + name;
-}
-
-}  // namespace
 
 bool ReadSamples(const std::string& path, std::vector<int16_t>* samples) {
     std::ifstream in(path, std::ios::binary);
@@ -73,8 +78,10 @@ bool RecordLines(const std::string& recorder, const SpeakerSetting& speaker,
         for (const std::string& line : lines)
             out << line << '\n';
     }
-    const bool spoken = Run({recorder, "--voice", speaker.voice, "--pitch", std::to_string(speaker.pitch),
-                             "--rate", std::to_string(speaker.rate), script, folder});
+    const bool spoken =
+        RunQuietly({recorder, "--voice", speaker.voice, "--pitch", std::to_string(speaker.pitch), "--rate",
+                    std::to_string(speaker.rate), script, folder},
+                   "", "");
     recordings->assign(lines.size(), Recording());
     bool complete = spoken;
     for (size_t i = 0; i < lines.size(); ++i) {

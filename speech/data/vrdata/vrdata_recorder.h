@@ -22,6 +22,12 @@ bool RecordLines(const std::string& recorder, const SpeakerSetting& speaker,
                  const std::vector<std::string>& lines, const std::string& work,
                  std::vector<Recording>* recordings, std::string* error);
 
+// Runs a program without a shell, its standard output sent to /dev/null, its standard input read
+// from `input` and its error output written to `errors` unless they are empty; true when it
+// exits 0.
+bool RunQuietly(const std::vector<std::string>& arguments, const std::string& input,
+                const std::string& errors);
+
 // A whole file of s16le samples; false when it cannot be read or holds an odd number of bytes.
 bool ReadSamples(const std::string& path, std::vector<int16_t>* samples);
 

@@ -1,7 +1,7 @@
 // The decoder results of the data set through `vrtool decode`: the word boundaries of the best
 // path against the alignments of the held-out speakers' clean commands (measured and printed,
 // never tuned on), the N-best lists and the word lattices, read back as network text and as
-// lattice files by a reader of their own.
+// lattice files by a reader of their own, and through their compact lattice strings.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,6 +220,7 @@ TEST(VrdataResults, NBestListsAndLatticesOfCommandsAndSentencesReadBack) {
     for (auto const& entry : Pronunciations())
         vocabulary.insert(entry.first);
     unsigned int lattices = 0, arcs = 0, words = 0;
+    size_t strings = 0;
     for (auto const& [section, files] : std::map<std::string, std::vector<std::string>>{
              {"grammar_commands", commands}, {"grammar_words", sentences}}) {
         SCOPED_TRACE(section);
@@ -269,10 +270,18 @@ TEST(VrdataResults, NBestListsAndLatticesOfCommandsAndSentencesReadBack) {
                     arcs += static_cast<unsigned int>(lattice.arcs.size());
                     words += static_cast<unsigned int>(std::max<size_t>(oneBest.size(), 1));
                 }
-                std::remove(path.c_str());
+                // Through the compact lattice string and back, byte for byte.
+                const std::string compact = path + ".cls", back = path + ".back";
+                EXPECT_EQ(RunProgram({VRTOOL_PATH, "latstr", "encode", path, compact}), 0);
+                EXPECT_EQ(RunProgram({VRTOOL_PATH, "latstr", "decode", compact, back}), 0);
+                EXPECT_EQ(ReadBytes(back), ReadBytes(path));
+                ++strings;
+                for (std::string const& made : {path, compact, back})
+                    std::remove(made.c_str());
             }
         }
     }
+    EXPECT_EQ(strings, 2 * (commands.size() + sentences.size()));
     std::printf("%u N-best lattices: %.2f arcs per word of the best path\n", lattices,
                 static_cast<double>(arcs) / words);
     EXPECT_EQ(rmdir(folder.c_str()), 0);

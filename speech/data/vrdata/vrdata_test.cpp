@@ -1,4 +1,5 @@
 // The recogniser's data set as the build writes it (seed 1), and vrdata run as a user would.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -21,6 +22,7 @@
 #include "vrdata_plan.h"
 #include "vrdata_realign.h"
 #include "vrdata_recorder.h"
+#include "vrdata_tts.h"
 #include "vrdata_vocabulary.h"
 
 namespace {
@@ -329,6 +331,75 @@ TEST(VrdataSet, TrainingAndHeldOutSpeakersNeverMeet) {
         EXPECT_EQ(voices, heldOut) << folder;
         EXPECT_TRUE(fast) << folder;
     }
+}
+
+// The set of the robot's own voice: every text at each of the engine's speeds, a transcript
+// beside every recording and nothing else, speech of a plausible length that gets shorter as the
+// engine speaks faster, and none of it among the training utterances (which the training test
+// shows never read it).
+TEST(VrdataSet, TheTextToSpeechSetIsTheEnginesSpeechOfTheCommandsAndSentences) {
+    const std::string folder = kSet + "/audio/tts/";
+    CVocabulary vocabulary;
+    std::string error;
+    ASSERT_TRUE(vocabulary.read(std::string(VRDATA_SOURCE_DIR) + "/vocabulary.txt", &error)) << error;
+    const std::vector<std::vector<std::string>> texts = TtsTexts(vocabulary, 1);
+    ASSERT_EQ(texts.size(), CommandPhrases().size() + kTtsSentences);
+    const std::vector<ListEntry> list = ReadList(folder);
+    ASSERT_EQ(list.size(), texts.size() * kTtsSpeeds);
+    const std::map<std::string, std::string> words = ReadVocabulary(kSet + "/vocab.txt");
+    std::set<std::string> expected = {"list.txt"};
+    for (size_t i = 0; i < list.size(); ++i) {
+        const ListEntry& e = list[i];
+        SCOPED_TRACE(e.name);
+        const std::vector<std::string>& text = texts[i / kTtsSpeeds];
+        char name[24];
+        std::snprintf(name, sizeof name, "%04zu", i);
+        EXPECT_EQ(e.name, name);
+        EXPECT_EQ(e.voice, "tts");
+        EXPECT_EQ(e.pitch, -1);
+        EXPECT_EQ(e.rate, static_cast<int>(i % kTtsSpeeds));
+        EXPECT_EQ(e.noise, "none");
+        EXPECT_EQ(e.snr, "-");
+        EXPECT_EQ(e.text, Joined(text, " "));
+        if (i < CommandPhrases().size() * kTtsSpeeds) {
+            EXPECT_EQ(text, CommandPhrases()[i / kTtsSpeeds]);
+        }
+        // The transcript: the words as the vocabulary spells them, on one line.
+        const std::string transcript = Utf8(ReadBytes(folder + e.name + ".txt"));
+        EXPECT_EQ(transcript, Joined(text, " ") + "\n");
+        for (const std::string& word : text)
+            EXPECT_EQ(words.count(word), 1u) << word;
+        if (i >= CommandPhrases().size() * kTtsSpeeds) {
+            EXPECT_TRUE(text.size() >= 3 && text.size() <= 6) << e.text;
+            EXPECT_EQ(std::count(text.begin(), text.end(), std::string(kKeyword)), 0) << e.text;
+        }
+        const std::vector<int16_t> x = Samples(folder + e.name + ".raw");
+        int peak = 0;
+        for (int16_t v : x)
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
+        EXPECT_NEAR(e.level, 20 * std::log10(std::max(peak, 1) / 32767.0), 0.051);
+        EXPECT_GT(e.level, -20.0);
+        // At 16 kHz: a pause on either side and some 0.1 to 1.2 s of speech a word.
+        const double seconds = static_cast<double>(x.size()) / 16000;
+        EXPECT_GT(seconds, 0.4 + 0.1 * static_cast<double>(text.size())) << e.text;
+        EXPECT_LT(seconds, 0.6 + 1.2 * static_cast<double>(text.size())) << e.text;
+        if (e.rate == kTtsSpeeds - 1) {
+            const std::vector<int16_t> own = Samples(folder + list[i - kTtsSpeeds + 1].name + ".raw");
+            EXPECT_LT(x.size(), own.size()) << "the fastest speed is not faster";
+        }
+        expected.insert(e.name + ".raw");
+        expected.insert(e.name + ".txt");
+    }
+    std::set<std::string> present;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                present.insert(entry->d_name);
+        closedir(dir);
+    }
+    EXPECT_EQ(present, expected);
+    for (const ListEntry& e : ReadList(kSet + "/audio/train"))
+        EXPECT_NE(e.voice, "tts") << e.name;
 }
 
 TEST(VrdataSet, LevelsAndNoiseAreThoseListed) {

@@ -65,6 +65,9 @@ public:
 
     unsigned int addNode(N const& content);
     unsigned int addArc(unsigned int from, unsigned int to, A const& content);
+    // Appends a dead arc slot as deleteArc leaves one, so that a stored network with holes in its
+    // arc numbering is rebuilt slot for slot; returns its index.
+    unsigned int addDeletedArc();
     void deleteArc(unsigned int const& arc);
     void deleteNode(unsigned int const& node);
     unsigned int splitNode(unsigned int node, SplitMode mode);
@@ -149,6 +152,8 @@ public:
     void write(NString const& fileName);
 
     NStringHash<NString>& header();
+    // The header table as it stands: without buckets while the header was never used.
+    NStringHash<NString> const& header() const { return m_header; }
     void nodeCheck(unsigned int const& node) const;
     void arcCheck(unsigned int const& arc) const;
 

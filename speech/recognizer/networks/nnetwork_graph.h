@@ -158,6 +158,16 @@ unsigned int NNetwork<N, A>::addArc(unsigned int from, unsigned int to, A const&
 }
 
 template <class N, class A>
+unsigned int NNetwork<N, A>::addDeletedArc() {
+    Arc& arc = m_arcs[m_nNumArcs];
+    arc.from = kNone;
+    arc.to = kNone;
+    arc.ok = false;
+    arc.content = A();
+    return m_nNumArcs++;
+}
+
+template <class N, class A>
 void NNetwork<N, A>::deleteArc(unsigned int const& arc) {
     arcCheck(arc);
     const unsigned int index = arc;

@@ -72,6 +72,10 @@ VrtoolCommand const kCommands[] = {
      "and "
      "its lattices DIR/NAME.lat and DIR/NAME.nbest.lat when asked",
      VrtoolDecode},
+    {"latstr", "encode [--scale S] IN.lat OUT.cls | decode IN.cls OUT.lat",
+     "a lattice file read at scale S (default 1024) turned into its compact lattice string, or a compact "
+     "string written back as a lattice file at the scale it carries",
+     VrtoolLatstr},
 };
 
 }  // namespace

@@ -56,3 +56,6 @@ int VrtoolRecnet(int argc, char** argv);
 // Decoding: every audio or feature file through the search over a grammar section's network, the
 // recognised words per file.
 int VrtoolDecode(int argc, char** argv);
+
+// Lattices: a lattice file turned into its compact lattice string and back.
+int VrtoolLatstr(int argc, char** argv);

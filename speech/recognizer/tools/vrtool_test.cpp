@@ -1466,3 +1466,79 @@ TEST(VrtoolTest, DecodeRefusesBadCallsFilesAndSettingsBeforePrintingAnything) {
     EXPECT_EQ(unset.nStatus, 1);
     EXPECT_NE(unset.sError.find("search"), std::string::npos) << unset.sError;
 }
+
+TEST(VrtoolTest, LatstrTurnsDecodedLatticesIntoCompactStringsAndBackByteForByte) {
+    DecodeFiles files;
+    const std::string lattices = files.path("latstr");
+    ASSERT_EQ(mkdir(lattices.c_str(), 0700), 0);
+    const ToolRun run = files.decode({"--grammar-section", "grammar", "--nbest", "3", "--lattice", lattices,
+                                      files.features("three.htk", 3), files.features("two.htk", 2)});
+    ASSERT_EQ(run.nStatus, 0) << run.sError;
+    size_t twoArcs = 0;
+    for (char const* stem : {"three", "three.nbest", "two", "two.nbest"}) {
+        const std::string lattice = lattices + "/" + stem + ".lat", compact = lattice + ".cls",
+                          back = lattice + ".back";
+        const ToolRun encoded = RunVrtool({"latstr", "encode", lattice, compact});
+        ASSERT_EQ(encoded.nStatus, 0) << encoded.sError;
+        EXPECT_EQ(ReadBytes(compact).substr(0, 4), "\x51\xAA\x73\x82") << stem;
+        const ToolRun decoded = RunVrtool({"latstr", "decode", compact, back});
+        ASSERT_EQ(decoded.nStatus, 0) << decoded.sError;
+        const std::string text = ReadBytes(lattice);
+        EXPECT_EQ(ReadBytes(back), text) << stem;
+        if (std::string(stem) == "two")
+            for (size_t at = 0; (at = text.find("\nJ=", at)) != std::string::npos; ++at)
+                ++twoArcs;
+        EXPECT_EQ(decoded.sOutput + encoded.sOutput, "") << stem;
+        std::remove(back.c_str());
+        if (std::string(stem) != "two")
+            std::remove(compact.c_str());
+        std::remove(lattice.c_str());
+    }
+
+    // Strings cut short, or counting more arcs than their bytes hold, end with status 1 and write
+    // nothing; calls that are not calls of the command with status 2.
+    const std::string good = ReadBytes(lattices + "/two.lat.cls");
+    ASSERT_GE(twoArcs, 2u);
+    ASSERT_GT(good.size(), 4 + 16 * twoArcs);
+    // The arc count, the word before the arc records, raised far beyond them.
+    std::string counted = good;
+    counted.replace(good.size() - 4 - 16 * twoArcs, 4, std::string("\xFF\xFF\xFF\x0F", 4));
+    const struct {
+        std::string bytes, message;
+    } refused[] = {
+        {good.substr(0, good.size() - 1), "failed to unpack lmScore from string"},
+        {good.substr(0, 20), "invalid header hash size in string"},
+        {counted, "invalid number of arcs in string"},
+        {"", "string does not contain encoded lattice"},
+    };
+    const std::string cut = lattices + "/cut.cls", out = lattices + "/cut.lat";
+    for (auto const& r : refused) {
+        WriteBytes(cut, r.bytes);
+        const ToolRun decoded = RunVrtool({"latstr", "decode", cut, out});
+        EXPECT_EQ(decoded.nStatus, 1) << r.message;
+        EXPECT_EQ(decoded.sError.rfind("vrtool latstr: NHTKNetwork::fromString() - " + r.message, 0), 0u)
+            << decoded.sError;
+        EXPECT_EQ(ReadBytes(out), "<missing>") << r.message;
+    }
+    // Cut at every byte: refused each time, nothing written, never a crash.
+    for (size_t length = 0; length < good.size(); ++length) {
+        WriteBytes(cut, good.substr(0, length));
+        const ToolRun decoded = RunVrtool({"latstr", "decode", cut, out});
+        EXPECT_EQ(decoded.nStatus, 1) << length;
+        EXPECT_EQ(decoded.sError.rfind("vrtool latstr: ", 0), 0u) << length << decoded.sError;
+        EXPECT_EQ(ReadBytes(out), "<missing>") << length;
+    }
+    const ToolRun missing = RunVrtool({"latstr", "encode", lattices + "/none.lat", cut});
+    EXPECT_EQ(missing.nStatus, 1);
+    EXPECT_NE(missing.sError.find("none.lat"), std::string::npos) << missing.sError;
+    for (std::vector<std::string> const& call : {std::vector<std::string>{"latstr"},
+                                                 {"latstr", "encode", cut},
+                                                 {"latstr", "squash", cut, out},
+                                                 {"latstr", "encode", "--scale", "0", cut, out},
+                                                 {"latstr", "encode", "--scale", "x", cut, out},
+                                                 {"latstr", "decode", "--scale", "2", cut, out}})
+        EXPECT_EQ(RunVrtool(call).nStatus, 2) << call.size();
+    std::remove(cut.c_str());
+    std::remove((lattices + "/two.lat.cls").c_str());
+    EXPECT_EQ(rmdir(lattices.c_str()), 0);
+}
