@@ -366,3 +366,62 @@ TEST(NRDecoderTest, TheChannelIsCarriedIntoEveryNewGrammar) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames on the means of the three states of "a" (mixtures 0, 1, 2), two frames each, `words`
+// times over.
+void FeedWordsOfA(TSWordDecoder& decoder, unsigned int words) {
+    for (unsigned int w = 0; w < words; ++w)
+        for (int state = 0; state < 3; ++state)
+            for (int f = 0; f < 2; ++f) {
+                NFrame frame;
+                frame.resize(2);
+                frame[0] = static_cast<float>(state);
+                frame[1] = static_cast<float>(-state);
+                decoder.pushFrame(frame);
+                while (decoder.stepFrame()) {
+                }
+            }
+}
+
+}  // namespace
+
+TEST(NRDecoderTest, TheResultTextIsTheWordsAndScoreOrTheNBestList) {
+    for (std::string lattice : {"0", "3"}) {
+        SCOPED_TRACE("enable_lattice " + lattice);
+        DecoderFiles files("nrdecoder_results");
+        Set(files.sections, "grammar", "enable_lattice", lattice);
+        NRDecoder decoder;
+        ASSERT_EQ(files.initialize(decoder), "<nothing thrown>");
+        NString out("untouched");
+        decoder.getResultsString(out);
+        EXPECT_EQ(Text(out), "untouched");
+        decoder.setGrammar(NString("aa | ab | ba"));
+        TSWordDecoder& words = decoder.decoder();
+        words.resetFrameBuffer();
+        words.start();
+        FeedWordsOfA(words, 2);
+        words.stop();
+        decoder.getResultsString(out);
+        const std::string text = Text(out);
+        char score[32];
+        std::snprintf(score, sizeof score, "[%.1f]\n", static_cast<double>(words.score()));
+        if (lattice == "0") {
+            EXPECT_EQ(text, Text(words.results().getWordList()) + score);
+            EXPECT_EQ(text.find("aa"), 0u) << text;
+        } else {
+            EXPECT_EQ(text, Text(words.results().printNBestList(3, 10, true)));
+            EXPECT_NE(text.find("aa"), std::string::npos) << text;
+        }
+        // The next utterance over the carried channel decodes the same.
+        decoder.setNormalChannelNormalisation();
+        words.resetFrameBuffer();
+        words.start();
+        FeedWordsOfA(words, 2);
+        words.stop();
+        NString again;
+        decoder.getResultsString(again);
+        EXPECT_EQ(Text(again), text);
+    }
+}

@@ -52,6 +52,11 @@ int VrtoolDecodeSection(VrtoolSectionDecode const& run) {
     TSAcAnal analysis;
     VrtoolInitAnalysis(analysis, engine);
     words.setFramePeriod100nsUnits(static_cast<unsigned int>(1.0e7f / analysis.get_framerate() + 0.5f));
+    // Segments, N-best lists and lattices need each record's frame and score.
+    if (run.outputs.any()) {
+        words.enableSegmentTiming(true);
+        words.enableSegmentScores(true);
+    }
     std::string output;
     for (std::string const& name : run.files) {
         // As the engine runs one utterance after another: the channel carries over.
