@@ -356,8 +356,7 @@ TEST_F(TimeSyncSearch, CompletionVectorsPackRunsAndPruneOtherPasses) {
         pass.processFrame(TableModels::Frame(1), estimate, margin);
         NCompletionVector after;
         pass.getCurrentTheoryScores(after);
-        // A vector that saves too little keeps its full size: only the entries covering the
-        // states count.
+        // The vector holds exactly the entries covering the states, so another pass takes it.
         unsigned int active = 0;
         for (unsigned int i = 0, covered = 0; i < after.size() && covered < after.stateCount; ++i) {
             const bool run = (after[i] & 0x8000u) != 0;
@@ -365,6 +364,12 @@ TEST_F(TimeSyncSearch, CompletionVectorsPackRunsAndPruneOtherPasses) {
             active += run ? 0u : 1u;
         }
         EXPECT_EQ(active, survivors);
+        NSHRTimeSyncSearch other;
+        other.configure(&two, &small, 100, 0, 4, false);
+        other.start();
+        other.processFrame(TableModels::Frame(0), NCompletionVector(), 0);
+        EXPECT_EQ(ThrownText([&] { other.processFrame(TableModels::Frame(1), after, 100); }),
+                  "<nothing thrown>");
     }
 }
 
