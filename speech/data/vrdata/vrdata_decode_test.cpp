@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,12 +15,15 @@
 #include <vector>
 
 #include "base/nconfig.h"
+#include "base/nerror_test_util.h"
 #include "base/nfile_test_util.h"
 #include "frontend/nfrmbuff.h"
 #include "models/ndistrloader.h"
 #include "models/nscache.h"
+#include "search/nrdecoder.h"
 #include "search/nsearch_test_util.h"
 #include "search/nshrtimesyncsearch.h"
+#include "vrdata_am.h"
 #include "vrdata_boundaries.h"
 #include "vrdata_decode_test_util.h"
 #include "vrdata_list_test_util.h"
@@ -264,6 +268,43 @@ bool ConfiguredPrepass(std::string const& section) {
     NConfig engine;
     engine.load(NString((kSet + "/cfg/engine.cfg").c_str()), NString(kSet.c_str()));
     return engine.section(NString(section.c_str())).bOpt(NString("prepass"));
+}
+
+// The three decode sections name their grammars, set up a decoder each, and carry as the
+// channel's prior the mean of the training frames (audio/train only), one value per coefficient.
+TEST(VrdataDecode, TheDecodeSectionsSetUpDecodersWithTheTrainingFramesMeanAsPrior) {
+    NConfig engine;
+    engine.load(NString((kSet + "/cfg/engine.cfg").c_str()), NString(kSet.c_str()));
+    std::vector<std::string> phones;
+    std::vector<OSAC::AlignedUtterance> train;
+    std::string error;
+    ASSERT_TRUE(OSAC::ReadPhoneList(kSet + "/am/phones.lst", &phones, &error)) << error;
+    ASSERT_TRUE(OSAC::ReadAlignedFolder(kSet, "train", phones, &train, &error)) << error;
+    std::vector<double> mean(39, 0.0);
+    double frames = 0;
+    for (OSAC::AlignedUtterance const& u : train) {
+        ASSERT_EQ(u.dimension, 39);
+        for (size_t at = 0; at < u.frames.frames.size(); ++at)
+            mean[at % 39] += u.frames.frames[at];
+        frames += static_cast<double>(u.frames.frames.size() / 39);
+    }
+    for (auto const& [section, grammar] :
+         std::vector<std::pair<std::string, std::string>>{{"decode", "grammar_phones"},
+                                                          {"decode_commands", "grammar_commands"},
+                                                          {"decode_words", "grammar_words"}}) {
+        SCOPED_TRACE(section);
+        NConfigSection const& decode = engine.section(NString(section.c_str()));
+        EXPECT_EQ(Text(decode.sOpt(NString("grammar"))), grammar);
+        std::istringstream values(Text(decode.sOpt(NString("prior_mean"))));
+        std::vector<double> prior;
+        for (std::string value; std::getline(values, value, ',');)
+            prior.push_back(std::stod(value));
+        ASSERT_EQ(prior.size(), 39u);
+        for (size_t d = 0; d < prior.size(); ++d)
+            EXPECT_NEAR(prior[d], mean[d] / frames, 1e-4 + 1e-5 * std::fabs(prior[d])) << d;
+        NRDecoder decoder;
+        EXPECT_EQ(ThrownText([&] { decoder.initialize(decode, engine, false, false); }), "<nothing thrown>");
+    }
 }
 
 // The configured decoders over the held-out speakers, with the prepass and reversed pass as
