@@ -22,7 +22,7 @@ done
 files=("$set_dir"/audio/test/*.raw)
 bytes=$(cat "${files[@]}" | wc -c)
 seconds=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 32000 }')
-longest=$(ls -S "${files[@]}" | head -1)
+longest=$(wc -c "${files[@]}" | sort -n | tail -2 | head -1 | awk '{ print $2 }')
 echo "held-out set: ${#files[@]} files, $seconds s of audio; the throttle is off"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 

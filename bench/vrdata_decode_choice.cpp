@@ -15,6 +15,7 @@
 // section (`vrtool decode --section`, each with=KEY=VALUE a --set): "decode_commands" their clean
 // commands (share right), "decode_words" their sentences (word error rate), "decode" every
 // utterance through the phone loop (phone accuracy against the labels, pauses left out).
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -279,7 +280,21 @@ int ReportSection(const Settings& settings, const std::string& root, const std::
         arguments.push_back(g_set + "/audio/train/" + name + ".raw");
     int status = 0;
     std::string error;
+    // The decoder's processor time, from the finished child's usage.
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
     const std::string output = ProgramOutput(arguments, status);
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto seconds = [](const rusage& u) {
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
+    double audio = 0.0;
+    for (const std::string& name : names)
+        audio += static_cast<double>(std::filesystem::file_size(g_set + "/audio/train/" + name + ".raw")) /
+                 32000.0;
+    std::printf("decode: %.2f s processor time for %.1f s of audio, real-time factor %.4f\n",
+                seconds(after) - seconds(before), audio, (seconds(after) - seconds(before)) / audio);
     std::vector<OSAC::SDecodedFile> decoded;
     if (status != 0 || !OSAC::ReadDecodeOutput(output, &decoded, &error) || decoded.size() != names.size()) {
         std::fprintf(stderr, "vrdata_decode_choice: vrtool decode --section failed %s\n", error.c_str());
