@@ -512,4 +512,14 @@ TEST(TSWordDecoderTest, LatticesCarryTheirHeadersAndAreWritten) {
         EXPECT_EQ(Header(read, "lattype"), oneBest ? "ONEBEST" : "NBEST");
         std::remove(path.c_str());
     }
+    // Released history records still give the lattice, taken before they go.
+    DecoderSet released("tswd_lattices_released", "( ab | ba | aa ) ( ab | ba | aa )", 3);
+    released.decoder.setHistoryDealloc(true);
+    released.decoder.setLatticePruneMargin(50.0f);
+    released.push("abba");
+    for (int k = 0; k < 2; ++k) {
+        released.decoder.decode();
+        EXPECT_EQ(released.words(), "ab ba ");
+        EXPECT_EQ(released.decoder.resultsNBestLattice().numNodes(), nbest.numNodes());
+    }
 }
