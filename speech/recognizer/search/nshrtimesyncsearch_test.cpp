@@ -280,6 +280,15 @@ TEST_F(TimeSyncSearch, LatticeSearchBuildsAWordEndLatticeAroundTheBestPath) {
     Configured(narrow, models, network, kWide)->enableLatticeDecoding(3);
     Decode(narrow, models);
     EXPECT_LE(narrow.multiPath(0).numNodes(), nodes);
+    // Records released at stop: a lattice search keeps them until its lattice is built.
+    NSHRTimeSyncSearch released;
+    released.configure(&models, &network, kWide, 0, 4, true);
+    released.enableLatticeDecoding(3);
+    Decode(released, models);
+    EXPECT_GT(released.historyList().size(), 0u);
+    EXPECT_EQ(released.multiPath(20).numNodes(), nodes);
+    EXPECT_EQ(released.historyList().size(), 0u);
+    EXPECT_EQ(released.multiPath(20).numNodes(), nodes);
 }
 
 TEST_F(TimeSyncSearch, CompletionVectorsPackRunsAndPruneOtherPasses) {

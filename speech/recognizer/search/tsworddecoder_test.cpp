@@ -512,4 +512,43 @@ TEST(TSWordDecoderTest, LatticesCarryTheirHeadersAndAreWritten) {
         EXPECT_EQ(Header(read, "lattype"), oneBest ? "ONEBEST" : "NBEST");
         std::remove(path.c_str());
     }
+    // Released history records still give the lattice, taken before they go.
+    DecoderSet released("tswd_lattices_released", "( ab | ba | aa ) ( ab | ba | aa )", 3);
+    released.decoder.setHistoryDealloc(true);
+    released.decoder.setLatticePruneMargin(50.0f);
+    released.push("abba");
+    for (int k = 0; k < 2; ++k) {
+        released.decoder.decode();
+        EXPECT_EQ(released.words(), "ab ba ");
+        EXPECT_EQ(released.decoder.resultsNBestLattice().numNodes(), nbest.numNodes());
+    }
+}
+
+TEST(TSWordDecoderTest, PartialTracebacksFeedTheResultsWhileTheDecodeRuns) {
+    // Resolved frames (of the state results) before the stop, with a traceback every `interval`
+    // frames; the throttle
+    // (one short sleep per frame) changes nothing of the result.
+    const struct {
+        unsigned interval, throttleFrames;
+        bool resolvedEarly;
+    } cases[] = {{0, 0, false}, {4, 0, true}, {1, 0, true}, {100, 0, false}, {0, 1, false}, {3, 3, true}};
+    DecoderSet plain("tswd_partial_plain", "( ab | ba | aa ) ( ab | ba | aa )");
+    plain.push("abab");
+    const float score = plain.decoder.decode();
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.interval);
+        DecoderSet set("tswd_partial", "( ab | ba | aa ) ( ab | ba | aa )", 0, false, true);
+        set.decoder.enableSegmentTiming(true);
+        // A narrow beam, so that the theories left share the start of their paths.
+        set.decoder.setPruneMargin(2.0f);
+        set.decoder.setPartialTracebackInterval(c.interval);
+        set.decoder.setComputeThrottle(c.throttleFrames, 1);
+        set.push("abab");
+        set.decoder.start();
+        set.decoder.finish();
+        EXPECT_EQ(set.decoder.results().lastResolvedFrame() > 0, c.resolvedEarly);
+        EXPECT_FLOAT_EQ(set.decoder.stop(), score);
+        EXPECT_EQ(set.words(), "ab ab ");
+        EXPECT_EQ(set.decoder.results().lastResolvedFrame(), 16u);
+    }
 }
