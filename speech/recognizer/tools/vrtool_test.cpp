@@ -1500,11 +1500,12 @@ TEST(VrtoolTest, DecodeThroughADecodeSectionPrintsWhatTheGrammarSectionFormPrint
     WriteBytes(files.path("empty.htk"), "");
     const std::vector<std::string> inputs{three, two, files.path("empty.htk"), three};
     // The section as it stands and with single keys replaced for the run: a narrower beam, a
-    // first pass of every frame, partial tracebacks.
+    // first pass of every frame, partial tracebacks with histories released.
     const std::vector<std::vector<std::string>> forms = {
         {"--section", "decode"},
         {"--section", "decode", "--set", "prune_margin=200", "--set", "first_pass_frames=0"},
-        {"--section", "decode", "--set", "initial_first_pass_frames=100", "--set", "traceback_interval=5"},
+        {"--section", "decode", "--set", "initial_first_pass_frames=100", "--set", "traceback_interval=5",
+         "--set", "free_histmem=true"},
     };
     for (bool outputs : {false, true}) {
         std::vector<std::string> extra;
