@@ -355,6 +355,8 @@ TEST(VrdataDecode, ConfiguredDecodersReachTheTargetsOnTheHeldOutSpeakersWithAndW
 TEST(VrdataDecode, TheFirstPassGivesThePhonesOfHeldOutSpeech) {
     const std::string dir = kSet + "/audio/test/";
     std::vector<std::string> files, references, kinds, speakers;
+    std::vector<bool> sentences;
+    const std::vector<std::string> phrases = Phrases();
     for (ListEntry const& e : ReadList(dir)) {
         std::vector<OSAC::LabelSegment> labels;
         std::string error;
@@ -366,6 +368,7 @@ TEST(VrdataDecode, TheFirstPassGivesThePhonesOfHeldOutSpeech) {
         files.push_back(dir + e.name + ".raw");
         references.push_back(phones);
         kinds.push_back(e.noise == "none" ? "clean" : e.noise + " at " + e.snr + " dB");
+        sentences.push_back(!IsCommand(phrases, ReadText(dir + e.name + ".txt")));
         speakers.push_back(e.voice);
     }
     ASSERT_GE(files.size(), 50u);
@@ -377,6 +380,9 @@ TEST(VrdataDecode, TheFirstPassGivesThePhonesOfHeldOutSpeech) {
         byKind[kinds[i]].add(references[i], decoded[i]);
         if (kinds[i] == "clean")
             bySpeaker[speakers[i]].add(references[i], decoded[i]);
+        // The sentences alone: the commands' phrases are the training speech's most frequent.
+        if (kinds[i] == "clean" && sentences[i])
+            byKind["clean sentences"].add(references[i], decoded[i]);
     }
     for (auto const* table : {&byKind, &bySpeaker})
         for (auto const& [name, tally] : *table)
