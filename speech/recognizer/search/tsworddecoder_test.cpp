@@ -271,6 +271,20 @@ TEST(TSWordDecoderTest, FramesLoadFromParameterFiles) {
               "TSWordDecoder::loadData() - dimensions do not match (modeldim=2, framedim=3)");
     set.decoder.decode();
     EXPECT_EQ(set.words(), "aa ");
+    // With the channel estimate on, the file goes to the raw frames and its period to the others.
+    DecoderSet normalised("tswd_load_normalised");
+    normalised.decoder.setChannelNormalisation(Frame(0, 0), 1.0, 1.0, 0, 2, 3, true, true, false);
+    normalised.decoder.loadData(NString(path.c_str()));
+    normalised.decoder.decode();
+    EXPECT_EQ(normalised.words(), "aa ");
+    EXPECT_FLOAT_EQ(normalised.decoder.results().getFrameLen(), 0.01f);
+    EXPECT_DOUBLE_EQ(normalised.decoder.getChannelNormalisationWeight(), 1.0 + 3 + 8);
+    // Pushed frames take the period set for them.
+    DecoderSet pushed("tswd_load_pushed");
+    pushed.decoder.setFramePeriod100nsUnits(200000);
+    pushed.push("aa");
+    pushed.decoder.decode();
+    EXPECT_FLOAT_EQ(pushed.decoder.results().getFrameLen(), 0.02f);
     std::remove(path.c_str());
     std::remove(wide.c_str());
 }
