@@ -4,6 +4,7 @@
 #include "search/tsworddecoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -565,4 +566,46 @@ TEST(TSWordDecoderTest, PartialTracebacksFeedTheResultsWhileTheDecodeRuns) {
         EXPECT_EQ(set.words(), "ab ab ");
         EXPECT_EQ(set.decoder.results().lastResolvedFrame(), 16u);
     }
+}
+
+TEST(TSWordDecoderTest, ComputeThrottleSleepsOnceEveryNFrames) {
+    // Each sleep gives the processor up once: the thread's voluntary context switches count them
+    // (a decode over a few frames does nothing else that blocks).
+    auto switches = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    };
+    auto sleepsOfOneDecode = [&switches](DecoderSet& set) {
+        set.decoder.start();
+        const long before = switches();
+        set.decoder.finish();
+        const long slept = switches() - before;
+        set.decoder.stop();
+        return slept;
+    };
+    // Sixteen frames; a sleep on the first frame and then on every N-th.
+    const struct {
+        unsigned frames;
+        long sleeps;
+    } cases[] = {{0, 0}, {1, 16}, {3, 6}, {5, 4}, {20, 1}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.frames);
+        DecoderSet set("tswd_throttle", "( ab | ba | aa ) ( ab | ba | aa )");
+        set.decoder.setComputeThrottle(c.frames, 50);
+        set.push("abab");
+        const long slept = sleepsOfOneDecode(set);
+        EXPECT_GE(slept, c.sleeps);
+        EXPECT_LE(slept, c.sleeps + 2);
+    }
+    // The countdown carries over: after sleeps on frames 1, 6, 11 and 16 the next decode sleeps
+    // on its frames 5, 10 and 15.
+    DecoderSet set("tswd_throttle_again", "( ab | ba | aa ) ( ab | ba | aa )");
+    set.decoder.setComputeThrottle(5, 50);
+    set.push("abab");
+    const long slept[2] = {sleepsOfOneDecode(set), sleepsOfOneDecode(set)};
+    EXPECT_GE(slept[0], 4);
+    EXPECT_LE(slept[0], 4 + 2);
+    EXPECT_GE(slept[1], 3);
+    EXPECT_LE(slept[1], 3 + 2);
 }
