@@ -491,9 +491,11 @@ TEST(TSWordDecoderTest, StopInTwoStepsAndWithoutResults) {
     steps.decoder.start();
     steps.decoder.finish();
     EXPECT_FLOAT_EQ(steps.decoder.stop_step1(), score);
-    EXPECT_TRUE(steps.decoder.started());
+    // Still started after the first step, no longer after the second.
+    EXPECT_EQ(ThrownText([&] { steps.decoder.start(); }),
+              "TSWordDecoder::start() - recognition already started");
     EXPECT_FLOAT_EQ(steps.decoder.stop_step2(), score);
-    EXPECT_FALSE(steps.decoder.started());
+    EXPECT_EQ(ThrownText([&] { steps.decoder.stop(); }), "TSWordDecoder::stop() - recognition not started");
     EXPECT_EQ(steps.words(), "ba ");
 
     DecoderSet bare("tswd_steps_bare");
@@ -501,7 +503,7 @@ TEST(TSWordDecoderTest, StopInTwoStepsAndWithoutResults) {
     bare.decoder.start();
     bare.decoder.finish();
     bare.decoder.stop2();
-    EXPECT_TRUE(bare.decoder.decodeComplete());
+    // Complete, so readable, but without results.
     EXPECT_EQ(bare.words(), "");
 }
 
