@@ -97,9 +97,6 @@ public:
     // User processor seconds since start, up to stop.
     float getUserTime() const;
 
-    bool started() const { return m_bStarted; }
-    bool decodeComplete() const { return m_bDecodeComplete; }
-
 private:
     NDistribution const& mainModels() const;
     float scale() const;

@@ -4,6 +4,7 @@
 #include "search/tsworddecoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -271,6 +272,20 @@ TEST(TSWordDecoderTest, FramesLoadFromParameterFiles) {
               "TSWordDecoder::loadData() - dimensions do not match (modeldim=2, framedim=3)");
     set.decoder.decode();
     EXPECT_EQ(set.words(), "aa ");
+    // With the channel estimate on, the file goes to the raw frames and its period to the others.
+    DecoderSet normalised("tswd_load_normalised");
+    normalised.decoder.setChannelNormalisation(Frame(0, 0), 1.0, 1.0, 0, 2, 3, true, true, false);
+    normalised.decoder.loadData(NString(path.c_str()));
+    normalised.decoder.decode();
+    EXPECT_EQ(normalised.words(), "aa ");
+    EXPECT_FLOAT_EQ(normalised.decoder.results().getFrameLen(), 0.01f);
+    EXPECT_DOUBLE_EQ(normalised.decoder.getChannelNormalisationWeight(), 1.0 + 3 + 8);
+    // Pushed frames take the period set for them.
+    DecoderSet pushed("tswd_load_pushed");
+    pushed.decoder.setFramePeriod100nsUnits(200000);
+    pushed.push("aa");
+    pushed.decoder.decode();
+    EXPECT_FLOAT_EQ(pushed.decoder.results().getFrameLen(), 0.02f);
     std::remove(path.c_str());
     std::remove(wide.c_str());
 }
@@ -476,9 +491,11 @@ TEST(TSWordDecoderTest, StopInTwoStepsAndWithoutResults) {
     steps.decoder.start();
     steps.decoder.finish();
     EXPECT_FLOAT_EQ(steps.decoder.stop_step1(), score);
-    EXPECT_TRUE(steps.decoder.started());
+    // Still started after the first step, no longer after the second.
+    EXPECT_EQ(ThrownText([&] { steps.decoder.start(); }),
+              "TSWordDecoder::start() - recognition already started");
     EXPECT_FLOAT_EQ(steps.decoder.stop_step2(), score);
-    EXPECT_FALSE(steps.decoder.started());
+    EXPECT_EQ(ThrownText([&] { steps.decoder.stop(); }), "TSWordDecoder::stop() - recognition not started");
     EXPECT_EQ(steps.words(), "ba ");
 
     DecoderSet bare("tswd_steps_bare");
@@ -486,7 +503,7 @@ TEST(TSWordDecoderTest, StopInTwoStepsAndWithoutResults) {
     bare.decoder.start();
     bare.decoder.finish();
     bare.decoder.stop2();
-    EXPECT_TRUE(bare.decoder.decodeComplete());
+    // Complete, so readable, but without results.
     EXPECT_EQ(bare.words(), "");
 }
 
@@ -551,4 +568,46 @@ TEST(TSWordDecoderTest, PartialTracebacksFeedTheResultsWhileTheDecodeRuns) {
         EXPECT_EQ(set.words(), "ab ab ");
         EXPECT_EQ(set.decoder.results().lastResolvedFrame(), 16u);
     }
+}
+
+TEST(TSWordDecoderTest, ComputeThrottleSleepsOnceEveryNFrames) {
+    // Each sleep gives the processor up once: the thread's voluntary context switches count them
+    // (a decode over a few frames does nothing else that blocks).
+    auto switches = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    };
+    auto sleepsOfOneDecode = [&switches](DecoderSet& set) {
+        set.decoder.start();
+        const long before = switches();
+        set.decoder.finish();
+        const long slept = switches() - before;
+        set.decoder.stop();
+        return slept;
+    };
+    // Sixteen frames; a sleep on the first frame and then on every N-th.
+    const struct {
+        unsigned frames;
+        long sleeps;
+    } cases[] = {{0, 0}, {1, 16}, {3, 6}, {5, 4}, {20, 1}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.frames);
+        DecoderSet set("tswd_throttle", "( ab | ba | aa ) ( ab | ba | aa )");
+        set.decoder.setComputeThrottle(c.frames, 50);
+        set.push("abab");
+        const long slept = sleepsOfOneDecode(set);
+        EXPECT_GE(slept, c.sleeps);
+        EXPECT_LE(slept, c.sleeps + 2);
+    }
+    // The countdown carries over: after sleeps on frames 1, 6, 11 and 16 the next decode sleeps
+    // on its frames 5, 10 and 15.
+    DecoderSet set("tswd_throttle_again", "( ab | ba | aa ) ( ab | ba | aa )");
+    set.decoder.setComputeThrottle(5, 50);
+    set.push("abab");
+    const long slept[2] = {sleepsOfOneDecode(set), sleepsOfOneDecode(set)};
+    EXPECT_GE(slept[0], 4);
+    EXPECT_LE(slept[0], 4 + 2);
+    EXPECT_GE(slept[1], 3);
+    EXPECT_LE(slept[1], 3 + 2);
 }
