@@ -9,8 +9,13 @@
 //
 //   vrdata_decode_choice [validation=VOICE,VOICE] [components=N] [bits=8|16] [beam=B]
 //                        [penalty=P] [noisy=1] [verbose=1] [set=DIR] [upto=N] [boundaries=1] [realign=0]
-//                        [pauseedge=N]
+//                        [pauseedge=N] [section=NAME [with=KEY=VALUE]...]
 // pauseedge=N gives the pause's first and last states N frames beside speech (0: equal thirds).
+// section=NAME decodes the validation voices through the configured decoder of that decode
+// section (`vrtool decode --section`, each with=KEY=VALUE a --set): "decode_commands" their clean
+// commands (share right), "decode_words" their sentences (word error rate), "decode" every
+// utterance through the phone loop (phone accuracy against the labels, pauses left out).
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +63,8 @@ struct Settings {
     bool verbose = false;
     bool boundaries = false;
     bool realign = true;  // realign each word's phones after the training on the labels
+    std::string section;  // a decode section to decode the validation voices through
+    std::vector<std::string> with;
 };
 
 bool Set(const std::string& argument, Settings& settings) {
@@ -92,6 +99,10 @@ bool Set(const std::string& argument, Settings& settings) {
         settings.realign = value != "0";
     else if (key == "boundaries")
         settings.boundaries = value != "0";
+    else if (key == "section")
+        settings.section = value;
+    else if (key == "with")
+        settings.with.push_back(value);
     else
         return false;
     return true;
@@ -245,6 +256,72 @@ int ReportBoundaries(const Settings& settings, const std::string& root, const st
 }
 
 // The models of the labels alone.
+// The labels' phones of a training utterance, pauses left out.
+std::string LabelPhones(const std::string& name) {
+    std::vector<OSAC::LabelSegment> labels;
+    std::string error, phones;
+    if (!OSAC::ReadLabels(g_set + "/audio/train/" + name + ".lab", &labels, &error))
+        return phones;
+    for (const OSAC::LabelSegment& label : labels)
+        if (label.phone != "sil")
+            phones += (phones.empty() ? "" : " ") + label.phone;
+    return phones;
+}
+
+// The validation utterances through a decode section: the names of the utterances and what each
+// should give (a command's or sentence's words, or the labels' phones for the first pass).
+int ReportSection(const Settings& settings, const std::string& root, const std::vector<std::string>& names,
+                  const std::vector<std::string>& expected, const std::vector<std::string>& speakers) {
+    std::vector<std::string> arguments{VRTOOL_PATH, "decode", "--config",  root + "/cfg/engine.cfg",
+                                       "--root",    root,     "--section", settings.section};
+    for (const std::string& with : settings.with)
+        arguments.insert(arguments.end(), {"--set", with});
+    for (const std::string& name : names)
+        arguments.push_back(g_set + "/audio/train/" + name + ".raw");
+    int status = 0;
+    std::string error;
+    // The decoder's processor time, from the finished child's usage.
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    const std::string output = ProgramOutput(arguments, status);
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto seconds = [](const rusage& u) {
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
+    double audio = 0.0;
+    for (const std::string& name : names)
+        audio += static_cast<double>(std::filesystem::file_size(g_set + "/audio/train/" + name + ".raw")) /
+                 32000.0;
+    std::printf("decode: %.2f s processor time for %.1f s of audio, real-time factor %.4f\n",
+                seconds(after) - seconds(before), audio, (seconds(after) - seconds(before)) / audio);
+    std::vector<OSAC::SDecodedFile> decoded;
+    if (status != 0 || !OSAC::ReadDecodeOutput(output, &decoded, &error) || decoded.size() != names.size()) {
+        std::fprintf(stderr, "vrdata_decode_choice: vrtool decode --section failed %s\n", error.c_str());
+        return 1;
+    }
+    Tally all;
+    unsigned right = 0;
+    std::map<std::string, Tally> bySpeaker;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::vector<std::string> reference = OSAC::SplitWords(expected[i]);
+        const OSAC::SWordAlignment a = OSAC::AlignWords(reference, OSAC::SplitWords(decoded[i].words));
+        all.add(a, reference.size());
+        bySpeaker[speakers[i].substr(0, speakers[i].find('/'))].add(a, reference.size());
+        right += Joined(decoded[i].words) == Joined(expected[i]) ? 1u : 0u;
+        if (settings.verbose && Joined(decoded[i].words) != Joined(expected[i]))
+            std::printf("%s %s\n  ref %s\n  got %s\n", names[i].c_str(), speakers[i].c_str(),
+                        expected[i].c_str(), decoded[i].words.c_str());
+    }
+    for (const auto& [speaker, tally] : bySpeaker)
+        std::printf("speaker %s: error rate %.1f %% of %u\n", speaker.c_str(), tally.wer(), tally.words);
+    std::printf("validation through %s: %u of %zu utterances right (%.1f %%), error rate %.1f %% of %u %s\n",
+                settings.section.c_str(), right, names.size(),
+                100.0 * right / static_cast<double>(names.size()), all.wer(), all.words,
+                settings.section == "decode" ? "phones" : "words");
+    return 0;
+}
+
 OSAC::SPhoneStateModels PlainTraining(const std::vector<std::string>& phones,
                                       const std::vector<OSAC::AlignedUtterance>& train,
                                       const Settings& settings) {
@@ -325,6 +402,29 @@ int Run(const Settings& settings) {
                                    true);
         if (settings.boundaries) {
             status = ReportBoundaries(settings, root, commands, commandSpeakers);
+            std::filesystem::remove_all(root);
+            return status;
+        }
+        if (!settings.section.empty()) {
+            std::vector<std::string> names, expected, speakers;
+            if (settings.section == "decode_commands") {
+                names = commands;
+                speakers = commandSpeakers;
+                for (const std::string& name : commands) {
+                    std::string text;
+                    status =
+                        OSAC::ReadText(g_set + "/audio/train/" + name + ".txt", &text, &error) ? status : 1;
+                    expected.push_back(Trimmed(text));
+                }
+            } else {
+                for (size_t i = 0; i < validation.size(); ++i) {
+                    names.push_back(validation[i].name);
+                    speakers.push_back(validation[i].speaker);
+                    expected.push_back(settings.section == "decode" ? LabelPhones(validation[i].name)
+                                                                    : references[i]);
+                }
+            }
+            status = status == 0 ? ReportSection(settings, root, names, expected, speakers) : status;
             std::filesystem::remove_all(root);
             return status;
         }

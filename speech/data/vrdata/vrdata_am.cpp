@@ -10,6 +10,7 @@
 #include "train/fixed_point_model_writer.h"
 #include "vrdata_boundaries.h"
 #include "vrdata_corpus.h"
+#include "vrdata_decode_sections.h"
 #include "vrdata_realign.h"
 
 namespace OSAC {
@@ -155,14 +156,14 @@ bool ReadAlignedFolder(const std::string& out, const std::string& folder,
 std::string AcousticModelSection() {
     return "[am]\n"
            "phoneset_file = $(NROOT)/am/phones.lst\n"
-           "prepassgmm_ofile =\n"
+           "prepassgmm_ofile = $(NROOT)/am/models.gmirb\n"
            "expansion = MONOPHONE\n"
            "gmm_file = $(NROOT)/am/models.gmirb\n"
            "hmm_file = $(NROOT)/am/hmms.txt\n"
            "cgp_file = $(NROOT)/am/rules.txt\n";
 }
 
-bool WriteAcousticModels(const std::string& out, std::string* error) {
+bool WriteAcousticModels(const std::string& out, std::vector<double>* featureMean, std::string* error) {
     std::vector<std::string> phones;
     std::vector<AlignedUtterance> train;
     if (!ReadPhoneList(out + "/lex/phones.lst", &phones, error) ||
@@ -172,6 +173,7 @@ bool WriteAcousticModels(const std::string& out, std::string* error) {
         *error = out + "/audio/train holds no utterances";
         return false;
     }
+    *featureMean = FeatureMean(train);
     return WriteModelFiles(out, TrainWithinWords(phones, train, TrainingOptions()), error);
 }
 

@@ -43,8 +43,8 @@ bool ReadAlignedFolder(const std::string& out, const std::string& folder,
 // The section "am" of OUT/cfg/engine.cfg.
 std::string AcousticModelSection();
 
-// Trains on OUT/audio/train and writes OUT/am/.
-bool WriteAcousticModels(const std::string& out, std::string* error);
+// Trains on OUT/audio/train and writes OUT/am/; `featureMean` gets the training frames' mean.
+bool WriteAcousticModels(const std::string& out, std::vector<double>* featureMean, std::string* error);
 
 // Eight components at most per state, every dimension's variances floored at 2 % of its variance
 // over all frames (at least 0.01), EM until it stops gaining; the pause's first state takes the

@@ -17,6 +17,7 @@
 
 #include "hangul_charset.h"
 #include "vrdata_am.h"
+#include "vrdata_decode_sections.h"
 #include "vrdata_detector.h"
 #include "vrdata_labels.h"
 #include "vrdata_lex.h"
@@ -252,14 +253,17 @@ bool WriteCorpus(const std::string& out, uint64_t seed, const CorpusSources& sou
 
 bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error) {
     std::string grammars;
+    std::vector<double> mean;
     return WriteCorpus(out, seed, sources, error) && WriteTtsSet(out, seed, sources, error) &&
            MakeFolder(out + "/cfg", error) && WriteFile(out + "/cfg/fe.cfg", FrontEndOptions(), error) &&
            WriteFile(out + "/cfg/sd.cfg", DetectorOptions(), error) && WriteLexicon(out, sources, error) &&
            MakeFolder(out + "/g2p", error) && MakeFolder(out + "/g2p/EN", error) &&
-           WriteEnglishG2p(out + "/g2p/EN", error) && WriteAcousticModels(out, error) &&
+           WriteEnglishG2p(out + "/g2p/EN", error) && WriteAcousticModels(out, &mean, error) &&
            GrammarSections(out, &grammars, error) &&
            WriteFile(out + "/cfg/engine.cfg",
-                     DetectorSections() + "\n" + AcousticModelSection() + "\n" + grammars, error) &&
+                     DetectorSections() + "\n" + AcousticModelSection() + "\n" + grammars + "\n" +
+                         DecodeSections(mean),
+                     error) &&
            WritePrecompiledGrammars(out, error);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,12 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "base/nconfig.h"
+#include "base/nerror_test_util.h"
 #include "base/nfile_test_util.h"
 #include "frontend/nfrmbuff.h"
 #include "models/ndistrloader.h"
 #include "models/nscache.h"
+#include "search/nrdecoder.h"
 #include "search/nsearch_test_util.h"
 #include "search/nshrtimesyncsearch.h"
+#include "vrdata_am.h"
+#include "vrdata_boundaries.h"
 #include "vrdata_decode_test_util.h"
 #include "vrdata_list_test_util.h"
 
@@ -161,67 +167,84 @@ std::vector<std::string> Decode(std::string const& section, std::vector<std::str
     return DecodeFiles(VRTOOL_PATH, kSet + "/cfg/engine.cfg", section, files);
 }
 
-TEST(VrdataDecode, HeldOutSpeakersSayTheCommandsRightAndTheFiguresArePrintedPerSpeaker) {
-    const std::string dir = kSet + "/audio/test/";
+// The command phrases of the data set, EUC-KR as the transcripts hold them.
+std::vector<std::string> Phrases() {
     std::vector<std::string> phrases;
-    {
-        std::istringstream in(ReadBytes(kSet + "/phrases.txt"));
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty())
-                phrases.push_back(line);
+    std::istringstream in(ReadBytes(kSet + "/phrases.txt"));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            phrases.push_back(line);
+    return phrases;
+}
+
+bool IsCommand(std::vector<std::string> const& phrases, std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    for (std::string p : phrases) {
+        p.erase(std::remove(p.begin(), p.end(), ' '), p.end());
+        if (p == text)
+            return true;
     }
-    ASSERT_EQ(phrases.size(), 9u);
-    auto isCommand = [&](std::string const& text) {
-        for (std::string const& p : phrases) {
-            std::string a = p, b = text;
-            a.erase(std::remove(a.begin(), a.end(), ' '), a.end());
-            b.erase(std::remove(b.begin(), b.end(), ' '), b.end());
-            if (a == b)
-                return true;
-        }
-        return false;
-    };
-    // Commands clean and in cleaning noise at 10 dB, sentences clean: by speaker.
-    // The commands must be right on 97 % of the clean utterances and 90 % of those at 10 dB; the
-    // free loop's word error rate on the clean sentences must stay at 20 % or below.
-    struct Group {
-        std::string section, label;
-        double floor, ceiling;  // utterances right, word error rate (per cent)
-        std::vector<std::string> files, references, speakers;
-    };
-    Group clean{"grammar_commands", "commands clean", 97.0, 100.0, {}, {}, {}};
-    Group noisy{"grammar_commands", "commands in cleaning noise at 10 dB", 90.0, 100.0, {}, {}, {}};
-    Group sentences{"grammar_words", "free-loop sentences clean", 0.0, 20.0, {}, {}, {}};
+    return false;
+}
+
+// Held-out utterances of one kind, with their transcripts and speakers.
+struct Group {
+    std::string section, label;
+    double floor, ceiling;  // utterances right, word error rate (per cent)
+    std::vector<std::string> files, references, speakers;
+};
+
+// Commands clean and in cleaning noise at 10 dB, sentences clean, of audio/test, by speaker. The
+// commands must be right on 97 % of the clean utterances and 90 % of those at 10 dB; `wer` is the
+// free loop's ceiling on the clean sentences' word error rate.
+std::vector<Group> HeldOutGroups(std::string const& commands, std::string const& words, double wer) {
+    const std::string dir = kSet + "/audio/test/";
+    const std::vector<std::string> phrases = Phrases();
+    EXPECT_EQ(phrases.size(), 9u);
+    std::vector<Group> groups{{commands, "commands clean", 97.0, 100.0, {}, {}, {}},
+                              {commands, "commands in cleaning noise at 10 dB", 90.0, 100.0, {}, {}, {}},
+                              {words, "free-loop sentences clean", 0.0, wer, {}, {}, {}}};
     for (ListEntry const& e : ReadList(dir)) {
         const std::string reference = ReadText(dir + e.name + ".txt");
         Group* group = nullptr;
-        if (isCommand(reference))
-            group = e.noise == "none" ? &clean : (e.noise == "cleaning" && e.snr == "10" ? &noisy : nullptr);
+        if (IsCommand(phrases, reference))
+            group = e.noise == "none" ? &groups[0]
+                                      : (e.noise == "cleaning" && e.snr == "10" ? &groups[1] : nullptr);
         else if (e.noise == "none")
-            group = &sentences;
+            group = &groups[2];
         if (group == nullptr)
             continue;
         group->files.push_back(dir + e.name + ".raw");
         group->references.push_back(reference);
         group->speakers.push_back(e.voice);
     }
-    for (Group* group : {&clean, &noisy, &sentences}) {
-        ASSERT_GE(group->files.size(), 9u) << group->label;
-        const std::vector<std::string> decoded = Decode(group->section, group->files);
-        Tally all;
-        std::map<std::string, Tally> bySpeaker;
-        for (size_t i = 0; i < decoded.size(); ++i) {
-            all.add(group->references[i], decoded[i]);
-            bySpeaker[group->speakers[i]].add(group->references[i], decoded[i]);
-        }
-        std::printf("%s: %u utterances, %.1f %% right, word error rate %.1f %%\n", group->label.c_str(),
-                    all.utterances, all.accuracy(), all.wer());
-        EXPECT_GE(all.accuracy(), group->floor) << group->label;
-        EXPECT_LE(all.wer(), group->ceiling) << group->label;
-        for (auto const& [speaker, tally] : bySpeaker)
-            std::printf("  %s: %u utterances, %.1f %% right, word error rate %.1f %%\n", speaker.c_str(),
-                        tally.utterances, tally.accuracy(), tally.wer());
+    for (Group const& group : groups)
+        EXPECT_GE(group.files.size(), 9u) << group.label;
+    return groups;
+}
+
+// Prints the group's figures, all and by speaker, and holds its floor and ceiling.
+void Score(Group const& group, std::vector<std::string> const& decoded, std::string const& how) {
+    ASSERT_EQ(decoded.size(), group.files.size());
+    Tally all;
+    std::map<std::string, Tally> bySpeaker;
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        all.add(group.references[i], decoded[i]);
+        bySpeaker[group.speakers[i]].add(group.references[i], decoded[i]);
     }
+    std::printf("%s%s: %u utterances, %.1f %% right, word error rate %.1f %%\n", group.label.c_str(),
+                how.c_str(), all.utterances, all.accuracy(), all.wer());
+    EXPECT_GE(all.accuracy(), group.floor) << group.label << how;
+    EXPECT_LE(all.wer(), group.ceiling) << group.label << how;
+    for (auto const& [speaker, tally] : bySpeaker)
+        std::printf("  %s: %u utterances, %.1f %% right, word error rate %.1f %%\n", speaker.c_str(),
+                    tally.utterances, tally.accuracy(), tally.wer());
+}
+
+TEST(VrdataDecode, HeldOutSpeakersSayTheCommandsRightAndTheFiguresArePrintedPerSpeaker) {
+    // The free loop's word error rate on the clean sentences must stay at 20 % or below.
+    for (Group const& group : HeldOutGroups("grammar_commands", "grammar_words", 20.0))
+        Score(group, Decode(group.section, group.files), "");
 }
 
 TEST(VrdataDecode, AudioWithoutItsTranscriptDecodesTheSame) {
@@ -238,6 +261,169 @@ TEST(VrdataDecode, AudioWithoutItsTranscriptDecodesTheSame) {
         EXPECT_EQ(Decode(section, bare), Decode(section, inPlace)) << section;
     for (std::string const& name : bare)
         std::remove(name.c_str());
+}
+
+// The prepass of a decode section as OUT/cfg/engine.cfg configures it.
+bool ConfiguredPrepass(std::string const& section) {
+    NConfig engine;
+    engine.load(NString((kSet + "/cfg/engine.cfg").c_str()), NString(kSet.c_str()));
+    return engine.section(NString(section.c_str())).bOpt(NString("prepass"));
+}
+
+// The three decode sections name their grammars, set up a decoder each, and carry as the
+// channel's prior the mean of the training frames (audio/train only), one value per coefficient.
+TEST(VrdataDecode, TheDecodeSectionsSetUpDecodersWithTheTrainingFramesMeanAsPrior) {
+    NConfig engine;
+    engine.load(NString((kSet + "/cfg/engine.cfg").c_str()), NString(kSet.c_str()));
+    std::vector<std::string> phones;
+    std::vector<OSAC::AlignedUtterance> train;
+    std::string error;
+    ASSERT_TRUE(OSAC::ReadPhoneList(kSet + "/am/phones.lst", &phones, &error)) << error;
+    ASSERT_TRUE(OSAC::ReadAlignedFolder(kSet, "train", phones, &train, &error)) << error;
+    std::vector<double> mean(39, 0.0);
+    double frames = 0;
+    for (OSAC::AlignedUtterance const& u : train) {
+        ASSERT_EQ(u.dimension, 39);
+        for (size_t at = 0; at < u.frames.frames.size(); ++at)
+            mean[at % 39] += u.frames.frames[at];
+        frames += static_cast<double>(u.frames.frames.size() / 39);
+    }
+    for (auto const& [section, grammar] :
+         std::vector<std::pair<std::string, std::string>>{{"decode", "grammar_phones"},
+                                                          {"decode_commands", "grammar_commands"},
+                                                          {"decode_words", "grammar_words"}}) {
+        SCOPED_TRACE(section);
+        NConfigSection const& decode = engine.section(NString(section.c_str()));
+        EXPECT_EQ(Text(decode.sOpt(NString("grammar"))), grammar);
+        std::istringstream values(Text(decode.sOpt(NString("prior_mean"))));
+        std::vector<double> prior;
+        for (std::string value; std::getline(values, value, ',');)
+            prior.push_back(std::stod(value));
+        ASSERT_EQ(prior.size(), 39u);
+        for (size_t d = 0; d < prior.size(); ++d)
+            EXPECT_NEAR(prior[d], mean[d] / frames, 1e-4 + 1e-5 * std::fabs(prior[d])) << d;
+        NRDecoder decoder;
+        EXPECT_EQ(ThrownText([&] { decoder.initialize(decode, engine, false, false); }), "<nothing thrown>");
+    }
+}
+
+// The configured decoders over the held-out speakers, with the prepass and reversed pass as
+// configured and switched the other way: the commands right on 97 % clean and 90 % at 10 dB, the
+// free loop's word error rate at 10 % at most, and the prepass's best path (its words and word
+// boundaries) the forward search's on 99 % of the utterances.
+TEST(VrdataDecode, ConfiguredDecodersReachTheTargetsOnTheHeldOutSpeakersWithAndWithoutThePrepass) {
+    const std::string engine = kSet + "/cfg/engine.cfg";
+    std::map<bool, std::vector<OSAC::SDecodedFile>> paths;
+    for (Group const& group : HeldOutGroups("decode_commands", "decode_words", 10.0)) {
+        const bool configured = ConfiguredPrepass(group.section);
+        for (bool prepass : {configured, !configured}) {
+            const std::vector<std::string> section{"--section", group.section, "--set",
+                                                   prepass ? "prepass=true" : "prepass=false"};
+            const std::vector<OSAC::SDecodedFile> decoded =
+                DecodeOutputs(VRTOOL_PATH, engine, section, group.files, {"--segments"});
+            std::vector<std::string> words;
+            for (OSAC::SDecodedFile const& d : decoded)
+                words.push_back(d.words);
+            Score(group, words,
+                  std::string(prepass ? ", prepass" : ", forward only") +
+                      (prepass == configured ? " (configured)" : ""));
+            paths[prepass].insert(paths[prepass].end(), decoded.begin(), decoded.end());
+        }
+    }
+    ASSERT_EQ(paths[true].size(), paths[false].size());
+    unsigned same = 0, sameWords = 0;
+    for (size_t i = 0; i < paths[true].size(); ++i) {
+        OSAC::SDecodedFile const& a = paths[true][i];
+        OSAC::SDecodedFile const& b = paths[false][i];
+        bool boundaries = a.segments.size() == b.segments.size();
+        for (size_t s = 0; boundaries && s < a.segments.size(); ++s)
+            boundaries = a.segments[s].start == b.segments[s].start &&
+                         a.segments[s].end == b.segments[s].end && a.segments[s].word == b.segments[s].word;
+        sameWords += a.words == b.words ? 1u : 0u;
+        same += a.words == b.words && boundaries ? 1u : 0u;
+    }
+    const double share = 100.0 * same / static_cast<double>(paths[true].size());
+    std::printf(
+        "prepass: best path the forward search's on %.1f %% of %zu utterances (words alone %.1f %%)\n", share,
+        paths[true].size(), 100.0 * sameWords / static_cast<double>(paths[true].size()));
+    EXPECT_GE(share, 99.0);
+}
+
+// The first pass: every held-out utterance through "decode", the phone loop, gives a phone string
+// whose accuracy against the alignment's phones (pauses left out) is 60 % or more clean; the
+// noisy utterances' figure is printed.
+TEST(VrdataDecode, TheFirstPassGivesThePhonesOfHeldOutSpeech) {
+    const std::string dir = kSet + "/audio/test/";
+    std::vector<std::string> files, references, kinds, speakers;
+    std::vector<bool> sentences;
+    const std::vector<std::string> phrases = Phrases();
+    for (ListEntry const& e : ReadList(dir)) {
+        std::vector<OSAC::LabelSegment> labels;
+        std::string error;
+        ASSERT_TRUE(OSAC::ReadLabels(dir + e.name + ".lab", &labels, &error)) << error;
+        std::string phones;
+        for (OSAC::LabelSegment const& label : labels)
+            if (label.phone != "sil")
+                phones += (phones.empty() ? "" : " ") + label.phone;
+        files.push_back(dir + e.name + ".raw");
+        references.push_back(phones);
+        kinds.push_back(e.noise == "none" ? "clean" : e.noise + " at " + e.snr + " dB");
+        sentences.push_back(!IsCommand(phrases, ReadText(dir + e.name + ".txt")));
+        speakers.push_back(e.voice);
+    }
+    ASSERT_GE(files.size(), 50u);
+    const std::vector<std::string> decoded =
+        DecodeSectionFiles(VRTOOL_PATH, kSet + "/cfg/engine.cfg", "decode", {}, files);
+    ASSERT_EQ(decoded.size(), files.size());
+    std::map<std::string, Tally> byKind, bySpeaker;
+    for (size_t i = 0; i < files.size(); ++i) {
+        byKind[kinds[i]].add(references[i], decoded[i]);
+        if (kinds[i] == "clean")
+            bySpeaker[speakers[i]].add(references[i], decoded[i]);
+        // The sentences alone: the commands' phrases are the training speech's most frequent.
+        if (kinds[i] == "clean" && sentences[i])
+            byKind["clean sentences"].add(references[i], decoded[i]);
+    }
+    for (auto const* table : {&byKind, &bySpeaker})
+        for (auto const& [name, tally] : *table)
+            std::printf("first pass, %s: %u utterances, phone accuracy %.1f %% of %u phones\n", name.c_str(),
+                        tally.utterances, 100.0 - tally.wer(), tally.words);
+    EXPECT_GE(100.0 - byKind["clean"].wer(), 60.0);
+}
+
+// The TTS set (OUT/audio/tts/, our own engine's voice, transcripts only): its commands through
+// "decode_commands" and its sentences through "decode_words", printed beside the held-out
+// speakers' figures; no floor is held on it.
+TEST(VrdataDecode, TheTtsSetIsDecodedByTheConfiguredDecoders) {
+    const std::string dir = kSet + "/audio/tts/";
+    std::ifstream list(dir + "list.txt");
+    if (!list)
+        GTEST_SKIP() << "no TTS set in " << dir;
+    const std::vector<std::string> phrases = Phrases();
+    Group commands{"decode_commands", "TTS set commands", 0.0, 100.0, {}, {}, {}};
+    Group sentences{"decode_words", "TTS set sentences", 0.0, 100.0, {}, {}, {}};
+    for (std::string line; std::getline(list, line);) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, '\t');)
+            fields.push_back(field);
+        if (fields.empty() || fields[0].empty())
+            continue;
+        // The voice with its speed and pitch.
+        std::string speaker;
+        for (size_t f = 1; f < fields.size() && f < 4; ++f)
+            speaker += (speaker.empty() ? "" : "/") + fields[f];
+        const std::string reference = ReadText(dir + fields[0] + ".txt");
+        Group& group = IsCommand(phrases, reference) ? commands : sentences;
+        group.files.push_back(dir + fields[0] + ".raw");
+        group.references.push_back(reference);
+        group.speakers.push_back(speaker);
+    }
+    for (Group const* group : {&commands, &sentences})
+        if (!group->files.empty())
+            Score(*group,
+                  DecodeSectionFiles(VRTOOL_PATH, kSet + "/cfg/engine.cfg", group->section, {}, group->files),
+                  "");
 }
 
 }  // namespace

@@ -29,13 +29,15 @@ struct Tally {
     double wer() const { return words == 0 ? 0.0 : 100.0 * errors / words; }
 };
 
-// Decodes the files in one call of `vrtool decode` with the engine configuration `config` and the
+// Decodes the files in one call of `vrtool decode` with the engine configuration `config`, the
+// section's arguments ("--grammar-section NAME" or "--section NAME [--set KEY=VALUE]...") and the
 // further options; what it printed per file, in order.
 inline std::vector<OSAC::SDecodedFile> DecodeOutputs(std::string const& vrtool, std::string const& config,
-                                                     std::string const& section,
+                                                     std::vector<std::string> const& section,
                                                      std::vector<std::string> const& files,
                                                      std::vector<std::string> const& options = {}) {
-    std::vector<std::string> arguments{vrtool, "decode", "--config", config, "--grammar-section", section};
+    std::vector<std::string> arguments{vrtool, "decode", "--config", config};
+    arguments.insert(arguments.end(), section.begin(), section.end());
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.insert(arguments.end(), files.begin(), files.end());
     int status = -1;
@@ -51,12 +53,37 @@ inline std::vector<OSAC::SDecodedFile> DecodeOutputs(std::string const& vrtool, 
     return decoded;
 }
 
+inline std::vector<OSAC::SDecodedFile> DecodeOutputs(std::string const& vrtool, std::string const& config,
+                                                     std::string const& grammarSection,
+                                                     std::vector<std::string> const& files,
+                                                     std::vector<std::string> const& options = {}) {
+    return DecodeOutputs(vrtool, config, std::vector<std::string>{"--grammar-section", grammarSection}, files,
+                         options);
+}
+
 // The words per file, in order.
 inline std::vector<std::string> DecodeFiles(std::string const& vrtool, std::string const& config,
-                                            std::string const& section,
+                                            std::vector<std::string> const& section,
                                             std::vector<std::string> const& files) {
     std::vector<std::string> words;
     for (OSAC::SDecodedFile const& d : DecodeOutputs(vrtool, config, section, files))
         words.push_back(d.words);
     return words;
+}
+
+inline std::vector<std::string> DecodeFiles(std::string const& vrtool, std::string const& config,
+                                            std::string const& grammarSection,
+                                            std::vector<std::string> const& files) {
+    return DecodeFiles(vrtool, config, std::vector<std::string>{"--grammar-section", grammarSection}, files);
+}
+
+// Through the configured decoder of a decode section, each KEY=VALUE replacing one of its keys.
+inline std::vector<std::string> DecodeSectionFiles(std::string const& vrtool, std::string const& config,
+                                                   std::string const& section,
+                                                   std::vector<std::string> const& sets,
+                                                   std::vector<std::string> const& files) {
+    std::vector<std::string> arguments{"--section", section};
+    for (std::string const& set : sets)
+        arguments.insert(arguments.end(), {"--set", set});
+    return DecodeFiles(vrtool, config, arguments, files);
 }

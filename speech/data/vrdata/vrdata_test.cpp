@@ -898,6 +898,29 @@ TEST(VrdataSet, UnseenVoicesInUnseenNoiseAreDetectedAndRecognised) {
         loop[0].wer(), loop[0].words, loop[1].wer(), loop[1].words);
     EXPECT_LE(loop[0].wer(), 20.0);
     EXPECT_LE(loop[1].wer(), 20.0);
+    // The same bare files through the configured decoders, with the prepass and reversed pass on
+    // and off: the commands right on 97 % clean and 90 % in the hum, the free loop's word error
+    // rate at 10 % at most.
+    const std::string engine = kSet + "/cfg/engine.cfg";
+    for (const char* prepass : {"prepass=false", "prepass=true"}) {
+        const std::vector<std::string> configured =
+            DecodeSectionFiles(VRTOOL_PATH, engine, "decode_commands", {prepass}, files);
+        const std::vector<std::string> configuredWords =
+            DecodeSectionFiles(VRTOOL_PATH, engine, "decode_words", {prepass}, sentences);
+        Tally said[2], loopSaid[2];
+        for (size_t at = 0; at < files.size(); ++at)
+            said[at % 2].add(phrases[(at / 2) % phrases.size()], configured[at]);
+        for (size_t at = 0; at < sentences.size(); ++at)
+            loopSaid[at % 2].add(references[(at / 2) % references.size()], configuredWords[at]);
+        std::printf(
+            "configured decoders, %s, voices never seen: commands %.1f %% right clean, %.1f %% in the hum; "
+            "free-loop word error rate %.1f %% clean, %.1f %% in the hum\n",
+            prepass, said[0].accuracy(), said[1].accuracy(), loopSaid[0].wer(), loopSaid[1].wer());
+        EXPECT_GE(said[0].accuracy(), 97.0) << prepass;
+        EXPECT_GE(said[1].accuracy(), 90.0) << prepass;
+        EXPECT_LE(loopSaid[0].wer(), 10.0) << prepass;
+        EXPECT_LE(loopSaid[1].wer(), 10.0) << prepass;
+    }
     for (const std::vector<std::string>* list : {&files, &sentences})
         for (const std::string& name : *list)
             std::remove(name.c_str());

@@ -2,10 +2,10 @@
 
 #include "base/nerror.h"
 
-NGrammarSection::NGrammarSection(NConfig& config, NString const& name)
+NGrammarSection::NGrammarSection(NConfig const& config, NString const& name, bool shareModels)
     : m_name(name), m_fWordPenalty(0.0f), m_fLMScale(1.0f), m_nHistories(0), m_bHasGrammar(false) {
     NConfigSection const& grammar = config.section(name);
-    m_models.initialize(config.section(grammar.sOpt(NString("acoustic_models"))), true);
+    m_models.initialize(config.section(grammar.sOpt(NString("acoustic_models"))), shareModels);
     NConfigSection const& words = config.section(grammar.sOpt(NString("dictionary")));
     m_dictionary.loadPhoneSet(words.sOpt(NString("phoneset_file")));
     m_dictionary.loadDictionary(words.sOpt(NString("dict_file")));

@@ -10,10 +10,14 @@
 #include "networks/tsrecognitionnetwork.h"
 
 struct BuilderInputs {
-    // Words "ab", "ba", "aa" and "sil" unless given; lines "word TAB phones", sorted.
+    // Words "ab", "ba", "aa" and "sil" unless given; lines "word TAB phones", sorted. A model
+    // text in `gmm` replaces the fixture's mixtures.
     explicit BuilderInputs(std::string const& tag, bool prepass = false,
-                           std::string const& words = "aa\ta a\nab\ta b\nba\tb a\nsil\tsil\n")
+                           std::string const& words = "aa\ta a\nab\ta b\nba\tb a\nsil\tsil\n",
+                           std::string const& gmm = "")
         : files(tag) {
+        if (!gmm.empty())
+            files.files["gmm"] = gmm;
         NConfigSection section = files.section(prepass ? "gmm" : "");
         // The files' rules are monophones.
         section.setOpt("expansion", "MONOPHONE");

@@ -322,7 +322,8 @@ void NSHRTimeSyncSearch::stop() {
         m_bRunning = false;
         throw;
     }
-    if (m_bReleaseHistories)
+    // A lattice search releases its records once its lattice has been built from them.
+    if (m_bReleaseHistories && !lattice())
         releaseStorage();
     m_bComplete = true;
     m_bRunning = false;
@@ -336,6 +337,8 @@ void NSHRTimeSyncSearch::stop2() {
 }
 
 void NSHRTimeSyncSearch::releaseStorage() {
+    // Nothing is left to build a lattice from.
+    m_nFinalHistory = 0;
     m_historyList->reset();
     m_historyList->resize(0);
     m_multiHistories.reset();

@@ -84,6 +84,7 @@ void NSHRTimeSyncSearch::getCurrentTheoryScores(NCompletionVector& completion) c
         completion[used++] = static_cast<unsigned short>(std::min(distance, 32767));
     }
     writeRun();
-    if (m_nStateCount - used > m_nStateCount / 4)
-        completion.resize(used);
+    // Exactly the entries written: a reader decodes every entry, so spare ones at the end would
+    // count as states and the vector would be refused as overfull.
+    completion.resize(used);
 }

@@ -42,5 +42,8 @@ NFLogProbNetwork<NHistoryRecord> const& NSHRTimeSyncSearch::multiPath(int const&
                              list[top.history].score - list[q].score + (pointers[k].score - b));
         }
     }
+    // A lattice search kept its records past the stop for this.
+    if (m_bReleaseHistories)
+        releaseStorage();
     return m_lattice;
 }

@@ -280,6 +280,15 @@ TEST_F(TimeSyncSearch, LatticeSearchBuildsAWordEndLatticeAroundTheBestPath) {
     Configured(narrow, models, network, kWide)->enableLatticeDecoding(3);
     Decode(narrow, models);
     EXPECT_LE(narrow.multiPath(0).numNodes(), nodes);
+    // Records released at stop: a lattice search keeps them until its lattice is built.
+    NSHRTimeSyncSearch released;
+    released.configure(&models, &network, kWide, 0, 4, true);
+    released.enableLatticeDecoding(3);
+    Decode(released, models);
+    EXPECT_GT(released.historyList().size(), 0u);
+    EXPECT_EQ(released.multiPath(20).numNodes(), nodes);
+    EXPECT_EQ(released.historyList().size(), 0u);
+    EXPECT_EQ(released.multiPath(20).numNodes(), nodes);
 }
 
 TEST_F(TimeSyncSearch, CompletionVectorsPackRunsAndPruneOtherPasses) {
@@ -356,8 +365,7 @@ TEST_F(TimeSyncSearch, CompletionVectorsPackRunsAndPruneOtherPasses) {
         pass.processFrame(TableModels::Frame(1), estimate, margin);
         NCompletionVector after;
         pass.getCurrentTheoryScores(after);
-        // A vector that saves too little keeps its full size: only the entries covering the
-        // states count.
+        // The vector holds exactly the entries covering the states, so another pass takes it.
         unsigned int active = 0;
         for (unsigned int i = 0, covered = 0; i < after.size() && covered < after.stateCount; ++i) {
             const bool run = (after[i] & 0x8000u) != 0;
@@ -365,6 +373,12 @@ TEST_F(TimeSyncSearch, CompletionVectorsPackRunsAndPruneOtherPasses) {
             active += run ? 0u : 1u;
         }
         EXPECT_EQ(active, survivors);
+        NSHRTimeSyncSearch other;
+        other.configure(&two, &small, 100, 0, 4, false);
+        other.start();
+        other.processFrame(TableModels::Frame(0), NCompletionVector(), 0);
+        EXPECT_EQ(ThrownText([&] { other.processFrame(TableModels::Frame(1), after, 100); }),
+                  "<nothing thrown>");
     }
 }
 

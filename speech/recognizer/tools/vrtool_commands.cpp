@@ -64,13 +64,14 @@ VrtoolCommand const kCommands[] = {
      "network text",
      VrtoolRecnet},
     {"decode",
-     "--config ENGINE.cfg --grammar-section NAME [--root DIR] [--grammar TEXT] [--segments] [--nbest N] "
-     "[--lattice DIR] FILE...",
+     "--config ENGINE.cfg (--grammar-section NAME [--grammar TEXT] | --section NAME [--set KEY=VALUE]...) "
+     "[--root DIR] [--segments] [--nbest N] [--lattice DIR] FILE...",
      "each .raw audio file (through the section \"acanal\") or .htk feature file searched over the section's "
-     "recognition network (or that of TEXT) with the beam of the section \"search\": one \"FILE TAB words\" "
-     "line per file, followed by its \"seg START END WORD\" lines, its \"nbest RANK SCORE TAB words\" lines "
-     "and "
-     "its lattices DIR/NAME.lat and DIR/NAME.nbest.lat when asked",
+     "recognition network (or that of TEXT) with the beam of the section \"search\", or through the "
+     "configured decoder of the decode section NAME (each --set replacing one of its keys), one file after "
+     "another as the engine runs them: one \"FILE TAB words\" line per file, followed by its \"seg START END "
+     "WORD\" lines, its \"nbest RANK SCORE TAB words\" lines and its lattices DIR/NAME.lat and "
+     "DIR/NAME.nbest.lat when asked",
      VrtoolDecode},
     {"latstr", "encode [--scale S] IN.lat OUT.cls | decode IN.cls OUT.lat",
      "a lattice file read at scale S (default 1024) turned into its compact lattice string, or a compact "

@@ -2,6 +2,7 @@
 // recognition network of one grammar section, one "file TAB words" line per file, followed on
 // request by the file's word segments, N best word sequences and word lattices. The beam comes
 // from the engine's "search" section, so that what is measured is what the data set configures.
+// With --section the files go through the configured decoder of a decode section instead.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "tools/vrtool_audio.h"
 #include "tools/vrtool_commands.h"
 #include "tools/vrtool_decode_results.h"
+#include "tools/vrtool_decode_section.h"
 #include "tools/vrtool_engine.h"
 
 namespace {
@@ -31,7 +33,19 @@ struct DecodeArguments {
     bool hasGrammar = false;
     std::vector<std::string> files;
     VrtoolDecodeOutputs outputs;
+    // The configured decoder's section and its replaced keys.
+    std::string decodeSection;
+    std::vector<std::pair<std::string, std::string>> sets;
 };
+
+// KEY=VALUE with a key that is not empty.
+bool Assignment(std::string const& text, std::vector<std::pair<std::string, std::string>>& sets) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0)
+        return false;
+    sets.push_back({text.substr(0, equals), text.substr(equals + 1)});
+    return true;
+}
 
 // A count of 1 or more, all digits.
 bool Count(char const* text, unsigned int& out) {
@@ -50,7 +64,12 @@ bool Parse(int argc, char** argv, DecodeArguments& out) {
             out.config = argv[++i];
         else if (option == "--grammar-section" && hasValue)
             out.section = argv[++i];
-        else if (option == "--root" && hasValue)
+        else if (option == "--section" && hasValue)
+            out.decodeSection = argv[++i];
+        else if (option == "--set" && hasValue) {
+            if (!Assignment(argv[++i], out.sets))
+                return false;
+        } else if (option == "--root" && hasValue)
             out.root = argv[++i];
         else if (option == "--segments")
             out.outputs.segments = true;
@@ -67,7 +86,12 @@ bool Parse(int argc, char** argv, DecodeArguments& out) {
         else
             return false;
     }
-    return !out.config.empty() && !out.section.empty() && !out.files.empty();
+    // One form or the other: a grammar section with an optional grammar, or a decode section
+    // with optional replaced keys.
+    const bool configured = !out.decodeSection.empty();
+    if (configured ? !out.section.empty() || out.hasGrammar : !out.sets.empty())
+        return false;
+    return !out.config.empty() && (configured || !out.section.empty()) && !out.files.empty();
 }
 
 // The words of the best path: each record's marker read through the dictionary; markers
@@ -88,6 +112,9 @@ int VrtoolDecode(int argc, char** argv) {
     DecodeArguments arguments;
     if (!Parse(argc, argv, arguments))
         return VrtoolCommandUsage("decode");
+    if (!arguments.decodeSection.empty())
+        return VrtoolDecodeSection({arguments.config, arguments.root, arguments.decodeSection, arguments.sets,
+                                    arguments.files, arguments.outputs});
     NConfig engine;
     VrtoolLoadEngine(engine, arguments.config, arguments.root);
     const NGrammarSection section(engine, NString(arguments.section.c_str()));

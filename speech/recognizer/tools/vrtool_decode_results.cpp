@@ -45,6 +45,17 @@ void VrtoolCheckLatticeDir(std::string const& dir) {
         Error::chuck("decode - the lattice folder %s is not a folder that can be written", dir.c_str());
 }
 
+std::string VrtoolResultWords(NDecoderResults& results) {
+    std::string words;
+    NSegmentation const& segments = results.getWordSegmentation();
+    for (auto* p = segments.firstElement(); p != nullptr; p = p->m_pNext) {
+        const std::string word = Bytes(results.lookupWord(p->m_tValue.label));
+        if (Printed(word))
+            words += (words.empty() ? "" : " ") + word;
+    }
+    return words;
+}
+
 void VrtoolDecodeResults(NDecoderResults& results, VrtoolDecodeOutputs const& outputs,
                          std::string const& file, std::string& output) {
     if (outputs.segments) {

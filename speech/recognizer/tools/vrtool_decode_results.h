@@ -17,6 +17,9 @@ struct VrtoolDecodeOutputs {
 // Refuses a lattice folder that is missing or cannot be written, before anything is decoded.
 void VrtoolCheckLatticeDir(std::string const& dir);
 
+// The words of the best path joined by blanks, pauses and word-less ends left out.
+std::string VrtoolResultWords(NDecoderResults& results);
+
 // Appends the "seg" and "nbest" lines of one file and writes its lattices as DIR/NAME.lat (the
 // best path) and DIR/NAME.nbest.lat (the search's lattice), NAME the audio file's name without
 // folder and extension.

@@ -1542,3 +1542,122 @@ TEST(VrtoolTest, LatstrTurnsDecodedLatticesIntoCompactStringsAndBackByteForByte)
     std::remove((lattices + "/two.lat.cls").c_str());
     EXPECT_EQ(rmdir(lattices.c_str()), 0);
 }
+
+namespace {
+
+// The decode files with a decode section over the grammar section: every key, no prepass.
+struct ConfiguredDecodeFiles : DecodeFiles {
+    ConfiguredDecodeFiles() {
+        WriteBytes(path("engine.cfg"), ReadBytes(path("engine.cfg")) + kDecodeSection);
+    }
+    static constexpr char const* kDecodeSection =
+        "[decode]\ngrammar = grammar\ninit_histsize = 1000\ntraceback_interval = 0\nnbestsize = 3\n"
+        "nbesttries = 10\nprune_margin = 1000.0\nfree_histmem = false\nprepass = false\npostmin = false\n"
+        "revprune = 1000.0\ncombprune = 1000.0\nlatprune = 1000.0\nprior_mean = 0.5,-0.25,1\n"
+        "prior_weight = 10.0\ncount_decay = 0.99\nstatic_start = 0\nstatic_num = 1\nfirst_pass_frames = 3\n"
+        "initial_first_pass_frames = 5\nupdate_in_second_pass = true\nupdate_from_start_again = true\n"
+        "recnorm = false\n";
+};
+
+// The lines of a run without its "nbest" lines, whose scores are the searches' own.
+std::vector<std::string> WordsAndSegments(std::string const& output) {
+    std::vector<std::string> kept;
+    for (std::string const& line : Lines(output))
+        if (line.rfind("nbest ", 0) != 0)
+            kept.push_back(line);
+    return kept;
+}
+
+}  // namespace
+
+TEST(VrtoolTest, DecodeThroughADecodeSectionPrintsWhatTheGrammarSectionFormPrints) {
+    ConfiguredDecodeFiles files;
+    const std::string three = files.features("three.htk", 3), two = files.features("two.htk", 2);
+    WriteBytes(files.path("empty.htk"), "");
+    const std::vector<std::string> inputs{three, two, files.path("empty.htk"), three};
+    // The section as it stands and with single keys replaced for the run: a narrower beam, a
+    // first pass of every frame, partial tracebacks with histories released.
+    const std::vector<std::vector<std::string>> forms = {
+        {"--section", "decode"},
+        {"--section", "decode", "--set", "prune_margin=200", "--set", "first_pass_frames=0"},
+        {"--section", "decode", "--set", "initial_first_pass_frames=100", "--set", "traceback_interval=5",
+         "--set", "free_histmem=true"},
+    };
+    for (bool outputs : {false, true}) {
+        std::vector<std::string> extra;
+        if (outputs)
+            extra = {"--segments", "--nbest", "2"};
+        std::vector<std::string> plain{"--grammar-section", "grammar"};
+        plain.insert(plain.end(), extra.begin(), extra.end());
+        plain.insert(plain.end(), inputs.begin(), inputs.end());
+        const ToolRun expected = files.decode(plain);
+        ASSERT_EQ(expected.nStatus, 0) << expected.sError;
+        for (std::vector<std::string> form : forms) {
+            SCOPED_TRACE(form.size());
+            form.insert(form.end(), extra.begin(), extra.end());
+            form.insert(form.end(), inputs.begin(), inputs.end());
+            const ToolRun run = files.decode(form);
+            ASSERT_EQ(run.nStatus, 0) << run.sError;
+            EXPECT_EQ(run.sError, "");
+            EXPECT_EQ(WordsAndSegments(run.sOutput), WordsAndSegments(expected.sOutput));
+            if (outputs) {
+                EXPECT_NE(run.sOutput.find("nbest 1 "), std::string::npos) << run.sOutput;
+            }
+        }
+    }
+    const std::string lattices = files.path("section_lattices");
+    ASSERT_EQ(mkdir(lattices.c_str(), 0700), 0);
+    ASSERT_EQ(files.decode({"--section", "decode", "--lattice", lattices, three}).nStatus, 0);
+    for (char const* name : {"three.lat", "three.nbest.lat"}) {
+        NHTKNetwork lattice;
+        lattice.setScale(1024.0f);
+        lattice.read(NString((lattices + "/" + name).c_str()));
+        EXPECT_GE(lattice.numNodes(), 3u) << name;
+        std::remove((lattices + "/" + name).c_str());
+    }
+    rmdir(lattices.c_str());
+}
+
+TEST(VrtoolTest, DecodeThroughADecodeSectionRefusesItsConfigurationBeforeReadingAnyFile) {
+    ConfiguredDecodeFiles files;
+    const std::string one = files.features("one.htk", 1);
+    // Calls that mix the two forms or set nothing are bad calls.
+    for (std::vector<std::string> const& arguments :
+         {std::vector<std::string>{"--section", "decode", "--grammar-section", "grammar", one},
+          {"--section", "decode", "--grammar", "a", one},
+          {"--grammar-section", "grammar", "--set", "prepass=true", one},
+          {"--section", "decode", "--set", "prepass", one},
+          {"--section", "decode", "--set", "=true", one},
+          {"--section", "decode"}}) {
+        const ToolRun run = files.decode(arguments);
+        EXPECT_EQ(run.nStatus, 2) << arguments[2];
+        EXPECT_EQ(run.sOutput, "") << arguments[2];
+    }
+    // A missing file comes after the configuration: what is refused is the configuration.
+    const std::string missing = files.path("missing.htk");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--set", "prior_mean=1,2", missing}, "TalRec: incorrect dimensions 2 for prior mean (should be 3)"},
+        {{"--set", "prior_mean=1,2,y", missing}, "TalRec: cannot parse float from prior mean value"},
+        {{"--set", "prepass=true", missing},
+         "TSWordDecoder::enablePrepass() - no prepass acoustic models available in acoustic models"},
+        {{"--set", "recnorm=maybe", missing},
+         "NConfigSection::bOpt() - Cannot extract bool from 'maybe' option decode.recnorm"},
+        {{"--set", "beam=400", missing}, "decode - --set beam: the section decode has no key beam"},
+        {{"--set", "prune_margin=-5", missing}, "TSWordDecoder::setPruneMargin() - prune margin must be +ve"},
+        {{missing}, "NFile::open() - file DIR/missing.htk failed to open (mode r)"},
+    };
+    for (auto const& c : cases) {
+        std::vector<std::string> arguments{"--section", "decode"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ToolRun run = files.decode(arguments);
+        EXPECT_EQ(run.nStatus, 1) << c.message;
+        EXPECT_EQ(run.sOutput, "") << c.message;
+        EXPECT_EQ(run.sError, "vrtool decode: " + c.message + "\n");
+    }
+    const ToolRun noSection = files.decode({"--section", "nosuch", one});
+    EXPECT_EQ(noSection.nStatus, 1);
+    EXPECT_EQ(noSection.sError, "vrtool decode: NConfigSection::section() - Section 'nosuch' not found\n");
+}

@@ -1,0 +1,19 @@
+#pragma once
+// `vrtool decode --section`: the files through the configured decoder of one decode section of
+// the engine configuration, as the engine runs it, with single keys replaced for the run.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/vrtool_decode_results.h"
+
+struct VrtoolSectionDecode {
+    std::string config, root, section;
+    // KEY, VALUE of each --set, in order.
+    std::vector<std::pair<std::string, std::string>> sets;
+    std::vector<std::string> files;
+    VrtoolDecodeOutputs outputs;
+};
+
+// The decoder is set up before any file is read: a refused configuration prints nothing.
+int VrtoolDecodeSection(VrtoolSectionDecode const& run);
