@@ -1,8 +1,8 @@
 // Intelligibility proxy: the mel-cepstral distance between the spectral envelopes of two renderings
 // of a text. Each raw 16 kHz mono s16le file gives one envelope cepstrum c1 .. c12 per speech frame
-// (tts_envelope.h: harmonics smoothed away, so the voice's pitch does not count, nor its level);
-// dynamic time warping pairs the frames, and the distance is the weighted mean over the path of
-// (10 / ln 10) sqrt(2 sum (c_a - c_b)^2), in dB.
+// (tts_envelope.h: the harmonics smoothed away, so the figure follows the vocal tract more than the
+// pitch, and the level left out); dynamic time warping pairs the frames, and the distance is the
+// weighted mean over the path of (10 / ln 10) sqrt(2 sum (c_a - c_b)^2), in dB.
 //
 //   tts_mcd A.raw B.raw             one pair
 //   tts_mcd --pairs LIST.txt        "NAME A.raw B.raw" a line: each pair's figure, then the median
