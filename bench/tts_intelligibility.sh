@@ -8,7 +8,8 @@
 # the engine's own pitch. The engine's pitch is its prompt's median F0 (tts_mcd --pitch); the
 # reference is the rendering of the pitch grid 60, 65 .. 95, 99 whose median F0 lies nearest.
 #
-# The tool's calibration, in voices used for nothing else (ko+m6 and ko+Mike): one voice at two
+# The tool's calibration, in voices used for nothing else (ko+m6 and ko+Mike): one rendering
+# against itself 5 ms later (the frames fall elsewhere on the speech), one voice at two
 # pitches of one text, both at or under 50 (espeak-ng raises a voice's formants with its pitch
 # above 50, so 99 against 60 is a different vocal tract too: printed beside), the two voices on
 # one text, and the two voices on different texts (each prompt against the next one).
@@ -90,11 +91,20 @@ figure() {
     "$mcd" --pairs "$work/$2.txt" | tail -1
 }
 
+# The take of ko+m6 at 99 without its first 80 samples.
+shifted=$work/ko+m6-99-later
+mkdir -p "$shifted"
+for raw in "$(take ko+m6 99)"/*.raw; do
+    tail -c +161 "$raw" >"$shifted/$(basename "$raw")"
+done
+
+pairs shift "$(take ko+m6 99)" "$shifted"
 pairs pitch-m6 "$(take ko+m6 50)" "$(take ko+m6 20)"
 pairs pitch-mike "$(take ko+Mike 50)" "$(take ko+Mike 20)"
 pairs raise-m6 "$(take ko+m6 99)" "$(take ko+m6 60)"
 pairs voices "$(take ko+m6 99)" "$(take ko+Mike 99)"
 pairs texts "$(take ko+m6 99)" "$(take ko+Mike 99)" next
+figure "calibration: ko+m6 against itself 5 ms later (small)" shift
 figure "calibration: ko+m6 at pitch 50 against 20, same text (small)" pitch-m6
 figure "calibration: ko+Mike at pitch 50 against 20, same text (small)" pitch-mike
 figure "calibration: ko+m6 at pitch 99 against 60, same text (the pitch with espeak-ng's formant raise)" raise-m6
