@@ -30,7 +30,8 @@
 # --seed N        seed of all noise of the run (default 1)
 # --limit S       simulated seconds before the run ends, 0 for none; default "auto": ten times
 #                 the room's lower bound of the cleaning time (at least 600 s), so that a run
-#                 ends by itself, charging on the dock (or at plan complete with --no-app)
+#                 ends by itself, charging on the dock (or at plan complete with --no-app); a
+#                 charge in the middle of the run (the robot leaves the dock again) is not counted
 # --frames        keep each ceiling camera frame's luma as DIR/frames/NNNNNN.pgm
 # --sound T,DIST,BEARING,FILE[,DB]
 #                 play FILE (a 16 kHz mono 16-bit WAV) from simulated time T at a point DIST m from

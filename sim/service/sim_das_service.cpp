@@ -388,7 +388,9 @@ void CSimDasService::Tick(int64_t sequence) {
     }
     if (m_oWorld.HasFallen()) {
         EndRun("fall");
-    } else if (m_dTimeLimit > 0.0 && m_oWorld.Ticks() * CSimWorld::TICK_SECONDS >= m_dTimeLimit - 1e-9) {
+    } else if (m_dTimeLimit > 0.0 &&
+               m_oWorld.Ticks() * CSimWorld::TICK_SECONDS - m_sFacts.m_dRechargeSeconds >=
+                   m_dTimeLimit - 1e-9) {
         EndRun("time limit");
     }
 }

@@ -22,6 +22,8 @@
 //                      clock, scaled, for a run that people or peers on the wall clock join  0
 //   "TIME_LIMIT"       simulated seconds; 0: none;     600
 //                      "auto": 10 x the room's lower bound of the cleaning time, at least 600
+//                      A charge on the dock that the robot left again does not count: the
+//                      limit bounds the run's work, as its time ratios do.
 //   "OUTPUT_FOLDER"    robot path of the run's files   "/usr/data/sim"
 //   "DOCKED_END"       when a robot that left the dock and docked again ends the run:
 //                      "contacts" once on them, "charging" once it also reports charging (or

@@ -455,7 +455,8 @@ protected:
         CSimDasRequest planner("/Probe");
         for (m_nPackets = 0; NextSensor(&sensor, nullptr, 8000); ++m_nPackets) {
             const int n = m_nPackets;
-            ASSERT_LT(n, kLimitPackets + 100) << "the run never ended";
+            // The time limit does not count the charge.
+            ASSERT_LT(n, kLimitPackets + kLeave + 100) << "the run never ended";
             // The homing plan of the charge ends first; the cleaning plan once, then its homing.
             if (n == 90 || n == kPlanComplete || n == kPlanComplete + 100) {
                 ASSERT_EQ(
@@ -495,11 +496,13 @@ TEST_F(SimDasRecharge, AChargeInTheMiddleOfTheRunIsNotCleaningTime) {
     EXPECT_EQ(0, Stop());
 }
 
-// Having docked once does not make a run that ends elsewhere a docked one.
+// Having docked once does not make a run that ends elsewhere a docked one; its time limit
+// leaves the charge out, as its time ratio does.
 TEST_F(SimDasRecharge, ARobotThatChargesAndNeverComesBackIsNotDocked) {
     ASSERT_NO_FATAL_FAILURE(Drive(false));
     EXPECT_EQ("time limit\n", ReadText(Output("done")));
     EXPECT_EQ("false", JsonValue(m_strSummary, "docked"));
+    EXPECT_NEAR(Figure("sim_seconds"), kLimitPackets / 50 + Figure("recharge_seconds"), 0.1);
     EXPECT_NEAR(Figure("time_ratio"),
                 (Figure("sim_seconds") - Figure("recharge_seconds")) / Figure("t_lb_seconds"), 0.01);
     EXPECT_EQ(0, Stop());

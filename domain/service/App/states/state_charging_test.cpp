@@ -104,6 +104,42 @@ TEST_F(ChargingTest, AFullBatteryResumesTheInterruptedRunOrDarkensTheDisplay) {
     }
 }
 
+// A dock-level battery while cleaning sends the robot home and marks the run for continuing,
+// a run that is itself a continuation as well (its plan still holds floor to clean): the full
+// battery then backs off the dock to go on. Only spot cleaning is not continued.
+TEST_F(ChargingTest, EveryLowBatteryHomingOfACleaningRunIsContinuedAfterTheCharge) {
+    struct Case {
+        int nPlanning;
+        int nRecleaningBefore;  // 2: the run was continued after an earlier charge
+        int nRecleaningAfter;
+        const char* pcStateWhenFull;
+    };
+    for (const Case& c :
+         {Case{eMODE_PLANNING_SB, 0, 1, "BACKMOVING"}, Case{eMODE_PLANNING_ZZ, 0, 1, "BACKMOVING"},
+          Case{eMODE_PLANNING_SB, 2, 1, "BACKMOVING"}, Case{eMODE_PLANNING_ZZ, 2, 1, "BACKMOVING"},
+          Case{eMODE_PLANNING_SPOT, 0, 0, "CHARGING"}}) {
+        SCOPED_TRACE(::testing::Message() << c.nPlanning << " " << c.nRecleaningBefore);
+        Enter(eAPPSTATE_WORKING, 0);
+        CRobotDataManager* d = AStateApp::m_poRobotDataManager;
+        d->SetModePlanning(static_cast<signed char>(c.nPlanning));
+        d->SetAutoRecleaning(static_cast<signed char>(c.nRecleaningBefore));
+        DeliverNotice(eROBOEVENT_NOTICE_BATTERY_LEVEL, 0, 3);
+        EXPECT_EQ(State(), "HOMING");
+        EXPECT_EQ(d->GetAutoRecleaning(), c.nRecleaningAfter);
+        // Home on the contacts, then charged full.
+        DeliverNotice(eROBOEVENT_NOTICE_CHARGER_CONTACT, 1, 3);
+        EXPECT_EQ(State(), "CHARGING");
+        DeliverNotice(eROBOEVENT_NOTICE_BATTERY_LEVEL, 1, 6);
+        Take("/Event");
+        DeliverNotice(eROBOEVENT_NOTICE_CHARGER_CONTACT, 3, 7);
+        EXPECT_EQ(State(), c.pcStateWhenFull);
+        if (c.nRecleaningAfter == 1) {
+            EXPECT_EQ(BackMovingKind(), 4);
+        }
+        TearDown();
+    }
+}
+
 TEST_F(ChargingTest, ThePowerSwitchOffRepeatsItsWarningAndHoldsEveryCommand) {
     EnterCharging();
     DeliverNotice(eROBOEVENT_NOTICE_CHARGER_CONTACT, 2);

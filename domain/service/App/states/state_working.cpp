@@ -309,9 +309,10 @@ int CStateWorking::HandleNoticeBatteryLevel(EventRobotState_t* payload) {
     if (nOld > 3 && nNew == 3) {
         printf("\n*** Dock Level Battery ***\n");
         const int nPlanning = d->GetModePlanning();
-        if (d->GetAutoRecleaning() == 0 &&
+        if (d->GetAutoRecleaning() != 1 &&
             (nPlanning == eMODE_PLANNING_SB || nPlanning == eMODE_PLANNING_ZZ)) {
-            // The run is to be continued after charging.
+            // The run is to be continued after charging, a run that is itself a continuation
+            // (2) as well: its plan still holds the floor left to clean.
             d->SetAutoRecleaning(1);
             BlackboxLoggingStringSimple("Set Auto recleaning");
         }
