@@ -1,4 +1,5 @@
 #include "base/nerror.h"
+#include "results/nlatticestring.h"
 #include "search/tsworddecoder.h"
 
 void TSWordDecoder::checkReadable(char const* method) const {
@@ -35,15 +36,11 @@ NHTKNetwork& TSWordDecoder::resultsNBestLattice() {
 }
 
 NString TSWordDecoder::resultsOneBestLatticeAsString() {
-    resultsOneBestLattice();
-    Error::chuck(
-        "TSWordDecoder::resultsOneBestLatticeAsString() - the compact lattice string is not built yet");
+    return LatticeToString(resultsOneBestLattice());
 }
 
 NString TSWordDecoder::resultsNBestLatticeAsString() {
-    resultsNBestLattice();
-    Error::chuck(
-        "TSWordDecoder::resultsNBestLatticeAsString() - the compact lattice string is not built yet");
+    return LatticeToString(resultsNBestLattice());
 }
 
 unsigned TSWordDecoder::resultsOneBestLatticeNodes() {

@@ -15,6 +15,7 @@
 
 #include "base/nerror_test_util.h"
 #include "networks/tsrecognitionnetwork_test_util.h"
+#include "results/nlatticestring.h"
 
 namespace {
 
@@ -527,6 +528,18 @@ TEST(TSWordDecoderTest, LatticesCarryTheirHeadersAndAreWritten) {
             oneBest ? set.decoder.resultsOneBestLattice() : set.decoder.resultsNBestLattice();
         EXPECT_EQ(read.numNodes(), written.numNodes()) << oneBest;
         EXPECT_EQ(Header(read, "lattype"), oneBest ? "ONEBEST" : "NBEST");
+        // The compact string holds the same lattice: read back, it gives the same string again.
+        const NString compact =
+            oneBest ? set.decoder.resultsOneBestLatticeAsString() : set.decoder.resultsNBestLatticeAsString();
+        NHTKNetwork unpacked;
+        unpacked.setScale(1.0f);
+        LatticeFromString(unpacked, compact);
+        EXPECT_EQ(unpacked.numNodes(), written.numNodes()) << oneBest;
+        EXPECT_EQ(unpacked.numArcs(), written.numArcs()) << oneBest;
+        EXPECT_EQ(Header(unpacked, "lattype"), oneBest ? "ONEBEST" : "NBEST");
+        const NString again = LatticeToString(unpacked);
+        EXPECT_EQ(std::string(again.pointer(), again.length()),
+                  std::string(compact.pointer(), compact.length()));
         std::remove(path.c_str());
     }
     // Released history records still give the lattice, taken before they go.
