@@ -154,9 +154,10 @@ TEST_F(KeywordModels, HeldOutVoicesAreFoundInANoisyRoom) {
     // Floors two keywords under what the models reach (cleaning noise at 20 and 10 dB: before 60 %
     // and 6 % found, no false alarm in 319 s of other speech; later 71 % and 8 %, 4 and 2 false
     // alarms; then 90 % and 25 %, 2 and 2 with the front end's state carried from scene to scene;
-    // now 94 % and 50 %, 1 and 2; at 30 dB 90 %, none; home noise, the robot standing, at 20 and
-    // 10 dB 88 % and 42 %, 2 and none), so that a training or spotting fault shows, in either
-    // noise; the goals lie above them.
+    // then 94 % and 50 %, 1 and 2; at 30 dB 90 %, none; home noise, the robot standing, at 20 and
+    // 10 dB 88 % and 42 %, 2 and none; now, with sped-up copies trained on, the same in cleaning
+    // noise with 1, 1 and 1 false alarms, 92 % and 48 % in home noise, 2 and 1), so that a
+    // training or spotting fault shows, in either noise; the goals lie above them.
     struct Case {
         bool cleaning;
         double snrDb;
@@ -165,7 +166,7 @@ TEST_F(KeywordModels, HeldOutVoicesAreFoundInANoisyRoom) {
     };
     ASSERT_EQ(Create(KWS_VRDB_DIR, "/keyword/silence/kws_setup.txt"), QVK_OK);
     for (const Case& c : {Case{true, 30.0, 85, 3}, Case{true, 20.0, 88, 3}, Case{true, 10.0, 45, 3},
-                          Case{false, 20.0, 83, 3}, Case{false, 10.0, 37, 3}}) {
+                          Case{false, 20.0, 87, 3}, Case{false, 10.0, 43, 3}}) {
         const char* noise = c.cleaning ? "cleaning" : "home";
         const SSpotScore r = RunHeldOut(m_handle, c.cleaning, c.snrDb);
         std::vector<double> delays = r.delays;

@@ -8,11 +8,11 @@
 // (fixed-point model), each with its tree; the keywords' credits and the sensitivity are chosen
 // on the training voices spoken again in new rooms with cleaning noise. --also adds recordings
 // that are trained on but not tuned on (copies of the training voices shifted in pitch and
-// formants). --check scores the home set-up on the recordings of voices kept out of this
-// training, with the robot's cleaning noise and with home noise, for comparing ways of training
-// on the training voices alone.
+// formants, or sped up). --check (once or more) scores the home set-up on the recordings of
+// voices kept out of this training, with the robot's cleaning noise and with home noise, for
+// comparing ways of training on the training voices alone.
 //
-//   kws_train [--variants N] [--also RECORDINGS] [--check RECORDINGS] RECORDINGS OUT
+//   kws_train [--variants N] [--also RECORDINGS] [--check RECORDINGS]... RECORDINGS OUT
 #include <iconv.h>
 
 #include <dirent.h>
@@ -180,10 +180,10 @@ bool Check(const std::string& out, const std::string& root) {
             }
         const SSpotScore score = Score(out, scenes);
         std::printf(
-            "kws_train: check at %.0f dB of %s noise: %d of %d keywords found, %d off in time, %d false "
+            "kws_train: check %s at %.0f dB of %s noise: %d of %d keywords found, %d off in time, %d false "
             "alarms in %d other utterances; found by keyword",
-            c.snrDb, c.cleaning ? "cleaning" : "home", score.found, score.keywords, score.misplaced,
-            score.falseAlarms, score.others);
+            root.c_str(), c.snrDb, c.cleaning ? "cleaning" : "home", score.found, score.keywords,
+            score.misplaced, score.falseAlarms, score.others);
         for (size_t k = 0; k < std::size(s_apszPhrases); ++k)
             std::printf(" %d", At(score.foundOf, k));
         std::printf(", false alarms naming it");
@@ -227,14 +227,14 @@ bool ChooseCredits(const std::string& out, const SKwsTreeFile& tree, const std::
 
 int main(int argc, char** argv) {
     int32_t variants = 1;
-    std::string check;
+    std::vector<std::string> checks;
     std::string also;
     int first = 1;
     for (; first + 1 < argc && argv[first][0] == '-'; first += 2) {
         if (std::strcmp(argv[first], "--variants") == 0)
             variants = std::atoi(argv[first + 1]);
         else if (std::strcmp(argv[first], "--check") == 0)
-            check = argv[first + 1];
+            checks.push_back(argv[first + 1]);
         else if (std::strcmp(argv[first], "--also") == 0)
             also = argv[first + 1];
         else
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
     if (argc - first != 2 || variants < 1) {
         std::fprintf(
             stderr,
-            "usage: kws_train [--variants N] [--also RECORDINGS] [--check RECORDINGS] RECORDINGS OUT\n");
+            "usage: kws_train [--variants N] [--also RECORDINGS] [--check RECORDINGS]... RECORDINGS OUT\n");
         return 2;
     }
     const std::string out = argv[first + 1];
@@ -277,6 +277,10 @@ int main(int argc, char** argv) {
         }
     SKeywordTraining training;
     training.silencePause = true;
+    // The sped-up copies shorten the median phrase: with 2.75 frames a state of it the chains get
+    // about the states 3 frames give the recordings at their own rates (with 3, about 10 % fewer
+    // states, a few more phrases were found but more than twice the false alarms).
+    training.framesPerState = 2.75;
     SKeywordModels models;
     if (!TrainKeywordModels(corpus, aligned, training, &models, &error)) {
         std::fprintf(stderr, "kws_train: %s\n", error.c_str());
@@ -322,5 +326,8 @@ int main(int argc, char** argv) {
     for (double credit : models.credits)
         std::printf(" %.0f", credit);
     std::printf("\n");
-    return check.empty() || Check(out, check) ? 0 : 1;
+    for (const std::string& check : checks)
+        if (!Check(out, check))
+            return 1;
+    return 0;
 }

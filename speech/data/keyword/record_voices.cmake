@@ -3,10 +3,14 @@
 # With WARPS (comma-separated cents), SOX and WARPOUT, every recording is also shifted by sox's
 # pitch effect, which scales all its frequencies (voice and formants alike, as another speaker's
 # shorter or longer vocal tract would) and keeps its timing, so the phoneme starts still hold:
-# WARPOUT/<voice>_<rate>_w<cents>/...
+# WARPOUT/<voice>_<rate>_w<cents>/... With TEMPO_RATES and TEMPOS (comma-separated, in percent),
+# the recordings at those rates are also sped up by sox's tempo effect, which shortens the timing
+# and keeps the pitch, their phoneme starts scaled alike: WARPOUT/<voice>_<rate>_t<percent>/...
 string(REPLACE "," ";" VOICES "${VOICES}")
 string(REPLACE "," ";" RATES "${RATES}")
 string(REPLACE "," ";" WARPS "${WARPS}")
+string(REPLACE "," ";" TEMPO_RATES "${TEMPO_RATES}")
+string(REPLACE "," ";" TEMPOS "${TEMPOS}")
 set(raw -t raw -r 16000 -e signed-integer -b 16 -c 1)
 foreach(voice IN LISTS VOICES)
     foreach(rate IN LISTS RATES)
@@ -35,6 +39,40 @@ foreach(voice IN LISTS VOICES)
                         message(FATAL_ERROR "sox pitch ${cents} ${recording}: ${result}")
                     endif()
                     file(COPY ${OUT}/${folder}/${part}/${name}.phn DESTINATION ${warped})
+                endforeach()
+            endforeach()
+            list(FIND TEMPO_RATES ${rate} tempoRate)
+            if(tempoRate LESS 0)
+                continue()
+            endif()
+            foreach(percent IN LISTS TEMPOS)
+                set(faster ${WARPOUT}/${folder}_t${percent}/${part})
+                file(MAKE_DIRECTORY ${faster})
+                math(EXPR whole "${percent} / 100")
+                math(EXPR hundredths "${percent} % 100 + 100")
+                string(SUBSTRING "${hundredths}" 1 2 hundredths)
+                foreach(recording IN LISTS recordings)
+                    get_filename_component(name ${recording} NAME_WE)
+                    execute_process(COMMAND ${SOX} -R ${raw} ${recording} ${raw} ${faster}/${name}.raw
+                                            tempo -s ${whole}.${hundredths}
+                                    RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+                    if(NOT result EQUAL 0)
+                        message(FATAL_ERROR "sox tempo ${percent} ${recording}: ${result}")
+                    endif()
+                    # Lines of "sample phoneme"; a phoneme may hold a semicolon, which a CMake
+                    # list would split on.
+                    file(READ ${OUT}/${folder}/${part}/${name}.phn lines)
+                    string(REPLACE ";" "<semicolon>" lines "${lines}")
+                    string(REPLACE "\n" ";" lines "${lines}")
+                    set(scaled "")
+                    foreach(line IN LISTS lines)
+                        if(line MATCHES "^([0-9]+)(.*)$")
+                            math(EXPR sample "(${CMAKE_MATCH_1} * 100 + ${percent} / 2) / ${percent}")
+                            string(APPEND scaled "${sample}${CMAKE_MATCH_2}\n")
+                        endif()
+                    endforeach()
+                    string(REPLACE "<semicolon>" ";" scaled "${scaled}")
+                    file(WRITE ${faster}/${name}.phn "${scaled}")
                 endforeach()
             endforeach()
         endforeach()
