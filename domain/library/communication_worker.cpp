@@ -267,8 +267,15 @@ int CCommunicationWorker::Bind() {
     }
     if (CheckIsConnected())
         return 1;
-    if (!m_bListening && SetUpListening() != 0)
-        return kRetryMs;
+    if (!m_bListening) {
+        // Under the lock that the stop's cancel takes: a cancel that came before the socket
+        // listened would not wake the accept below, and the stop would wait for it for good.
+        std::lock_guard<std::mutex> oLock(m_oConnectionLock);
+        if (m_bStop)
+            return -6;
+        if (SetUpListening() != 0)
+            return kRetryMs;
+    }
     DEBG_Print(eDEBG_INFO, "CCommunicationWorker(%d)::Bind - Client connect Waiting\n", nPort);
     OSAC::CSocket* poAccepted = new OSAC::CSocket();
     if (m_poListening->Accept(poAccepted, nullptr, nullptr) != 0) {

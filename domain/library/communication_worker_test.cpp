@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -255,6 +257,30 @@ TEST_F(CommunicationWorker, FilesTravelInPacketsWithoutAnEmptyLastOne) {
             received.append(body.begin(), body.end());
         }
         EXPECT_EQ(name + data, received) << c.nSize;
+    }
+}
+
+// A stop that comes while the worker's thread is still setting its port up ends the worker all
+// the same: a cancel before the socket listened left the accept after it waiting for good, and
+// the stop with it (a service finalized as a busy machine started it never ended).
+TEST(CommunicationWorkerStop, AStopRightAfterTheStartEndsTheWorker) {
+    CRecordingOwner oOwner;
+    for (int i = 0; i < 3000; ++i) {
+        const int nPort = test_support::FreeLoopbackPort(SOCK_STREAM);
+        CCommunicationWorker* poWorker =
+            new CCommunicationWorker(&oOwner, static_cast<unsigned short>(nPort), nullptr);
+        ASSERT_EQ(0, poWorker->DoStart("/TestWork", 0, 4096));
+        std::this_thread::sleep_for(std::chrono::microseconds(i % 100));
+        // Stopped on a thread of its own, so that a stop that never ends fails the case instead of
+        // hanging the test.
+        auto poDone = std::make_shared<std::promise<void>>();
+        std::future<void> oDone = poDone->get_future();
+        std::thread([poWorker, poDone] {
+            poWorker->DoFinalize();
+            poDone->set_value();
+        }).detach();
+        ASSERT_EQ(std::future_status::ready, oDone.wait_for(std::chrono::seconds(10))) << "start " << i;
+        delete poWorker;
     }
 }
 
