@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -599,6 +600,17 @@ TEST(TSWordDecoderTest, ComputeThrottleSleepsOnceEveryNFrames) {
         set.decoder.stop();
         return slept;
     };
+    // Anything else that blocks (a page brought in on a full machine) only adds switches, so each
+    // figure is the fewest of three runs, each with a decoder of its own.
+    auto fewestOfThree = [](auto run) {
+        auto fewest = run();
+        for (int k = 0; k < 2; ++k) {
+            auto const next = run();
+            for (size_t i = 0; i < fewest.size(); ++i)
+                fewest[i] = std::min(fewest[i], next[i]);
+        }
+        return fewest;
+    };
     // Sixteen frames; a sleep on the first frame and then on every N-th.
     const struct {
         unsigned frames;
@@ -606,19 +618,24 @@ TEST(TSWordDecoderTest, ComputeThrottleSleepsOnceEveryNFrames) {
     } cases[] = {{0, 0}, {1, 16}, {3, 6}, {5, 4}, {20, 1}};
     for (auto const& c : cases) {
         SCOPED_TRACE(c.frames);
-        DecoderSet set("tswd_throttle", "( ab | ba | aa ) ( ab | ba | aa )");
-        set.decoder.setComputeThrottle(c.frames, 50);
-        set.push("abab");
-        const long slept = sleepsOfOneDecode(set);
+        const long slept = fewestOfThree([&] {
+            DecoderSet set("tswd_throttle", "( ab | ba | aa ) ( ab | ba | aa )");
+            set.decoder.setComputeThrottle(c.frames, 50);
+            set.push("abab");
+            return std::vector<long>{sleepsOfOneDecode(set)};
+        })[0];
         EXPECT_GE(slept, c.sleeps);
         EXPECT_LE(slept, c.sleeps + 2);
     }
     // The countdown carries over: after sleeps on frames 1, 6, 11 and 16 the next decode sleeps
     // on its frames 5, 10 and 15.
-    DecoderSet set("tswd_throttle_again", "( ab | ba | aa ) ( ab | ba | aa )");
-    set.decoder.setComputeThrottle(5, 50);
-    set.push("abab");
-    const long slept[2] = {sleepsOfOneDecode(set), sleepsOfOneDecode(set)};
+    const std::vector<long> slept = fewestOfThree([&] {
+        DecoderSet set("tswd_throttle_again", "( ab | ba | aa ) ( ab | ba | aa )");
+        set.decoder.setComputeThrottle(5, 50);
+        set.push("abab");
+        const long first = sleepsOfOneDecode(set);
+        return std::vector<long>{first, sleepsOfOneDecode(set)};
+    });
     EXPECT_GE(slept[0], 4);
     EXPECT_LE(slept[0], 4 + 2);
     EXPECT_GE(slept[1], 3);
