@@ -27,13 +27,7 @@ char* ReadConfigText(const char* path, int* result) {
         *result = length < 0 ? eCONFIG_TEXT_NOT_OPENED : eCONFIG_TEXT_NO_MEMORY;
         return nullptr;
     }
-    int done = 0;
-    while (done < length) {
-        const int got = FILE_Read(file, text + done, length - done);
-        if (got <= 0)
-            break;
-        done += got;
-    }
+    const int done = FILE_ReadUpTo(file, text, length);
     FILE_Close(file);
     text[done] = '\0';
     *result = done == 0 ? eCONFIG_TEXT_EMPTY : eCONFIG_TEXT_READ;

@@ -91,13 +91,7 @@ int CGridMap::LoadMapFile(const char* path) {
     }
     // Read aside first: a short read or a foreign map must leave the map as it was.
     signed char* data = new signed char[m_nSzMapData];
-    int got = 0;
-    while (got < m_nSzMapData) {
-        const int n = FILE_Read(file, data + got, m_nSzMapData - got);
-        if (n <= 0)
-            break;
-        got += n;
-    }
+    const int got = FILE_ReadUpTo(file, data, m_nSzMapData);
     FILE_Close(file);
     int result = eGRIDMAP_LOAD_FAILED;
     if (got == m_nSzMapData) {

@@ -150,12 +150,7 @@ int ConfigStreamForService(char* buffer, int size, const char* path) {
     const int length = FILE_Tell(file);
     int done = 0;
     if (length >= 1 && length < size) {
-        while (done < length) {
-            const int got = FILE_Read(file, buffer + done, length - done);
-            if (got <= 0)
-                break;
-            done += got;
-        }
+        done = FILE_ReadUpTo(file, buffer, length);
         buffer[done] = '\0';
     }
     FILE_Close(file);

@@ -101,6 +101,18 @@ int FILE_Read(FILE_HANDLE handle, void* buffer, int length) {
     return static_cast<int>(read(handle, buffer, length));
 }
 
+int FILE_ReadUpTo(FILE_HANDLE handle, void* buffer, int length) {
+    char* pcBuffer = static_cast<char*>(buffer);
+    int nDone = 0;
+    while (nDone < length) {
+        const int nGot = FILE_Read(handle, pcBuffer + nDone, length - nDone);
+        if (nGot <= 0)
+            break;
+        nDone += nGot;
+    }
+    return nDone;
+}
+
 int FILE_Write(FILE_HANDLE handle, const void* buffer, int length) {
     if (handle == FILE_INVALID_HANDLE || buffer == nullptr || length < 0)
         return -1;

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "osal/host.h"
 #include "osal/osal_test_util.h"
@@ -75,6 +77,27 @@ TEST_F(File, TellGivesTheLengthAndKeepsThePosition) {
     for (const Case& c : cases)
         EXPECT_EQ(c.nPosition, FILE_Seek(h, c.nOffset, c.nOrigin)) << c.nOffset << "," << c.nOrigin;
     EXPECT_EQ(0, FILE_Close(h));
+}
+
+// A pipe hands its bytes over as they are written: the read goes on until it has them all or the
+// writer has closed.
+TEST_F(File, ReadUpToWaitsForEveryByteOrTheEnd) {
+    int anPipe[2];
+    ASSERT_EQ(0, pipe(anPipe));
+    ASSERT_EQ(3, write(anPipe[1], "abc", 3));
+    std::thread oWriter([&anPipe] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(4, write(anPipe[1], "defg", 4));
+        close(anPipe[1]);
+    });
+    char ac[8] = {};
+    EXPECT_EQ(5, FILE_ReadUpTo(anPipe[0], ac, 5));
+    EXPECT_EQ("abcde", std::string(ac, 5));
+    EXPECT_EQ(2, FILE_ReadUpTo(anPipe[0], ac, 8));
+    EXPECT_EQ("fg", std::string(ac, 2));
+    oWriter.join();
+    close(anPipe[0]);
+    EXPECT_EQ(0, FILE_ReadUpTo(FILE_INVALID_HANDLE, ac, 8));
 }
 
 TEST_F(File, InvalidHandlesAndNullArguments) {

@@ -22,15 +22,7 @@ int CPlaybackMessageHandle::SetSoundData(const char* name, int16_t* buffer, int 
             FILE_Close(hFile);
         return -1;
     }
-    char* pcBuffer = reinterpret_cast<char*>(buffer);
-    const int nWanted = 2 * maxSamples;
-    int nRead = 0;
-    while (nRead < nWanted) {
-        const int nGot = FILE_Read(hFile, pcBuffer + nRead, nWanted - nRead);
-        if (nGot <= 0)
-            break;
-        nRead += nGot;
-    }
+    const int nRead = FILE_ReadUpTo(hFile, buffer, 2 * maxSamples);
     FILE_Close(hFile);
     if (nRead < 2) {
         DEBG_Print(eDEBG_ERROR, "CPlaybackMessageHandle: \"%s\" holds no whole sample: not played\n", name);
