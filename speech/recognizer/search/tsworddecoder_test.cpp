@@ -585,31 +585,44 @@ TEST(TSWordDecoderTest, PartialTracebacksFeedTheResultsWhileTheDecodeRuns) {
 }
 
 TEST(TSWordDecoderTest, ComputeThrottleSleepsOnceEveryNFrames) {
-    // Each sleep gives the processor up once: the thread's voluntary context switches count them
-    // (a decode over a few frames does nothing else that blocks).
+    // Each sleep gives the processor up once, and the thread's context switches count them (a
+    // decode over a few frames does nothing else that blocks). A sleep normally counts as a
+    // voluntary switch; on a full machine the thread can be preempted after its timer is set and
+    // then find the timer expired, so that sleep counts as an involuntary one. Hence: at least
+    // the sleeps among all switches, at most a couple more among the voluntary ones.
+    struct Switches {
+        long voluntary, all;
+    };
     auto switches = [] {
         rusage usage{};
         getrusage(RUSAGE_THREAD, &usage);
-        return usage.ru_nvcsw;
+        return Switches{usage.ru_nvcsw, usage.ru_nvcsw + usage.ru_nivcsw};
     };
     auto sleepsOfOneDecode = [&switches](DecoderSet& set) {
         set.decoder.start();
-        const long before = switches();
+        const Switches before = switches();
         set.decoder.finish();
-        const long slept = switches() - before;
+        const Switches after = switches();
         set.decoder.stop();
-        return slept;
+        return Switches{after.voluntary - before.voluntary, after.all - before.all};
     };
-    // Anything else that blocks (a page brought in on a full machine) only adds switches, so each
-    // figure is the fewest of three runs, each with a decoder of its own.
-    auto fewestOfThree = [](auto run) {
-        auto fewest = run();
+    auto expectSleeps = [](Switches const& slept, long sleeps) {
+        EXPECT_GE(slept.all, sleeps);
+        EXPECT_LE(slept.voluntary, sleeps + 2);
+    };
+    // Anything else that blocks (a page brought in on a full machine) only adds voluntary
+    // switches, so of three runs, each with a decoder of its own, the upper bound takes the
+    // fewest voluntary ones and the lower bound the most of all.
+    auto bestOfThree = [](auto run) {
+        auto best = run();
         for (int k = 0; k < 2; ++k) {
             auto const next = run();
-            for (size_t i = 0; i < fewest.size(); ++i)
-                fewest[i] = std::min(fewest[i], next[i]);
+            for (size_t i = 0; i < best.size(); ++i) {
+                best[i].voluntary = std::min(best[i].voluntary, next[i].voluntary);
+                best[i].all = std::max(best[i].all, next[i].all);
+            }
         }
-        return fewest;
+        return best;
     };
     // Sixteen frames; a sleep on the first frame and then on every N-th.
     const struct {
@@ -618,26 +631,23 @@ TEST(TSWordDecoderTest, ComputeThrottleSleepsOnceEveryNFrames) {
     } cases[] = {{0, 0}, {1, 16}, {3, 6}, {5, 4}, {20, 1}};
     for (auto const& c : cases) {
         SCOPED_TRACE(c.frames);
-        const long slept = fewestOfThree([&] {
-            DecoderSet set("tswd_throttle", "( ab | ba | aa ) ( ab | ba | aa )");
-            set.decoder.setComputeThrottle(c.frames, 50);
-            set.push("abab");
-            return std::vector<long>{sleepsOfOneDecode(set)};
-        })[0];
-        EXPECT_GE(slept, c.sleeps);
-        EXPECT_LE(slept, c.sleeps + 2);
+        expectSleeps(bestOfThree([&] {
+                         DecoderSet set("tswd_throttle", "( ab | ba | aa ) ( ab | ba | aa )");
+                         set.decoder.setComputeThrottle(c.frames, 50);
+                         set.push("abab");
+                         return std::vector<Switches>{sleepsOfOneDecode(set)};
+                     })[0],
+                     c.sleeps);
     }
     // The countdown carries over: after sleeps on frames 1, 6, 11 and 16 the next decode sleeps
     // on its frames 5, 10 and 15.
-    const std::vector<long> slept = fewestOfThree([&] {
+    const std::vector<Switches> slept = bestOfThree([&] {
         DecoderSet set("tswd_throttle_again", "( ab | ba | aa ) ( ab | ba | aa )");
         set.decoder.setComputeThrottle(5, 50);
         set.push("abab");
-        const long first = sleepsOfOneDecode(set);
-        return std::vector<long>{first, sleepsOfOneDecode(set)};
+        const Switches first = sleepsOfOneDecode(set);
+        return std::vector<Switches>{first, sleepsOfOneDecode(set)};
     });
-    EXPECT_GE(slept[0], 4);
-    EXPECT_LE(slept[0], 4 + 2);
-    EXPECT_GE(slept[1], 3);
-    EXPECT_LE(slept[1], 3 + 2);
+    expectSleeps(slept[0], 4);
+    expectSleeps(slept[1], 3);
 }
