@@ -145,9 +145,12 @@ RunPictureCaption_t SIM_PictureCaption(const SimRunFacts_t& facts, const CSimWor
     caption.m_strTitle = room.substr(room.rfind('/') + 1) + "  seed " + std::to_string(facts.m_nSeed) + "  " +
                          (facts.m_strPlanner.empty() ? "no planner" : facts.m_strPlanner) + "  " +
                          facts.m_strMode;
-    caption.m_strResult =
-        facts.m_strEndReason + " at " + SIMJSON_Number(world.Ticks() * CSimWorld::TICK_SECONDS, 1) +
-        " s: " + SIMJSON_Number(world.Truth().Coverage(eSIMCOVERAGE_BRUSH) * 100.0, 1) + " % cleaned, " +
-        std::to_string(marks.first) + " bumps, " + std::to_string(world.Truth().Falls().size()) + " falls";
+    // A docked run goes on while the loudspeaker finishes: its line says when the robot docked.
+    const bool dockedEnd = facts.m_strEndReason == "docked" && facts.m_dDockedSeconds >= 0.0;
+    const double endSeconds = dockedEnd ? facts.m_dDockedSeconds : world.Ticks() * CSimWorld::TICK_SECONDS;
+    caption.m_strResult = facts.m_strEndReason + " at " + SIMJSON_Number(endSeconds, 1) +
+                          " s: " + SIMJSON_Number(world.Truth().Coverage(eSIMCOVERAGE_BRUSH) * 100.0, 1) +
+                          " % cleaned, " + std::to_string(marks.first) + " bumps, " +
+                          std::to_string(world.Truth().Falls().size()) + " falls";
     return caption;
 }
