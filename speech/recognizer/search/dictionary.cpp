@@ -1,5 +1,6 @@
 #include "search/dictionary.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -310,17 +311,18 @@ NSearchLattice* Dictionary::makeLattice(const char* name, int count, _Word* word
     NSymbolNetwork network(m_pTokenMap);
     prepareNetwork(network);
     unsigned int start = network.addNode(NSymbolNetwork::kNullSymbol);
-    StringTokenizer alternatives;
     StringTokenizer phones;
     for (int i = 0; words != nullptr && i < count; ++i) {
-        alternatives.init(words[i].phones);
-        if (alternatives.count(kDelimiters) == 0)
+        const std::string text = words[i].phones;
+        if (text.find_first_not_of(kDelimiters) == std::string::npos)
             continue;
         const unsigned int end = network.addNode(NSymbolNetwork::kNullSymbol);
-        for (char* alternative = alternatives.next("|"); alternative != nullptr;
-             alternative = alternatives.next("|")) {
+        // Every "|" parts two alternatives, so "a |" offers the word without phones too.
+        for (size_t from = 0; from <= text.size();) {
+            const size_t bar = std::min(text.find('|', from), text.size());
             unsigned int previous = start;
-            phones.init(alternative);
+            phones.init(text.substr(from, bar - from).c_str());
+            from = bar + 1;
             for (char* phone = phones.next(kDelimiters); phone != nullptr; phone = phones.next(kDelimiters)) {
                 const IDX_TYPE index = m_pSymbols->Sym2Idx(phone);
                 const unsigned int node =
