@@ -10,11 +10,12 @@
 #include "search/wnode.h"
 
 namespace {
+// TinyXML counts rows and columns from 1 already.
 int line(TiXmlNode const* node) {
-    return node->Row() + 1;
+    return node->Row();
 }
 int column(TiXmlNode const* node) {
-    return node->Column() + 1;
+    return node->Column();
 }
 
 TiXmlElement* elementNamed(TiXmlNode* node, char const* name) {
