@@ -4,6 +4,7 @@
 // expression). Every lattice is also appended to the grammar list that the rescorer borrows.
 // Bad input never throws: a message is printed and the call fails.
 #include <cstdint>
+#include <string>
 
 #include "search/stringhasher.h"
 #include "search/symbolmap.h"
@@ -51,19 +52,31 @@ public:
     SymbolMap* symbolMap() const { return m_pSymbols; }
 
 private:
+    // False, after a message naming the operation, before a successful init().
+    bool ready(const char* operation) const;
     // Null symbols of the dictionary's lattices: the last index of the symbol map.
     unsigned int nullCode() const;
-    NSymbolNetwork* newNetwork() const;
-    NSearchLattice* finishLattice(NSymbolNetwork& network, const char* name) const;
-    // Enters a new lattice under `name`: a new entry, or the pronunciations added to the one held.
+    // An empty network of the dictionary's symbols and fixed-point scale.
+    void prepareNetwork(NSymbolNetwork& network) const;
+    // A copy of the lattice's nodes and arcs appended to `network`; its start and end node.
+    void appendLattice(NSymbolNetwork& network, NSearchLattice const& lattice, unsigned int& start,
+                       unsigned int& end) const;
+    // The lattice of `network` named `name`; word lattices are reduced first. Null, after a
+    // message, when the network cannot be encoded.
+    NSearchLattice* encode(NSymbolNetwork& network, const char* name, bool reduce) const;
+    // Takes `lattice` under `name`: a new entry, or its pronunciations added to the one held.
     dic_entry* store(const char* name, NSearchLattice* lattice);
     dic_entry* insertEntry(const char* name, NSearchLattice* lattice);
-    void replaceInGrammarList(NSearchLattice const& lattice);
+    // Replaces the grammar-list lattice of that name, or appends the lattice when there is none.
+    void enterInGrammarList(NSearchLattice const& lattice);
     void deleteEntry(dic_entry* entry);
     void releaseConverterBuffer();
-    // Reads and stores one ".dic" line into the pending record; false when it is refused.
-    bool takeLine(char* line, const char* file, int lineNumber);
-    bool storePending();
+    void emptyRecord(_Word& record) const;
+    // One ".dic" line into the pending record (refused lines: a message, nothing changed).
+    void takeLine(std::string& line, const char* file, int lineNumber);
+    void storePending();
+    // The entry of one word of a superword expression, or null (message) when it cannot be used.
+    dic_entry* superwordPart(const char* name, const char* word);
 
     SymbolMap* m_pSymbols;
     StringHasher m_names;
@@ -71,5 +84,5 @@ private:
     SQPattern* m_pPattern;
     _Word* m_pWords;
     NTokenMap* m_pTokenMap;
-    bool m_bConverterOpen;
+    bool m_bConverterOpen;  // opened by this dictionary, so closed by it
 };

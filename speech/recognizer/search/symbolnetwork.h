@@ -68,6 +68,13 @@ public:
 private:
     typedef std::map<char const*, CNode*, ltstr> CNodeMap;
 
+    template <class Map>
+    static typename Map::mapped_type findIn(Map const& map, char const* key) {
+        if (!key)
+            return nullptr;
+        auto found = map.find(key);
+        return found == map.end() ? nullptr : found->second;
+    }
     // The full key in the name buffer ("L:name" unless the name carries the prefix), or null
     // after a message when it would pass MAX_KEY characters.
     char const* makeKey(char const* prefix, char const* name);
@@ -75,14 +82,18 @@ private:
     CNode* makeLexicon(dic_entry* entry);
     // Reads a lexicon file into a lexicon: every line a phrase from the lexicon node to its exit.
     bool readLexiconFile(CNode* lexicon, char const* path);
-    // Walks the words of one phrase (blank and tab separate them) down from a node; null after
-    // a message when a word is refused.
-    WNode* addPhrase(WNode* from, char* words, bool* added);
+    // Walks the words of one phrase down from a node, adding the words that the dictionary lacks
+    // (`added` tells); null after a message when a word is refused, the graph then unchanged.
+    WNode* addPhrase(WNode* from, char const* words, bool* added);
     // The file next to the last template unless the name is absolute.
     NString resolvePath(char const* name, bool colonAnywhere) const;
+    // The directory part of a template path, up to its last "/" or "\\"; none without either.
+    void setTemplateDirectory(char const* file);
     bool isLinked(CNode const* lexicon) const;
     void releaseGraph();
     void appendXmlSuperword(char const* tag, char const* definition);
+    // One path through the children in order; null once a step fails.
+    WNode* walkChildren(TiXmlNode* parent, WNode* from);
     // The name of an XML reference: its tag attribute, else the text of its first child.
     char const* referenceName(TiXmlNode* node, TiXmlNode** position);
 
@@ -98,4 +109,6 @@ private:
     CNodeMap m_exitMap;
     std::map<char const*, char*, ltstr> m_defaultFileMap;
     NString m_superWords;
+    // Set when a lexicon file could not be opened during a load: the load then fails.
+    bool m_bFileMissing = false;
 };

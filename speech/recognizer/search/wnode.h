@@ -3,6 +3,7 @@
 // roots, the named lexicons with their exits, the base grammars and the one sentence-end leaf.
 // Children stay sorted by their entries' index, so a lexicon or a tree is a trie in which repeated
 // words at one place share a node.
+#include <cstddef>
 #include <vector>
 
 struct dic_entry;
@@ -49,8 +50,9 @@ public:
     static bool ptr_less(WNode const* a, WNode const* b);
 
 private:
-    std::vector<WNode*>::iterator lowerBound(int index);
-    std::vector<WNode*>::const_iterator lowerBound(int index) const;
+    // The first child whose entry index is not below the given one.
+    std::size_t position(int index) const;
+    WNode* childAt(std::size_t at, int index) const;
 
     unsigned char m_type;
     dic_entry* m_pEntry;
