@@ -197,6 +197,8 @@ WNode* SymbolNetwork::TraverseNode(TiXmlNode* node, WNode* from) {
     char const* kind = element->Value();
     bool defines = element->FirstAttribute() != nullptr;
     TiXmlNode* position = nullptr;
+    // An L, S or G element ends its step at what it names: its content is that name or the
+    // definition, never words of the path.
     if (std::strcmp(kind, "L") == 0) {
         if (defines)
             RegisterLexicon(element);

@@ -88,8 +88,8 @@ TEST_F(XmlTemplate, ReferencesAndPathsOfEveryKind) {
              "  <NL/>\n"
              "</main>\n"));
     Phrases all = sortedPhrases();
-    // An S reference finds a plain word; an L twice in a row follows itself; a definition in
-    // place is referenced once, its content not walked again as words.
+    // An S reference finds a plain word; an L twice in a row follows itself; neither a reference's
+    // name ("names") nor a definition's content ("( hi | hello )") becomes words of the path.
     EXPECT_EQ((Phrases{"", "go hello now", "go hi now", "hello john", "hello john john", "hello john mary",
                        "hello mary", "hello mary john", "hello mary mary"}),
               all);
