@@ -178,3 +178,12 @@ TEST_F(XmlTemplate, BrokenOrMissingFilesFailTheLoad) {
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("nobody isn't opened"));
     EXPECT_EQ((Phrases{"stop"}), phrases());
 }
+
+TEST_F(XmlTemplate, LegacyEncodedWordsPassThroughAsBytes) {
+    // "cheongso" in EUC-KR, as the robot's lexicon files hold it.
+    std::string const word = "\xc3\xbb\xbc\xd2";
+    ASSERT_TRUE(m_dictionary.read(write("korean.dic", word + " t o s o\n").c_str()));
+    ASSERT_TRUE(load("<?xml version=\"1.0\" encoding=\"EUC-KR\"?>\n<commands><NL>" + word +
+                     " stop</NL></commands>\n"));
+    EXPECT_EQ((Phrases{word + " stop"}), phrases());
+}
