@@ -21,9 +21,12 @@ bool IsPrimeAboveThree(unsigned int n) {
 }  // namespace
 
 unsigned int gHashValue(NString const& s) {
+    return gHashValue(s.pointer(), s.length());
+}
+
+unsigned int gHashValue(char const* pcBytes, unsigned int nLength) {
     unsigned int h = 0;
-    char const* pcBytes = s.pointer();
-    for (unsigned int i = 0; i < s.length(); ++i) {
+    for (unsigned int i = 0; i < nLength; ++i) {
         // The recogniser's bytes are signed: 0x80 to 0xFF add -128 to -1.
         const signed char cByte = static_cast<signed char>(pcBytes[i]);
         h = h * 65599u + static_cast<unsigned int>(static_cast<int>(cByte));

@@ -6,6 +6,7 @@ class NString;
 
 // h = h * 65599 + byte over all bytes, each byte read as a signed char, modulo 2^32.
 unsigned int gHashValue(NString const& s);
+unsigned int gHashValue(char const* pcBytes, unsigned int nLength);
 unsigned int gHashValue(unsigned int const& value);
 // 1, 2 and 3 count as prime, 0 does not.
 bool gIsPrime(unsigned int const& n);

@@ -51,6 +51,14 @@ VrtoolCommand const kCommands[] = {
      "a grammar list of one search lattice per dictionary word: made and saved, printed lattice by lattice "
      "with the symbols of every path, or the index of each name (4294967295 when absent)",
      VrtoolGml},
+    {"lexicon",
+     "--phonomap MAP --g2p KR|EN|SP [--g2p-root DIR] DATABASE [--phrases N] [--lookup WORD...] [--save-gml "
+     "OUT.gml]",
+     "the lexicon database DATABASE (NAME.xml: the XML template with NAME.dic; otherwise the text template "
+     "with NAME.dic and NAME.wprn) loaded over the phone map: up to N phrases the current tree accepts, one "
+     "per line; one \"WORD<TAB>phones\" line per path of each looked-up word; the lexicon's grammar list "
+     "saved to OUT.gml",
+     VrtoolLexicon},
     {"recnet",
      "--config ENGINE.cfg --grammar-section NAME [--root DIR] [--grammar TEXT | --transcript WORDS] [--pcg "
      "OUT.pcg] [--export OUT.net] [--words N]",

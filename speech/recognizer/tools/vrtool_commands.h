@@ -46,6 +46,10 @@ int VrtoolRegex(int argc, char** argv);
 // Grapheme-to-phoneme conversion: the word records of each text in one language.
 int VrtoolG2p(int argc, char** argv);
 
+// Lexicon databases: a phone map, lexicon and grammar template loaded as the lexicon search loads
+// them, the phrases the current tree accepts and the phone paths of words.
+int VrtoolLexicon(int argc, char** argv);
+
 // Grammar lists: one search lattice per dictionary word, saved, printed and looked up by name.
 int VrtoolGml(int argc, char** argv);
 

@@ -10,6 +10,7 @@
 #include "networks/sqpattern.h"
 #include "networks/tsdictionary.h"
 #include "tools/vrtool_commands.h"
+#include "tools/vrtool_lattice_paths.h"
 
 namespace {
 
@@ -42,30 +43,15 @@ int Make(int argc, char** argv) {
     return 0;
 }
 
-// The symbol strings of every path from node 0 to an end node, depth first in arc order.
 void PrintPaths(NSymbolNetwork const& network, NTokenMap const& symbols) {
-    struct Walk {
-        unsigned int node;
-        std::string text;
+    const VrtoolSymbolName name = [&symbols](unsigned short symbol) {
+        if (symbol == NSymbolNetwork::kNullSymbol)
+            return std::string();
+        NString const& text = symbol < symbols.size() ? symbols[symbol] : NString("?");
+        return std::string(text.pointer(), text.length());
     };
-    std::vector<Walk> pending{{0, std::string()}};
-    while (!pending.empty()) {
-        Walk walk = pending.back();
-        pending.pop_back();
-        const unsigned short symbol = network.node(walk.node).content;
-        if (symbol != NSymbolNetwork::kNullSymbol) {
-            NString const& name = symbol < symbols.size() ? symbols[symbol] : NString("?");
-            walk.text += (walk.text.empty() ? "" : " ") + std::string(name.pointer(), name.length());
-        }
-        NLinkedList<unsigned int> const& leaving = network.outArcs(walk.node);
-        if (leaving.size() == 0)
-            std::printf("\t%s\n", walk.text.c_str());
-        std::vector<unsigned int> next;
-        for (auto* p = leaving.firstElement(); p != nullptr; p = p->m_pNext)
-            next.push_back(network.arc(p->m_tValue).to);
-        for (auto it = next.rbegin(); it != next.rend(); ++it)
-            pending.push_back({*it, walk.text});
-    }
+    for (std::string const& path : VrtoolLatticePaths(network, name))
+        std::printf("\t%s\n", path.c_str());
 }
 
 int Dump(int argc, char** argv) {
@@ -81,8 +67,7 @@ int Dump(int argc, char** argv) {
         std::printf("%s\twidth %u\tsize %u\tshortest %u\tlongest %u\n", lattice.name().pointer(),
                     lattice.encoding(), lattice.size(), lattice.minLen(), lattice.maxLen());
         lattice.setNetwork(network);
-        if (network.numNodes() > 0)
-            PrintPaths(network, array.firstTokenMap());
+        PrintPaths(network, array.firstTokenMap());
     }
     return 0;
 }

@@ -1,0 +1,75 @@
+#include "search/tsvmm2.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "search/stringtokenizer.h"
+
+namespace {
+
+std::string Text(NString const& s) {
+    return s.length() == 0 ? std::string() : std::string(s.pointer(), s.length());
+}
+
+}  // namespace
+
+bool TSVMM2::init(NString const& phonoMapFile, NString const& g2pLanguage, NString const& g2pRoot) {
+    m_bInitialised = false;
+    if (!m_phonoMap.read(Text(phonoMapFile).c_str()))
+        return false;
+    if (!m_dictionary.init(m_phonoMap.getRefSymbolMap(), Text(g2pLanguage).c_str(), Text(g2pRoot).c_str()))
+        return false;
+    m_network.setPhonoMap(&m_phonoMap);
+    if (!m_network.setDictionary(&m_dictionary))
+        return false;
+    m_bInitialised = true;
+    return true;
+}
+
+bool TSVMM2::loadDatabase(NString const& name) {
+    return load(name, "loadDatabase", false);
+}
+
+bool TSVMM2::createDatabase(NString const& name) {
+    return load(name, "createDatabase", true);
+}
+
+bool TSVMM2::load(NString const& name, char const* caller, bool announce) {
+    if (!m_bInitialised) {
+        std::fprintf(stderr, "Run init() before calling %s()\n", caller);
+        return false;
+    }
+    const std::string file = Text(name);
+    if (file.size() < 4) {
+        std::fprintf(stderr, "%s: no template extension in '%s'\n", caller, file.c_str());
+        return false;
+    }
+    const std::string base = file.substr(0, file.size() - 4);
+    std::string extension = file.substr(file.size() - 4);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool bXml = extension == ".xml";
+    if (!m_network.loadDictionary((base + ".dic").c_str()))
+        return false;
+    if (bXml) {
+        if (announce)
+            std::printf("Create grammar from XML template\n");
+        return m_network.loadFromXMLTemplateFile(file.c_str());
+    }
+    if (announce)
+        std::printf("Create grammar from template\n");
+    return m_network.loadSuperWord((base + ".wprn").c_str()) && m_network.loadFromTemplateFile(file.c_str());
+}
+
+void TSVMM2::setRecognitionString(NString const& phones) {
+    m_symbols.clear();
+    if (phones.length() == 0)
+        return;
+    static constexpr char const* kSeparators = " \t\r\n";
+    StringTokenizer tokens(Text(phones).c_str());
+    m_symbols.reserve(tokens.count(kSeparators));
+    SymbolMap const& recognised = *m_phonoMap.getRecSymbolMap();
+    for (char const* phone = tokens.next(kSeparators); phone != nullptr; phone = tokens.next(kSeparators))
+        m_symbols.push_back(recognised.Sym2Idx(phone));
+}
