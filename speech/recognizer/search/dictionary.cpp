@@ -173,8 +173,8 @@ void Dictionary::takeLine(std::string& line, const char* file, int lineNumber) {
     std::string pronunciation;
     const size_t pronStart = line.find_first_not_of(kDelimiters, wordEnd);
     if (pronStart != std::string::npos) {
-        const size_t pronEnd = line.find_last_not_of(kDelimiters);
-        pronunciation = line.substr(pronStart, pronEnd + 1 - pronStart);
+        pronunciation = line.substr(pronStart, line.find_first_of("\r\n", pronStart) - pronStart);
+        pronunciation.erase(pronunciation.find_last_not_of(kDelimiters) + 1);
     }
     // "read(2)" is a further pronunciation of "read".
     if (word.back() == ')') {

@@ -47,6 +47,13 @@ TEST(DictionaryConverter, WithoutALanguageEnglishIsOpenedFromTheFolder) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(nullptr, dictionary.add("word"));
     testing::internal::GetCapturedStderr();
+
+    // A language named but not known is English too, without the line.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(dictionary.init(&phones, "XX", "/no/such/g2p"));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_NE("", testing::internal::GetCapturedStderr());
 }
 
 }  // namespace
