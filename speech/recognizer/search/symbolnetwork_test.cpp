@@ -27,7 +27,7 @@ protected:
                 lexiconPhrases(child, exit, prefix + (prefix.empty() ? "" : " ") + child->entry()->name, out);
         }
     }
-    Phrases lexicon(char const* name) {
+    Phrases lexiconPhrasesOf(char const* name) {
         CNode* node = m_network->findLexicon(name);
         Phrases out;
         if (node)
@@ -64,7 +64,7 @@ TEST_F(LexiconOperations, SharedPrefixesShareOneNode) {
     CNode* lexicon = m_network->findLexicon("places");
     ASSERT_EQ(1u, lexicon->children().size());
     EXPECT_EQ(2u, lexicon->children()[0]->children().size());
-    EXPECT_EQ((Phrases{"call home", "call office"}), lexicon("places"));
+    EXPECT_EQ((Phrases{"call home", "call office"}), lexiconPhrasesOf("places"));
 }
 
 TEST_F(LexiconOperations, PhraseWithoutWordsIsTheEmptyPhrase) {
@@ -76,7 +76,7 @@ TEST_F(LexiconOperations, PhraseWithoutWordsIsTheEmptyPhrase) {
 
     write("blank.txt", "   \n\nhome\n");
     EXPECT_TRUE(m_network->syncLexicon("x", m_folder.File("blank.txt").c_str()));
-    EXPECT_EQ((Phrases{"", "home"}), lexicon("x"));
+    EXPECT_EQ((Phrases{"", "home"}), lexiconPhrasesOf("x"));
 }
 
 TEST_F(LexiconOperations, ResetKeepsWhatFollowsTheLexiconInATree) {
@@ -93,15 +93,15 @@ TEST_F(LexiconOperations, SyncReadsTheRegisteredDefaultFileRelativeToTheTemplate
     loadContacts("john\n");
     write("contacts.txt", "mary\nhome\n");
     EXPECT_TRUE(m_network->syncLexicon("contacts", nullptr));  // the file the template named
-    EXPECT_EQ((Phrases{"home", "mary"}), lexicon("contacts"));
+    EXPECT_EQ((Phrases{"home", "mary"}), lexiconPhrasesOf("contacts"));
     write("other.txt", "office\n");
     EXPECT_TRUE(m_network->syncLexicon("contacts", "other.txt"));
-    EXPECT_EQ((Phrases{"office"}), lexicon("contacts"));
+    EXPECT_EQ((Phrases{"office"}), lexiconPhrasesOf("contacts"));
     m_network->registerDefaultLexFile("contacts", "other.txt");
     m_network->registerDefaultLexFile("nobody", "other.txt");  // no such lexicon: ignored
     write("other.txt", "stop\n");
     EXPECT_TRUE(m_network->syncLexicon("contacts", nullptr));
-    EXPECT_EQ((Phrases{"stop"}), lexicon("contacts"));
+    EXPECT_EQ((Phrases{"stop"}), lexiconPhrasesOf("contacts"));
 }
 
 TEST_F(LexiconOperations, SyncWithoutAnyFileEmptiesAndFails) {
@@ -148,7 +148,7 @@ TEST_F(LexiconOperations, SuperwordDefinitionIsNeverReplaced) {
     EXPECT_TRUE(m_network->addWord2Lexicon("x", "greeting", "stop"));
     EXPECT_EQ(greeting, m_dictionary.lookup("greeting"));
     EXPECT_EQ(lattice, greeting->lattice);
-    EXPECT_EQ((Phrases{"greeting"}), lexicon("x"));
+    EXPECT_EQ((Phrases{"greeting"}), lexiconPhrasesOf("x"));
 }
 
 TEST_F(LexiconOperations, DestroyingALexiconThatATreeUsesIsRefused) {
@@ -171,7 +171,7 @@ TEST_F(LexiconOperations, RefusedInputChangesNothing) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(m_network->addWord2Lexicon("x", ("call " + tooLong()).c_str(), nullptr));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("phrase skipped"));
-    EXPECT_EQ((Phrases{"home"}), lexicon("x"));
+    EXPECT_EQ((Phrases{"home"}), lexiconPhrasesOf("x"));
 
     // Keys are limited to 255 characters, prefix included.
     std::string longest(253, 'n');

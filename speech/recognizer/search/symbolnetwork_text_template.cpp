@@ -46,10 +46,8 @@ bool SymbolNetwork::loadSuperWord(char const* file) {
             std::fprintf(stderr, "Superword refused: %s\n", name.c_str());
             continue;
         }
-        m_superWords += NString(name.c_str());
-        m_superWords += NString("\t");
-        m_superWords += NString(definition.c_str());
-        m_superWords += NString("\n");
+        NString item;
+        m_superWords += item.printf("%s\t%s\n", name.c_str(), definition.c_str());
     }
     superwords.close();
     return true;

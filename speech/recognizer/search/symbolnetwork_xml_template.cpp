@@ -10,11 +10,12 @@
 #include "search/wnode.h"
 
 namespace {
+// TinyXML counts rows and columns from 1 already.
 int line(TiXmlNode const* node) {
-    return node->Row() + 1;
+    return node->Row();
 }
 int column(TiXmlNode const* node) {
-    return node->Column() + 1;
+    return node->Column();
 }
 
 TiXmlElement* elementNamed(TiXmlNode* node, char const* name) {
@@ -196,6 +197,8 @@ WNode* SymbolNetwork::TraverseNode(TiXmlNode* node, WNode* from) {
     char const* kind = element->Value();
     bool defines = element->FirstAttribute() != nullptr;
     TiXmlNode* position = nullptr;
+    // An L, S or G element ends its step at what it names: its content is that name or the
+    // definition, never words of the path.
     if (std::strcmp(kind, "L") == 0) {
         if (defines)
             RegisterLexicon(element);

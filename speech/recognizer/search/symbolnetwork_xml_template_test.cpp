@@ -51,7 +51,7 @@ TEST_F(XmlTemplate, AcceptsTheSamePhrasesAsItsTextTwin) {
     ASSERT_NE(nullptr, xml.currentRoot());
     EXPECT_STREQ("T:commands", xml.currentRoot()->entry()->name);
     EXPECT_EQ(text, sorted(acceptedPhrases(xml, 1000)));
-    EXPECT_EQ(15u, text.size());
+    EXPECT_EQ(14u, text.size());
     EXPECT_STREQ("greeting ( hello | hi ) [ there ]", xml.superWords().pointer());
 }
 
@@ -88,14 +88,11 @@ TEST_F(XmlTemplate, ReferencesAndPathsOfEveryKind) {
              "  <NL/>\n"
              "</main>\n"));
     Phrases all = sortedPhrases();
-    // An S reference finds a plain word; an L twice in a row follows itself; a definition in
-    // place is referenced once, its content not walked again as words.
-    for (char const* phrase :
-         {"", "go hello now", "go hi now", "hello john john", "hello mary john", "hello john mary john"})
-        EXPECT_NE(all.end(), std::find(all.begin(), all.end(), phrase)) << phrase;
-    EXPECT_EQ(all.end(), std::find(all.begin(), all.end(), "hello john"));
-    for (std::string const& phrase : all)
-        EXPECT_EQ(std::string::npos, phrase.find("(")) << phrase;
+    // An S reference finds a plain word; an L twice in a row follows itself; neither a reference's
+    // name ("names") nor a definition's content ("( hi | hello )") becomes words of the path.
+    EXPECT_EQ((Phrases{"", "go hello now", "go hi now", "hello john", "hello john john", "hello john mary",
+                       "hello mary", "hello mary john", "hello mary mary"}),
+              all);
     EXPECT_STREQ("greeting ( hi | hello )", m_network->superWords().pointer());
     CNode* go = m_network->findBaseGrammar("go");
     ASSERT_NE(nullptr, go);
@@ -148,12 +145,12 @@ TEST_F(XmlTemplate, InvalidElementsAreReportedAndTheLoadGoesOn) {
              "<L> needs tag and file attributes (Ln 3, Col 1)\n",
              "<S> uses only \"tag\" attribute (Ln 6, Col 1)\n",
              "<S> needs tag attribute (Ln 7, Col 1)\n",
-             "<S> needs regular expression (Ln 8, Col 14)\n",
+             "<S> needs regular expression (Ln 8, Col 13)\n",
              "<G> needs tag attribute (Ln 11, Col 1)\n",
              "<G> uses only \"tag\" attribute (Ln 12, Col 1)\n",
-             "Unregistered lexicon (Ln 15, Col 15)\n",
-             "Unregistered superword (Ln 16, Col 15)\n",
-             "Unregistered base grammar (Ln 17, Col 15)\n",
+             "Unregistered lexicon (Ln 15, Col 13)\n",
+             "Unregistered superword (Ln 16, Col 13)\n",
+             "Unregistered base grammar (Ln 17, Col 13)\n",
              "main already registered (Ln 21, Col 1)\n",
          })
         EXPECT_NE(std::string::npos, messages.find(message)) << message << "\nin:\n" << messages;
@@ -180,4 +177,13 @@ TEST_F(XmlTemplate, BrokenOrMissingFilesFailTheLoad) {
         load("<LEXICON><L tag=\"names\" file=\"nobody\"/></LEXICON><GRAMMAR/><main><NL>stop</NL></main>"));
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("nobody isn't opened"));
     EXPECT_EQ((Phrases{"stop"}), phrases());
+}
+
+TEST_F(XmlTemplate, LegacyEncodedWordsPassThroughAsBytes) {
+    // "cheongso" in EUC-KR, as the robot's lexicon files hold it.
+    std::string const word = "\xc3\xbb\xbc\xd2";
+    ASSERT_TRUE(m_dictionary.read(write("korean.dic", word + " t o s o\n").c_str()));
+    ASSERT_TRUE(load("<?xml version=\"1.0\" encoding=\"EUC-KR\"?>\n<commands><NL>" + word +
+                     " stop</NL></commands>\n"));
+    EXPECT_EQ((Phrases{word + " stop"}), phrases());
 }

@@ -35,8 +35,10 @@ TEST(WNode, SharedPrefixIsOneNodeAndChildrenStaySortedByIndex) {
     EXPECT_TRUE(WNode::ptr_less(call->children()[0], call->children()[1]));
     EXPECT_FALSE(WNode::ptr_less(call->children()[1], call->children()[0]));
 
-    call->removeChild(&e.office);
+    WNode* office = call->findChild(&e.office);
+    call->removeChild(&e.office);  // unlinks only: the caller owns the node now
     EXPECT_EQ(nullptr, call->findChild(&e.office));
+    delete office;
     EXPECT_EQ((std::vector<int>{9}), indices(*call));
     call->removeChild(&e.office);  // absent: nothing happens
     EXPECT_EQ(1u, call->children().size());
