@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "base/nfile_test_util.h"
+#include "search/accepted_phrases.h"
+#include "search/phonomap.h"
+#include "search/tsvmm2.h"
 #include "vrdata_am.h"
 #include "vrdata_corpus.h"
 #include "vrdata_lexdb.h"
@@ -43,49 +46,15 @@ std::set<std::string> Phrases() {
     return std::set<std::string>(lines.begin(), lines.end());
 }
 
-// The phone map's tokens without its "#" comments.
-std::vector<std::string> MapTokens(const std::string& text) {
-    std::vector<std::string> tokens;
-    for (std::string line : Lines(text)) {
-        line = line.substr(0, line.find('#'));
-        const std::vector<std::string> words = SplitWords(line);
-        tokens.insert(tokens.end(), words.begin(), words.end());
-    }
-    return tokens;
+// The map as the lexicon search reads it, from a file of the test's own.
+bool ReadMap(PhonoMap& map, const std::string& text, const char* name) {
+    const std::string path = ScratchPath(name);
+    WriteBytes(path, text);
+    return map.read(path.c_str());
 }
 
-struct SMap {
-    std::vector<std::string> reference, recognised;
-    // [recognised or none][reference or none]
-    std::vector<std::vector<double>> scores;
-    std::vector<double> priors;
-    double total = 0.0;
-    bool read = false;
-};
-
-// Reads the map as the lexicon search's reader does: the two counts, the reference names, a
-// named row per recognised symbol, the deletion row, the priors and the total, nothing more.
-SMap ReadMap(const std::string& text) {
-    const std::vector<std::string> t = MapTokens(text);
-    SMap map;
-    size_t at = 0;
-    auto next = [&]() { return at < t.size() ? t[at++] : std::string(); };
-    auto number = [&]() { return std::stod(next()); };
-    const int columns = std::stoi(next()), rows = std::stoi(next());
-    for (int f = 0; f < columns; ++f)
-        map.reference.push_back(next());
-    for (int r = 0; r <= rows; ++r) {
-        if (r < rows)
-            map.recognised.push_back(next());
-        map.scores.emplace_back();
-        for (int f = 0; f <= columns; ++f)
-            map.scores.back().push_back(number());
-    }
-    for (int f = 0; f <= columns; ++f)
-        map.priors.push_back(number());
-    map.total = number();
-    map.read = at == t.size();
-    return map;
+IDX_TYPE Index(int i) {
+    return static_cast<IDX_TYPE>(i);
 }
 
 }  // namespace
@@ -164,23 +133,26 @@ TEST(VrdataPhoneMap, CountsBecomeColumnsOfLogProbabilitiesWithAFloor) {
     EXPECT_NE(error.find("no symbol z"), std::string::npos) << error;
     EXPECT_EQ(confusions.count("a", "a"), 2.0);  // the refused list counted nothing
 
-    const SMap map = ReadMap(confusions.text());
-    ASSERT_TRUE(map.read);
-    EXPECT_EQ(map.reference, (std::vector<std::string>{"sil", "a", "b", "!ENTER", "!EXIT"}));
-    EXPECT_EQ(map.recognised, (std::vector<std::string>{"sil", "a", "b"}));
+    PhonoMap map;
+    ASSERT_TRUE(ReadMap(map, confusions.text(), "vrdata_lexdb_small.map"));
+    ASSERT_EQ(map.refSymbolCount(), 5);
+    ASSERT_EQ(map.recSymbolCount(), 3);
+    EXPECT_STREQ(map.Index2RefSym(3), "!ENTER");
+    EXPECT_STREQ(map.Index2RefSym(4), "!EXIT");
+    EXPECT_STREQ(map.Index2RecSym(2), "b");
     // Column "a": a 2, b 1, deleted 1 of 4.
-    EXPECT_NEAR(map.scores[1][1], std::log(0.5), 1e-4);
-    EXPECT_NEAR(map.scores[2][1], std::log(0.25), 1e-4);
-    EXPECT_NEAR(map.scores[3][1], std::log(0.25), 1e-4);
+    EXPECT_NEAR(map.GetPr(1, 1), std::log(0.5), 1e-4);
+    EXPECT_NEAR(map.GetPr(2, 1), std::log(0.25), 1e-4);
+    EXPECT_NEAR(map.GetPr(-1, 1), std::log(0.25), 1e-4);
     // Never seen: the floor; the insertion column holds the one insertion, of "a".
-    EXPECT_NEAR(map.scores[0][1], std::log(1e-4), 1e-4);
-    EXPECT_NEAR(map.scores[1][5], 0.0, 1e-9);
-    EXPECT_NEAR(map.scores[3][5], 0.0, 1e-9);  // deletion against none
-    // 10 counts: sil/sil 1, a 4, b 1, !ENTER 1, !EXIT 2, the insertion 1.
-    EXPECT_NEAR(map.total, 10.0, 1e-9);
-    const double shares[] = {0.1, 0.4, 0.1, 0.1, 0.2, 0.1};
-    for (size_t f = 0; f < 6; ++f)
-        EXPECT_NEAR(map.priors[f], std::log(shares[f]), 1e-4) << f;
+    EXPECT_NEAR(map.GetPr(0, 1), std::log(1e-4), 1e-4);
+    EXPECT_NEAR(map.GetPr(1, -1), 0.0, 1e-6);
+    EXPECT_NEAR(map.GetPr(-1, -1), 0.0, 1e-9);
+    // Of the total of 10 counts the insertion holds 1 and the columns sil 1, a 4, b 1, !ENTER 1 and
+    // !EXIT 2: the map's priors and total give each column's count over the non-insertions' share.
+    const double counts[] = {1, 4, 1, 1, 2};
+    for (int f = 0; f < 5; ++f)
+        EXPECT_NEAR(map.GetZeroCountPr(Index(f)), -std::log(counts[f] / 0.9), 1e-4) << f;
 }
 
 TEST(VrdataLexiconDatabase, DictionaryHoldsTheCommandWordsButThoseLeftToTheConverter) {
@@ -269,49 +241,70 @@ TEST(VrdataLexiconDatabase, XmlTemplateIsWellFormedAndSaysTheCommands) {
 }
 
 TEST(VrdataPhoneMap, MapOfTheFirstPassOverTheTrainingSpeech) {
-    const std::string text = ReadBytes(kSet + "/lex/phones.map");
-    const SMap map = ReadMap(text);
-    ASSERT_TRUE(map.read);
+    const std::string path = kSet + "/lex/phones.map";
+    PhonoMap map;
+    ASSERT_TRUE(map.read(path.c_str()));
     std::vector<std::string> phones;
     std::string error;
     ASSERT_TRUE(ReadPhoneList(kSet + "/lex/phones.lst", &phones, &error)) << error;
-    std::vector<std::string> reference = phones;
-    reference.insert(reference.end(), {"!ENTER", "!EXIT"});
-    EXPECT_EQ(map.recognised, phones);
-    EXPECT_EQ(map.reference, reference);
+    const int rows = static_cast<int>(phones.size()), columns = rows + 2;
+    ASSERT_EQ(map.recSymbolCount(), rows);
+    ASSERT_EQ(map.refSymbolCount(), columns);
+    for (int i = 0; i < rows; ++i) {
+        EXPECT_EQ(map.Index2RecSym(Index(i)), phones[i]);
+        EXPECT_EQ(map.Index2RefSym(Index(i)), phones[i]);
+    }
+    // The symbols the search aligns by name.
+    const IDX_TYPE start = map.RefSym2Index("!ENTER"), end = map.RefSym2Index("!EXIT");
+    EXPECT_EQ(start, rows);
+    EXPECT_EQ(end, rows + 1);
+    EXPECT_EQ(map.RefSym2Index("sil"), 0);
     // Estimated on the training utterances, every second one.
     const size_t training = Lines(ReadBytes(kSet + "/audio/train/list.txt")).size();
-    EXPECT_NE(
-        text.find(" over " + std::to_string((training + 1) / 2) + " utterances of audio/train (one in 2)."),
-        std::string::npos);
-    const size_t rows = phones.size(), columns = reference.size();
-    EXPECT_EQ(map.scores[rows][columns], 0.0);
+    EXPECT_NE(ReadBytes(path).find(" over " + std::to_string((training + 1) / 2) +
+                                   " utterances of audio/train (one in 2)."),
+              std::string::npos);
     // Each column is a distribution over the recognised phones and deletion (the floor adds a
-    // little), and so are the insertions and the priors.
-    double priors = 0.0;
-    for (size_t f = 0; f <= columns; ++f) {
+    // little), and so are the insertions.
+    for (int f = -1; f < columns; ++f) {
         double sum = 0.0;
-        for (size_t r = 0; r <= rows; ++r)
-            if (r < rows || f < columns)
-                sum += std::exp(map.scores[r][f]);
-        EXPECT_NEAR(sum, 1.0, 0.01) << (f < columns ? reference[f] : "none");
-        priors += std::exp(map.priors[f]);
+        for (int r = f < 0 ? 0 : -1; r < rows; ++r)
+            sum += std::exp(map.GetPr(Index(r), Index(f)));
+        EXPECT_NEAR(sum, 1.0, 0.01) << (f < 0 ? "none" : map.Index2RefSym(Index(f)));
     }
-    EXPECT_NEAR(priors, 1.0, 0.001);
-    EXPECT_GT(map.total, 5000.0);
     // The first pass mostly recognises a phone as itself: in most phone columns the phone's own
     // row is the best; the phrase's start and end go with a pause.
-    size_t own = 0;
-    for (size_t f = 0; f < rows; ++f) {
-        size_t best = 0;
-        for (size_t r = 1; r < rows; ++r)
-            best = map.scores[r][f] > map.scores[best][f] ? r : best;
+    int own = 0;
+    for (int f = 0; f < rows; ++f) {
+        int best = 0;
+        for (int r = 1; r < rows; ++r)
+            best = map.GetPr(Index(r), Index(f)) > map.GetPr(Index(best), Index(f)) ? r : best;
         own += best == f ? 1 : 0;
     }
     EXPECT_GE(own, rows * 8 / 10);
-    for (size_t f : {rows, rows + 1})
-        for (size_t r = 1; r <= rows; ++r)
-            EXPECT_GT(map.scores[0][f], map.scores[r][f]) << reference[f] << " " << r;
+    for (IDX_TYPE f : {start, end})
+        for (int r = 1; r < rows; ++r)
+            EXPECT_GT(map.GetPr(0, f), map.GetPr(Index(r), f)) << map.Index2RefSym(f) << " " << r;
+}
+
+// What the lexicon search loads from OUT/lex/: both templates accept exactly the commands, the
+// text one through its superwords, and the words the dictionary leaves out come from the converter.
+TEST(VrdataLexiconDatabase, BothTemplatesThroughTheLoaderAcceptExactlyTheCommands) {
+    for (const char* name : {"commands.tpl", "commands.xml"}) {
+        TSVMM2 database;
+        ASSERT_TRUE(database.init(NString((kSet + "/lex/phones.map").c_str()), NString("KR"), NString("")));
+        ASSERT_TRUE(database.loadDatabase(NString((kSet + "/lex/" + name).c_str()))) << name;
+        std::set<std::string> phrases;
+        for (const std::string& phrase : acceptedPhrases(*database.network(), 100))
+            EXPECT_TRUE(phrases.insert(Joined(SplitWords(phrase), "")).second)
+                << name << ": twice " << phrase;
+        EXPECT_EQ(phrases, Phrases()) << name;
+        for (const std::string& word : WordsLeftToTheConverter()) {
+            const dic_entry* entry = database.dictionary()->lookup(EucKr(word).c_str());
+            ASSERT_NE(entry, nullptr) << name << ": " << word;
+            EXPECT_NE(entry->lattice, nullptr) << name << ": " << word;
+        }
+    }
 }
 
 TEST(VrdataLexiconDatabase, TheFilesComeOutTheSameAgain) {
