@@ -5,6 +5,7 @@
 // lattice and grammar list).
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,33 +33,40 @@ const Database& Files() {
     return database;
 }
 
-std::unique_ptr<TSVMM2> Initialised(benchmark::State& state) {
-    auto database = std::make_unique<TSVMM2>();
-    if (!database->init(NString(VRDATA_SET "/lex/phones.map"), NString("KR"), NString("")))
-        state.SkipWithError("the phone map or the converter does not load");
-    return database;
-}
-
-// Each load into a new, initialised loader; making and tearing down the loader is not timed.
-void Load(benchmark::State& state, const std::string& file) {
+// Runs `timed` once an iteration on a new, initialised loader that holds the text database first
+// when `withDatabase` is set; making, loading, looking at (`after`) and tearing down the loader
+// are not timed. `timed` answers false for a failure, which ends the run.
+void EachIteration(benchmark::State& state, bool withDatabase, const std::function<bool(TSVMM2&)>& timed,
+                   const std::function<void(TSVMM2&)>& after) {
     if (!Files().written) {
         state.SkipWithError(Files().error.c_str());
         return;
     }
-    size_t phrases = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<TSVMM2> database = Initialised(state);
+        auto database = std::make_unique<TSVMM2>();
+        if (!database->init(NString(VRDATA_SET "/lex/phones.map"), NString("KR"), NString("")) ||
+            (withDatabase && !database->loadDatabase(NString(Files().lexicon.textTemplate.c_str())))) {
+            state.SkipWithError("the phone map, the converter or the database does not load");
+            break;
+        }
         state.ResumeTiming();
-        if (!database->loadDatabase(NString(file.c_str()))) {
+        if (!timed(*database)) {
             state.SkipWithError("the database does not load");
             break;
         }
         state.PauseTiming();
-        phrases = acceptedPhrases(*database->network(), 2 * kPhrases).size();
+        after(*database);
         database.reset();
         state.ResumeTiming();
     }
+}
+
+void Load(benchmark::State& state, const std::string& file) {
+    size_t phrases = 0;
+    EachIteration(
+        state, false, [&](TSVMM2& database) { return database.loadDatabase(NString(file.c_str())); },
+        [&](TSVMM2& database) { phrases = acceptedPhrases(*database.network(), 2 * kPhrases).size(); });
     state.counters["phrases"] = static_cast<double>(phrases);
 }
 
@@ -99,26 +107,15 @@ BENCHMARK(BM_ConverterOnMissingWords)->Unit(benchmark::kMillisecond);
 
 // The lexicon adding every missing word once, into a loader that holds the database.
 void BM_LexiconAddsMissingWords(benchmark::State& state) {
-    if (!Files().written) {
-        state.SkipWithError(Files().error.c_str());
-        return;
-    }
     int64_t added = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<TSVMM2> database = Initialised(state);
-        const bool loaded = database->loadDatabase(NString(Files().lexicon.textTemplate.c_str()));
-        state.ResumeTiming();
-        if (!loaded) {
-            state.SkipWithError("the database does not load");
-            break;
-        }
-        for (const std::string& missing : Files().lexicon.missing)
-            added += database->dictionary()->add(missing.c_str()) != nullptr ? 1 : 0;
-        state.PauseTiming();
-        database.reset();
-        state.ResumeTiming();
-    }
+    EachIteration(
+        state, true,
+        [&](TSVMM2& database) {
+            for (const std::string& missing : Files().lexicon.missing)
+                added += database.dictionary()->add(missing.c_str()) != nullptr ? 1 : 0;
+            return true;
+        },
+        [](TSVMM2&) {});
     state.counters["words/s"] = benchmark::Counter(static_cast<double>(added), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LexiconAddsMissingWords)->Unit(benchmark::kMillisecond)->Iterations(10);
