@@ -307,6 +307,37 @@ TEST(VrdataLexiconDatabase, BothTemplatesThroughTheLoaderAcceptExactlyTheCommand
     }
 }
 
+// `vrtool lexicon` on the text template: the phone paths of the words the converter supplies are
+// the vocabulary's pronunciations, and a superword's are those of the phrases it stands for.
+TEST(VrdataLexiconDatabase, TheToolShowsThePronunciationsTheLoaderMade) {
+    std::map<std::string, std::string> vocabulary;
+    for (const std::string& line : Lines(ReadBytes(kSet + "/vocab.txt")))
+        vocabulary[line.substr(0, line.find('\t'))] = line.substr(line.find('\t') + 1);
+    const std::string gml = ScratchPath("vrdata_lexdb_commands.gml");
+    int status = -1;
+    const std::string output =
+        ProgramOutput({VRTOOL_PATH, "lexicon", "--phonomap", kSet + "/lex/phones.map", "--g2p", "KR",
+                       kSet + "/lex/commands.tpl", "--lookup", EucKr("여기"), EucKr("시작"), "CLEAN",
+                       "CHARGE", "--save-gml", gml},
+                      status);
+    EXPECT_EQ(status, 0);
+    std::map<std::string, std::set<std::string>> paths;
+    for (const std::string& line : Lines(output))
+        paths[line.substr(0, line.find('\t'))].insert(line.substr(line.find('\t') + 1));
+    auto pronounced = [&](std::initializer_list<const char*> words) {
+        std::vector<std::string> phones;
+        for (const char* word : words)
+            phones.push_back(vocabulary[EucKr(word)]);
+        return Joined(phones, " ");
+    };
+    using Set = std::set<std::string>;
+    EXPECT_EQ(paths[EucKr("여기")], Set{pronounced({"여기"})});
+    EXPECT_EQ(paths[EucKr("시작")], Set{pronounced({"시작"})});
+    EXPECT_EQ(paths["CLEAN"], (Set{pronounced({"청소해"}), pronounced({"여기", "청소해"})}));
+    EXPECT_EQ(paths["CHARGE"], (Set{pronounced({"충전해"}), pronounced({"충전"})}));
+    EXPECT_NE(ReadBytes(gml), "<missing>");
+}
+
 TEST(VrdataLexiconDatabase, TheFilesComeOutTheSameAgain) {
     const std::string again = ScratchPath("vrdata_lexdb_again");
     RunProgram({"mkdir", "-p", again + "/lex"});
