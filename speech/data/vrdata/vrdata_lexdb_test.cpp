@@ -131,6 +131,7 @@ TEST(VrdataPhoneMap, CountsBecomeColumnsOfLogProbabilitiesWithAFloor) {
         << error;
     EXPECT_FALSE(confusions.add({{"a", "a"}, {"z", "a"}}, &error));
     EXPECT_NE(error.find("no symbol z"), std::string::npos) << error;
+    EXPECT_FALSE(confusions.add({{"a", "a"}, {"", ""}}, &error));
     EXPECT_EQ(confusions.count("a", "a"), 2.0);  // the refused list counted nothing
 
     PhonoMap map;

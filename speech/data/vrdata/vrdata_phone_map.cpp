@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 
 #include "vrdata_am.h"
 #include "vrdata_corpus.h"
@@ -24,8 +23,8 @@ namespace {
 // core) for a map that hardly changes.
 constexpr size_t kUtteranceStride = 2;
 
-// Below every estimate the counts can give (a pair seen once among some thousand), so that a pair
-// never seen costs more than a rare one; an unseen pair is not impossible.
+// Below every estimate the counts give (a pair seen once in a column of a few thousand), so that a
+// pair never seen costs more than a rare one, and yet it is not impossible.
 const double kLogFloor = std::log(1e-4);
 
 bool Agree(const std::string& recognised, const std::string& reference) {
@@ -40,7 +39,7 @@ double LogProbability(double count, double total) {
 void AppendNumbers(const std::vector<double>& values, std::string* text) {
     char number[32];
     for (size_t i = 0; i < values.size(); ++i) {
-        // + 0.0 keeps a negative zero from being written as "-0.00000".
+        // + 0.0 writes a negative zero as "0.00000".
         std::snprintf(number, sizeof number, "%s%.5f", i == 0 ? "" : " ", values[i] + 0.0);
         *text += number;
     }
@@ -115,6 +114,10 @@ bool CPhoneConfusions::add(const PhonePairs& pairs, std::string* error) {
     for (const auto& p : pairs) {
         if (m_row.count(p.first) == 0 || m_column.count(p.second) == 0) {
             *error = "the phone map has no symbol " + (m_row.count(p.first) == 0 ? p.first : p.second);
+            return false;
+        }
+        if (p.first.empty() && p.second.empty()) {
+            *error = "a pair of no recognised and no reference symbol";
             return false;
         }
     }

@@ -35,7 +35,8 @@ class CPhoneConfusions {
 public:
     // The rows (recognised phones) and columns (reference symbols) in file order.
     CPhoneConfusions(std::vector<std::string> recognised, std::vector<std::string> reference);
-    // Counts the pairs; false with `error`, nothing counted, for a symbol outside the map.
+    // Counts the pairs; false with `error`, nothing counted, for a symbol outside the map or a pair
+    // of two nones.
     bool add(const PhonePairs& pairs, std::string* error);
     // The map file: the counts, the sizes, the symbols, a row per recognised phone with its scores
     // against every reference symbol and against none (an insertion), the deletion row, the
