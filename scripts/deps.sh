@@ -19,6 +19,7 @@ packages=(
     wrk busybox
     dovecot-pop3d
     hunspell-ko unicode-data
+    libxml2-utils
 )
 
 missing=()

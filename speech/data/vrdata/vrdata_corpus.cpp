@@ -21,7 +21,9 @@
 #include "vrdata_detector.h"
 #include "vrdata_labels.h"
 #include "vrdata_lex.h"
+#include "vrdata_lexdb.h"
 #include "vrdata_noise.h"
+#include "vrdata_phone_map.h"
 #include "vrdata_plan.h"
 #include "vrdata_random.h"
 #include "vrdata_recorder.h"
@@ -264,7 +266,8 @@ bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& source
                      DetectorSections() + "\n" + AcousticModelSection() + "\n" + grammars + "\n" +
                          DecodeSections(mean),
                      error) &&
-           WritePrecompiledGrammars(out, error);
+           WritePrecompiledGrammars(out, error) && WriteLexiconDatabase(out, error) &&
+           WritePhoneMap(out, out + "/lex/phones.map", error);
 }
 
 }  // namespace OSAC

@@ -32,8 +32,8 @@ bool ToEucKr(const std::string& utf8, std::string* euckr, std::string* error);
 // The corpus and everything beside it: OUT/audio/tts/, the set spoken by the robot's own engine,
 // OUT/cfg/fe.cfg, the front end's configuration, the
 // speech detector's OUT/cfg/sd.cfg with the engine configuration OUT/cfg/engine.cfg, OUT/lex/,
-// the dictionaries and grammars, and OUT/g2p/EN/, the English converter's lexicons and
-// letter-to-sound models.
+// the dictionaries and grammars with the lexicon search's database and phone map, and
+// OUT/g2p/EN/, the English converter's lexicons and letter-to-sound models.
 bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error);
 
 }  // namespace OSAC

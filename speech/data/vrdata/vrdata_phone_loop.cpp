@@ -1,0 +1,82 @@
+#include "vrdata_phone_loop.h"
+
+#include <sstream>
+
+#include "base/nconfig.h"
+#include "frontend/tsacanal.h"
+#include "search/nrdecoder.h"
+#include "search/tsworddecoder.h"
+#include "vrdata_am.h"
+#include "vrdata_recorder.h"
+#include "vrdata_word_errors.h"
+
+namespace OSAC {
+
+namespace {
+
+std::string Text(const NString& s) {
+    return std::string(s.pointer(), s.length());
+}
+
+// The names of every `stride`-th line of a folder's list, its first field.
+bool ListedNames(const std::string& dir, size_t stride, std::vector<std::string>* names, std::string* error) {
+    std::string list;
+    if (!ReadText(dir + "list.txt", &list, error))
+        return false;
+    std::istringstream lines(list);
+    size_t n = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && n++ % stride == 0)
+            names->push_back(line.substr(0, line.find('\t')));
+    return true;
+}
+
+}  // namespace
+
+bool DecodePhoneLoop(const std::string& out, const std::string& folder, size_t stride,
+                     std::vector<SRecognisedPhones>* decoded, std::string* error) {
+    const std::string dir = out + "/audio/" + folder + "/";
+    std::vector<std::string> names;
+    if (!ListedNames(dir, stride == 0 ? 1 : stride, &names, error))
+        return false;
+    try {
+        NConfig config;
+        config.load(NString((out + "/cfg/engine.cfg").c_str()), NString(out.c_str()));
+        NRDecoder decoder;
+        decoder.initialize(config.section(NString("decode")), config, true, false);
+        TSWordDecoder& words = decoder.decoder();
+        const NConfigSection& acanal = config.section(NString("acanal"));
+        TSAcAnal analysis;
+        analysis.init(acanal.sOpt(NString("acanal_file")),
+                      static_cast<unsigned int>(acanal.iOpt(NString("sample_rate"))), "S16_LE", false);
+        words.setFramePeriod100nsUnits(static_cast<unsigned int>(1.0e7f / analysis.get_framerate() + 0.5f));
+        for (const std::string& name : names) {
+            std::vector<int16_t> samples;
+            if (!ReadSamples(dir + name + ".raw", &samples)) {
+                *error = "cannot read the samples of " + dir + name + ".raw";
+                return false;
+            }
+            words.resetFrameBuffer();
+            words.start();
+            analysis.reset();
+            analysis.feedFromInt(samples.data(), static_cast<unsigned int>(samples.size()));
+            analysis.endfeed();
+            while (analysis.framesAvailable()) {
+                words.pushFrame(analysis.getframe());
+                while (words.stepFrame()) {
+                }
+            }
+            words.stop();
+            // As the engine ends an utterance: the channel estimate carries over to the next.
+            decoder.getChannelNormalisation();
+            decoder.setNormalChannelNormalisation();
+            decoded->push_back({name, SplitWords(Text(words.results().getWordList()))});
+        }
+    } catch (NString const& message) {
+        *error = "the first pass over " + dir + ": " + Text(message);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace OSAC

@@ -1,0 +1,20 @@
+#pragma once
+// The engine's first pass over a folder of the data set: the section "decode" of
+// OUT/cfg/engine.cfg (the phone loop "grammar_phones") through the configured decoder, the
+// utterances one after another as the engine runs them (the channel carried over).
+#include <string>
+#include <vector>
+
+namespace OSAC {
+
+struct SRecognisedPhones {
+    std::string name;                 // the utterance, "0000"
+    std::vector<std::string> phones;  // the first pass's word list, pauses "sil" included
+};
+
+// Every `stride`-th utterance of OUT/audio/FOLDER/list.txt in order, the first one first; false
+// with `error` when the configuration, the models or an audio file is refused.
+bool DecodePhoneLoop(const std::string& out, const std::string& folder, size_t stride,
+                     std::vector<SRecognisedPhones>* decoded, std::string* error);
+
+}  // namespace OSAC
