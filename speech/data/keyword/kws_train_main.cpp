@@ -5,12 +5,11 @@
 // listening job runs it, and trained on, each keyword phrase's states placed on a quiet copy of
 // it in the same room. Writes under OUT the home set-up
 // "keyword/silence/kws_setup.txt" (float model) and the shop set-up "keyword/kiosk/kws_setup.txt"
-// (fixed-point model), each with its tree; the keywords' credits and the sensitivity are chosen
-// on the training voices spoken again in new rooms with cleaning noise. --also adds recordings
-// that are trained on but not tuned on (copies of the training voices shifted in pitch and
-// formants, or sped up). --check (once or more) scores the home set-up on the recordings of
-// voices kept out of this training, with the robot's cleaning noise and with home noise, for
-// comparing ways of training on the training voices alone.
+// (fixed-point model), each with its tree; the keywords' credits are chosen on the training
+// voices spoken again in new rooms with cleaning noise. --also adds recordings that are trained
+// on but not tuned on (copies of the training voices shifted in pitch and formants, or sped up). --check
+// (once or more) scores the home set-up on the recordings of voices kept out of this training, with the
+// robot's cleaning noise and with home noise, for comparing ways of training on the training voices alone.
 //
 //   kws_train [--variants N] [--also RECORDINGS] [--check RECORDINGS]... RECORDINGS OUT
 #include <iconv.h>
@@ -40,10 +39,9 @@ using namespace OSAC;
 constexpr double SCALE = 4.0;
 constexpr int32_t SHIFT = 5;
 constexpr int32_t NR_MMSE = 1;
-// Misses that one false alarm counts as where the credits and the sensitivity are chosen. The
-// tuning speech is the training voices', on which the keywords fit better than on new voices:
-// a higher cost keeps the credits from buying keywords with false alarms that new voices
-// multiply.
+// Misses that one false alarm counts as where the credits are chosen. The tuning speech is the
+// training voices', on which the keywords fit better than on new voices: a higher cost keeps the
+// credits from buying keywords with false alarms that new voices multiply.
 constexpr int32_t kFalseAlarmCost = 6;
 // Credits a keyword may get, in distance units a frame: a negative one keeps a keyword that
 // other keywords' phrases (or other speech) end in from naming them.
@@ -302,27 +300,18 @@ int main(int argc, char** argv) {
     QVK_SetMessageStream(stderr);
     if (!ChooseCredits(out, tree, tuning, &models))
         return 1;
-    // The penalty that finds the most keywords of the tuning speech, each false alarm counting
-    // as kFalseAlarmCost misses.
-    int32_t best = 0;
-    int32_t bestValue = -(1 << 30);
-    for (int32_t penalty : {0, 100}) {
-        WriteSetup(out, "silence", penalty);
-        const SSpotScore s = Score(out, tuning);
-        const int32_t value = s.found - kFalseAlarmCost * s.falseAlarms;
-        std::fprintf(stderr, "kws_train: sensitivity %d: %d of %d keywords, %d false alarms\n", penalty,
-                     s.found, s.keywords, s.falseAlarms);
-        if (value > bestValue) {
-            bestValue = value;
-            best = penalty;
-        }
-    }
-    if (!WriteSetup(out, "silence", best) || !WriteSetup(out, "kiosk", best)) {
+    // No word transition penalty: switching between the filler words pays it too (100 gave 394
+    // false alarms in the tuning speech against 26 without it).
+    const int32_t sensitivity = 0;
+    if (!WriteSetup(out, "silence", sensitivity) || !WriteSetup(out, "kiosk", sensitivity)) {
         std::fprintf(stderr, "kws_train: cannot write the set-up files under %s\n", out.c_str());
         return 1;
     }
+    const SSpotScore tuned = Score(out, tuning);
+    std::fprintf(stderr, "kws_train: sensitivity %d: %d of %d keywords, %d false alarms\n", sensitivity,
+                 tuned.found, tuned.keywords, tuned.falseAlarms);
     std::printf("kws_train: %zu utterances, %zu pdfs, sensitivity %d, credits", corpus.size(),
-                models.pdfs.size(), best);
+                models.pdfs.size(), sensitivity);
     for (double credit : models.credits)
         std::printf(" %.0f", credit);
     std::printf("\n");
