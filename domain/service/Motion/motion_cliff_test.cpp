@@ -316,7 +316,8 @@ TEST(MotionCliff, DeepCliffsCountOnlyWhileTheRobotStaysAtTheEdge) {
         CCliffBench bench;
         int nFailedAt = 0;
         for (size_t i = 0; i < c.vecX.size() && nFailedAt == 0; ++i) {
-            bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 0, 5, 0, i == 0 ? eMOTION_LINE_FOLLOWING : eMOTION_CLIFF);
+            bench.Command(eAVOIDANCEMODE_KEEP_RIGHT, 0, 5, 0,
+                          i == 0 ? eMOTION_LINE_FOLLOWING : eMOTION_CLIFF);
             if (bench.Step(ClearPacket(c.vecX[i], 0, 0)) == eMOTION_STATE_EMERGENCYMOTION_FAIL)
                 nFailedAt = static_cast<int>(i) + 1;
         }
@@ -496,6 +497,60 @@ TEST(MotionCliff, StairEdgeThroughTheService) {
     EXPECT_GT(
         bench.Service().GetContext().Motion(eMOTION_CLIFF)->SetCliffMapState(anX, anY, CLIFF_MAP_CAPACITY, 0),
         5);
+}
+
+// A stair edge met in a later leg of a long run, after a charge on the dock: the odometry has
+// drifted, so the point the earlier leg kept for that edge now lies 180 mm behind the robot while
+// the drop is under its centre sensor. Kept, it holds every back-off at once and the repeats
+// fail the motion ("WheeldropMotionFail", the run ends in the error state); after the charge the
+// ring starts afresh and the robot backs away. Without a charge the kept point still holds the
+// back-off (the known edge behind wins).
+TEST(MotionCliff, EdgesKeptFromBeforeAChargeDoNotHoldTheBackOff) {
+    for (const bool bCharged : {true, false}) {
+        SCOPED_TRACE(bCharged ? "charged between the legs" : "no charge");
+        motion_test::CMotionServiceBench bench;
+        bench.AnswerState();
+        // The first leg: an edge at x = 1500 is met and kept.
+        CMotionTestRobot robot(0.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
+        robot.SetCliff([](double x, double) { return x > 1500.0; });
+        bench.Navi().MoveToAbsolutePose(3000, 0, 300, 45, eAVOIDANCEMODE_KEEP_RIGHT, 0, 1, 0, false, 0,
+                                        false);
+        bench.Pump();
+        for (int i = 0; i < 400; ++i)
+            motion_test::DriveService(bench, robot);
+        int anX[CLIFF_MAP_CAPACITY];
+        int anY[CLIFF_MAP_CAPACITY];
+        IMotion* poCliff = bench.Service().GetContext().Motion(eMOTION_CLIFF);
+        ASSERT_GT(poCliff->SetCliffMapState(anX, anY, CLIFF_MAP_CAPACITY, 0), 0);
+        bench.Navi().Stop(0, 0);
+        bench.Pump();
+        motion_test::DriveService(bench, robot);
+        if (bCharged) {
+            bench.Event(0xC2000000, 0x2000000);
+            motion_test::DriveService(bench, robot);
+            bench.Event(0xC2000000, 0);
+        }
+        // The next leg, in the drifted frame: the same edge now 1840 mm out, the robot heading for
+        // it with its centre sensor over the drop and the kept point 180 mm behind it.
+        CMotionTestRobot later(1680.0, 0.0, 0.0, motion_test::WALL_FOLLOWER_SETUP);
+        later.SetCliff([](double x, double) { return x > 1840.0; });
+        bench.TakeReports();
+        bench.Navi().MoveToAbsolutePose(3000, 0, 300, 45, eAVOIDANCEMODE_KEEP_RIGHT, 0, 1, 0, false, 0,
+                                        false);
+        bench.Pump();
+        bool bFailed = false;
+        double dLeast = later.X();
+        for (int i = 0; i < 150 && !bFailed; ++i) {
+            motion_test::DriveService(bench, later);
+            dLeast = std::min(dLeast, later.X());
+            for (const auto& oReport : bench.TakeReports())
+                bFailed = bFailed || oReport.nId == 0x20A;
+        }
+        EXPECT_EQ(!bCharged, bFailed);
+        if (bCharged) {
+            EXPECT_LT(dLeast, 1680.0 - 40.0);
+        }
+    }
 }
 
 }  // namespace

@@ -129,6 +129,11 @@ void CMotionSafetyChecks::ExchangeCliffMap() {
     CMotionContext& c = m_roContext;
     if (c.m_poCurrent == nullptr)
         return;
+    // A charge ends a leg of the run. The edges kept from before it were placed by an odometry
+    // that has drifted since, and one now placed behind the robot at an edge met again would hold
+    // its back-off there until it fails. The ring starts afresh after the charger contacts.
+    if (c.m_bRobotStateReceived && !c.m_bOffChargerContacts)
+        m_bCliffMapResetRequest = true;
     m_nCliffMapAnswer =
         c.m_poCurrent->SetCliffMapState(m_anCliffX, m_anCliffY, CLIFF_MAP_CAPACITY, m_nCliffMapCount);
     if (m_nCliffMapAnswer < 0)
