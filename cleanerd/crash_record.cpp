@@ -59,13 +59,7 @@ int WriteLastUnexpectedInfo(int pid, int status, const char* name) {
     std::memcpy(acFile, acRecord, sizeof(acRecord));
     // Emptied first, so that the file is exactly one table long whatever it held before.
     FILE_Flush(file);
-    int done = 0;
-    while (done < CRASH_FILE_SIZE) {
-        const int put = FILE_Write(file, acFile + done, CRASH_FILE_SIZE - done);
-        if (put <= 0)
-            break;
-        done += put;
-    }
+    const int done = FILE_WriteAll(file, acFile, CRASH_FILE_SIZE);
     FILE_Close(file);
     return done == CRASH_FILE_SIZE ? 0 : -1;
 }

@@ -65,13 +65,7 @@ int CGridMap::SaveMapFile(const char* path) {
     const FILE_HANDLE file = FILE_Open(path, eFILE_WRITE | eFILE_CREATE_TRUNCATE);
     if (file == FILE_INVALID_HANDLE)
         return -1;
-    int written = 0;
-    while (written < m_nSzMapData) {
-        const int n = FILE_Write(file, m_pMapBuffer + written, m_nSzMapData - written);
-        if (n <= 0)
-            break;
-        written += n;
-    }
+    const int written = FILE_WriteAll(file, m_pMapBuffer, m_nSzMapData);
     FILE_Close(file);
     return written == m_nSzMapData ? 1 : -1;
 }

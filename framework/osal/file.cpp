@@ -119,6 +119,18 @@ int FILE_Write(FILE_HANDLE handle, const void* buffer, int length) {
     return static_cast<int>(write(handle, buffer, length));
 }
 
+int FILE_WriteAll(FILE_HANDLE handle, const void* buffer, int length) {
+    const char* pcBuffer = static_cast<const char*>(buffer);
+    int nDone = 0;
+    while (nDone < length) {
+        const int nPut = FILE_Write(handle, pcBuffer + nDone, length - nDone);
+        if (nPut <= 0)
+            break;
+        nDone += nPut;
+    }
+    return nDone;
+}
+
 int FILE_Seek(FILE_HANDLE handle, int offset, int origin) {
     if (handle == FILE_INVALID_HANDLE)
         return -1;

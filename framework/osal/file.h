@@ -38,6 +38,8 @@ int FILE_Read(FILE_HANDLE handle, void* buffer, int length);
 // Reads until `length` bytes are in or the file ends (or a read fails): the bytes read.
 int FILE_ReadUpTo(FILE_HANDLE handle, void* buffer, int length);
 int FILE_Write(FILE_HANDLE handle, const void* buffer, int length);
+// Writes until all `length` bytes are out or a write fails: the bytes written.
+int FILE_WriteAll(FILE_HANDLE handle, const void* buffer, int length);
 int FILE_Seek(FILE_HANDLE handle, int offset, int origin);
 int FILE_Tell(FILE_HANDLE handle);   // the file's length; the position is kept
 int FILE_Flush(FILE_HANDLE handle);  // empties the file

@@ -1,5 +1,6 @@
 #include "osal/file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +99,36 @@ TEST_F(File, ReadUpToWaitsForEveryByteOrTheEnd) {
     oWriter.join();
     close(anPipe[0]);
     EXPECT_EQ(0, FILE_ReadUpTo(FILE_INVALID_HANDLE, ac, 8));
+}
+
+// A write that stops part-way (a full pipe that will not wait) reports the bytes that went out, so
+// a caller that needs them all can tell; an open reader gets every byte of a long write.
+TEST_F(File, WriteAllReportsTheBytesThatWentOut) {
+    int anPipe[2];
+    ASSERT_EQ(0, pipe(anPipe));
+    const std::string sLong(300000, 'x');
+    std::string sGot;
+    std::thread oReader([&] {
+        char ac[4096];
+        for (int n; (n = static_cast<int>(read(anPipe[0], ac, sizeof ac))) > 0;)
+            sGot.append(ac, static_cast<size_t>(n));
+    });
+    EXPECT_EQ(static_cast<int>(sLong.size()),
+              FILE_WriteAll(anPipe[1], sLong.data(), static_cast<int>(sLong.size())));
+    close(anPipe[1]);
+    oReader.join();
+    close(anPipe[0]);
+    EXPECT_EQ(sLong, sGot);
+
+    ASSERT_EQ(0, pipe(anPipe));
+    ASSERT_EQ(0, fcntl(anPipe[1], F_SETFL, O_NONBLOCK));
+    const int nOut = FILE_WriteAll(anPipe[1], sLong.data(), static_cast<int>(sLong.size()));
+    EXPECT_GT(nOut, 0);
+    EXPECT_LT(nOut, static_cast<int>(sLong.size()));
+    close(anPipe[1]);
+    EXPECT_EQ(nOut, FILE_ReadUpTo(anPipe[0], &sGot[0], static_cast<int>(sLong.size())));
+    close(anPipe[0]);
+    EXPECT_EQ(0, FILE_WriteAll(FILE_INVALID_HANDLE, "a", 1));
 }
 
 TEST_F(File, InvalidHandlesAndNullArguments) {
