@@ -48,6 +48,9 @@ public:
     // when there is none. Static: the range filter and the rescorer use it without a list.
     static bool splitHypothesisIgnoringKey(NString const& line, NString& text, float& score);
     bool splitHypothesis(NString const& line, NString& key, NString& words, float& score) const;
+    // Position of the "[" that opens the score at the line's very end, or 4294967295 when the
+    // line has none (the map filter rewrites only what stands before it).
+    static unsigned int scoreBracket(NString const& line);
 
     // Every item's score becomes its confidence times probScale: the posterior over the list, or
     // the verification transform when verification is on. Changes nothing when an item lacks a score.
