@@ -244,8 +244,8 @@ TEST_F(SearchTest, AFlatMapRanksSingleWordsByEditDistance) {
         std::vector<Ranked> ranked;
         int order = 0;
         for (Word const& word : words)
-            ranked.push_back(
-                {-EditDistance(Split(word.pron), Split(recognised), -sub, -ins, -del), order++, word.name});
+            ranked.push_back({0.0f - EditDistance(Split(word.pron), Split(recognised), -sub, -ins, -del),
+                              order++, word.name});
         std::sort(ranked.begin(), ranked.end(), [](Ranked const& a, Ranked const& b) {
             return a.score != b.score ? a.score > b.score : a.order > b.order;
         });
