@@ -43,6 +43,18 @@ inline std::string FlatPhoneMap(std::vector<std::string> const& phones, float su
     return text.str();
 }
 
+// Two phones. Recognised a against reference a -0.5, b against b -0.25, any other pair -3 (the
+// markers -9); inserting a costs -2, b -2.5; deleting a phone -4, "!ENTER" -0.1, "!EXIT" -0.2,
+// "sil" -0.3.
+inline char const* const kTinyPhoneMap =
+    "6 2\n"
+    "a b !ENTER !EXIT sil ~\n"
+    "a -0.5 -3 -9 -9 -9 -1 -2\n"
+    "b -3 -0.25 -9 -9 -9 -1 -2.5\n"
+    "-4 -4 -0.1 -0.2 -0.3 -1 0\n"
+    "-2 -2 -2 -2 -2 -2 -2\n"
+    "1000\n";
+
 // A TSVMM2 over NAME.map, NAME.dic, an empty NAME.wprn and NAME.tpl in its own folder.
 class LexiconFiles {
 public:
@@ -54,16 +66,16 @@ public:
         write(".tpl", phrases);
     }
     std::string path(char const* suffix) const { return m_folder.File(std::string("db") + suffix); }
+    std::string folder() const { return m_folder.Path(); }
     // Initialises the searcher from the map and loads the text template.
     bool load(TSVMM2& vmm) const {
         return vmm.init(path(".map").c_str(), "KR", "") && vmm.loadDatabase(path(".tpl").c_str());
     }
-
-private:
     void write(char const* suffix, std::string const& text) const {
         std::ofstream(path(suffix), std::ios::binary) << text;
     }
 
+private:
     test_support::CTempFolder m_folder;
 };
 

@@ -10,22 +10,11 @@
 #include "search/tsvmm2.h"
 
 using lexsearch_test::FlatPhoneMap;
+using lexsearch_test::kTinyPhoneMap;
 using lexsearch_test::LexiconFiles;
 using lexsearch_test::Search;
 
 namespace {
-
-// Two phones. Recognised a against reference a -0.5, b against b -0.25, any other pair -3 (the
-// markers -9); inserting a costs -2, b -2.5; deleting a phone -4, "!ENTER" -0.1, "!EXIT" -0.2,
-// "sil" -0.3.
-char const* const kTinyMap =
-    "6 2\n"
-    "a b !ENTER !EXIT sil ~\n"
-    "a -0.5 -3 -9 -9 -9 -1 -2\n"
-    "b -3 -0.25 -9 -9 -9 -1 -2.5\n"
-    "-4 -4 -0.1 -0.2 -0.3 -1 0\n"
-    "-2 -2 -2 -2 -2 -2 -2\n"
-    "1000\n";
 
 std::string Line(std::vector<std::string> const& words, float score) {
     std::string joined;
@@ -91,7 +80,7 @@ protected:
 }  // namespace
 
 TEST_F(SearchTest, OneWordPhraseScoresTheColumnAfterEnterWordAndExit) {
-    const LexiconFiles files(kTinyMap, "ab\ta b\n", "ab\n");
+    const LexiconFiles files(kTinyPhoneMap, "ab\ta b\n", "ab\n");
     load(files);
     // Best path: delete "!ENTER", a on a, b on b, delete "!EXIT".
     const float expected = -0.1f + -0.5f + -0.25f + -0.2f;
@@ -103,7 +92,7 @@ TEST_F(SearchTest, OneWordPhraseScoresTheColumnAfterEnterWordAndExit) {
 }
 
 TEST_F(SearchTest, NothingToSearchGivesNoResult) {
-    const LexiconFiles files(kTinyMap, "ab\ta b\n", "ab\n");
+    const LexiconFiles files(kTinyPhoneMap, "ab\ta b\n", "ab\n");
     load(files);
     struct Case {
         char const* phones;
@@ -125,7 +114,7 @@ TEST_F(SearchTest, NothingToSearchGivesNoResult) {
 }
 
 TEST_F(SearchTest, APhoneTheMapLacksRejectsTheUtterance) {
-    const LexiconFiles files(kTinyMap, "ab\ta b\n", "ab\n");
+    const LexiconFiles files(kTinyPhoneMap, "ab\ta b\n", "ab\n");
     load(files);
     struct Case {
         char const* phones;
@@ -144,7 +133,7 @@ TEST_F(SearchTest, APhoneTheMapLacksRejectsTheUtterance) {
 
 TEST_F(SearchTest, AMapWithoutAMarkerSymbolFindsNothing) {
     // "sil" renamed: the pause after a word cannot be aligned.
-    std::string map(kTinyMap);
+    std::string map(kTinyPhoneMap);
     map.replace(map.find("sil"), 3, "pau");
     const LexiconFiles files(map, "ab\ta b\n", "ab\n");
     load(files);
@@ -154,7 +143,7 @@ TEST_F(SearchTest, AMapWithoutAMarkerSymbolFindsNothing) {
 }
 
 TEST_F(SearchTest, NoTreeLoadedFindsNothing) {
-    const LexiconFiles files(kTinyMap, "ab\ta b\n", "ab\n");
+    const LexiconFiles files(kTinyPhoneMap, "ab\ta b\n", "ab\n");
     testing::internal::CaptureStderr();
     ASSERT_TRUE(m_vmm.init(files.path(".map").c_str(), "KR", ""));
     testing::internal::GetCapturedStderr();
@@ -163,7 +152,7 @@ TEST_F(SearchTest, NoTreeLoadedFindsNothing) {
 }
 
 TEST_F(SearchTest, EqualScoresListTheLaterPhraseFirst) {
-    const LexiconFiles files(kTinyMap, "one\ta b\nuno\ta b\n", "one\nuno\n");
+    const LexiconFiles files(kTinyPhoneMap, "one\ta b\nuno\ta b\n", "one\nuno\n");
     load(files);
     EXPECT_EQ(Search(m_vmm, "a b", 5), Line({"uno"}, -1.05f) + Line({"one"}, -1.05f));
 }
@@ -171,12 +160,12 @@ TEST_F(SearchTest, EqualScoresListTheLaterPhraseFirst) {
 TEST_F(SearchTest, APhraseEndWithFurtherWordsIsReportedAndQueuedAligned) {
     // "ab" alone ends at the leaf: one line. Below "ab ab" it is also queued with its column after
     // "!EXIT", so its leaf reports it a second time with "!EXIT" (-0.2) counted twice.
-    const LexiconFiles alone(kTinyMap, "ab\ta b\n", "ab\n");
+    const LexiconFiles alone(kTinyPhoneMap, "ab\ta b\n", "ab\n");
     load(alone);
     EXPECT_EQ(Lines(Search(m_vmm, "a b", 5)).size(), 1u);
 
     TSVMM2 longer;
-    const LexiconFiles both(kTinyMap, "ab\ta b\n", "ab\nab ab\n");
+    const LexiconFiles both(kTinyPhoneMap, "ab\ta b\n", "ab\nab ab\n");
     testing::internal::CaptureStderr();
     ASSERT_TRUE(both.load(longer));
     testing::internal::GetCapturedStderr();
