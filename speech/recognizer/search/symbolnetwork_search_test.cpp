@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "networks/nsearchlattice.h"
+#include "search/dictionary.h"
 #include "search/lexsearch_test_util.h"
 #include "search/symbolnetwork.h"
 #include "search/tsvmm2.h"
@@ -249,4 +251,31 @@ TEST_F(SearchTest, AFlatMapRanksSingleWordsByEditDistance) {
             best3 += Line({ranked[i].name}, ranked[i].score);
         EXPECT_EQ(Search(m_vmm, recognised, 3), best3) << recognised;
     }
+}
+
+TEST_F(SearchTest, APhraseEndBeforeAnyWordIsNoResult) {
+    // The lexicon "blank" holds one phrase without words: root, lexicon, exit and leaf.
+    const LexiconFiles files(kTinyPhoneMap, "ab\ta b\n", "<blank>\nab\n");
+    files.write(".blank", "  \n");
+    std::rename(files.path(".blank").c_str(), (files.folder() + "/blank").c_str());
+    load(files);
+    EXPECT_EQ(Search(m_vmm, "a b", 5), Line({"ab"}, -1.05f));
+}
+
+TEST_F(SearchTest, ALatticeOfAnotherUnitWidthIsNotAligned) {
+    const LexiconFiles files(kTinyPhoneMap, "ab\ta b\n", "ab\n");
+    load(files);
+    NSearchLattice* lattice = m_vmm.dictionary()->lookup("ab")->lattice;
+    ASSERT_NE(lattice, nullptr);
+    // The stored form: name length, name, unit width, scale, offset, data length and data. A
+    // width of 3 is taken for a lattice too short to hold one unit.
+    const unsigned int width = 4 + lattice->name().length();
+    NString stored = lattice->toString().head(width + 16);
+    stored[width] = 3;
+    for (unsigned int i = width + 12; i < width + 16; ++i)
+        stored[i] = 0;
+    lattice->fromString(stored);
+    ASSERT_EQ(lattice->encoding(), 3u);
+    // The column after "!ENTER" goes on to "!EXIT" unchanged: both phones inserted.
+    EXPECT_EQ(Search(m_vmm, "a b", 5), Line({"ab"}, -0.1f + -2.0f + -2.5f + -0.2f));
 }
