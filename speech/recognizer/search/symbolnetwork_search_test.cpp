@@ -10,6 +10,7 @@
 #include "search/lexsearch_test_util.h"
 #include "search/symbolnetwork.h"
 #include "search/tsvmm2.h"
+#include "search/wnode.h"
 
 using lexsearch_test::FlatPhoneMap;
 using lexsearch_test::kTinyPhoneMap;
