@@ -45,6 +45,8 @@ std::string Processed(std::string const& sConfig, std::string const& sText) {
 
 TEST(NRResultsProcessor, TurnsScoresIntoConfidences) {
     EXPECT_EQ(Processed(Section(""), kRawList), "call home [88]\ncall mom [12]\n");
+    // No hypothesis: the formatted empty list, a line end alone.
+    EXPECT_EQ(Processed(Section(""), ""), "\n");
     EXPECT_EQ(Processed(Section("select = full\n"), "call home [-10]\ncall mom [-12]\n"),
               "call home [88]\ncall mom [12]\n");
     EXPECT_EQ(Processed(Section("select = raw\n"), kRawList),
