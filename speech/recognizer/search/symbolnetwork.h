@@ -3,14 +3,21 @@
 // sentence-end leaf over the entries of one Dictionary, the lexicon operations that change them
 // between searches, and the text and XML grammar templates that build them. Bad input never ends
 // the process: a message is printed, the operation answers false and loaders go on where they can.
+// The search side aligns a recognised phone string against the current tree best first and keeps
+// the N best phrases.
 #include <cstring>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "base/nstring.h"
+#include "search/symbolmap.h"
 
 class CNode;
 class Dictionary;
 class PhonoMap;
+class PQNode;
 class TiXmlNode;
 class WNode;
 struct dic_entry;
@@ -65,7 +72,63 @@ public:
     void RegisterTree(TiXmlNode* node);
     WNode* TraverseNode(TiXmlNode* node, WNode* from);
 
+    // One complete search of n recognised symbols keeping at most nbest phrases: the best score,
+    // or kNoScore when no phrase was found. A symbol outside the confusion map, a map without
+    // "!ENTER", "!EXIT" or "sil", no tree root or an nbest below 1 give no result.
+    float search(IDX_TYPE const* rec, int n, int nbest);
+    // One line per kept phrase, best first: "!ENTER w1 - w2 !EXIT :: w1 w2 [score]".
+    NString getResults() const;
+
+    void BestFS(WNode* root);
+    // As BestFS, but follows single-child chains at once and queues only a node's close children.
+    void BestFS2(WNode* root);
+    // Aligns a word's pronunciation lattice from `start` on, updating the column in place; the
+    // best end position, or -1 when the word is pruned.
+    short SearchWord(WNode* word, float* column, short start);
+    // Advances the column by one reference symbol inside the window [start, K].
+    void DP1Align(IDX_TYPE ref, float* column, short start);
+    // A counted pronunciation (its length first) over the whole string, nothing cut off.
+    bool DPAlign(IDX_TYPE const* pron, int length, float* column, short start);
+    void ProcessPhoneme(char const* name, float* column, short start);
+    void UpdateNBestResults(float score, std::vector<char const*> const& words);
+    short getBestExpPos(float const* column, short start) const;
+    float getExpScore(float const* column, short start) const;
+    bool isPrun(float score) const;
+    bool isPrun(float const* column, short start) const;
+    short getBoundaryPos(float const* column, short start) const;
+
+    // The most negative finite score: "no score".
+    static constexpr float kNoScore = -3.4028235e38f;
+
 private:
+    struct Result {
+        float score;
+        std::string text;
+    };
+    class NodeQueue;
+
+    // The shared walk of BestFS and BestFS2.
+    void bestFirst(WNode* root, bool followChains);
+    // Scores the children of a taken queue node into the child queue; false after an unsupported
+    // node type.
+    bool expand(PQNode& node, NodeQueue& children, bool followChains);
+    // Queues a scored child, or with followChains expands a child of one child at once.
+    bool enqueue(WNode* child, float score, std::vector<float>& column, short start,
+                 std::vector<char const*> words, NodeQueue& children, bool followChains);
+    // The alignment of one reference symbol over [start, end] with no cut-off entries.
+    void alignStep(IDX_TYPE ref, float* column, int start, int end);
+    // The lattice walk of SearchWord in one unit width; false when the word was pruned.
+    template <class T>
+    bool walkLattice(NString const& data, unsigned int nullSymbol, float* column, short start);
+    // The position in [start, end] with the best column entry plus E (the first on ties).
+    int bestPosition(float const* column, int start, int end) const;
+    void clearResults();
+    // The alignment members work only inside a search, over its string and estimates.
+    bool searching() const { return m_pRec != nullptr && !m_E.empty(); }
+    // False when the string holds a symbol outside the map's recognised phones, or (with the
+    // map's message) the map lacks a reference symbol the search aligns.
+    bool checkSymbols(IDX_TYPE const* rec, int n);
+
     typedef std::map<char const*, CNode*, ltstr> CNodeMap;
 
     template <class Map>
@@ -111,4 +174,17 @@ private:
     NString m_superWords;
     // Set when a lexicon file could not be opened during a load: the load then fails.
     bool m_bFileMissing = false;
+
+    // The search state of the last search; K is n except while an inner word is aligned.
+    int m_nNBest = 0;
+    std::vector<std::unique_ptr<Result>> m_results;
+    float m_threshold = kNoScore;
+    short m_K = 0;
+    int m_nRec = 0;
+    IDX_TYPE const* m_pRec = nullptr;
+    std::vector<float> m_E;
+    std::vector<float> m_B;
+    IDX_TYPE m_enter = kNoSymbol;
+    IDX_TYPE m_exit = kNoSymbol;
+    IDX_TYPE m_sil = kNoSymbol;
 };

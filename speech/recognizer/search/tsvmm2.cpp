@@ -69,7 +69,14 @@ void TSVMM2::setRecognitionString(NString const& phones) {
     static constexpr char const* kSeparators = " \t\r\n";
     StringTokenizer tokens(Text(phones).c_str());
     m_symbols.reserve(tokens.count(kSeparators));
-    SymbolMap const& recognised = *m_phonoMap.getRecSymbolMap();
     for (char const* phone = tokens.next(kSeparators); phone != nullptr; phone = tokens.next(kSeparators))
-        m_symbols.push_back(recognised.Sym2Idx(phone));
+        m_symbols.push_back(m_phonoMap.RecSym2Index(phone));
+}
+
+float TSVMM2::match(int nbest) {
+    return m_network.search(m_symbols.data(), symbolCount(), nbest);
+}
+
+NString TSVMM2::getResult() {
+    return m_network.getResults();
 }

@@ -24,9 +24,16 @@ public:
     bool loadDatabase(NString const& name);
     // As loadDatabase, saying on standard output which kind of template it builds from.
     bool createDatabase(NString const& name);
-    // Blanks, tabs, CR and LF separate the phones; an unknown phone becomes 127.
+    // Blanks, tabs, CR and LF separate the phones; an unknown phone becomes 127, with a message,
+    // and makes the next match find nothing.
     void setRecognitionString(NString const& phones);
+    // Searches the current string keeping nbest phrases: the best score, or
+    // SymbolNetwork::kNoScore when there is none.
+    float match(int nbest);
+    // The N-best text of the last match.
+    NString getResult();
 
+    bool initialised() const { return m_bInitialised; }
     PhonoMap* getPhonoMap() { return &m_phonoMap; }
     Dictionary* dictionary() { return &m_dictionary; }
     SymbolNetwork* network() { return &m_network; }
