@@ -17,4 +17,9 @@ struct SRecognisedPhones {
 bool DecodePhoneLoop(const std::string& out, const std::string& folder, size_t stride,
                      std::vector<SRecognisedPhones>* decoded, std::string* error);
 
+// The same over audio files of any place (16 kHz mono 16-bit little-endian), in order; each
+// result is named by its file's path.
+bool DecodePhoneLoopFiles(const std::string& out, const std::vector<std::string>& files,
+                          std::vector<SRecognisedPhones>* decoded, std::string* error);
+
 }  // namespace OSAC
