@@ -6,6 +6,7 @@
 
 class TSResultsProcessor : public NResultsList {
 public:
+    using NResultsList::init;
     // Takes the separator, then the list's init (verification off, parse).
     void init(NString const& text, NString const& separator);
     // One line per item: key and/or words, " [score]" with the given decimals when the item has
