@@ -24,12 +24,12 @@ int VrtoolLexsearch(int argc, char** argv) {
     std::string config, section = "search";
     std::vector<char const*> strings;
     for (int i = 0; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--config") == 0 && hasValue)
-            config = argv[++i];
-        else if (std::strcmp(argv[i], "--section") == 0 && hasValue)
-            section = argv[++i];
-        else if (std::strncmp(argv[i], "--", 2) == 0)
+        std::string* value = std::strcmp(argv[i], "--config") == 0    ? &config
+                             : std::strcmp(argv[i], "--section") == 0 ? &section
+                                                                      : nullptr;
+        if (value != nullptr && i + 1 < argc)
+            *value = argv[++i];
+        else if (value != nullptr || std::strncmp(argv[i], "--", 2) == 0)
             return VrtoolCommandUsage("lexsearch");
         else
             strings.push_back(argv[i]);
