@@ -38,7 +38,10 @@ struct SearchFiles {
                        "[rp]\nconfidences = true\nmin_confidence = 0.0\ntop_only_conf = 1.0\n"
                        "relative_conf = -2.0\nlogprob_scale = 1.0\nprob_scale = 100.0\n"
                        "remove_duplicates = true\nselect = user\nfilters =\nverification = false\n\n"
-                       "[off]\nresultsproc = rp\n\n[nomap]\nsearchtree_ofile = " +
+                       "[off]\nresultsproc = rp\n\n[zero]\nsearchtree_ofile = " +
+                       prefix + ".tpl\nnbestsize = 0\nphonomap_file = " + prefix +
+                       ".map\nG2P_language = KR\nG2P_root = .\nresultsproc = rp\n\n"
+                       "[nomap]\nsearchtree_ofile = " +
                        prefix + ".tpl\nnbestsize = 3\nphonomap_file = " + prefix +
                        ".none\nG2P_language = KR\nG2P_root = .\nresultsproc = rp\n");
     }
@@ -160,13 +163,15 @@ TEST(VrtoolLexsearchTest, EveryStringGetsItsNbestAndProcessedTextInOrder) {
     EXPECT_EQ(run.sError.find("vrtool lexsearch: "), std::string::npos) << run.sError;
 }
 
-// A section without "searchtree_ofile" searches nothing: every string gets an empty block, the
-// processor's text of an empty list being a line feed alone.
-TEST(VrtoolLexsearchTest, ASectionWithoutADatabaseGivesEmptyBlocks) {
+// A section without "searchtree_ofile" searches nothing, nor does one with an N-best size of 0:
+// every string gets an empty block, the processor's text of an empty list being a line feed alone.
+TEST(VrtoolLexsearchTest, SectionsThatKeepNoHypothesisGiveEmptyBlocks) {
     const SearchFiles files("vrtool_lexsearch_off");
-    const ToolRun run = RunVrtool(Search(files, {"--section", "off", "sil g o h o m sil", "h o m"}));
-    EXPECT_EQ(run.nStatus, 0) << run.sError;
-    EXPECT_EQ(run.sOutput, "--\n\n\n--\n\n\n");
+    for (char const* section : {"off", "zero"}) {
+        const ToolRun run = RunVrtool(Search(files, {"--section", section, "sil g o h o m sil", "h o m"}));
+        EXPECT_EQ(run.nStatus, 0) << section << run.sError;
+        EXPECT_EQ(run.sOutput, "--\n\n\n--\n\n\n") << section;
+    }
 }
 
 TEST(VrtoolLexsearchTest, RefusalsEndWithStatusOneAndBadCallsWithTwo) {
