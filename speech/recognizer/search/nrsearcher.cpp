@@ -74,7 +74,11 @@ bool NRSearcher::canChangeRoot() const {
 }
 
 void NRSearcher::createGrammar(char const* grammarFile) {
-    createDatabase(grammarFile != nullptr ? grammarFile : "");
+    // Before the database the base only says so; a grammar that fails to load is an error to the
+    // caller, not a success.
+    const bool bReady = initialised();
+    if (!createDatabase(grammarFile != nullptr ? grammarFile : "") && bReady)
+        Error::chuck("TalRec: cannot create a grammar from '%s'", grammarFile != nullptr ? grammarFile : "");
 }
 
 void NRSearcher::changeRoot(NString const& label) {

@@ -26,6 +26,7 @@ public:
     // root. Entries before a failing line stay.
     void setRootMapFile(NString const& file, NString const& root);
     bool canChangeRoot() const;
+    // Throws when the grammar does not load; without a database it only says so.
     void createGrammar(char const* grammarFile);
     // "main" and "T:main" name the same tree.
     void changeRoot(NString const& label);

@@ -177,6 +177,24 @@ TEST_F(NRSearcherTest, CreateGrammarAddsATemplate) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Create grammar from XML template\n");
     m_searcher.changeRoot("third");
     EXPECT_EQ(search("b a a b").rfind("!ENTER ba - ab !EXIT :: ba ab [", 0), 0u);
+
+    const std::string absent = m_files.path(".absent.xml");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ThrownText([&] { m_searcher.createGrammar(absent.c_str()); }),
+              "TalRec: cannot create a grammar from '" + absent + "'");
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+
+    // Without a database there is nothing to add to: said, not thrown.
+    NRSearcher disabled;
+    NConfig config;
+    ASSERT_EQ(
+        Initialize(disabled, config, std::string("[search]\nresultsproc = firstpass\n") + kResultsSection),
+        "");
+    testing::internal::CaptureStderr();
+    disabled.createGrammar(m_files.path(".xml").c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Run init() before calling createDatabase()\n");
 }
 
 TEST_F(NRSearcherTest, RootMapFileMapsLabelsToTreesAndBranchFlags) {

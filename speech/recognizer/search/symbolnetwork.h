@@ -123,6 +123,8 @@ private:
     // The position in [start, end] with the best column entry plus E (the first on ties).
     int bestPosition(float const* column, int start, int end) const;
     void clearResults();
+    // The alignment members work only inside a search, over its string and estimates.
+    bool searching() const { return m_pRec != nullptr && !m_E.empty(); }
     // False when the string holds a symbol outside the map's recognised phones, or (with the
     // map's message) the map lacks a reference symbol the search aligns.
     bool checkSymbols(IDX_TYPE const* rec, int n);

@@ -24,6 +24,8 @@ void SymbolNetwork::alignStep(IDX_TYPE ref, float* S, int start, int end) {
 }
 
 void SymbolNetwork::DP1Align(IDX_TYPE ref, float* S, short start) {
+    if (!searching())
+        return;
     const int nStart = std::min<int>(std::max<int>(start, 1), m_K);
     if (nStart < 1)
         return;
@@ -33,7 +35,7 @@ void SymbolNetwork::DP1Align(IDX_TYPE ref, float* S, short start) {
 }
 
 bool SymbolNetwork::DPAlign(IDX_TYPE const* pron, int length, float* S, short start) {
-    if (length <= 0)
+    if (length <= 0 || !searching())
         return true;
     // The start entry only takes the deletion; the steps proper begin one position further on.
     const int nStart = std::max<int>(start, 0);
@@ -46,7 +48,8 @@ bool SymbolNetwork::DPAlign(IDX_TYPE const* pron, int length, float* S, short st
 }
 
 void SymbolNetwork::ProcessPhoneme(char const* name, float* S, short start) {
-    DP1Align(m_pPhonoMap->RefSym2Index(name), S, start);
+    if (searching())
+        DP1Align(m_pPhonoMap->RefSym2Index(name), S, start);
 }
 
 int SymbolNetwork::bestPosition(float const* S, int start, int end) const {
@@ -58,7 +61,7 @@ int SymbolNetwork::bestPosition(float const* S, int start, int end) const {
 }
 
 short SymbolNetwork::getBestExpPos(float const* S, short start) const {
-    if (start > m_nRec || start < 0)
+    if (!searching() || start > m_nRec || start < 0)
         return -1;
     if (start >= m_K)
         return start;
@@ -80,7 +83,7 @@ bool SymbolNetwork::isPrun(float const* S, short start) const {
 }
 
 short SymbolNetwork::getBoundaryPos(float const* S, short start) const {
-    if (start < 0 || start > m_nRec)
+    if (!searching() || start < 0 || start > m_nRec)
         return -1;
     if (start >= m_K)
         return start;
@@ -126,6 +129,8 @@ bool SymbolNetwork::walkLattice(NString const& data, unsigned int nullSymbol, fl
 }
 
 short SymbolNetwork::SearchWord(WNode* word, float* S, short start) {
+    if (!searching())
+        return -1;
     // The map's empty reference symbol is also the lattices' null symbol. It is read from the
     // current map on every call, so that a second map of another size is served right.
     const unsigned int nullSymbol = static_cast<unsigned int>(m_pPhonoMap->refSymbolCount());

@@ -90,6 +90,17 @@ float SymbolNetwork::search(IDX_TYPE const* rec, int n, int nbest) {
         m_pRoot->getType() != WNode::TYPE_ROOT || !checkSymbols(rec, n))
         return kNoScore;
 
+    // The string is the caller's: nothing reads it once the search is over, even one that a
+    // corrupt lattice ended.
+    struct EndOfSearch {
+        SymbolNetwork* network;
+        ~EndOfSearch() {
+            network->m_pRec = nullptr;
+            network->m_K = static_cast<short>(network->m_nRec);
+            network->m_E.clear();
+            network->m_B.clear();
+        }
+    } end{this};
     m_pRec = rec;
     m_nRec = n;
     m_threshold = kNoScore;
@@ -103,8 +114,6 @@ float SymbolNetwork::search(IDX_TYPE const* rec, int n, int nbest) {
         m_B[p] = m_B[p + 1] + m_pPhonoMap->BestRefPairScore(rec[p]) + fBestInsert;
     }
     BestFS(m_pRoot);
-    m_E.clear();
-    m_B.clear();
     return m_results.empty() ? kNoScore : m_results.front()->score;
 }
 
@@ -117,7 +126,7 @@ void SymbolNetwork::BestFS2(WNode* root) {
 }
 
 void SymbolNetwork::bestFirst(WNode* root, bool followChains) {
-    if (root == nullptr || root->getType() != WNode::TYPE_ROOT || m_pRec == nullptr || m_E.empty())
+    if (root == nullptr || root->getType() != WNode::TYPE_ROOT || !searching())
         return;
     std::vector<float> start(m_nRec + 1);
     start[0] = 0.0f;

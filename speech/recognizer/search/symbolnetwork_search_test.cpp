@@ -10,6 +10,7 @@
 #include "search/lexsearch_test_util.h"
 #include "search/symbolnetwork.h"
 #include "search/tsvmm2.h"
+#include "search/wnode.h"
 
 using lexsearch_test::FlatPhoneMap;
 using lexsearch_test::kTinyPhoneMap;
@@ -278,4 +279,20 @@ TEST_F(SearchTest, ALatticeOfAnotherUnitWidthIsNotAligned) {
     ASSERT_EQ(lattice->encoding(), 3u);
     // The column after "!ENTER" goes on to "!EXIT" unchanged: both phones inserted.
     EXPECT_EQ(Search(m_vmm, "a b", 5), Line({"ab"}, -0.1f + -2.0f + -2.5f + -0.2f));
+}
+
+TEST_F(SearchTest, AlignmentOutsideASearchLeavesTheColumn) {
+    const LexiconFiles files(kTinyPhoneMap, "ab\ta b\n", "ab\n");
+    load(files);
+    Search(m_vmm, "a b", 5);
+    // The string of that search may be gone: nothing reads it any more.
+    m_vmm.setRecognitionString("");
+    SymbolNetwork& network = *m_vmm.network();
+    float column[] = {-1.0f, -2.0f, -3.0f};
+    network.DP1Align(0, column, 1);
+    network.ProcessPhoneme("a", column, 1);
+    EXPECT_EQ(network.SearchWord(network.currentRoot()->children().front(), column, 0), -1);
+    EXPECT_EQ(network.getBestExpPos(column, 0), -1);
+    EXPECT_EQ(column[0], -1.0f);
+    EXPECT_EQ(column[2], -3.0f);
 }

@@ -33,6 +33,7 @@ public:
     // The N-best text of the last match.
     NString getResult();
 
+    bool initialised() const { return m_bInitialised; }
     PhonoMap* getPhonoMap() { return &m_phonoMap; }
     Dictionary* dictionary() { return &m_dictionary; }
     SymbolNetwork* network() { return &m_network; }
