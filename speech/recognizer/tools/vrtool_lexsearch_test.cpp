@@ -8,45 +8,36 @@
 #include <string>
 #include <vector>
 
-#include "base/nfile_test_util.h"
+#include "search/lexsearch_test_util.h"
 #include "tools/vrtool_test_util.h"
 
 namespace {
 
-// Three words over four phones, with the pause and the phrase ends the search aligns; a pause
-// costs little to skip.
+// A searcher's section over the database, with the results processor "rp".
+std::string SearchSection(std::string const& name, lexsearch_test::LexiconFiles const& files, int nbest,
+                          char const* map) {
+    return "[" + name + "]\nsearchtree_ofile = " + files.path(".tpl") +
+           "\nnbestsize = " + std::to_string(nbest) + "\nphonomap_file = " + files.path(map) +
+           "\nG2P_language = KR\nG2P_root = .\nresultsproc = rp\n\n";
+}
+
+// Three words over four phones with one substitution, insertion and deletion cost, and the
+// configuration: "search" as the engine's, "off" without a database, "zero" keeping no
+// hypothesis, "nomap" naming a map that is not there; the processor gives confidences in percent.
 struct SearchFiles {
-    explicit SearchFiles(std::string const& name) : prefix(ScratchPath(name)) {
-        WriteBytes(prefix + ".map",
-                   "7 5\n"
-                   "g o h m sil !ENTER !EXIT\n"
-                   "g -0.1 -3 -3 -3 -3 -3 -3 -5\n"
-                   "o -3 -0.1 -3 -3 -3 -3 -3 -5\n"
-                   "h -3 -3 -0.1 -3 -3 -3 -3 -5\n"
-                   "m -3 -3 -3 -0.1 -3 -3 -3 -5\n"
-                   "sil -3 -3 -3 -3 -0.1 -0.1 -0.1 -5\n"
-                   "-5 -5 -5 -5 -0.5 -0.5 -0.5 0\n"
-                   "-1.9 -1.9 -1.9 -1.9 -1.9 -1.9 -1.9 -3\n"
-                   "1000\n");
-        WriteBytes(prefix + ".dic", "go\tg o\nhome\th o m\nmo\tm o\n");
-        WriteBytes(prefix + ".wprn", "");
-        WriteBytes(prefix + ".tpl", "go home\nhome\nmo\n");
-        WriteBytes(prefix + ".cfg",
-                   "[search]\nsearchtree_ofile = " + prefix +
-                       ".tpl\nnbestsize = 3\nphonomap_file = " + prefix +
-                       ".map\nG2P_language = KR\nG2P_root = .\nresultsproc = rp\n\n"
-                       "[rp]\nconfidences = true\nmin_confidence = 0.0\ntop_only_conf = 1.0\n"
-                       "relative_conf = -2.0\nlogprob_scale = 1.0\nprob_scale = 100.0\n"
-                       "remove_duplicates = true\nselect = user\nfilters =\nverification = false\n\n"
-                       "[off]\nresultsproc = rp\n\n[zero]\nsearchtree_ofile = " +
-                       prefix + ".tpl\nnbestsize = 0\nphonomap_file = " + prefix +
-                       ".map\nG2P_language = KR\nG2P_root = .\nresultsproc = rp\n\n"
-                       "[nomap]\nsearchtree_ofile = " +
-                       prefix + ".tpl\nnbestsize = 3\nphonomap_file = " + prefix +
-                       ".none\nG2P_language = KR\nG2P_root = .\nresultsproc = rp\n");
+    SearchFiles()
+        : files(lexsearch_test::FlatPhoneMap({"g", "o", "h", "m"}, -3.0f, -5.0f, -5.0f),
+                "go\tg o\nhome\th o m\nmo\tm o\n", "go home\nhome\nmo\n") {
+        files.write(".cfg", SearchSection("search", files, 3, ".map") +
+                                SearchSection("zero", files, 0, ".map") +
+                                SearchSection("nomap", files, 3, ".none") +
+                                "[off]\nresultsproc = rp\n\n"
+                                "[rp]\nconfidences = true\nmin_confidence = 0.0\ntop_only_conf = 1.0\n"
+                                "relative_conf = -2.0\nlogprob_scale = 1.0\nprob_scale = 100.0\n"
+                                "remove_duplicates = true\nselect = user\nfilters =\nverification = false\n");
     }
-    std::string path(char const* suffix) const { return prefix + suffix; }
-    std::string prefix;
+    std::string path(char const* suffix) const { return files.path(suffix); }
+    lexsearch_test::LexiconFiles files;
 };
 
 std::vector<std::string> Lines(std::string const& text) {
@@ -121,9 +112,9 @@ std::vector<std::string> Search(SearchFiles const& files, std::vector<std::strin
 // words with confidences in percent (select "user", confidences on); a string without a result
 // (empty, or a phone the map lacks) gets an empty block, and the next string is searched as usual.
 TEST(VrtoolLexsearchTest, EveryStringGetsItsNbestAndProcessedTextInOrder) {
-    const SearchFiles files("vrtool_lexsearch_blocks");
-    const ToolRun run = RunVrtool(
-        Search(files, {"sil g o h o m sil", "", "h o m", "g x o", "sil m o sil", "--section", "search"}));
+    const SearchFiles files;
+    const ToolRun run =
+        RunVrtool(Search(files, {"g o h o m", "", "h o m", "g x o", "m o", "--section", "search"}));
     ASSERT_EQ(run.nStatus, 0) << run.sError;
     const std::vector<Block> blocks = Blocks(run.sOutput);
     ASSERT_EQ(blocks.size(), 5u) << run.sOutput;
@@ -166,16 +157,16 @@ TEST(VrtoolLexsearchTest, EveryStringGetsItsNbestAndProcessedTextInOrder) {
 // A section without "searchtree_ofile" searches nothing, nor does one with an N-best size of 0:
 // every string gets an empty block, the processor's text of an empty list being a line feed alone.
 TEST(VrtoolLexsearchTest, SectionsThatKeepNoHypothesisGiveEmptyBlocks) {
-    const SearchFiles files("vrtool_lexsearch_off");
+    const SearchFiles files;
     for (char const* section : {"off", "zero"}) {
-        const ToolRun run = RunVrtool(Search(files, {"--section", section, "sil g o h o m sil", "h o m"}));
+        const ToolRun run = RunVrtool(Search(files, {"--section", section, "g o h o m", "h o m"}));
         EXPECT_EQ(run.nStatus, 0) << section << run.sError;
         EXPECT_EQ(run.sOutput, "--\n\n\n--\n\n\n") << section;
     }
 }
 
 TEST(VrtoolLexsearchTest, RefusalsEndWithStatusOneAndBadCallsWithTwo) {
-    const SearchFiles files("vrtool_lexsearch_refused");
+    const SearchFiles files;
     struct Case {
         std::vector<std::string> arguments;
         std::string message;  // in the error output after "vrtool lexsearch: "
