@@ -1,5 +1,5 @@
 #pragma once
-// The engine's first pass over a folder of the data set: the section "decode" of
+// The engine's first pass over a folder of the data set or over audio files: the section "decode" of
 // OUT/cfg/engine.cfg (the phone loop "grammar_phones") through the configured decoder, the
 // utterances one after another as the engine runs them (the channel carried over).
 #include <string>

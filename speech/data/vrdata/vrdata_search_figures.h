@@ -56,6 +56,7 @@ public:
     bool firstPass(const std::vector<std::string>& phones, std::string* text, std::string* error);
     // The phrase the first pass puts first, "" for none or an error.
     std::string firstPhrase(const std::vector<std::string>& phones);
+    // The searcher's phone map; after a successful init only.
     const PhonoMap& phoneMap() const;
 
 private:

@@ -20,17 +20,16 @@ const char kNBestSize[] = "5";
 
 // The lexicon search's list goes on whole (path, words and log score, two decimals) and in its
 // order: the second pass turns the log scores into its own posteriors, so the first pass computes
-// no confidences. The pruning values are those a confidence list would never lose its best to
-// (the relative cut-off lies below -1, the least that (c1 - c0) / c0 can be); no filter, since
-// the commands hold no numbers or ranges and the rescoring needs each phrase as the template
-// spells it.
+// no confidences. Were they turned on, the pruning values would drop nothing: no confidence is
+// above 1.0 or below 0.0, and (c1 - c0) / c0 is never below -1, so it never falls below the
+// relative cut-off of -2, which would empty a list whose best is far ahead. No filter: the
+// commands hold no numbers or ranges, and the rescoring needs each phrase as the template spells it.
 std::string SearchSections() {
+    const std::string results = kSearchResultsSection;
     return std::string("[search]\nbeam = ") + kBeam + "\nsearchtree_ofile = $(NROOT)/" + kSearchDatabase +
-           "\nnbestsize = " + kNBestSize +
-           "\nphonomap_file = $(NROOT)/lex/phones.map\nG2P_language = KR\nG2P_root = $(NROOT)\nresultsproc "
-           "= " +
-           kSearchResultsSection + "\n\n[" + kSearchResultsSection +
-           "]\nconfidences = false\nmin_confidence = 0.0\ntop_only_conf = 1.0\nrelative_conf = -2.0\n"
+           "\nnbestsize = " + kNBestSize + "\nphonomap_file = $(NROOT)/lex/phones.map\n" +
+           "G2P_language = KR\nG2P_root = $(NROOT)\nresultsproc = " + results + "\n\n[" + results + "]\n" +
+           "confidences = false\nmin_confidence = 0.0\ntop_only_conf = 1.0\nrelative_conf = -2.0\n"
            "logprob_scale = 1.0\nprob_scale = 100.0\nremove_duplicates = true\nselect = full\nfilters =\n"
            "verification = false\n\n";
 }
