@@ -27,6 +27,7 @@
 #include "vrdata_plan.h"
 #include "vrdata_random.h"
 #include "vrdata_recorder.h"
+#include "vrdata_search_sections.h"
 #include "vrdata_train.h"
 #include "vrdata_tts.h"
 #include "vrdata_vocabulary.h"
@@ -264,7 +265,7 @@ bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& source
            GrammarSections(out, &grammars, error) &&
            WriteFile(out + "/cfg/engine.cfg",
                      DetectorSections() + "\n" + AcousticModelSection() + "\n" + grammars + "\n" +
-                         DecodeSections(mean),
+                         SearchSections() + DecodeSections(mean),
                      error) &&
            WritePrecompiledGrammars(out, error) && WriteLexiconDatabase(out, error) &&
            WritePhoneMap(out, out + "/lex/phones.map", error);

@@ -92,11 +92,6 @@ bool ReadGrammarLine(const std::string& path, std::string* line, std::string* er
     return true;
 }
 
-// The search's beam in natural-log units below the frame's best, chosen on audio/train: the
-// widest that decoding needs, as narrow as the speed allows. The free loop's word penalty
-// lowers every word entry, and a narrower beam then loses the right path in the loop.
-const char kSearchSection[] = "[search]\nbeam = 400.0\n";
-
 // Every utterance starts and ends in silence and may pause between words (after the keyword
 // above all), so the recognition grammars let the pause word in there; without it the first and
 // last words have to swallow the silence. The grammar files themselves stay over the words.
@@ -151,7 +146,7 @@ bool GrammarSections(const std::string& out, std::string* sections, std::string*
         DictionarySection("dict_phones", "phones.dict") + "\n" +
         GrammarSection("grammar_commands", "dict_words", "REGEX: " + PausedCommands(commands)) + "\n" +
         GrammarSection("grammar_words", "dict_words", "REGEX: " + PausedLoop(loop), kFreeLoopWordPenalty) +
-        "\n" + GrammarSection("grammar_phones", "dict_phones", "REGEX: " + phones) + "\n" + kSearchSection;
+        "\n" + GrammarSection("grammar_phones", "dict_phones", "REGEX: " + phones);
     return true;
 }
 

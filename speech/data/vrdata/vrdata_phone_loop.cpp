@@ -33,12 +33,8 @@ bool ListedNames(const std::string& dir, size_t stride, std::vector<std::string>
 
 }  // namespace
 
-bool DecodePhoneLoop(const std::string& out, const std::string& folder, size_t stride,
-                     std::vector<SRecognisedPhones>* decoded, std::string* error) {
-    const std::string dir = out + "/audio/" + folder + "/";
-    std::vector<std::string> names;
-    if (!ListedNames(dir, stride == 0 ? 1 : stride, &names, error))
-        return false;
+bool DecodePhoneLoopFiles(const std::string& out, const std::vector<std::string>& files,
+                          std::vector<SRecognisedPhones>* decoded, std::string* error) {
     try {
         NConfig config;
         config.load(NString((out + "/cfg/engine.cfg").c_str()), NString(out.c_str()));
@@ -50,10 +46,10 @@ bool DecodePhoneLoop(const std::string& out, const std::string& folder, size_t s
         analysis.init(acanal.sOpt(NString("acanal_file")),
                       static_cast<unsigned int>(acanal.iOpt(NString("sample_rate"))), "S16_LE", false);
         words.setFramePeriod100nsUnits(static_cast<unsigned int>(1.0e7f / analysis.get_framerate() + 0.5f));
-        for (const std::string& name : names) {
+        for (const std::string& file : files) {
             std::vector<int16_t> samples;
-            if (!ReadSamples(dir + name + ".raw", &samples)) {
-                *error = "cannot read the samples of " + dir + name + ".raw";
+            if (!ReadSamples(file, &samples)) {
+                *error = "cannot read the samples of " + file;
                 return false;
             }
             words.resetFrameBuffer();
@@ -70,12 +66,29 @@ bool DecodePhoneLoop(const std::string& out, const std::string& folder, size_t s
             // As the engine ends an utterance: the channel estimate carries over to the next.
             decoder.getChannelNormalisation();
             decoder.setNormalChannelNormalisation();
-            decoded->push_back({name, SplitWords(Text(words.results().getWordList()))});
+            decoded->push_back({file, SplitWords(Text(words.results().getWordList()))});
         }
     } catch (NString const& message) {
-        *error = "the first pass over " + dir + ": " + Text(message);
+        *error = "the first pass with " + out + "/cfg/engine.cfg: " + Text(message);
         return false;
     }
+    return true;
+}
+
+bool DecodePhoneLoop(const std::string& out, const std::string& folder, size_t stride,
+                     std::vector<SRecognisedPhones>* decoded, std::string* error) {
+    const std::string dir = out + "/audio/" + folder + "/";
+    std::vector<std::string> names;
+    if (!ListedNames(dir, stride == 0 ? 1 : stride, &names, error))
+        return false;
+    std::vector<std::string> files;
+    for (const std::string& name : names)
+        files.push_back(dir + name + ".raw");
+    const size_t first = decoded->size();
+    if (!DecodePhoneLoopFiles(out, files, decoded, error))
+        return false;
+    for (size_t i = 0; i < names.size(); ++i)
+        (*decoded)[first + i].name = names[i];
     return true;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The engine's first pass over a folder of the data set: the section "decode" of
+// The engine's first pass over a folder of the data set or over audio files: the section "decode" of
 // OUT/cfg/engine.cfg (the phone loop "grammar_phones") through the configured decoder, the
 // utterances one after another as the engine runs them (the channel carried over).
 #include <string>
@@ -16,5 +16,10 @@ struct SRecognisedPhones {
 // with `error` when the configuration, the models or an audio file is refused.
 bool DecodePhoneLoop(const std::string& out, const std::string& folder, size_t stride,
                      std::vector<SRecognisedPhones>* decoded, std::string* error);
+
+// The same over audio files of any place (16 kHz mono 16-bit little-endian), in order; each
+// result is named by its file's path.
+bool DecodePhoneLoopFiles(const std::string& out, const std::vector<std::string>& files,
+                          std::vector<SRecognisedPhones>* decoded, std::string* error);
 
 }  // namespace OSAC

@@ -23,6 +23,7 @@
 #include "vrdata_realign.h"
 #include "vrdata_recorder.h"
 #include "vrdata_tts.h"
+#include "vrdata_unseen_test_util.h"
 #include "vrdata_vocabulary.h"
 
 namespace {
@@ -69,13 +70,6 @@ std::map<std::string, std::string> ReadVocabulary(const std::string& path) {
     return words;
 }
 
-double Power(const std::vector<int16_t>& x, long from, long to) {
-    double sum = 0;
-    for (long n = from; n < to; ++n)
-        sum += static_cast<double>(x[n]) * x[n];
-    return to > from ? sum / static_cast<double>(to - from) : 0;
-}
-
 // The first sample of the utterance's first phone.
 long FirstPhone(const std::vector<Segment>& labels) {
     for (const Segment& s : labels)
@@ -91,14 +85,6 @@ double Overlap(const std::vector<int16_t>& x, const std::vector<int16_t>& y, lon
          n < static_cast<long>(x.size()) && n + shift < static_cast<long>(y.size()); ++n)
         sum += static_cast<double>(x[n]) * y[n + shift];
     return sum;
-}
-
-// Level in dB of every 10 ms frame from `start` on, `frames` of them.
-std::vector<double> Envelope(const std::vector<int16_t>& x, long start, long frames) {
-    std::vector<double> db;
-    for (long f = 0; f < frames; ++f)
-        db.push_back(10 * std::log10(1 + Power(x, start + 160 * f, start + 160 * (f + 1))));
-    return db;
 }
 
 double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
@@ -760,71 +746,6 @@ TEST(VrdataSet, DetectorFindsHeldOutSpeechWithinAFewFramesOfItsAlignment) {
     }
     Share("cleaning noise at 10 dB", Detect(files["cleaning at 10 dB"], speech["cleaning at 10 dB"]));
 }
-
-namespace {
-
-// The lines said by espeak-ng voices outside both speaker lists, each alone and in a hum with
-// rumble made here, as bare files (voice by voice, line by line, clean then hum), with where each
-// recording's speech lies: where it is loud.
-void SayInUnseenVoices(const std::vector<std::string>& lines, const std::string& work, const std::string& tag,
-                       std::vector<std::string>* files, std::vector<std::pair<long, long>>* speech) {
-    for (const char* voice : {"ko+m6", "ko+f5", "ko+m8"}) {
-        for (const auto* list : {&TrainingVoices(), &HeldOutVoices()})
-            ASSERT_EQ(std::count(list->begin(), list->end(), voice), 0) << voice;
-        std::vector<Recording> recordings;
-        std::string error;
-        ASSERT_TRUE(RecordLines(VOICE_RECORD_PATH, {voice, 50, 165}, lines, work, &recordings, &error))
-            << error;
-        for (size_t i = 0; i < recordings.size(); ++i) {
-            const std::vector<int16_t>& said = recordings[i].samples;
-            // The loud part: 10 ms frames within 35 dB of the loudest one.
-            const std::vector<double> level = Envelope(said, 0, static_cast<long>(said.size()) / 160);
-            const double loudest = *std::max_element(level.begin(), level.end());
-            long first = -1, last = -1;
-            for (size_t f = 0; f < level.size(); ++f)
-                if (level[f] > loudest - 35) {
-                    first = first < 0 ? static_cast<long>(f) : first;
-                    last = static_cast<long>(f);
-                }
-            const long lead = 4000;
-            std::vector<int16_t> x(static_cast<size_t>(lead) + said.size() + 4000, 0);
-            std::copy(said.begin(), said.end(), x.begin() + lead);
-            double power = 0;
-            for (long f = first; f <= last; ++f)
-                power += Power(said, 160 * f, 160 * (f + 1)) / static_cast<double>(last - first + 1);
-            for (int noisy = 0; noisy < 2; ++noisy) {
-                std::vector<int16_t> y = x;
-                if (noisy == 1) {
-                    // A 100 Hz hum with its harmonics over a slow random rumble, 20 dB below the speech.
-                    std::vector<double> noise(y.size());
-                    unsigned int seed = 777 + static_cast<unsigned int>(i);
-                    double rumble = 0, noisePower = 0;
-                    for (size_t n = 0; n < y.size(); ++n) {
-                        seed = seed * 1664525u + 1013904223u;
-                        rumble = 0.995 * rumble + (static_cast<double>(seed >> 8) / 16777216.0 - 0.5);
-                        const double t = static_cast<double>(n) / 16000.0;
-                        noise[n] = rumble + std::sin(2 * M_PI * 100 * t) + 0.5 * std::sin(2 * M_PI * 300 * t);
-                        noisePower += noise[n] * noise[n] / static_cast<double>(y.size());
-                    }
-                    const double gain = std::sqrt(power / 100.0 / noisePower);
-                    for (size_t n = 0; n < y.size(); ++n)
-                        y[n] = static_cast<int16_t>(
-                            std::max(-32768.0, std::min(32767.0, std::round(y[n] + gain * noise[n]))));
-                }
-                const std::string name =
-                    work + "/" + tag + "-" + voice + "-" + std::to_string(i) + (noisy ? "-hum" : "") + ".raw";
-                std::string bytes;
-                for (int16_t v : y)
-                    bytes += std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-                WriteBytes(name, bytes);
-                files->push_back(name);
-                speech->push_back({lead + 160 * first, lead + 160 * (last + 1)});
-            }
-        }
-    }
-}
-
-}  // namespace
 
 // Speech the data set never holds: espeak-ng voices outside both speaker lists, alone and in a
 // hum with rumble made here, as bare files whose speech is where the recording is loud; the

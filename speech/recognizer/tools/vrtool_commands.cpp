@@ -59,6 +59,11 @@ VrtoolCommand const kCommands[] = {
      "per line; one \"WORD<TAB>phones\" line per path of each looked-up word; the lexicon's grammar list "
      "saved to OUT.gml",
      VrtoolLexicon},
+    {"lexsearch", "--config ENGINE.cfg [--section search] PHONES...",
+     "each recognised phone string (symbols separated by blanks) searched by the lexicon searcher of the "
+     "section: its N-best text (\"!ENTER w1 - w2 !EXIT :: w1 w2 [score]\" lines, none when nothing matches), "
+     "\"--\", the text its results processor makes of it, an empty line",
+     VrtoolLexsearch},
     {"recnet",
      "--config ENGINE.cfg --grammar-section NAME [--root DIR] [--grammar TEXT | --transcript WORDS] [--pcg "
      "OUT.pcg] [--export OUT.net] [--words N]",

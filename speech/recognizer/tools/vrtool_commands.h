@@ -50,6 +50,10 @@ int VrtoolG2p(int argc, char** argv);
 // them, the phrases the current tree accepts and the phone paths of words.
 int VrtoolLexicon(int argc, char** argv);
 
+// Lexicon search: the searcher of an engine configuration section over recognised phone strings,
+// its N-best text and the text of its results processor.
+int VrtoolLexsearch(int argc, char** argv);
+
 // Grammar lists: one search lattice per dictionary word, saved, printed and looked up by name.
 int VrtoolGml(int argc, char** argv);
 
