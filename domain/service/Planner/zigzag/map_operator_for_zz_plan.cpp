@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "library/navi_map_cells.h"
-#include "library/navi_print.h"
-#include "library/path_planner.h"
 #include "Planner/aides/plan_aide_for_common.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
+#include "library/navi_map_cells.h"
+#include "library/navi_print.h"
+#include "library/path_planner.h"
 #include "osal/debug.h"
 
 namespace {
@@ -377,16 +377,22 @@ int CMapOperatorForZZPlan::FindStartDirection(CGridMap* map, XYInt32_t pos, int 
 }
 
 int CMapOperatorForZZPlan::ModifyMapPropertyForcibly(CGridMap* map) {
+    std::vector<XYInt32_t> vecFilled = FillPockets(map);
+    SetCellPropertyForcibly(vecFilled.data(), static_cast<int>(vecFilled.size()), eNAVI_CELL_FILLED_OBSTACLE);
+    return 0;
+}
+
+std::vector<XYInt32_t> CMapOperatorForZZPlan::FillPockets(CGridMap* map) {
+    std::vector<XYInt32_t> vecFilled;
     if (!IsUsable(map))
-        return 0;
+        return vecFilled;
     // Tests read the copy, so cells filled in this pass do not close their neighbours.
     std::unique_ptr<CGridMap> poCopy = CPlanAideForCommon::CopyMap(map);
     if (poCopy == nullptr)
-        return 0;
+        return vecFilled;
     const int c = map->GetSizeCellMM();
     const PlanCellSpan_t stSpan = CPlanAideForCommon::GetMapCellSpan(map);
     const CPlanAideForCommon oAide;
-    std::vector<XYInt32_t> vecFilled;
     auto Fill = [&](XYInt32_t p, int score) {
         if (score != CPlanAideForCommon::FILL_SCORE ||
             vecFilled.size() >= static_cast<size_t>(MAX_FILLED_CELLS))
@@ -403,9 +409,7 @@ int CMapOperatorForZZPlan::ModifyMapPropertyForcibly(CGridMap* map) {
             Fill(p, oAide.GetCountForFillingOfDiagnoal(poCopy.get(), c, p.nXmm, p.nYmm));
         }
     }
-    poCopy.reset();
-    SetCellPropertyForcibly(vecFilled.data(), static_cast<int>(vecFilled.size()), eNAVI_CELL_FILLED_OBSTACLE);
-    return 0;
+    return vecFilled;
 }
 
 int CMapOperatorForZZPlan::SetCellPropertyForcibly(XYInt32_t* cells, int count, int value) {

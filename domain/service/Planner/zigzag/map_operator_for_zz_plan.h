@@ -7,6 +7,8 @@
 //
 // "Unexplored" is a cell of value 0 or 1. Cells are reported by their centres. A search that
 // finds nothing returns 0; the caller decides what follows.
+#include <vector>
+
 #include "library/geometry_types.h"
 
 class CGridMap;
@@ -50,6 +52,8 @@ public:
     // Every unexplored cell whose straight or diagonal fill score is 5 becomes 0x41 in `map`
     // (at most 900 listings) and goes to "/Navi"; returns 0.
     int ModifyMapPropertyForcibly(CGridMap* map);
+    // The same fill in `map` alone; the cells filled, in listing order.
+    static std::vector<XYInt32_t> FillPockets(CGridMap* map);
     // Sends the cells as map edits of `value`, 50 per edit; 1 when something went, else 0.
     int SetCellPropertyForcibly(XYInt32_t* cells, int count, int value);
     // Unexplored inner cells between an obstacle and explored floor become covered; one map

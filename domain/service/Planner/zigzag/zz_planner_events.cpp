@@ -1,15 +1,19 @@
 #include "Planner/zigzag/zz_planner_events.h"
 
-#include "catalog/behavior_numbers.h"
-#include "library/navi_print.h"
-#include "library/path_planner.h"
+#include <memory>
+
+#include "Planner/aides/plan_aide_for_common.h"
 #include "Planner/trap/trap_detector.h"
 #include "Planner/trap/trap_monitor.h"
+#include "Planner/zigzag/map_operator_for_zz_plan.h"
 #include "Planner/zigzag/zz_planner.h"
+#include "catalog/behavior_numbers.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/planning_service_message.h"
 #include "library/grid_map.h"
+#include "library/navi_print.h"
+#include "library/path_planner.h"
 #include "osal/debug.h"
 
 namespace {
@@ -45,6 +49,24 @@ void BeginTrapEscape(CZZPlanner* planner) {
     TrapMonitor(pstData)->Initialize();
     LogTrapPose(pstData, kTrapStarts, "zz cleaning");
     planner->ChangeEvent(CEventZZBeginTrapBhvr::GetInstance());
+}
+
+// The monitor's check on the map as the region finding will see it: a pocket of unexplored cells
+// that the search fills first is no way out, and ending the escape there only starts the next
+// one with its time-out counted afresh. Without a pocket the check runs on the planning map.
+int MonitorEscape(ZZPlannerData_t* data) {
+    CGridMap* poMap = data->poGridMap.get();
+    const XYThetaInt32_t& stRobot = data->stNavigation.stRobotPose;
+    std::unique_ptr<CGridMap> poView = CPlanAideForCommon::CopyMap(poMap);
+    if (poView == nullptr || CMapOperatorForZZPlan::FillPockets(poView.get()).empty())
+        return TrapMonitor(data)->MonitorWhenCleaning(&stRobot);
+    const int nCondition = CTrapMonitor::CreateInstance(poView.get())->MonitorWhenCleaning(&stRobot);
+    // Neither singleton keeps the view; the planning map takes the robot's cell as the check's
+    // flood leaves it.
+    TrapMonitor(data);
+    const XYInt32_t stCell = {stRobot.nXmm, stRobot.nYmm};
+    CPathPlanner::CreateInstance(poMap)->SetPositionUnobstacled(&stCell);
+    return nCondition;
 }
 
 void EndTrapEscape(CZZPlanner* planner, AZZEvent* next, const char* text) {
@@ -126,7 +148,7 @@ int CEventZZBeginTrapBhvr::Run(CZZPlanner* planner) {
 
 int CEventZZCheckTrapMonitor::Run(CZZPlanner* planner) {
     ZZPlannerData_t* pstData = planner->GetData();
-    const int nCondition = TrapMonitor(pstData)->MonitorWhenCleaning(&pstData->stNavigation.stRobotPose);
+    const int nCondition = MonitorEscape(pstData);
     NAVI_Print("[CEventZZCheckTrapMonitor] Trap Condition : %d\n", nCondition);
     switch (nCondition) {
         case eTRAP_MONITOR_ESCAPED_CLEANING:

@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "catalog/behavior_numbers.h"
-#include "library/path_planner.h"
 #include "Planner/planner_table.h"
 #include "Planner/planner_test_support.h"
 #include "Planner/planning_service.h"
 #include "Planner/trap/trap_detector.h"
 #include "Planner/trap/trap_monitor.h"
 #include "Planner/zigzag/zz_planner_events.h"
+#include "catalog/behavior_numbers.h"
 #include "catalog/black_box_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/planning_service_message.h"
 #include "config/parameter_list.h"
 #include "config/port_map.h"
 #include "library/grid_map.h"
+#include "library/path_planner.h"
 #include "registry/class_entry.h"
 #include "service/current_service.h"
 #include "support/debug_records.h"
@@ -478,6 +478,28 @@ TEST_F(ZZPlannerTest, ATrappedRobotEscapesUnderTheMonitorsWatch) {
     EXPECT_EQ(BlackBoxPoses(), (Texts{"TrapStateEnds: 350, 350, 9000, zz cleaning"}));
     EXPECT_EQ(State(), "PFMOVING");
     EXPECT_TRUE(PlanStates().empty());
+}
+
+// A single unexplored cell against the wall of the robot's room is a pocket the region finding
+// fills at once: it is no way out, so the escape (and its time-out) goes on.
+TEST_F(ZZPlannerTest, AnEscapeDoesNotEndAtAPocketTheRegionFindingFills) {
+    StartTrapEscape();
+    Rows vecPocket = kTrapped;
+    vecPocket[1][3] = '?';
+    Respond(eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_PERIODIC_RESPONSE, vecPocket);
+    EXPECT_EQ(NaviRequests(), (Texts{"TRAP 20 200 5 0"}));
+    EXPECT_EQ(EventId(), CEventZZCheckTrapMonitor::m_nID);
+    EXPECT_TRUE(BlackBoxPoses().empty());
+    // The next check finds the small region; the pocket goes to "/Navi" only from a search.
+    Respond(eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_PERIODIC_RESPONSE, vecPocket);
+    EXPECT_EQ(NaviRequests(), (Texts{"TRAP 20 200 5 0"}));
+    EXPECT_EQ(EventId(), CEventZZCheckTrapMonitor::m_nID);
+
+    // Two unexplored cells side by side are floor to clean: the escape ends there.
+    vecPocket[1][4] = '?';
+    Respond(eNAVIGATION_BEHAVIOR_TRAP, eBEHAVIOR_STATUS_PERIODIC_RESPONSE, vecPocket);
+    EXPECT_EQ(BlackBoxPoses(), (Texts{"TrapStateEnds: 350, 350, 9000, zz cleaning"}));
+    EXPECT_EQ(State(), "PFMOVING");
 }
 
 TEST_F(ZZPlannerTest, AnEscapeThatTimesOutEndsThePlan) {
