@@ -45,17 +45,10 @@ size_t DataStart(std::string const& bytes) {
     return second + 4 + WordOf(bytes, second);
 }
 
-struct Scratch {
-    std::string path;
-    explicit Scratch(std::string const& name) : path(ScratchPath(name)) {}
-    ~Scratch() { std::remove(path.c_str()); }
-    NString name() const { return NString(path.c_str()); }
-};
-
 TEST(FastGrammarList, ReadsWhatTheWriterWroteInBothTableLayouts) {
     Symbols symbols(4);
     NGrammarArray list = List(symbols, {"abc", "de", "fghij", "k"});
-    Scratch file("fast_both.fgml");
+    ScratchFile file("fast_both.fgml");
     for (bool inTable : {false, true}) {
         NFastGrammarLayout layout;
         layout.lookupDimensionsInTable = inTable;
@@ -84,7 +77,7 @@ TEST(FastGrammarList, ReadsWhatTheWriterWroteInBothTableLayouts) {
 
 TEST(FastGrammarList, AnEmptyListReadsBack) {
     Symbols symbols(2);
-    Scratch file("fast_empty.fgml");
+    ScratchFile file("fast_empty.fgml");
     WriteFastGrammarList(List(symbols, {}), file.name());
     NFastGrammarArray fast;
     fast.read(file.name());
@@ -93,9 +86,19 @@ TEST(FastGrammarList, AnEmptyListReadsBack) {
     EXPECT_EQ(fast("a"), 0xFFFFFFFFu);
 }
 
+TEST(FastGrammarList, TheWriterRefusesListsWithoutOneScale) {
+    Symbols symbols(4);
+    NGrammarArray list = List(symbols, {"a"});
+    list.pushback(NSearchLattice(LatticeString("b", 1, kData, -0.5f)));
+    ScratchFile file("fast_scales.fgml");
+    EXPECT_EQ(ThrownText([&] { WriteFastGrammarList(list, file.name()); }),
+              "WriteFastGrammarList() - the lattices of " + file.path + " share no log probability scale");
+    EXPECT_EQ(ReadBytes(file.path), "<missing>");
+}
+
 TEST(FastGrammarList, ListsWithoutTheirTablesLoadButRefuseWhatNeedsThem) {
     Symbols symbols(4);
-    Scratch file("fast_tables.fgml");
+    ScratchFile file("fast_tables.fgml");
     NFastGrammarLayout noLookup;
     noLookup.lookupTable = false;
     WriteFastGrammarList(List(symbols, {"a", "b"}), file.name(), noLookup);
@@ -114,7 +117,7 @@ TEST(FastGrammarList, ListsWithoutTheirTablesLoadButRefuseWhatNeedsThem) {
 
 TEST(FastGrammarList, RefusesDamagedFilesWithTheirReasons) {
     Symbols symbols(4);
-    Scratch file("fast_damaged.fgml");
+    ScratchFile file("fast_damaged.fgml");
     WriteFastGrammarList(List(symbols, {"first", "second"}), file.name());
     const std::string good = ReadBytes(file.path);
     const size_t data = DataStart(good);

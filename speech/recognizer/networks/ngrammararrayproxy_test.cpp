@@ -20,13 +20,6 @@
 
 namespace {
 
-struct Scratch {
-    std::string path;
-    explicit Scratch(std::string const& name) : path(ScratchPath(name)) {}
-    ~Scratch() { std::remove(path.c_str()); }
-    NString name() const { return NString(path.c_str()); }
-};
-
 // One entry of the list, from a network that `build` makes.
 template <class Build>
 NSearchLattice Entry(char const* name, Build build) {
@@ -76,8 +69,8 @@ TEST(GrammarArrayProxy, RefusesEveryOperationWhileEmpty) {
 TEST(GrammarArrayProxy, TheThreeFormsOfOneListAnswerAlike) {
     Symbols symbols(4);
     NGrammarArray normal = List(symbols);
-    Scratch diskFile("proxy_list.dgml");
-    Scratch fastFile("proxy_list.fgml");
+    ScratchFile diskFile("proxy_list.dgml");
+    ScratchFile fastFile("proxy_list.fgml");
     NDiskGrammarWriter().write(normal, diskFile.name());
     WriteFastGrammarList(normal, fastFile.name());
     NDiskGrammarArray disk;
