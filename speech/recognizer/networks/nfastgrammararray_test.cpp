@@ -123,6 +123,7 @@ TEST(FastGrammarList, RefusesDamagedFilesWithTheirReasons) {
     const size_t data = DataStart(good);
     const size_t offsets = data + WordOf(good, 16);
     const size_t table = offsets + 12;
+    const size_t emptySlot = good.find(std::string(4, '\xff'), table);
     const std::string path = file.path;
     auto reason = [&path](std::string const& why) {
         return "NFastPatternArray<TYPE>::read() - " + why + " " + path;
@@ -152,6 +153,8 @@ TEST(FastGrammarList, RefusesDamagedFilesWithTheirReasons) {
         {WithWord(good, data, 0x7FFFFFF0u), reason("invalid entry in")},
         {WithWord(good, offsets + 4, 8), reason("invalid entry in")},
         {WithWord(good, table, 7), "NNameHasher::read() - Invalid index 7 (max 2) in hash in file " + path},
+        {WithWord(good, emptySlot, 0),
+         "NNameHasher::read() - Wrong number of entries in hash (3, expecting 2) in file " + path},
         {good.substr(0, good.size() - 2), "NNameHasher::read() - Cannot read hash from file " + path},
     };
     for (Case const& c : cases) {
