@@ -84,7 +84,8 @@ void NFastPatternArray<T>::read(NString const& fileName) {
     m_offsets.resize(0);
     if (m_bHasOffsets) {
         const unsigned long long nBytes = 4ULL * (1ULL + m_nLattices);
-        const NString table = nBytes > 0xFFFFFFFCULL ? NString() : file.read(static_cast<unsigned int>(nBytes));
+        const NString table =
+            nBytes > 0xFFFFFFFCULL ? NString() : file.read(static_cast<unsigned int>(nBytes));
         if (nBytes > 0xFFFFFFFCULL || table.length() != nBytes)
             ReadFailure("cannot read offset table from", fileName);
         m_offsets.resize(m_nLattices + 1);
@@ -165,7 +166,8 @@ bool NFastPatternArray<T>::verify() const {
         const unsigned long long nSize = kRecordHead + ((nName + 4) & ~3ULL) + ((nItems + 4) & ~3ULL);
         if (m_offsets[i] + nSize != m_offsets[i + 1])
             return false;
-        if (pRecord[8 + nName] != 0 || pRecord[8 + Padded(static_cast<unsigned int>(nName)) + 8 + nItems] != 0)
+        if (pRecord[8 + nName] != 0 ||
+            pRecord[8 + Padded(static_cast<unsigned int>(nName)) + 8 + nItems] != 0)
             return false;
     }
     return true;

@@ -17,7 +17,8 @@ NString Word(unsigned int n) {
 
 }  // namespace
 
-void WriteFastGrammarList(NGrammarArray const& list, NString const& fileName, NFastGrammarLayout const& layout) {
+void WriteFastGrammarList(NGrammarArray const& list, NString const& fileName,
+                          NFastGrammarLayout const& layout) {
     using Fast = NFastPatternArray<NFastLattice>;
     const unsigned int nLattices = list.size();
     const float scale = nLattices == 0 ? list.logProbScale() : list.checkLogProbScale();

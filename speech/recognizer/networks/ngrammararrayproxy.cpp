@@ -5,7 +5,8 @@
 #include "networks/nfastgrammararray.h"
 #include "networks/ngrammararray.h"
 
-NGrammarArrayProxy::NGrammarArrayProxy() : m_pNormal(nullptr), m_pDisk(nullptr), m_pFast(nullptr), m_bOwns(false) {}
+NGrammarArrayProxy::NGrammarArrayProxy()
+    : m_pNormal(nullptr), m_pDisk(nullptr), m_pFast(nullptr), m_bOwns(false) {}
 
 NGrammarArrayProxy::~NGrammarArrayProxy() {
     clear();
