@@ -29,6 +29,16 @@ inline std::string ScratchPath(std::string const& sName) {
     return ScratchDir() + "/" + sName;
 }
 
+// A file in the scratch folder that goes when the test ends.
+struct ScratchFile {
+    std::string path;
+    explicit ScratchFile(std::string const& sName) : path(ScratchPath(sName)) {}
+    ~ScratchFile() { std::remove(path.c_str()); }
+    ScratchFile(ScratchFile const&) = delete;
+    ScratchFile& operator=(ScratchFile const&) = delete;
+    NString name() const { return NString(path.c_str()); }
+};
+
 inline void WriteBytes(std::string const& sPath, std::string const& sBytes) {
     FILE* pFile = std::fopen(sPath.c_str(), "wb");
     ASSERT_NE(pFile, nullptr) << sPath;

@@ -109,7 +109,7 @@ bool NFastPatternArray<T>::namesInsideData() const {
     const unsigned long long nData = m_data.length();
     for (unsigned int i = 0; i < m_nLattices; ++i) {
         const unsigned long long nStart = m_offsets[i];
-        if (nStart + 8 > nData || nStart % 4 != 0)
+        if (nStart + 8 > nData)
             return false;
         if (nStart + 8 + WordAt(m_data.pointer() + nStart) > nData)
             return false;

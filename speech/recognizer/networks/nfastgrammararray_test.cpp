@@ -45,17 +45,10 @@ size_t DataStart(std::string const& bytes) {
     return second + 4 + WordOf(bytes, second);
 }
 
-struct Scratch {
-    std::string path;
-    explicit Scratch(std::string const& name) : path(ScratchPath(name)) {}
-    ~Scratch() { std::remove(path.c_str()); }
-    NString name() const { return NString(path.c_str()); }
-};
-
 TEST(FastGrammarList, ReadsWhatTheWriterWroteInBothTableLayouts) {
     Symbols symbols(4);
     NGrammarArray list = List(symbols, {"abc", "de", "fghij", "k"});
-    Scratch file("fast_both.fgml");
+    ScratchFile file("fast_both.fgml");
     for (bool inTable : {false, true}) {
         NFastGrammarLayout layout;
         layout.lookupDimensionsInTable = inTable;
@@ -84,7 +77,7 @@ TEST(FastGrammarList, ReadsWhatTheWriterWroteInBothTableLayouts) {
 
 TEST(FastGrammarList, AnEmptyListReadsBack) {
     Symbols symbols(2);
-    Scratch file("fast_empty.fgml");
+    ScratchFile file("fast_empty.fgml");
     WriteFastGrammarList(List(symbols, {}), file.name());
     NFastGrammarArray fast;
     fast.read(file.name());
@@ -93,9 +86,19 @@ TEST(FastGrammarList, AnEmptyListReadsBack) {
     EXPECT_EQ(fast("a"), 0xFFFFFFFFu);
 }
 
+TEST(FastGrammarList, TheWriterRefusesListsWithoutOneScale) {
+    Symbols symbols(4);
+    NGrammarArray list = List(symbols, {"a"});
+    list.pushback(NSearchLattice(LatticeString("b", 1, kData, -0.5f)));
+    ScratchFile file("fast_scales.fgml");
+    EXPECT_EQ(ThrownText([&] { WriteFastGrammarList(list, file.name()); }),
+              "WriteFastGrammarList() - the lattices of " + file.path + " share no log probability scale");
+    EXPECT_EQ(ReadBytes(file.path), "<missing>");
+}
+
 TEST(FastGrammarList, ListsWithoutTheirTablesLoadButRefuseWhatNeedsThem) {
     Symbols symbols(4);
-    Scratch file("fast_tables.fgml");
+    ScratchFile file("fast_tables.fgml");
     NFastGrammarLayout noLookup;
     noLookup.lookupTable = false;
     WriteFastGrammarList(List(symbols, {"a", "b"}), file.name(), noLookup);
@@ -114,12 +117,13 @@ TEST(FastGrammarList, ListsWithoutTheirTablesLoadButRefuseWhatNeedsThem) {
 
 TEST(FastGrammarList, RefusesDamagedFilesWithTheirReasons) {
     Symbols symbols(4);
-    Scratch file("fast_damaged.fgml");
+    ScratchFile file("fast_damaged.fgml");
     WriteFastGrammarList(List(symbols, {"first", "second"}), file.name());
     const std::string good = ReadBytes(file.path);
     const size_t data = DataStart(good);
     const size_t offsets = data + WordOf(good, 16);
     const size_t table = offsets + 12;
+    const size_t emptySlot = good.find(std::string(4, '\xff'), table);
     const std::string path = file.path;
     auto reason = [&path](std::string const& why) {
         return "NFastPatternArray<TYPE>::read() - " + why + " " + path;
@@ -149,6 +153,8 @@ TEST(FastGrammarList, RefusesDamagedFilesWithTheirReasons) {
         {WithWord(good, data, 0x7FFFFFF0u), reason("invalid entry in")},
         {WithWord(good, offsets + 4, 8), reason("invalid entry in")},
         {WithWord(good, table, 7), "NNameHasher::read() - Invalid index 7 (max 2) in hash in file " + path},
+        {WithWord(good, emptySlot, 0),
+         "NNameHasher::read() - Wrong number of entries in hash (3, expecting 2) in file " + path},
         {good.substr(0, good.size() - 2), "NNameHasher::read() - Cannot read hash from file " + path},
     };
     for (Case const& c : cases) {

@@ -30,17 +30,9 @@ NGrammarArray Array(Symbols const& symbols, std::vector<std::string> const& name
     return array;
 }
 
-// A temporary file that goes when the test ends.
-struct Scratch {
-    std::string path;
-    explicit Scratch(std::string const& name) : path(ScratchPath(name)) {}
-    ~Scratch() { std::remove(path.c_str()); }
-    NString name() const { return NString(path.c_str()); }
-};
-
 TEST(GrammarArrayFile, WritesCookieChecksumMapsAndLattices) {
     Symbols symbols(3);
-    Scratch file("grammar_written.gml");
+    ScratchFile file("grammar_written.gml");
     Array(symbols, {"ab", "cdef", "g"}).write(file.name());
     const std::string bytes = ReadBytes(file.path);
     // The names run on: "abcdefg" folds a^e, b^f, c^g, d.
@@ -59,8 +51,8 @@ TEST(GrammarArrayFile, WritesCookieChecksumMapsAndLattices) {
 
 TEST(GrammarArrayFile, AcceptsBothCookiesAndKeepsReversed) {
     Symbols symbols(3);
-    Scratch file("grammar_cookies.gml");
-    Scratch again("grammar_cookies_again.gml");
+    ScratchFile file("grammar_cookies.gml");
+    ScratchFile again("grammar_cookies_again.gml");
     Array(symbols, {"one"}).write(file.name());
     std::string bytes = ReadBytes(file.path);
     bytes[0] = 0x44;
@@ -77,7 +69,7 @@ TEST(GrammarArrayFile, AcceptsBothCookiesAndKeepsReversed) {
 
 TEST(GrammarArrayFile, RefusesDamagedFiles) {
     Symbols symbols(3);
-    Scratch file("grammar_damaged.gml");
+    ScratchFile file("grammar_damaged.gml");
     Array(symbols, {"first", "second"}).write(file.name());
     const std::string good = ReadBytes(file.path);
     const size_t nameAt = good.find("second");
@@ -120,7 +112,7 @@ TEST(GrammarArrayFile, RefusesDamagedFiles) {
 
 TEST(GrammarArrayFile, NullSymbolsStoredAs255AreRewrittenOnLoading) {
     Symbols symbols(3);
-    Scratch file("grammar_nulls.gml");
+    ScratchFile file("grammar_nulls.gml");
     NGrammarArray array(symbols.map);
     array.pushback(NSearchLattice(LatticeString("w", 1, FromHex("03 03 ff 01 ff 00"))));
     array.write(file.name());
@@ -131,7 +123,7 @@ TEST(GrammarArrayFile, NullSymbolsStoredAs255AreRewrittenOnLoading) {
 
 TEST(GrammarArrayFile, EmptyListIsWrittenButRefusedForWantOfAScale) {
     Symbols symbols(3);
-    Scratch file("grammar_empty.gml");
+    ScratchFile file("grammar_empty.gml");
     NGrammarArray(symbols.map).write(file.name());
     const std::string bytes = ReadBytes(file.path);
     EXPECT_EQ(Bytes(N(bytes.substr(0, 8))), "45 1a 00 00 00 00 00 00");
@@ -161,7 +153,7 @@ TEST(GrammarArrayScale, CommonScaleWithinOnePercent) {
 
 TEST(GrammarArrayLookup, DuplicatesAreRefusedOnLoadingOnly) {
     Symbols symbols(3);
-    Scratch file("grammar_duplicates.gml");
+    ScratchFile file("grammar_duplicates.gml");
     Array(symbols, {"a", "b", "a"}).write(file.name());
     SQPattern pattern;
     EXPECT_EQ(ThrownText([&] { pattern.load(file.name()); }),
@@ -191,7 +183,7 @@ TEST(GrammarArrayAppend, GrowsByTheFactorAndCopies) {
 TEST(SequentialPattern, OwnsOneArrayAndEnforcesItsTokenMap) {
     Symbols three(3);
     Symbols four(4);
-    Scratch file("grammar_pattern.gml");
+    ScratchFile file("grammar_pattern.gml");
     Array(three, {"a", "b", "c"}).write(file.name());
 
     SQPattern bound;

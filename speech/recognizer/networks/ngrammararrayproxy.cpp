@@ -24,28 +24,29 @@ void NGrammarArrayProxy::clear() {
     m_bOwns = false;
 }
 
-void NGrammarArrayProxy::set(NGrammarArray* list, bool const& owns) {
-    if (list == m_pNormal && list != nullptr)
-        return void(m_bOwns = owns);
-    clear();
-    m_pNormal = list;
+void NGrammarArrayProxy::install(NGrammarArray* normal, NDiskGrammarArray* disk, NFastGrammarArray* fast,
+                                 bool const& owns) {
+    // The list held already, given again, is kept rather than deleted.
+    const bool bSame = (normal != nullptr && normal == m_pNormal) || (disk != nullptr && disk == m_pDisk) ||
+                       (fast != nullptr && fast == m_pFast);
+    if (!bSame)
+        clear();
+    m_pNormal = normal;
+    m_pDisk = disk;
+    m_pFast = fast;
     m_bOwns = owns;
+}
+
+void NGrammarArrayProxy::set(NGrammarArray* list, bool const& owns) {
+    install(list, nullptr, nullptr, owns);
 }
 
 void NGrammarArrayProxy::set(NDiskGrammarArray* list, bool const& owns) {
-    if (list == m_pDisk && list != nullptr)
-        return void(m_bOwns = owns);
-    clear();
-    m_pDisk = list;
-    m_bOwns = owns;
+    install(nullptr, list, nullptr, owns);
 }
 
 void NGrammarArrayProxy::set(NFastGrammarArray* list, bool const& owns) {
-    if (list == m_pFast && list != nullptr)
-        return void(m_bOwns = owns);
-    clear();
-    m_pFast = list;
-    m_bOwns = owns;
+    install(nullptr, nullptr, list, owns);
 }
 
 void NGrammarArrayProxy::checkSet(char const* operation) const {

@@ -37,6 +37,8 @@ public:
     void setNetwork(unsigned int const& i, NFLogProbNetwork<unsigned short>& network) const;
 
 private:
+    // Holds the one list given (the other two null), deleting what was held unless it is that list.
+    void install(NGrammarArray* normal, NDiskGrammarArray* disk, NFastGrammarArray* fast, bool const& owns);
     // Throws the "objects not set" message for `operation` when nothing is set.
     void checkSet(char const* operation) const;
 

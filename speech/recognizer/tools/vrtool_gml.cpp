@@ -1,11 +1,17 @@
 // vrtool gml: grammar lists of word lattices. "make" encodes one lattice per word of a
 // dictionary and saves the list; "dump" prints every lattice with the symbol strings of its
-// paths; "lookup" prints the index of each name, 4294967295 for an absent one.
+// paths; "lookup" prints the index of each name, 4294967295 for an absent one. Both read a list
+// in any of its three forms (in memory, disk, fast), told apart by the file's first word, and
+// print the same for the same list.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/nfile.h"
+#include "networks/ndiskgrammararray.h"
+#include "networks/nfastgrammararray.h"
+#include "networks/ngrammararrayproxy.h"
 #include "networks/nwordlattices.h"
 #include "networks/sqpattern.h"
 #include "networks/tsdictionary.h"
@@ -43,7 +49,27 @@ int Make(int argc, char** argv) {
     return 0;
 }
 
-void PrintPaths(NSymbolNetwork const& network, NTokenMap const& symbols) {
+enum class ListForm { kNormal, kDisk, kFast };
+
+constexpr unsigned int kDiskCookie = 0x1A57;
+
+// Anything that is neither disk nor fast is left to the in-memory reader to accept or refuse.
+ListForm FormOf(NString const& fileName) {
+    NFile file(fileName, "r");
+    unsigned int word = 0;
+    if (!file.read(4).binaryUnpack(word))
+        return ListForm::kNormal;
+    return word == NFastGrammarArray::kMagic ? ListForm::kFast
+           : word == kDiskCookie             ? ListForm::kDisk
+                                             : ListForm::kNormal;
+}
+
+void PrintLattice(NSearchLattice const& lattice, NTokenMap const& symbols) {
+    std::printf("%s\twidth %u\tsize %u\tshortest %u\tlongest %u\n", lattice.name().pointer(),
+                lattice.encoding(), lattice.size(), lattice.minLen(), lattice.maxLen());
+    NSymbolNetwork network(&symbols);
+    network.setScale(1.0f);
+    lattice.setNetwork(network);
     const VrtoolSymbolName name = [&symbols](unsigned short symbol) {
         if (symbol == NSymbolNetwork::kNullSymbol)
             return std::string();
@@ -57,28 +83,64 @@ void PrintPaths(NSymbolNetwork const& network, NTokenMap const& symbols) {
 int Dump(int argc, char** argv) {
     if (argc != 1)
         return VrtoolCommandUsage("gml");
-    SQPattern pattern;
-    pattern.load(NString(argv[0]));
-    NGrammarArray const& array = *pattern.get();
-    NSymbolNetwork network(&array.firstTokenMap());
-    network.setScale(1.0f);
-    for (unsigned int i = 0; i < array.size(); ++i) {
-        NSearchLattice const& lattice = array[i];
-        std::printf("%s\twidth %u\tsize %u\tshortest %u\tlongest %u\n", lattice.name().pointer(),
-                    lattice.encoding(), lattice.size(), lattice.minLen(), lattice.maxLen());
-        lattice.setNetwork(network);
-        PrintPaths(network, array.firstTokenMap());
+    const NString fileName(argv[0]);
+    switch (FormOf(fileName)) {
+        case ListForm::kFast: {
+            NFastGrammarArray list;
+            list.read(fileName);
+            for (unsigned int i = 0; i < list.size(); ++i)
+                PrintLattice(list.record(i).toSearchLattice(list.logProbScale()), list.firstTokenMap());
+            return 0;
+        }
+        case ListForm::kDisk: {
+            NDiskGrammarArray list;
+            list.open(fileName);
+            for (unsigned int i = 0; i < list.size(); ++i)
+                PrintLattice(list[i], list.firstTokenMap());
+            return 0;
+        }
+        case ListForm::kNormal:
+            break;
     }
+    SQPattern pattern;
+    pattern.load(fileName);
+    NGrammarArray const& list = *pattern.get();
+    for (unsigned int i = 0; i < list.size(); ++i)
+        PrintLattice(list[i], list.firstTokenMap());
     return 0;
+}
+
+// The proxy owns the list it is given, so a refused file leaves nothing behind.
+void OpenList(NString const& fileName, NGrammarArrayProxy& proxy) {
+    switch (FormOf(fileName)) {
+        case ListForm::kFast: {
+            auto* list = new NFastGrammarArray;
+            proxy.set(list, true);
+            list->read(fileName);
+            return;
+        }
+        case ListForm::kDisk: {
+            auto* list = new NDiskGrammarArray;
+            proxy.set(list, true);
+            list->open(fileName);
+            return;
+        }
+        case ListForm::kNormal: {
+            auto* list = new NGrammarArray;
+            proxy.set(list, true);
+            list->read(fileName);
+            return;
+        }
+    }
 }
 
 int Lookup(int argc, char** argv) {
     if (argc < 2)
         return VrtoolCommandUsage("gml");
-    SQPattern pattern;
-    pattern.load(NString(argv[0]));
+    NGrammarArrayProxy proxy;
+    OpenList(NString(argv[0]), proxy);
     for (int i = 1; i < argc; ++i)
-        std::printf("%u\n", (*pattern.get())(NString(argv[i])));
+        std::printf("%u\n", proxy(NString(argv[i])));
     return 0;
 }
 
