@@ -13,7 +13,7 @@
 #include "networks/ngrammararray.h"
 #include "networks/nsearchlattice.h"
 #include "networks/nsymbolnetwork.h"
-#include "networks/sqpattern.h"
+#include "networks/tspattern.h"
 #include "search/stringtokenizer.h"
 
 namespace {
@@ -98,7 +98,7 @@ bool Dictionary::init(SymbolMap* symbols, const char* language, const char* g2pR
     }
     try {
         m_pTokenMap = new NTokenMap(names);
-        m_pPattern = new SQPattern();
+        m_pPattern = new TSPattern();
         m_pPattern->init(*m_pTokenMap);
     } catch (NString const& error) {
         std::fprintf(stderr, "Dictionary::init() - %s\n", error.pointer());
@@ -428,5 +428,5 @@ bool Dictionary::write(const char*) {
 void Dictionary::print() {}
 
 NGrammarArray* Dictionary::grammarList() const {
-    return m_pPattern != nullptr ? m_pPattern->get() : nullptr;
+    return m_pPattern != nullptr ? m_pPattern->getSQPattern().get() : nullptr;
 }

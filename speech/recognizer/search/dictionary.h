@@ -13,7 +13,7 @@ class NGrammarArray;
 class NSearchLattice;
 class NSymbolNetwork;
 class NTokenMap;
-class SQPattern;
+class TSPattern;
 struct _Word;
 
 struct dic_entry {
@@ -81,7 +81,7 @@ private:
     SymbolMap* m_pSymbols;
     StringHasher m_names;
     int32_t m_nNextIndex;
-    SQPattern* m_pPattern;
+    TSPattern* m_pPattern;
     _Word* m_pWords;
     NTokenMap* m_pTokenMap;
     bool m_bConverterOpen;  // opened by this dictionary, so closed by it
