@@ -26,19 +26,6 @@ NGrammarArray List(Symbols const& symbols, std::vector<std::string> const& names
     return list;
 }
 
-unsigned int WordOf(std::string const& bytes, size_t at) {
-    unsigned int value = 0;
-    for (int b = 3; b >= 0; --b)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + b]);
-    return value;
-}
-
-std::string WithWord(std::string bytes, size_t at, unsigned int value) {
-    std::string word;
-    AppendWord(word, value);
-    return bytes.replace(at, 4, word);
-}
-
 // Where the data block starts: after the header, the scale and the two token-map strings.
 size_t DataStart(std::string const& bytes) {
     const size_t second = 44 + WordOf(bytes, 40);

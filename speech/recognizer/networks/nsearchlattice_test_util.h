@@ -45,6 +45,20 @@ inline void AppendWord(std::string& out, unsigned int value) {
         out += static_cast<char>((value >> (8 * b)) & 0xFF);
 }
 
+// The little-endian word at `at`, and the bytes with that word replaced.
+inline unsigned int WordOf(std::string const& bytes, size_t at) {
+    unsigned int value = 0;
+    for (int b = 3; b >= 0; --b)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + b]);
+    return value;
+}
+
+inline std::string WithWord(std::string bytes, size_t at, unsigned int value) {
+    std::string word;
+    AppendWord(word, value);
+    return bytes.replace(at, 4, word);
+}
+
 // The string form of a lattice of offset 0 holding `data`.
 inline NString LatticeString(std::string const& name, unsigned int width, NString const& data,
                              float scale = -0.02f) {

@@ -10,22 +10,10 @@
 #include "networks/ndiskgrammarwriter.h"
 #include "networks/nfastgrammarwriter.h"
 #include "networks/ngrammararray.h"
+#include "networks/nsearchlattice_test_util.h"
 #include "tools/vrtool_test_util.h"
 
 namespace {
-
-unsigned int WordOf(std::string const& bytes, size_t at) {
-    unsigned int value = 0;
-    for (int b = 3; b >= 0; --b)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + b]);
-    return value;
-}
-
-std::string WithWord(std::string bytes, size_t at, unsigned int value) {
-    for (unsigned int b = 0; b < 4; ++b)
-        bytes[at + b] = static_cast<char>((value >> (8 * b)) & 0xFF);
-    return bytes;
-}
 
 // A list made by vrtool from a small dictionary, and its disk and fast forms made by the writers.
 struct ThreeForms {
