@@ -65,10 +65,16 @@ protected:
 
 private:
     void checkOpen(char const* operation) const;
+    void checkBounds(unsigned int const& i) const;
     // The 4-byte word at an absolute position, refused with `what` when the file ends first.
     unsigned int wordAt(unsigned int const& position, char const* what) const;
-    // Reads a record string at an absolute position checked against the file's size.
-    NString recordAt(unsigned int const& position) const;
+    // The record string at an absolute position, refused when the position lies outside the file.
+    NString recordAt(unsigned int const& position, char const* what) const;
+    // The chain position of the name's bucket, 0 for none.
+    unsigned int chainOf(NString const& name) const;
+    unsigned int searchChain(unsigned int const& chain, NString const& name) const;
+    // The lattice cache's entry for i, read from the file or restored from `record` when new.
+    T& enter(unsigned int const& i, NString const* record) const;
     // Reads and checks one header word, naming the field when the file is cut short.
     unsigned int headerWord(char const* field);
     void checkTables() const;
@@ -99,6 +105,9 @@ private:
 
 class NDiskGrammarArray : public NDiskPatternArray<NSearchLattice> {
 public:
+    // The first four bytes of a disk-form grammar list, little-endian.
+    static constexpr unsigned int kCookie = 0x1A57;
+
     NDiskGrammarArray();
     ~NDiskGrammarArray() override;
 };
