@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/nerror_test_util.h"
 #include "base/nfile_test_util.h"
+#include "networks/ndiskgrammararray.h"
+#include "networks/ndiskgrammarwriter.h"
+#include "networks/nfastgrammarwriter.h"
 #include "networks/ngrammararray.h"
 #include "networks/nsymbolmap.h"
 #include "networks/nsymbolnetwork.h"
@@ -57,6 +61,8 @@ NSearchLattice Chain(std::string const& name, std::string const& spelling, bool 
 struct Fixture {
     std::string listPath = ScratchPath("tswordnet_" + std::to_string(::getpid()) + ".gml");
     std::string mapPath = ScratchPath("tswordnet_" + std::to_string(::getpid()) + ".map");
+    NTokenMap symbols;
+    std::unique_ptr<NGrammarArray> array;
     TSPattern list;
     TSSymbolMap map;
 
@@ -64,13 +70,12 @@ struct Fixture {
         NArray<NString> names(static_cast<unsigned int>(kSymbols.size()));
         for (unsigned int i = 0; i < names.size(); ++i)
             names[i] = NString(kSymbols[i].c_str());
-        NTokenMap symbols;
         symbols.build(names);
-        NGrammarArray array(symbols);
-        array.pushback(Chain("w", "a b"));
-        array.pushback(Chain("v", "c"));
-        array.pushback(Chain("e", "b a", false));
-        array.write(NString(listPath.c_str()));
+        array.reset(new NGrammarArray(symbols));
+        array->pushback(Chain("w", "a b"));
+        array->pushback(Chain("v", "c"));
+        array->pushback(Chain("e", "b a", false));
+        array->write(NString(listPath.c_str()));
         list.load(NString(listPath.c_str()));
         WriteBytes(mapPath, "x y <del>\ta\nb\tb\nc\tc\n");
         map.load(NString(mapPath.c_str()));
@@ -255,4 +260,103 @@ TEST(TSWordNetworkBuildTest, AKeptNetworkIsReadBackFromItsFileAndCheckedAgainstT
     unchecked.fromFile(NString(path.c_str()), nullptr);
     EXPECT_TRUE(unchecked.isSet());
     std::remove(path.c_str());
+}
+
+TEST(TSWordNetworkExpansionTest, TheThreeFormsOfAListExpandAlikeAndTheDiskFormReadsEachLatticeOnce) {
+    Fixture fixture;
+    const std::string fastPath = fixture.listPath + ".fast";
+    const std::string diskPath = fixture.listPath + ".disk";
+    WriteFastGrammarList(*fixture.array, NString(fastPath.c_str()));
+    NDiskGrammarWriter().write(*fixture.array, NString(diskPath.c_str()));
+    TSPattern fast;
+    fast.load(NString(fastPath.c_str()));
+    TSPattern cached;
+    cached.setCacheSize(10);
+    cached.open(NString(diskPath.c_str()));
+    TSPattern uncached;
+    uncached.open(NString(diskPath.c_str()));
+
+    const char regex[] = "( w v //1 | v w //2 | w w //3 | e //4 )";
+    TSWordNetwork network;
+    network.fromRegex(NString(regex), true, false, nullptr);
+    network.useSymbolMap(fixture.map);
+    const TSWordNetwork normal = network.expandWordNetwork(fixture.list, true, true, NString("//"));
+    for (TSPattern const* list : {&fast, &cached, &uncached}) {
+        const TSWordNetwork other = network.expandWordNetwork(*list, true, true, NString("//"));
+        ASSERT_EQ(other.numNodes(), normal.numNodes());
+        ASSERT_EQ(other.numArcs(), normal.numArcs());
+        for (unsigned int n = 0; n < normal.numNodes(); ++n)
+            EXPECT_EQ(Text(other.node(n)), Text(normal.node(n))) << n;
+        for (unsigned int a = 0; a < normal.numArcs(); ++a) {
+            EXPECT_EQ(other.arcfrom(a), normal.arcfrom(a)) << a;
+            EXPECT_EQ(other.arcto(a), normal.arcto(a)) << a;
+            EXPECT_EQ(other.NStringNetwork::arc(a).content, normal.NStringNetwork::arc(a).content) << a;
+        }
+        for (char const* spelling : {"x b c", "c y b", "b x b", "b y", "b"})
+            EXPECT_EQ(other.exactMatchesAsString(NString(spelling), NString("//"), NString(" ")),
+                      normal.exactMatchesAsString(NString(spelling), NString("//"), NString(" ")))
+                << spelling;
+    }
+    // The three distinct words were read in one pass, once each, whatever their repeats.
+    EXPECT_EQ(cached.diskList().recordReads(), 3u);
+    network.expandWordNetwork(cached, true, true, NString("//"));
+    EXPECT_EQ(cached.diskList().recordReads(), 3u);
+    EXPECT_GT(uncached.diskList().recordReads(), 3u);
+    std::remove(fastPath.c_str());
+    std::remove(diskPath.c_str());
+}
+
+TEST(TSWordNetworkExpansionTest, LatticeScoresEnterInTheListsScaleAndReversedListsAreTurnedRound) {
+    Fixture fixture;
+    // One lattice with a scored choice: a (cost 10) or b (cost 30), then c.
+    NSymbolNetwork choice(nullptr);
+    choice.setScale(1000.0f);
+    const unsigned int start = choice.addNode(NSymbolNetwork::kNullSymbol);
+    const unsigned int a = choice.addNode(0);
+    const unsigned int b = choice.addNode(1);
+    const unsigned int c = choice.addNode(2);
+    choice.addArc(start, a, -200);
+    choice.addArc(start, b, -600);
+    choice.addArc(a, c, 0);
+    choice.addArc(b, c, 0);
+    NSearchLattice lattice(choice, 3);
+    lattice.name() = NString("k");
+    NGrammarArray array(fixture.symbols);
+    array.pushback(lattice);
+    array.write(NString(fixture.listPath.c_str()));
+    TSPattern list;
+    list.load(NString(fixture.listPath.c_str()));
+
+    TSWordNetwork network;
+    network.fromRegex(NString("k"), true, false, nullptr);
+    const TSWordNetwork expanded = network.expandWordNetwork(list, false, false, NString("//"));
+    // Each path's score, read back as a log probability, is the lattice's own.
+    std::vector<std::string> paths;
+    for (unsigned int n = 0; n < expanded.numNodes(); ++n) {
+        if (!expanded.nodeExists(n) || expanded.NStringNetwork::node(n).inArcs.size() != 0)
+            continue;
+        float score = 0.0f;
+        for (unsigned int x = 0; x < expanded.numArcs(); ++x)
+            if (expanded.arcExists(x) && expanded.arcfrom(x) == n)
+                score = expanded.arc(x);
+        paths.push_back(Text(expanded.node(n)) + " " +
+                        std::to_string(static_cast<int>(std::lround(score * 10))));
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"a -2", "b -6"}));
+    EXPECT_TRUE(expanded.exactMatch(NString("a c")));
+    EXPECT_FALSE(expanded.exactMatch(NString("c a")));
+
+    // The same lattice in a list marked reversed (the flag is the third word of the file) is
+    // turned round before it is expanded.
+    std::string bytes = ReadBytes(fixture.listPath);
+    bytes[8] = 1;
+    WriteBytes(fixture.listPath, bytes);
+    TSPattern reversedList;
+    reversedList.load(NString(fixture.listPath.c_str()));
+    ASSERT_TRUE(reversedList.reversed());
+    const TSWordNetwork turned = network.expandWordNetwork(reversedList, true, true, NString("//"));
+    EXPECT_TRUE(turned.exactMatch(NString("c a")));
+    EXPECT_TRUE(turned.exactMatch(NString("c b")));
+    EXPECT_FALSE(turned.exactMatch(NString("a c")));
 }
