@@ -89,8 +89,12 @@ void TSWordNetwork::substitute(NString const& name, TSWordNetwork const& replace
 
 void TSWordNetwork::write(NString const& file) const {
     checkSet("write");
-    // The text writer may fill in the header; this network's own stays as it is.
+    // The text writer fills in header entries of its own; they go into a copy so that writing
+    // leaves this network as it is.
     NStringNetwork copy(*this);
+    const NLinkedList<NString> keys = header().keys();
+    for (auto* p = keys.firstElement(); p != nullptr; p = p->m_pNext)
+        copy.header()[p->m_tValue] = header()[p->m_tValue];
     copy.write(file);
 }
 

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/nerror_test_util.h"
+#include "base/nfile_test_util.h"
 #include "networks/nnetwork_test_util.h"
 #include "networks/nsymbolmap.h"
 
@@ -160,4 +164,24 @@ TEST(TSWordNetworkTest, ResultsMoveOntoTheNeighbouringWords) {
     EXPECT_EQ(contents.size(), 2u);
     const std::string joined = contents[0] + "|" + contents[1];
     EXPECT_NE(joined.find("//1"), std::string::npos) << joined;
+}
+
+TEST(TSWordNetworkTest, TheTextFormReadsBackWithItsHeader) {
+    NStringNetwork strings = Strings("a,//1,b", "0-1 1-2");
+    strings.arcContent(1) = -3;
+    TSWordNetwork network(strings);
+    const std::string bare = ScratchPath("tswordnet_bare_" + std::to_string(::getpid()) + ".net");
+    network.write(NString(bare.c_str()));  // no header entries of its own
+    std::remove(bare.c_str());
+    network.header()[NString("NAME")] = NString("kept");
+    const std::string path = ScratchPath("tswordnet_text_" + std::to_string(::getpid()) + ".net");
+    network.write(NString(path.c_str()));
+    NStringNetwork read;
+    read.setScale(1.0f);
+    read.read(NString(path.c_str()));
+    std::remove(path.c_str());
+    ASSERT_EQ(read.numNodes(), 3u);
+    EXPECT_EQ(Text(read.node(1).content), "//1");
+    EXPECT_EQ(read.arc(1).content, -3);
+    EXPECT_EQ(Text(read.header()[NString("NAME")]), "kept");
 }
