@@ -8,32 +8,15 @@
 
 #include <cstdio>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/nerror_test_util.h"
 #include "base/nfile_test_util.h"
-#include "networks/nnetwork_test_util.h"
+#include "networks/nstringnetwork_test_util.h"
 #include "networks/nsymbolmap.h"
 
 namespace {
-
-// Contents separated by commas, arcs as "from-to" separated by blanks; unit scale.
-NStringNetwork Strings(std::string const& contents, std::string const& arcs) {
-    NStringNetwork network;
-    network.setScale(1.0f);
-    std::istringstream nodes(contents);
-    std::string content;
-    while (std::getline(nodes, content, ','))
-        network.addNode(NString(content.c_str()));
-    std::istringstream in(arcs);
-    std::string item;
-    while (in >> item)
-        network.addArc(std::stoul(item.substr(0, item.find('-'))),
-                       std::stoul(item.substr(item.find('-') + 1)), 0);
-    return network;
-}
 
 std::vector<std::string> Matches(TSWordNetwork const& network, char const* input, char const* prefix = "//") {
     std::vector<std::string> texts;
@@ -73,7 +56,7 @@ TEST(TSWordNetworkTest, AnUnsetNetworkRefusesItsAccessors) {
 }
 
 TEST(TSWordNetworkTest, ACopiedStringNetworkIsSetAndWeightedAndAnswersItsAccessors) {
-    NStringNetwork strings = Strings("a,b,c", "0-1 1-2");
+    NStringNetwork strings = StringNet("a,b,c", "0-1 1-2");
     strings.arcContent(0) = -512;
     strings.setScale(256.0f);
     strings.deleteNode(2);
@@ -96,7 +79,7 @@ TEST(TSWordNetworkTest, ACopiedStringNetworkIsSetAndWeightedAndAnswersItsAccesso
 TEST(TSWordNetworkTest, TheSymbolMapIsTakenOnceUntilReset) {
     TSSymbolMap first;
     TSSymbolMap second;
-    TSWordNetwork network(Strings("a", ""));
+    TSWordNetwork network(StringNet("a", ""));
     network.useSymbolMap(first);
     EXPECT_EQ(ThrownText([&] { network.useSymbolMap(second); }),
               "TSWordNetwork::useSymbolMap() - Symbol map already set");
@@ -111,7 +94,7 @@ TEST(TSWordNetworkTest, TheSymbolMapIsTakenOnceUntilReset) {
 
 TEST(TSWordNetworkTest, ExactMatchesGiveTheResultTextsOfCompletePaths) {
     // a -> //1 -> b
-    const TSWordNetwork chain(Strings("a,//1,b", "0-1 1-2"));
+    const TSWordNetwork chain(StringNet("a,//1,b", "0-1 1-2"));
     EXPECT_EQ(Matches(chain, "a b"), Texts({"1"}));
     EXPECT_EQ(Matches(chain, "a"), Texts());
     EXPECT_EQ(Matches(chain, "a b b"), Texts());
@@ -119,18 +102,18 @@ TEST(TSWordNetworkTest, ExactMatchesGiveTheResultTextsOfCompletePaths) {
     EXPECT_EQ(chain.exactMatchesAsString(NString("b"), NString("//"), NString(" ")), NString(""));
 
     // Two paths with the same text give it once; markers at the ends join with the separator.
-    const TSWordNetwork twice(Strings("//0,a,//1,b,a,//1,//2", "0-1 1-2 2-3 0-4 4-5 5-3 3-6"));
+    const TSWordNetwork twice(StringNet("//0,a,//1,b,a,//1,//2", "0-1 1-2 2-3 0-4 4-5 5-3 3-6"));
     EXPECT_EQ(Matches(twice, "a b"), Texts({"0 1 2"}));
 
     // Two entries of one list, the later pushed last and so found first.
-    const TSWordNetwork list(Strings("a,//1,//2,b", "0-1 0-2 1-3 2-3"));
+    const TSWordNetwork list(StringNet("a,//1,//2,b", "0-1 0-2 1-3 2-3"));
     EXPECT_EQ(Matches(list, "a b"), Texts({"2", "1"}));
     EXPECT_EQ(list.exactMatchesAsString(NString("a b"), NString("//"), NString(" ")), NString("2\n1\n"));
     EXPECT_EQ(Matches(list, "a b", ""), Texts());
 
     // A symbol sequence that stops before the end of the path is no match; a loop on a word
     // consumes input and ends.
-    const TSWordNetwork loop(Strings("a,b,//3", "0-1 1-1 1-2"));
+    const TSWordNetwork loop(StringNet("a,b,//3", "0-1 1-1 1-2"));
     EXPECT_EQ(Matches(loop, "a b b b"), Texts({"3"}));
     EXPECT_EQ(Matches(loop, "a"), Texts());
 }
@@ -144,18 +127,18 @@ TEST(TSWordNetworkTest, AnEmptyNetworkMatchesTheEmptyInputOnce) {
 
 TEST(TSWordNetworkTest, ResultMarkersInACycleAreRefusedInsteadOfWalkedForever) {
     // a -> //1 <-> //2 -> b: the markers could be passed round and round without input.
-    const TSWordNetwork cycle(Strings("a,//1,//2,b", "0-1 1-2 2-1 2-3"));
+    const TSWordNetwork cycle(StringNet("a,//1,//2,b", "0-1 1-2 2-1 2-3"));
     EXPECT_EQ(ThrownText([&] { cycle.exactMatches(NString("a b"), NString("//"), NString(" ")); }),
               "TSWordNetwork::exactMatches() - result markers form a cycle");
     // Without a prefix nothing is a marker: the walk stops at the first mismatching node.
     EXPECT_FALSE(cycle.exactMatch(NString("a b")));
     // A cycle through a word consumes input and stays allowed.
-    const TSWordNetwork wordLoop(Strings("s,a,//1,b", "0-1 1-2 2-1 2-3"));
+    const TSWordNetwork wordLoop(StringNet("s,a,//1,b", "0-1 1-2 2-1 2-3"));
     EXPECT_EQ(Matches(wordLoop, "s a a b"), Texts({"1 1"}));
 }
 
 TEST(TSWordNetworkTest, ResultsMoveOntoTheNeighbouringWords) {
-    TSWordNetwork network(Strings("a,//1,b", "0-1 1-2"));
+    TSWordNetwork network(StringNet("a,//1,b", "0-1 1-2"));
     network.putResultsOnNodes(NString("//"), true);
     std::vector<std::string> contents;
     for (unsigned int n = 0; n < network.numNodes(); ++n)
@@ -167,7 +150,7 @@ TEST(TSWordNetworkTest, ResultsMoveOntoTheNeighbouringWords) {
 }
 
 TEST(TSWordNetworkTest, TheTextFormReadsBackWithItsHeader) {
-    NStringNetwork strings = Strings("a,//1,b", "0-1 1-2");
+    NStringNetwork strings = StringNet("a,//1,b", "0-1 1-2");
     strings.arcContent(1) = -3;
     TSWordNetwork network(strings);
     const std::string bare = ScratchPath("tswordnet_bare_" + std::to_string(::getpid()) + ".net");
