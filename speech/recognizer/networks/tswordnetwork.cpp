@@ -53,6 +53,18 @@ void CheckMarkerCycles(NStringNetwork const& network, NString const& prefix) {
     }
 }
 
+// Pushes the results back, then forward, removing the null nodes after each push, and folds
+// the result nodes into their neighbours.
+void PlaceResults(NStringNetwork& network, NString const& prefix, bool keepEnds) {
+    const NString blank(" ");
+    for (bool forward : {false, true}) {
+        network.pushbackResults(prefix, false, blank, blank, forward);
+        network.expandNulls(NString(), EXACT, false, keepEnds);
+        network.minimize(EXACT);
+    }
+    network.expandContentNulls(prefix, keepEnds);
+}
+
 }  // namespace
 
 TSWordNetwork::TSWordNetwork()
@@ -149,26 +161,12 @@ bool TSWordNetwork::arcExists(unsigned int const& i) const {
 }
 
 void TSWordNetwork::putResultsOnNodes(NString const& prefix, bool const& keepEnds) {
-    const NString blank(" ");
-    pushbackResults(prefix, false, blank, blank, false);
-    expandNulls(NString(), EXACT, false, keepEnds);
-    minimize(EXACT);
-    pushbackResults(prefix, false, blank, blank, true);
-    expandNulls(NString(), EXACT, false, keepEnds);
-    minimize(EXACT);
-    expandContentNulls(prefix, keepEnds);
+    PlaceResults(*this, prefix, keepEnds);
     compact();
 }
 
 void TSWordNetwork::putResultsOnNodesForNet(NStringNetwork& network, NString const& prefix) const {
-    const NString blank(" ");
-    network.pushbackResults(prefix, false, blank, blank, false);
-    network.expandNulls(NString(), EXACT, false, false);
-    network.minimize(EXACT);
-    network.pushbackResults(prefix, false, blank, blank, true);
-    network.expandNulls(NString(), EXACT, false, false);
-    network.minimize(EXACT);
-    network.expandContentNulls(prefix, false);
+    PlaceResults(network, prefix, false);
 }
 
 NLinkedList<NString> TSWordNetwork::exactMatches(NString const& symbols, NString const& prefix,
