@@ -360,3 +360,26 @@ TEST(TSWordNetworkExpansionTest, LatticeScoresEnterInTheListsScaleAndReversedLis
     EXPECT_TRUE(turned.exactMatch(NString("c b")));
     EXPECT_FALSE(turned.exactMatch(NString("a c")));
 }
+
+TEST(TSWordNetworkExpansionTest, ResultsOnNodesAreCarriedIntoTheExpansion) {
+    Fixture fixture;
+    TSWordNetwork network;
+    network.fromRegex(NString("( w //1 | v //2 )"), true, false, nullptr);
+    network.useSymbolMap(fixture.map);
+    network.setResultsOnNodes(true);
+    const TSWordNetwork expanded = network.expandWordNetwork(fixture.list, true, true, NString("//"));
+    std::vector<std::string> markers;
+    for (unsigned int n = 0; n < expanded.numNodes(); ++n) {
+        if (!expanded.nodeExists(n))
+            continue;
+        const std::string content = Text(expanded.node(n));
+        EXPECT_NE(content.rfind("//", 0), 0u) << content;  // no result node is left standing
+        if (content.find("//") != std::string::npos)
+            markers.push_back(content);
+    }
+    std::string joined;
+    for (std::string const& marker : markers)
+        joined += marker + "|";
+    EXPECT_NE(joined.find("//1"), std::string::npos) << joined;
+    EXPECT_NE(joined.find("//2"), std::string::npos) << joined;
+}
