@@ -8,24 +8,9 @@
 #include "base/nerror_test_util.h"
 #include "networks/nnetwork_test_util.h"
 #include "networks/nstringnetwork.h"
+#include "networks/nstringnetwork_test_util.h"
 
 namespace {
-
-// Contents separated by commas, arcs as "from-to" separated by blanks.
-NStringNetwork Net(std::string const& contents, std::string const& arcs) {
-    NStringNetwork network;
-    network.setScale(1.0f);
-    std::istringstream nodes(contents);
-    std::string content;
-    while (std::getline(nodes, content, ','))
-        network.addNode(NString(content.c_str()));
-    std::istringstream in(arcs);
-    std::string item;
-    while (in >> item)
-        network.addArc(std::stoul(item.substr(0, item.find('-'))),
-                       std::stoul(item.substr(item.find('-') + 1)), 0);
-    return network;
-}
 
 std::string Contents(NStringNetwork const& network) {
     std::string text;
@@ -59,14 +44,14 @@ TEST(NStringNetworkResultsTest, PushingMovesSharedTokensAlongTheArcs) {
         {"s,a//T,b//T,e", "0-1 0-2 1-3 2-3", "//", true, "s, a, b, e//T"},
     };
     for (Case const& c : cases) {
-        NStringNetwork network = Net(c.contents, c.arcs);
+        NStringNetwork network = StringNet(c.contents, c.arcs);
         network.pushbackResults(NString(c.prefix.c_str()), false, NString(" "), NString(" "), c.forward);
         EXPECT_EQ(Contents(network), c.expected) << c.contents << (c.forward ? " forwards" : " backwards");
     }
 }
 
 TEST(NStringNetworkResultsTest, TokensSplitAndJoinByFieldOrCharacter) {
-    NStringNetwork network = Net("ab c,,x", "");
+    NStringNetwork network = StringNet("ab c,,x", "");
     network.deleteNode(2);
     NArray<NArray<NString> > tokens;
     NArray<NString> joined;
@@ -113,20 +98,20 @@ TEST(NStringNetworkResultsTest, ResultNodesFoldIntoTheirNeighbours) {
          "nodes 0:a 2:b//S 3:c 4:a//R arcs 1:0>3=0 3:3>2=0 5:4>2=0"},
     };
     for (Case const& c : cases) {
-        NStringNetwork network = Net(c.contents, c.arcs);
+        NStringNetwork network = StringNet(c.contents, c.arcs);
         network.expandContentNulls(NString("//"), c.keepEnds);
         EXPECT_EQ(Describe(network), c.expected) << c.contents;
     }
-    NStringNetwork alone = Net("a,//R", "");
+    NStringNetwork alone = StringNet("a,//R", "");
     EXPECT_EQ(ThrownText([&] { alone.expandContentNulls(NString("//"), false); }),
               "NStringNetwork::expandContentNulls() - isolated null resultnode");
-    NStringNetwork kept = Net("a,//R", "");
+    NStringNetwork kept = StringNet("a,//R", "");
     kept.expandContentNulls(NString("//"), true);
     EXPECT_EQ(Contents(kept), "a, //R");
-    NStringNetwork loop = Net("a,//R,b", "0-1 1-1 1-2");
+    NStringNetwork loop = StringNet("a,//R,b", "0-1 1-1 1-2");
     EXPECT_EQ(ThrownText([&] { loop.expandContentNulls(NString("//"), false); }),
               "NStringNetwork::expandContentNulls() - nullnode in tight loop");
-    NStringNetwork words = Net("a,b", "0-1");
+    NStringNetwork words = StringNet("a,b", "0-1");
     words.expandContentNulls(NString(), false);
     EXPECT_EQ(Contents(words), "a, b");
 }
@@ -144,7 +129,7 @@ TEST(NStringNetworkResultsTest, ResultsOnACycleNoStartReachesAreRefusedNotMovedF
         {"s,a//X,b", "0-1 1-2 2-1", false},
     };
     for (Case const& c : cases) {
-        NStringNetwork network = Net(c.contents, c.arcs);
+        NStringNetwork network = StringNet(c.contents, c.arcs);
         const std::string before = Describe(network);
         const std::string thrown = ThrownText(
             [&] { network.pushbackResults(NString("//"), false, NString(" "), NString(" "), c.forward); });
@@ -152,7 +137,7 @@ TEST(NStringNetworkResultsTest, ResultsOnACycleNoStartReachesAreRefusedNotMovedF
             << c.contents;
         EXPECT_EQ(Describe(network), before);
     }
-    NStringNetwork reached = Net("s,a//X,b", "0-1 1-2 2-1");
+    NStringNetwork reached = StringNet("s,a//X,b", "0-1 1-2 2-1");
     reached.pushbackResults(NString("//"), false, NString(" "), NString(" "), true);
     EXPECT_EQ(Contents(reached), "s, a, b//X");
 }

@@ -40,7 +40,7 @@ public:
     void loadWordGrammar(NString const& file);
     void loadPrecompiledGrammar(NString const& file);
     void setForcedRegex(NString const& regex, bool const& minimise, bool const& weighted);
-    // Rescoring word networks are not built yet: refused.
+    // With a results prefix the grammar's result markers become the network's results.
     void setWordGrammar(TSWordNetwork const& grammar, NString const& resultsPrefix, bool const& flag);
     void setForcedTranscript(NString const& transcript, bool const& silences, bool const& silencesAtEnds);
 

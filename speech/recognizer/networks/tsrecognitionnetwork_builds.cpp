@@ -4,6 +4,7 @@
 #include "base/nfile.h"
 #include "networks/nstringnetwork.h"
 #include "networks/tsrecognitionnetwork.h"
+#include "networks/tswordnetwork.h"
 
 namespace {
 
@@ -37,8 +38,18 @@ void TSRecognitionNetwork::setForcedRegex(NString const& regex, bool const& mini
     scaleAndExpand(words, 1.0f, false);
 }
 
-void TSRecognitionNetwork::setWordGrammar(TSWordNetwork const&, NString const&, bool const&) {
-    Error::chuck("TSRecognitionNetwork::setWordGrammar() - rescoring word networks are not supported yet");
+void TSRecognitionNetwork::setWordGrammar(TSWordNetwork const& grammar, NString const& resultsPrefix,
+                                          bool const& flag) {
+    NWordNetwork words(nullptr);
+    checkAndConnect(&words);
+    const bool results = resultsPrefix.length() > 0;
+    if (results)
+        words.setResultsNetwork(grammar.netP(), resultsPrefix, flag);
+    else
+        words = grammar.netP();
+    // The grammar's log probabilities are brought into the models' scale.
+    const float factor = m_stateNetwork.scale() / words.scale();
+    scaleAndExpand(words, factor, results);
 }
 
 void TSRecognitionNetwork::setForcedTranscript(NString const& transcript, bool const& silences,

@@ -1,5 +1,6 @@
 // The recognition network builder: its configuration and refusals, the networks of regular
-// expressions, word-grammar files and transcripts, and the reversed copy for prepass models.
+// expressions, word-grammar files, rescoring word networks and transcripts, and the reversed
+// copy for prepass models.
 #include "networks/tsrecognitionnetwork.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,7 @@
 #include "networks/nstatenetwork_sentences.h"
 #include "networks/nstatenetwork_test_util.h"
 #include "networks/tsrecognitionnetwork_test_util.h"
-
-// The rescoring word network is not built yet; the builder only names it.
-class TSWordNetwork {};
+#include "networks/tswordnetwork.h"
 
 namespace {
 
@@ -222,9 +221,39 @@ TEST(TSRecognitionNetworkTest, PrepassModelsGetTheReversedNetwork) {
               (std::vector<std::string>{"aa ab", "ba ab"}));
 }
 
-TEST(TSRecognitionNetworkTest, RescoringWordNetworksAreRefusedForNow) {
+TEST(TSRecognitionNetworkTest, ARescoringWordNetworkIsBuiltInTheModelsScale) {
     BuilderInputs inputs("tsrecnet_wordgrammar");
-    auto network = inputs.builder();
-    EXPECT_EQ(ThrownText([&] { network->setWordGrammar(TSWordNetwork(), NString("//"), false); }),
-              "TSRecognitionNetwork::setWordGrammar() - rescoring word networks are not supported yet");
+    TSWordNetwork regex;
+    regex.fromRegex(NString("ab ( ba | aa )"), true, false, nullptr);
+    auto plain = inputs.builder();
+    plain->setWordGrammar(regex, NString(), false);
+    EXPECT_EQ(Sentences(*plain), (std::vector<std::string>{"ab aa", "ab ba"}));
+
+    // Words carrying results after the prefix: the results are what the network reports.
+    TSWordNetwork marked;
+    marked.fromRegex(NString("ab//1 | ba//2"), true, false, nullptr);
+    auto results = inputs.builder();
+    results->setWordGrammar(marked, NString("//"), false);
+    EXPECT_EQ(Sentences(*results), (std::vector<std::string>{"1", "2"}));
+
+    // A log probability of -1000 in the grammar's scale 2 lands where a word-grammar file's does.
+    const std::string path = inputs.files.path("grammar.net");
+    WriteBytes(path, "VERSION=1.0\nN=2 L=1\nI=0  W=ab\nI=1  W=ba\nJ=0  S=0  E=1  l=-1000.0\n");
+    NStringNetwork strings;
+    strings.setScale(2.0f);
+    strings.addArc(strings.addNode(NString("ab")), strings.addNode(NString("ba")), -2000);
+    auto weighted = inputs.builder();
+    weighted->setWordGrammar(TSWordNetwork(strings), NString(), false);
+    auto file = inputs.builder();
+    file->loadWordGrammar(NString(path.c_str()));
+    std::remove(path.c_str());
+    auto lowest = [](NStateNetwork const& states) {
+        int low = 0;
+        for (unsigned int a = 0; a < states.numArcs(); ++a)
+            low = states.arc(a).content < low ? states.arc(a).content : low;
+        return low;
+    };
+    EXPECT_EQ(lowest(*weighted->stateNetworkP()), lowest(*file->stateNetworkP()));
+    EXPECT_EQ(ThrownText([&] { weighted->setWordGrammar(regex, NString(), false); }),
+              "TSRecognitionNetwork::checkAndConnect() - recognition network already built");
 }
