@@ -63,6 +63,18 @@ std::string Joined(std::vector<std::string> const& lines) {
     return text;
 }
 
+// Whether a live node of the network stands for `symbol` (its text before any results).
+bool HasSymbolNode(TSWordNetwork const& network, std::string const& symbol) {
+    for (unsigned int n = 0; n < network.numNodes(); ++n) {
+        if (!network.nodeExists(n))
+            continue;
+        const std::string content = Text(network.node(n));
+        if (content.substr(0, content.find("//")) == symbol)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(TSListRescorerHelperTest, ComputeLimitKeepsTheFewestEntriesAboveTheMass) {
@@ -294,4 +306,37 @@ TEST(TSListRescorerHelperTest, SetResultsModeRefusesInItsOrder) {
     for (auto const& mode :
          {std::make_pair(true, false), std::make_pair(false, true), std::make_pair(true, true)})
         EXPECT_EQ(ThrownText([&] { helper.setResultsMode(mode.first, mode.second); }), "<nothing thrown>");
+}
+
+TEST(TSListRescorerHelperTest, SuperwordsInKeysBecomeSlotsOfTheEmbeddedRescoringNetwork) {
+    Grammar g;
+    TSListRescorerHelper helper;
+    g.attach(helper);
+    helper.setEmbedResults(true);
+    helper.setResultsMode(true, false);
+    helper.precompileSuperWords(N("NAMES ( john | mary )"), false, false);
+    // Once a superword is defined the mode is fixed, whatever the flags.
+    EXPECT_EQ(ThrownText([&] { helper.setResultsMode(false, false); }),
+              "TSListRescorerHelper::setResultsMode() - must set results mode before precompileSuperWords()");
+    helper.setEmbedResults(false);
+    EXPECT_EQ(ThrownText([&] { helper.setResultsMode(true, true); }),
+              "TSListRescorerHelper::setResultsMode() - only supports results mode for embedded results");
+    helper.setEmbedResults(true);
+
+    // Side by side, both names become slots; with word keys the name is a slot too. Only the
+    // superword brings the phones d and e in.
+    struct Case {
+        std::string line;
+        bool regex;
+    } const cases[] = {
+        {"call NAMES NAMES :: call NAMES NAMES [1]", true},
+        {"!ENTER call NAMES !EXIT :: call NAMES [1]", false},
+    };
+    for (Case const& c : cases) {
+        helper.reset();
+        helper.buildNetworks(N(c.line + "\n"), 1.0f, -1.0f, c.regex, kAll);
+        EXPECT_TRUE(HasSymbolNode(helper.rescoreNet(), "d")) << c.line;
+        EXPECT_TRUE(HasSymbolNode(helper.rescoreNet(), "e")) << c.line;
+        EXPECT_FALSE(HasSymbolNode(helper.rescoreNet(), "NAMES")) << c.line;
+    }
 }
