@@ -4,48 +4,21 @@
 #include "search/tslistrescorerhelper.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/nerror_test_util.h"
-#include "base/nfile_test_util.h"
-#include "networks/ndict_test_util.h"
-#include "networks/ngrammararray.h"
-#include "networks/nsymbolmap.h"
-#include "networks/nwordlattices.h"
-#include "networks/tspattern.h"
+#include "search/tslistrescorerhelper_test_util.h"
 
 namespace {
 
-// Words spelt in the phones a to e (call = "a b", go = "b", home = "c", john = "d", mary = "e",
-// stop = "a c"), as a normal-form grammar list and an identity symbol map in the scratch folder.
-struct Grammar {
-    ScratchFile gmlFile{"tslistrescorer_" + std::to_string(::getpid()) + ".gml"};
-    ScratchFile mapFile{"tslistrescorer_" + std::to_string(::getpid()) + ".map"};
-    NTokenMap phones;
-    NPronDict dict{nullptr};
-    TSPattern gml;
-    TSSymbolMap symbols;
-
-    Grammar() {
-        BuildPhones(phones, "a b c d e");
-        dict.setPhoneSet(&phones);
-        BuildWords(dict, "call=a b;go=b;home=c;john=d;mary=e;stop=a c");
-        NGrammarArray array(phones);
-        AppendWordLattices(dict, array);
-        array.write(gmlFile.name());
-        gml.load(gmlFile.name());
-        WriteBytes(mapFile.path, "a\ta\nb\tb\nc\tc\nd\td\ne\te\n");
-        symbols.load(mapFile.name());
-    }
-
-    void attach(TSListRescorerHelper& helper) const {
-        helper.setGml(gml);
-        helper.setSymbolMap(symbols);
-    }
+// Words spelt in the phones a to e: call = "a b", go = "b", home = "c", john = "d", mary = "e",
+// stop = "a c".
+struct Grammar : RescoringGrammar {
+    Grammar()
+        : RescoringGrammar("tslistrescorer", "a b c d e", "call=a b;go=b;home=c;john=d;mary=e;stop=a c") {}
 };
 
 constexpr unsigned int kAll = 2147483647u;
@@ -256,7 +229,7 @@ TEST(TSListRescorerHelperTest, EachStepRefusesWhatComesTooEarlyOrTwice) {
     helper.setGml(g.gml);
     EXPECT_EQ(ThrownText([&] { helper.buildNetworks(N(Joined(kLines)), 1.0f, -1.0f, false, kAll); }),
               "TSListRescorerHelper::buildNetworks() - symbol map not set");
-    helper.setSymbolMap(g.symbols);
+    helper.setSymbolMap(g.map);
 
     for (std::string const& list : {std::string(), std::string("\n\n")})
         EXPECT_EQ(ThrownText([&] { helper.buildNetworks(N(list), 1.0f, -1.0f, false, kAll); }),
