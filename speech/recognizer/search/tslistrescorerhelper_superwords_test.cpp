@@ -25,7 +25,9 @@
 namespace {
 
 // Distinct phone strings: call john = a b a, call mary smith = a b b a a a, home john = b b a.
-const char kWords[] = "call=a b;home=b b;john=a;mary=b a;smith=a a;sil=sil";
+// The list holds the superword NAMES as well, as the lexicon's dictionary enters it: the normal
+// mode's rescoring network spells a key's superword through it.
+const char kWords[] = "call=a b;home=b b;john=a;mary=b a;smith=a a;sil=sil;NAMES=a|b a a a";
 // Each word gives its own result back, so the words recognised inside come back between markers.
 const char kNames[] = "NAMES ( john //john | mary //mary smith //smith )";
 // The same superword as a bare expression: the lattices carry no words, so nothing comes back.
@@ -308,6 +310,30 @@ TEST(SuperwordDecodeTest, TheFirstParseNamesTheWordsInEveryLine) {
     // No lines: nothing to decode, not even the grammar list is needed.
     TSListRescorerHelper unset;
     EXPECT_EQ(Text(unset.decodeSuperWords(NString("a"), NString("\n\n"), true)), "\n\n");
+}
+
+TEST(SuperwordDecodeTest, TheNormalRescoringFlowGivesTheSpokenWordsBackInEveryLine) {
+    Lists lists;
+    TSListRescorerHelper helper;
+    lists.attach(helper);
+    helper.precompileSuperWords(NString(kNames), true, false);
+    const NString list(
+        "!ENTER call NAMES !EXIT :: call NAMES [-1.0]\n!ENTER home NAMES !EXIT :: home NAMES [-2.0]\n");
+    for (bool regex : {false, true}) {
+        helper.reset();
+        helper.buildNetworks(list, 1.0f, -1.0f, regex, 2147483647u);
+        const NString spoken("b b b a a a");
+        EXPECT_TRUE(helper.rescoreNet().exactMatch(spoken)) << regex;
+        const NString refined = helper.refineList(spoken, 10.0f, 5.0f);
+        EXPECT_EQ(Text(refined),
+                  "!ENTER home NAMES !EXIT :: home NAMES [4.000]\n"
+                  "!ENTER call NAMES !EXIT :: call NAMES [-1.0]\n")
+            << regex;
+        EXPECT_EQ(Text(helper.insertSuperWords(spoken, refined, regex)),
+                  "!ENTER home mary smith !EXIT :: home mary smith [4.000]\n"
+                  "!ENTER call mary smith !EXIT :: call mary smith [-1.0]\n")
+            << regex;
+    }
 }
 
 TEST(SuperwordDecodeTest, RefusalsOfTheDecode) {
