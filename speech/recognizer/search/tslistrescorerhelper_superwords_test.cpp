@@ -408,6 +408,10 @@ TEST(SuperwordEmbeddedTest, TheRescoringDecodeReportsTheWordsSpokenInsideASuperw
                   "!ENTER call mary smith !EXIT :: call mary smith [-1.0]\n"},
              // Raw results without markers: the superword's own results stand in the key as spoken.
              Case{false, true, false, "b b b a a a", "home mary smith [-1.0]\n"},
+             // With the regex flag cleared the superword still fills its slot in the entry.
+             Case{true, false, false, "a b b a a a", "call mary smith [-1.0]\n"},
+             Case{true, true, false, "b b a", "home john :: home john [-1.0]\n"},
+             Case{true, true, false, "a b a", "!ENTER call john !EXIT :: call john [-1.0]\n"},
          }) {
         TSListRescorerHelper helper;
         lists.attach(helper);
