@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -61,7 +62,7 @@ NArray<NFrame> Frames(std::string const& phones) {
 }
 
 // Lattices of the list: the words, and PAIR (ab or ba) and AA (aa) that superwords stand for.
-const char* const kWords = "AA\ta a\nPAIR\ta b\nPAIR\tb a\naa\ta a\nab\ta b\nba\tb a\nsil\tsil\n";
+const char* const kWords = "AA\ta a\nPAIR(1)\ta b\nPAIR(2)\tb a\naa\ta a\nab\ta b\nba\tb a\nsil\tsil\n";
 
 // The rescorer's files and a configuration of every key it reads.
 struct RescorerFiles {
@@ -72,8 +73,11 @@ struct RescorerFiles {
         models.files["symmap"] = "a\ta\nb\tb\nsil\tsil\n";
         models.files["otherdict"] = "aa\ta a\nab\ta b\n";
         sections.push_back({"am", models.monophoneOptions()});
-        writeList("wdict", gml(), disk());
-        writeList("otherdict", other(), "");
+        const std::string thrown = ThrownText([&] {
+            writeList("wdict", gml(), disk());
+            writeList("otherdict", other(), "");
+        });
+        EXPECT_EQ(thrown, "<nothing thrown>");
         sections.push_back({"phones", {{"phoneset_file", path("phones")}, {"dict_file", path("pdict")}}});
         sections.push_back({"words", {{"diskgml", "no"}, {"dgmlcachesize", "10"}, {"gml_file", gml()}}});
         sections.push_back({"map", {{"symmap_file", path("symmap")}}});
@@ -132,15 +136,20 @@ struct RescorerFiles {
         for (auto const& file : models.files)
             WriteBytes(path(file.first), file.second);
         const std::string text = ConfigText(sections);
-        return ThrownText([&] {
+        testing::internal::CaptureStdout();
+        const std::string thrown = ThrownText([&] {
             config.loadString(N(text), NString("."), NString("engine.cfg"));
             rescorer.initialize(config.section(NString("rescore")), config, false, list);
         });
+        printed = testing::internal::GetCapturedStdout();
+        return thrown;
     }
 
     ModelSetFiles models;
     Sections sections;
     NConfig config;
+    // What the last set-up wrote on standard output.
+    std::string printed;
 };
 
 struct Rescored {
@@ -294,7 +303,7 @@ TEST(NRRescorerTest, BadValuesAreRefusedWithTheReadersTexts) {
         // The results processor refuses a selection of its own before the lattice mode reads it.
         {"verify", "select", "keys",
          "TalRec: Results processing option select is keys (must be raw,user or full)"},
-        {"words", "gml_file", "", "NFile::NFile() - Cannot open file '' in mode 'rb'"},
+        {"words", "gml_file", "", "NFile::open() - file  failed to open (mode r)"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.section + "." + c.key + " = " + c.value);
@@ -309,10 +318,9 @@ TEST(NRRescorerTest, BadValuesAreRefusedWithTheReadersTexts) {
 TEST(NRRescorerTest, TheDecodedHypothesisComesFirstWithItsBoostedScore) {
     RescorerFiles files("nrrescorer_boost");
     NRRescorer rescorer;
-    testing::internal::CaptureStdout();
     ASSERT_EQ(files.initialize(rescorer), "<nothing thrown>");
     // The rescorer names the list it loads whole.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), files.gml() + "\n");
+    EXPECT_EQ(files.printed, files.gml() + "\n");
     EXPECT_TRUE(rescorer.initialized());
     EXPECT_FALSE(rescorer.hasSuperWords());
     struct Case {
@@ -340,14 +348,14 @@ TEST(NRRescorerTest, TheDecodedHypothesisComesFirstWithItsBoostedScore) {
 TEST(NRRescorerTest, NoFramesStillDecodeAndGiveTheListBackInItsOrder) {
     RescorerFiles files("nrrescorer_noframes");
     NRRescorer rescorer;
-    testing::internal::CaptureStdout();
     ASSERT_EQ(files.initialize(rescorer), "<nothing thrown>");
-    testing::internal::GetCapturedStdout();
-    const float before = rescorer.lastScore();
+    Rescore(rescorer, kList, "ab");
+    EXPECT_LT(rescorer.lastScore(), 0.0f);
     const Rescored out = Rescore(rescorer, kList, "ab", 0);
+    // The decoder was started and stopped: its score of no frames replaces the last one.
+    EXPECT_EQ(rescorer.lastScore(), 0.0f);
     EXPECT_EQ(out.text, kList);
     EXPECT_TRUE(out.rescored);
-    EXPECT_NE(rescorer.lastScore(), before);
     // More frames than given are refused before anything is read.
     const Rescored past = Rescore(rescorer, kList, "ab", 9);
     EXPECT_EQ(past.text, "NRRescorer::rescore() - frame count 9 exceeds the 8 frames given");
@@ -361,9 +369,7 @@ TEST(NRRescorerTest, RefusalsLeaveTheResultUnformedAndTheNextListRescores) {
     EXPECT_FALSE(Rescore(idle, kList, "ab").rescored);
 
     NRRescorer rescorer;
-    testing::internal::CaptureStdout();
     ASSERT_EQ(files.initialize(rescorer), "<nothing thrown>");
-    testing::internal::GetCapturedStdout();
     const Rescored unknown = Rescore(rescorer, "ab :: ab [-50.0]\nzz :: zz [-60.0]\n", "ab");
     EXPECT_EQ(unknown.text, "TSWordNetwork::expandWordNetwork() - Word 'zz' not found in grammar list");
     EXPECT_FALSE(unknown.rescored);
@@ -376,9 +382,7 @@ TEST(NRRescorerTest, TwoRescoresAreAcceptedAtSetUpAndRefusedByEveryRescore) {
     RescorerFiles files("nrrescorer_progressive");
     Set(files.sections, "rescore", "max_rescores", "2");
     NRRescorer rescorer;
-    testing::internal::CaptureStdout();
     ASSERT_EQ(files.initialize(rescorer), "<nothing thrown>");
-    testing::internal::GetCapturedStdout();
     EXPECT_TRUE(rescorer.initialized());
     for (int i = 0; i < 2; ++i) {
         const Rescored out = Rescore(rescorer, kList, "ab");
@@ -405,14 +409,16 @@ TEST(NRRescorerTest, ASuppliedListStaysTheCallersAndAnOwnListIsReleased) {
                   "aa :: aa [0.000]\nab :: ab [-5.0]\n");
     }
     // The engine's list outlives the rescorer, whole.
-    EXPECT_EQ(supplied->size(), 7u);
-    EXPECT_EQ(supplied->getProxy()("ba"), 5u);
+    EXPECT_EQ(supplied->size(), 6u);
+    EXPECT_EQ(supplied->getProxy()("ba"), 4u);
 
     // An own list kept on disk holds its file open until it is replaced.
     Set(files.sections, "words", "diskgml", "yes");
     Set(files.sections, "words", "gml_file", files.disk());
     NRRescorer rescorer;
     ASSERT_EQ(files.initialize(rescorer), "<nothing thrown>");
+    // Only a list loaded whole is named.
+    EXPECT_EQ(files.printed, "");
     EXPECT_EQ(OpenCount(files.disk()), 1);
     EXPECT_EQ(Rescore(rescorer, kList, "ba").text,
               "ba :: ba [-45.000]\nab :: ab [-50.0]\naa :: aa [-70.0]\n");
@@ -431,9 +437,7 @@ TEST(NRRescorerTest, SuperWordsOfSeveralLinesArePutBackUntilAGrammarUpdateDropsT
     RescorerFiles files("nrrescorer_superwords");
     Set(files.sections, "rescore", "super_words", "PAIR ( ab | ba )\\nAA aa");
     NRRescorer rescorer;
-    testing::internal::CaptureStdout();
     ASSERT_EQ(files.initialize(rescorer), "<nothing thrown>");
-    testing::internal::GetCapturedStdout();
     EXPECT_TRUE(rescorer.hasSuperWords());
     const char* const list = "PAIR :: PAIR [-50.0]\nAA :: AA [-60.0]\n";
     // Each superword of the two lines is replaced by the words decoded inside it.
@@ -451,9 +455,7 @@ TEST(NRRescorerTest, PrecompiledSuperWordFilesAreNamedAfterTheirPrefix) {
     RescorerFiles files("nrrescorer_superfiles");
     Set(files.sections, "rescore", "super_words", "FILES: PAIR " + files.path("missing.snet"));
     NRRescorer rescorer;
-    testing::internal::CaptureStdout();
     const std::string thrown = files.initialize(rescorer);
-    testing::internal::GetCapturedStdout();
     // The file's own path reaches the reader, without the prefix.
     EXPECT_NE(thrown.find("'" + files.path("missing.snet") + "'"), std::string::npos) << thrown;
     EXPECT_FALSE(rescorer.hasSuperWords());
@@ -461,20 +463,31 @@ TEST(NRRescorerTest, PrecompiledSuperWordFilesAreNamedAfterTheirPrefix) {
 
 TEST(NRRescorerTest, LatticeOutputGivesTheDecodersNBestTextInTheSelectedMode) {
     struct Case {
-        std::string select, thrown;
+        std::string select, first;
     };
-    for (Case const& c : std::vector<Case>{{"user", ""}, {"raw", ""}, {"full", ""}}) {
+    const char* const list = "ab :: first [-50.0]\nba :: second [-60.0]\naa :: third [-70.0]\n";
+    for (Case const& c : std::vector<Case>{{"user", "second"}, {"raw", "ba"}, {"full", "ba :: second"}}) {
         SCOPED_TRACE(c.select);
         RescorerFiles files("nrrescorer_lattice");
         Set(files.sections, "rescore", "enable_lattice", "3");
         Set(files.sections, "verify", "select", c.select);
         NRRescorer rescorer;
-        testing::internal::CaptureStdout();
         ASSERT_EQ(files.initialize(rescorer), "<nothing thrown>");
-        testing::internal::GetCapturedStdout();
-        const Rescored out = Rescore(rescorer, kList, "ba");
+        const Rescored out = Rescore(rescorer, list, "ba");
         EXPECT_TRUE(out.rescored) << out.text;
-        // The spoken entry's result leads the N-best text.
-        EXPECT_EQ(out.text.find(c.select == "raw" ? "ba" : "ba"), 0u) << out.text;
+        // The spoken entry's result leads the decoder's three best paths.
+        EXPECT_EQ(out.text.substr(0, out.text.find(" [")), c.first) << out.text;
+        EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '\n'), 3) << out.text;
+        // The verification keeps each line whole, whatever its own selection.
+        NString verified;
+        rescorer.resultsProcessor().process(NString("k :: w [1.0]\n"), verified);
+        EXPECT_EQ(Text(verified), "k :: w [1.00]\n");
     }
+    // Without lattice output the verification selects as configured.
+    RescorerFiles files("nrrescorer_nolattice");
+    NRRescorer rescorer;
+    ASSERT_EQ(files.initialize(rescorer), "<nothing thrown>");
+    NString verified;
+    rescorer.resultsProcessor().process(NString("k :: w [1.0]\n"), verified);
+    EXPECT_EQ(Text(verified), "w [1.00]\n");
 }
