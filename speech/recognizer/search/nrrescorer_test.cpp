@@ -20,6 +20,7 @@
 #include "base/nerror_test_util.h"
 #include "base/nfile_test_util.h"
 #include "models/nmodelset_test_util.h"
+#include "models/nscache.h"
 #include "networks/ndiskgrammarwriter.h"
 #include "networks/ngrammararray.h"
 #include "networks/nwordlattices.h"
@@ -344,6 +345,27 @@ TEST(NRRescorerTest, TheDecodedHypothesisComesFirstWithItsBoostedScore) {
     }
     // A list of the spoken phrase alone comes back raised by the top boost.
     EXPECT_EQ(Rescore(rescorer, "ba :: ba [-12.5]\n", "ba").text, "ba :: ba [-2.500]\n");
+}
+
+TEST(NRRescorerTest, TheLastDecodesMixtureScoresAreCountedAndKeptFramesAnswerThem) {
+    RescorerFiles files("nrrescorer_counts");
+    NRRescorer rescorer;
+    ASSERT_EQ(files.initialize(rescorer), "<nothing thrown>");
+    EXPECT_EQ(rescorer.lastScoredMixtures() + rescorer.lastCacheHits(), 0u);
+    // With a frame store, the same frames decoded again are answered from what was kept of them.
+    NFrameScoreStore::initialize(100);
+    NFrameScoreStore::forceReset();
+    Rescore(rescorer, kList, "ab");
+    const unsigned long long scored = rescorer.lastScoredMixtures();
+    const unsigned long long all = scored + rescorer.lastCacheHits();
+    EXPECT_GT(scored, 0u);
+    Rescore(rescorer, kList, "ab");
+    EXPECT_EQ(rescorer.lastScoredMixtures(), 0u);
+    EXPECT_EQ(rescorer.lastCacheHits(), all);
+    // Other frames are scored afresh.
+    Rescore(rescorer, kList, "ss");
+    EXPECT_GT(rescorer.lastScoredMixtures(), 0u);
+    NFrameScoreStore::destroy();
 }
 
 TEST(NRRescorerTest, NoFramesStillDecodeAndGiveTheListBackInItsOrder) {
