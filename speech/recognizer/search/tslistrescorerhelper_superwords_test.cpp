@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +74,42 @@ std::set<std::string> Contents(TSWordNetwork const& network, NLinkedList<unsigne
     for (auto* p = nodes.firstElement(); p != nullptr; p = p->m_pNext)
         contents.insert(Text(network.node(p->m_tValue)));
     return contents;
+}
+
+// Every path of a network whose nodes hold a symbol and, after "//", the results a decode reports
+// with it: the symbols spelt, mapped to the results in path order.
+std::map<std::string, std::string> SpeltResults(TSWordNetwork const& network) {
+    std::vector<std::vector<unsigned int> > next(network.numNodes());
+    for (unsigned int a = 0; a < network.numArcs(); ++a)
+        if (network.arcExists(a))
+            next[network.arcfrom(a)].push_back(network.arcto(a));
+    std::map<std::string, std::string> paths;
+    struct Walk {
+        unsigned int node;
+        std::string symbols, results;
+    };
+    std::vector<Walk> open;
+    const NLinkedList<unsigned int> starts = network.startNodes();
+    for (auto* p = starts.firstElement(); p != nullptr; p = p->m_pNext)
+        open.push_back({p->m_tValue, "", ""});
+    while (!open.empty()) {
+        Walk walk = open.back();
+        open.pop_back();
+        const std::string content = Text(network.node(walk.node));
+        const size_t cut = content.find("//");
+        auto add = [](std::string& to, std::string const& text) {
+            if (!text.empty())
+                to += (to.empty() ? "" : " ") + text;
+        };
+        add(walk.symbols, content.substr(0, cut));
+        if (cut != std::string::npos)
+            add(walk.results, content.substr(cut + 2));
+        if (next[walk.node].empty())
+            paths[walk.symbols] = walk.results;
+        for (unsigned int to : next[walk.node])
+            open.push_back({to, walk.symbols, walk.results});
+    }
+    return paths;
 }
 
 }  // namespace
@@ -325,4 +362,52 @@ TEST(SuperwordInsertTest, EachModePutsTheSuperwordsBackItsOwnWay) {
                   NString("a b b a a a"),
                   NString("call NAMES :: call NAMES [3.0]\nx _SUB_A startWD_A y endWD_A [1]\n"), true)),
               "call mary smith :: call mary smith [3.0]\nx y [1]\n");
+}
+
+TEST(SuperwordEmbeddedTest, TheRescoringDecodeReportsTheWordsSpokenInsideASuperword) {
+    Lists lists;
+    // The phone dictionary: the rescoring network's nodes are recognised symbols.
+    BuilderInputs inputs("superwords_embedded", false, "a\ta\nb\tb\nsil\tsil\n");
+    const NString list("!ENTER call NAMES !EXIT :: call NAMES [-1.0]\nhome NAMES :: home NAMES [-2.0]\n");
+    struct Case {
+        bool user, raw, regex;
+        char const* spoken;
+        char const* expected;
+    };
+    for (Case const& c : {
+             Case{true, false, true, "a b b a a a", "call mary smith [-1.0]\n"},
+             Case{true, false, true, "b b a", "home john [-1.0]\n"},
+             Case{false, true, true, "a b a", "!ENTER call john !EXIT [-1.0]\n"},
+             Case{true, true, true, "a b b a a a",
+                  "!ENTER call mary smith !EXIT :: call mary smith [-1.0]\n"},
+             // Raw results without markers: the superword's own results stand in the key as spoken.
+             Case{false, true, false, "b b b a a a", "home mary smith [-1.0]\n"},
+         }) {
+        TSListRescorerHelper helper;
+        lists.attach(helper);
+        helper.setEmbedResults(true);
+        helper.setResultsMode(c.user, c.raw);
+        helper.precompileSuperWords(NString(kNames), c.regex, false);
+        helper.buildNetworks(list, 1.0f, -1.0f, c.regex, 2147483647u);
+        const std::string label = std::string(c.spoken) + " " + std::to_string(c.user) +
+                                  std::to_string(c.raw) + std::to_string(c.regex);
+
+        // What the decode of each path reports is what the recognition network is built to report.
+        const std::map<std::string, std::string> paths = SpeltResults(helper.rescoreNet());
+        std::set<std::string> reported;
+        for (auto const& path : paths)
+            reported.insert(path.second);
+        auto network = inputs.builder();
+        network->setWordGrammar(helper.rescoreNet(), NString("//"), false);
+        const std::vector<std::string> sentences =
+            AcceptedWordSequences(*network->stateNetworkP(), network->dictionaryP()->dictP(), 50);
+        EXPECT_EQ(std::set<std::string>(sentences.begin(), sentences.end()), reported) << label;
+        EXPECT_EQ(paths.size(), 4u) << label;
+
+        ASSERT_EQ(paths.count(c.spoken), 1u) << label;
+        const std::string decoded = paths.at(c.spoken) + " [-1.0]\n";
+        EXPECT_EQ(Text(helper.insertSuperWords(NString(c.spoken), NString(decoded.c_str()), c.regex)),
+                  c.expected)
+            << label << ": " << decoded;
+    }
 }
