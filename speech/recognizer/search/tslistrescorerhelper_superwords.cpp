@@ -70,7 +70,7 @@ void TSListRescorerHelper::precompileSuperWords(NString const& definitions, bool
     if (m_pGml == nullptr)
         Error::chuck("TSListRescorerHelper::precompileSuperWords() - gml not set");
     // Only an embedded-results helper without user results may go without markers: its decode
-    // reports the entry's raw key, which names no superword content.
+    // reports the raw key, where the superword's own results stand in place of its name.
     const bool marked = markers || m_bUserResults || !m_bEmbedResults;
     const NLinkedList<NString> lines = Lines(definitions);
     for (auto* p = lines.firstElement(); p != nullptr; p = p->m_pNext) {
@@ -188,6 +188,7 @@ NString TSListRescorerHelper::decodeSuperWords(NString const& words, NString con
     return output;
 }
 
+// Every line ends in a line feed, as in any N-best text; no lines give the empty text.
 NString TSListRescorerHelper::substituteMarkers(NString const& results) const {
     NString output;
     const NLinkedList<NString> lines = Lines(results);

@@ -21,24 +21,40 @@
 #include "networks/nwordlattices.h"
 #include "networks/tspattern.h"
 #include "networks/tsrecognitionnetwork_test_util.h"
+#include "search/dictionary.h"
+#include "search/symbolmap.h"
 
 namespace {
 
 // Distinct phone strings: call john = a b a, call mary smith = a b b a a a, home john = b b a.
-const char kWords[] = "call=a b;home=b b;john=a;mary=b a;smith=a a;sil=sil";
+// The list holds the superword NAMES as well, as the lexicon's dictionary enters it: the normal
+// mode's rescoring network spells a key's superword through it.
+const char kWords[] = "call=a b;home=b b;john=a;mary=b a;smith=a a;sil=sil;NAMES=a|b a a a";
 // Each word gives its own result back, so the words recognised inside come back between markers.
 const char kNames[] = "NAMES ( john //john | mary //mary smith //smith )";
 // The same superword as a bare expression: the lattices carry no words, so nothing comes back.
 const char kBareNames[] = "NAMES ( john | mary smith )";
 
-// The grammar list of kWords as the data set makes it, and the identity symbol map.
+// The grammar list of kWords as the data set makes it (a lattice per dictionary word), or as the
+// lexicon search's dictionary saves it (its words read from a ".dic" file, NAMES entered as its
+// superword), and the identity symbol map.
 struct Lists {
     ScratchFile listFile{"superwords.gml"};
     ScratchFile mapFile{"superwords.map"};
     TSPattern gml;
     TSSymbolMap map;
 
-    Lists() {
+    explicit Lists(bool lexicon = false) {
+        if (lexicon)
+            saveLexiconList();
+        else
+            saveWordList();
+        gml.load(listFile.name());
+        WriteBytes(mapFile.path, "a\ta\nb\tb\nsil\tsil\n");
+        map.load(mapFile.name());
+    }
+
+    void saveWordList() {
         NTokenMap phones;
         BuildPhones(phones, "a b sil");
         NPronDict dict(&phones);
@@ -46,9 +62,20 @@ struct Lists {
         NGrammarArray array(phones);
         AppendWordLattices(dict, array);
         array.write(listFile.name());
-        gml.load(listFile.name());
-        WriteBytes(mapFile.path, "a\ta\nb\tb\nsil\tsil\n");
-        map.load(mapFile.name());
+    }
+
+    void saveLexiconList() {
+        SymbolMap phones;
+        IDX_TYPE index = 0;
+        for (char const* phone : {"a", "b", "sil", "-"})
+            phones.InsertSym(phone, index++);
+        Dictionary dictionary;
+        ASSERT_TRUE(dictionary.init(&phones, "KR", nullptr));
+        ScratchFile words("superwords.dic");
+        WriteBytes(words.path, "call a b\nhome b b\njohn a\nmary b a\nsmith a a\nsil sil\n");
+        ASSERT_TRUE(dictionary.read(words.path.c_str()));
+        ASSERT_NE(dictionary.addSW("NAMES", "( john | mary smith )"), nullptr);
+        ASSERT_TRUE(dictionary.saveGML(listFile.path.c_str()));
     }
 
     void attach(TSListRescorerHelper& helper) const {
@@ -310,6 +337,33 @@ TEST(SuperwordDecodeTest, TheFirstParseNamesTheWordsInEveryLine) {
     EXPECT_EQ(Text(unset.decodeSuperWords(NString("a"), NString("\n\n"), true)), "\n\n");
 }
 
+TEST(SuperwordDecodeTest, TheNormalRescoringFlowGivesTheSpokenWordsBackInEveryLine) {
+    const NString list(
+        "!ENTER call NAMES !EXIT :: call NAMES [-1.0]\n!ENTER home NAMES !EXIT :: home NAMES [-2.0]\n");
+    for (bool lexicon : {false, true}) {
+        Lists lists(lexicon);
+        TSListRescorerHelper helper;
+        lists.attach(helper);
+        helper.precompileSuperWords(NString(kNames), true, false);
+        for (bool regex : {false, true}) {
+            helper.reset();
+            helper.buildNetworks(list, 1.0f, -1.0f, regex, 2147483647u);
+            const std::string label = std::to_string(lexicon) + std::to_string(regex);
+            const NString spoken("b b b a a a");
+            EXPECT_TRUE(helper.rescoreNet().exactMatch(spoken)) << label;
+            const NString refined = helper.refineList(spoken, 10.0f, 5.0f);
+            EXPECT_EQ(Text(refined),
+                      "!ENTER home NAMES !EXIT :: home NAMES [4.000]\n"
+                      "!ENTER call NAMES !EXIT :: call NAMES [-1.0]\n")
+                << label;
+            EXPECT_EQ(Text(helper.insertSuperWords(spoken, refined, regex)),
+                      "!ENTER home mary smith !EXIT :: home mary smith [4.000]\n"
+                      "!ENTER call mary smith !EXIT :: call mary smith [-1.0]\n")
+                << label;
+        }
+    }
+}
+
 TEST(SuperwordDecodeTest, RefusalsOfTheDecode) {
     Lists lists;
     const NString list("call NAMES :: call NAMES [3.0]\n");
@@ -382,6 +436,10 @@ TEST(SuperwordEmbeddedTest, TheRescoringDecodeReportsTheWordsSpokenInsideASuperw
                   "!ENTER call mary smith !EXIT :: call mary smith [-1.0]\n"},
              // Raw results without markers: the superword's own results stand in the key as spoken.
              Case{false, true, false, "b b b a a a", "home mary smith [-1.0]\n"},
+             // With the regex flag cleared the superword still fills its slot in the entry.
+             Case{true, false, false, "a b b a a a", "call mary smith [-1.0]\n"},
+             Case{true, true, false, "b b a", "home john :: home john [-1.0]\n"},
+             Case{true, true, false, "a b a", "!ENTER call john !EXIT :: call john [-1.0]\n"},
          }) {
         TSListRescorerHelper helper;
         lists.attach(helper);
