@@ -209,6 +209,11 @@ NString NRRescorer::rescore(NString const& list, NArray<NFrame> const& frames, u
         decoder.stepFrame();
     }
     m_fLastScore = decoder.stop();
+    // Every entry spells at least one symbol, so frames without a decoded word mean that no entry
+    // reached its end. The search then scores 0, the best score there is; the engine's verification
+    // must see the worst instead, or it would take the unfinished list for a confident one.
+    if (frameCount > 0 && decoder.results().getWordList().length() == 0)
+        m_fLastScore = kNoPathScore;
     NMixtureScoreCache const* cache = dynamic_cast<NMixtureScoreCache const*>(decoder.scoreCache());
     m_nLastScoredMixtures = cache == nullptr ? 0 : cache->scoredCount();
     m_nLastCacheHits = cache == nullptr ? 0 : cache->hitCount();

@@ -38,7 +38,11 @@ public:
     NString rescore(NString const& list, NArray<NFrame> const& frames, unsigned const& frameCount,
                     bool& rescored);
 
-    // The score of the last rescoring decode.
+    // The last score of a decode in which no entry reached its end (the lowest float).
+    static constexpr float kNoPathScore = -3.4028235e38f;
+
+    // The score of the last rescoring decode; kNoPathScore when frames were given and no entry
+    // was finished on them.
     float lastScore() const { return m_fLastScore; }
     NRResultsProcessor& resultsProcessor() { return m_resultsProcessor; }
     NRResultsProcessor const& resultsProcessor() const { return m_resultsProcessor; }

@@ -386,6 +386,21 @@ TEST(NRRescorerTest, NoFramesStillDecodeAndGiveTheListBackInItsOrder) {
     EXPECT_FALSE(past.rescored);
 }
 
+// One frame is too few for any entry's states: the decode ends on no entry's end. The search's
+// score of such an end is 0, which would pass as the best score there is.
+TEST(NRRescorerTest, ADecodeThatFinishesNoEntryScoresTheLowestThereIs) {
+    RescorerFiles files("nrrescorer_nopath");
+    NRRescorer rescorer;
+    ASSERT_EQ(files.initialize(rescorer), "<nothing thrown>");
+    const Rescored out = Rescore(rescorer, kList, "ab", 1);
+    EXPECT_EQ(rescorer.lastScore(), NRRescorer::kNoPathScore);
+    EXPECT_EQ(out.text, kList);
+    EXPECT_TRUE(out.rescored);
+    Rescore(rescorer, kList, "ab");
+    EXPECT_GT(rescorer.lastScore(), NRRescorer::kNoPathScore);
+    EXPECT_LT(rescorer.lastScore(), 0.0f);
+}
+
 TEST(NRRescorerTest, RefusalsLeaveTheResultUnformedAndTheNextListRescores) {
     RescorerFiles files("nrrescorer_refusals");
     NRRescorer idle;
