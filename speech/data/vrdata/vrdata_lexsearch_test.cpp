@@ -65,7 +65,8 @@ TEST(VrdataLexsearch, TheSearchSectionNamesTheCommandDatabaseAndAProcessorThatKe
         EXPECT_EQ(Text(search.sOpt(NString(k.key))), k.value) << k.key;
     const NConfigSection& results = config.section(NString(kSearchResultsSection));
     EXPECT_EQ(Text(results.sOpt(NString("select"))), "full");
-    EXPECT_EQ(Text(results.sOpt(NString("filters"))), "");
+    // One filter: the map that puts the keys in the rescorer's form (vrdata_rescore_test.cpp).
+    EXPECT_EQ(Text(results.sOpt(NString("filters"))), "map");
     EXPECT_FALSE(results.bOpt(NString("confidences")));
     EXPECT_FALSE(results.bOpt(NString("verification")));
     EXPECT_TRUE(results.bOpt(NString("remove_duplicates")));
@@ -74,9 +75,7 @@ TEST(VrdataLexsearch, TheSearchSectionNamesTheCommandDatabaseAndAProcessorThatKe
     EXPECT_LT(results.fOpt(NString("relative_conf")), -1.0f);
     for (const char* key : {"min_confidence", "top_only_conf", "logprob_scale", "prob_scale"})
         EXPECT_TRUE(results.hasOpt(NString(key))) << key;
-    for (const char* sub : {".map", ".range"})
-        EXPECT_THROW(config.section(NString((std::string(kSearchResultsSection) + sub).c_str())), NString)
-            << sub;
+    EXPECT_THROW(config.section(NString((std::string(kSearchResultsSection) + ".range").c_str())), NString);
 }
 
 TEST(VrdataLexsearch, HelpersMergePausesAndConfuseEveryPhoneInTurn) {
@@ -135,10 +134,12 @@ TEST(VrdataLexsearch, TheToolSearchesTheDataSetsSection) {
     EXPECT_EQ(FirstPhrase(nbest), commands[0].phrase) << nbest;
     EXPECT_EQ(FirstPhrase(processed), commands[0].phrase) << processed;
     EXPECT_EQ(nbest.compare(0, 7, "!ENTER "), 0) << nbest;
-    // "full": the whole line goes on, the score with two decimals.
+    // "full": the whole line goes on (its key in the rescorer's form), the score with two decimals.
     const std::string line = nbest.substr(0, nbest.find('\n'));
-    const std::string head = line.substr(0, line.rfind(" ["));
-    EXPECT_EQ(processed.compare(0, head.size() + 2, head + " ["), 0) << processed;
+    const std::string words = line.substr(line.find(" :: "), line.rfind(" [") - line.find(" :: "));
+    const std::string first = processed.substr(0, processed.find('\n'));
+    EXPECT_EQ(first.compare(first.find(" :: "), words.size() + 2, words + " ["), 0) << processed;
+    EXPECT_EQ(first.compare(0, 7, "!ENTER "), 0) << processed;
     // The empty string and the unknown phone: blocks of no result after the first (the processor's
     // text of an empty list is a line feed alone), the unknown phone named before its block.
     EXPECT_EQ(run.sOutput.substr(end + 2), "--\n\n\n[Error] zz isn't recognized symbol\n--\n\n\n");

@@ -66,6 +66,8 @@ public:
     void pushFrameToDataBuffer(NFrame const& frame);
     void loadData(NString const& file);
     void resetFrameBuffer();
+    // The frames the search read (channel-normalised), kept for a second pass over the utterance.
+    NFrameBuffer const& dataBuffer() const { return m_dataBuffer; }
     // Scores the frame into the search's mixture cache; only once the decoder has been started.
     void calculateFrameForCaching(NFrame const& frame);
 
