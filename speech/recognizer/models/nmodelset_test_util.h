@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/nconfig.h"
 #include "models/nmodel_test_util.h"
@@ -43,6 +45,17 @@ struct ModelSetFiles {
         s.setOpt("hmm_file", path("hmm").c_str());
         s.setOpt("cgp_file", path("cgp").c_str());
         return s;
+    }
+
+    // The section's options as "key value" pairs in its reading order, with monophone rules.
+    std::vector<std::pair<std::string, std::string>> monophoneOptions() {
+        const NConfigSection am = section();
+        std::vector<std::pair<std::string, std::string>> options;
+        for (char const* key :
+             {"phoneset_file", "prepassgmm_ofile", "expansion", "gmm_file", "hmm_file", "cgp_file"})
+            options.push_back({key, am.sOpt(NString(key)).pointer()});
+        options[2].second = "MONOPHONE";
+        return options;
     }
 
     // The text with every path of these files written as "%s".

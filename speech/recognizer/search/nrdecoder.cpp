@@ -6,17 +6,10 @@
 #include "networks/tsrecognitionnetwork.h"
 #include "networks/tsrecognitionnetwork_text.h"
 #include "results/ndecoderresults.h"
+#include "search/nconfigcount.h"
 #include "search/tsworddecoder.h"
 
 namespace {
-
-// A count or length: negative values would wrap to sizes no decoder can allocate.
-unsigned int Count(NConfigSection const& section, char const* key) {
-    const int value = section.iOpt(NString(key));
-    if (value < 0)
-        Error::chuck("TalRec: option %s.%s must not be negative (%d)", section.name().pointer(), key, value);
-    return static_cast<unsigned int>(value);
-}
 
 // The mean's values, split at any run of commas and white space, one per model dimension.
 NFrame PriorMean(NString const& text, unsigned int dimension) {
@@ -80,10 +73,10 @@ void NRDecoder::initialize(NConfigSection const& section, NConfig const& config,
     const NString grammarName = section.sOpt(NString("grammar"));
     m_pGrammarSection.reset();
     m_pGrammarSection.reset(new NGrammarSection(config, grammarName, shareModels));
-    m_nInitHistSize = Count(section, "init_histsize");
-    m_nTracebackInterval = Count(section, "traceback_interval");
-    m_nNBestSize = Count(section, "nbestsize");
-    m_nNBestTries = Count(section, "nbesttries");
+    m_nInitHistSize = ConfigCount(section, "init_histsize");
+    m_nTracebackInterval = ConfigCount(section, "traceback_interval");
+    m_nNBestSize = ConfigCount(section, "nbestsize");
+    m_nNBestTries = ConfigCount(section, "nbesttries");
     m_fPruneMargin = section.fOpt(NString("prune_margin"));
     m_bFreeHistMem = section.bOpt(NString("free_histmem"));
     m_bPrepass = section.bOpt(NString("prepass"));
@@ -94,10 +87,10 @@ void NRDecoder::initialize(NConfigSection const& section, NConfig const& config,
     const NString priorMean = section.sOpt(NString("prior_mean"));
     const float priorWeight = section.fOpt(NString("prior_weight"));
     m_fCountDecay = section.fOpt(NString("count_decay"));
-    m_nStaticStart = Count(section, "static_start");
-    m_nStaticNum = Count(section, "static_num");
-    m_nFirstPassFrames = Count(section, "first_pass_frames");
-    m_nInitialFirstPassFrames = Count(section, "initial_first_pass_frames");
+    m_nStaticStart = ConfigCount(section, "static_start");
+    m_nStaticNum = ConfigCount(section, "static_num");
+    m_nFirstPassFrames = ConfigCount(section, "first_pass_frames");
+    m_nInitialFirstPassFrames = ConfigCount(section, "initial_first_pass_frames");
     m_bUpdateInSecondPass = section.bOpt(NString("update_in_second_pass"));
     m_bUpdateFromStartAgain = section.bOpt(NString("update_from_start_again"));
     m_bRecNorm = section.bOpt(NString("recnorm"));

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/nconfig_sections_test_util.h"
 #include "base/nerror_test_util.h"
 #include "base/nfile_test_util.h"
 #include "models/nmodelset_test_util.h"
@@ -17,19 +18,11 @@
 
 namespace {
 
-// The sections of a configuration, each an ordered list of "key value" pairs.
-using Sections = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
-
 // Every key of the decode section, the grammar section and the dictionary section, with values
 // that a decoder takes; the grammar section names no grammar unless one is added.
 Sections DecoderSections(ModelSetFiles& files) {
-    const NConfigSection am = files.section();
     Sections sections;
-    sections.push_back({"am", {}});
-    for (char const* key :
-         {"phoneset_file", "prepassgmm_ofile", "expansion", "gmm_file", "hmm_file", "cgp_file"})
-        sections.back().second.push_back({key, Text(am.sOpt(NString(key)))});
-    sections.back().second[2].second = "MONOPHONE";
+    sections.push_back({"am", files.monophoneOptions()});
     sections.push_back(
         {"words", {{"phoneset_file", files.path("phones")}, {"dict_file", files.path("dict")}}});
     sections.push_back({"grammar",
@@ -64,30 +57,6 @@ Sections DecoderSections(ModelSetFiles& files) {
     return sections;
 }
 
-std::vector<std::pair<std::string, std::string>>& Section(Sections& sections, std::string const& name) {
-    for (auto& section : sections)
-        if (section.first == name)
-            return section.second;
-    sections.push_back({name, {}});
-    return sections.back().second;
-}
-
-// Sets a key (added at the end when absent) or, with `remove`, takes it out.
-void Set(Sections& sections, std::string const& section, std::string const& key, std::string const& value,
-         bool remove = false) {
-    auto& options = Section(sections, section);
-    for (auto at = options.begin(); at != options.end(); ++at)
-        if (at->first == key) {
-            if (remove)
-                options.erase(at);
-            else
-                at->second = value;
-            return;
-        }
-    if (!remove)
-        options.push_back({key, value});
-}
-
 // A decoder's files: the model set, the dictionary, and the configuration they make.
 struct DecoderFiles {
     explicit DecoderFiles(std::string const& tag) : files(tag), sections(DecoderSections(files)) {
@@ -99,12 +68,7 @@ struct DecoderFiles {
     std::string initialize(NRDecoder& decoder) {
         for (auto const& file : files.files)
             WriteBytes(files.path(file.first), file.second);
-        std::string text;
-        for (auto const& section : sections) {
-            text += "[" + section.first + "]\n";
-            for (auto const& option : section.second)
-                text += option.first + ": " + option.second + "\n";
-        }
+        const std::string text = ConfigText(sections);
         return ThrownText([&] {
             config.loadString(NString(text.c_str()), NString("."), NString("engine.cfg"));
             decoder.initialize(config.section(NString("decode")), config, false, false);
