@@ -68,6 +68,8 @@ public:
     void resetFrameBuffer();
     // The frames the search read (channel-normalised), kept for a second pass over the utterance.
     NFrameBuffer const& dataBuffer() const { return m_dataBuffer; }
+    // The search's mixture score cache (null before the search is configured), for its counts.
+    NScoreCache const* scoreCache() const { return m_search.scoreCache(); }
     // Scores the frame into the search's mixture cache; only once the decoder has been started.
     void calculateFrameForCaching(NFrame const& frame);
 
