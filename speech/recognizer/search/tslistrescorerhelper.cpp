@@ -139,9 +139,6 @@ void TSListRescorerHelper::buildNetworks(NString const& list, float const& logPr
     const bool rawMode = m_bEmbedResults && m_bRawResults;
     const bool userMode = m_bEmbedResults && m_bUserResults;
     const NLinkedList<NString> names = m_superWords.keys();
-    NLinkedList<NString> operators = operatorTokens();
-    if (m_bEmbedResults)
-        operators += names;
     const NString markerPrefix = NString(" ") + m_sResultsPrefix;
     const NString blank(" ");
 
@@ -155,7 +152,15 @@ void TSListRescorerHelper::buildNetworks(NString const& list, float const& logPr
             NLinkedList<NString> taken;
             const NLinkedList<NString> tokens = item.key().split(NString(kWhiteSpace), kNoLimit);
             for (auto* p = tokens.firstElement(); p != nullptr; p = p->m_pNext) {
-                if (!Contains(operators, p->m_tValue))
+                if (m_bEmbedResults && Contains(names, p->m_tValue)) {
+                    // A superword is always its slot, which its network replaces; with user
+                    // results too, the key keeps a stand-in that the marked words fill in.
+                    taken.append(m_sResultsPrefix + p->m_tValue);
+                    if (rawMode && userMode)
+                        taken.append(m_sResultsPrefix + NString(kSubPrefix) + p->m_tValue);
+                    continue;
+                }
+                if (!isOperatorToken(p->m_tValue))
                     taken.append(p->m_tValue);
                 if (rawMode)
                     taken.append(m_sResultsPrefix + p->m_tValue);
