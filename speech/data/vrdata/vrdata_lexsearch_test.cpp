@@ -137,9 +137,9 @@ TEST(VrdataLexsearch, TheToolSearchesTheDataSetsSection) {
     // "full": the whole line goes on (its key in the rescorer's form), the score with two decimals.
     const std::string line = nbest.substr(0, nbest.find('\n'));
     const std::string words = line.substr(line.find(" :: "), line.rfind(" [") - line.find(" :: "));
-    const std::string first = processed.substr(0, processed.find('\n'));
-    EXPECT_EQ(first.compare(first.find(" :: "), words.size() + 2, words + " ["), 0) << processed;
-    EXPECT_EQ(first.compare(0, 7, "!ENTER "), 0) << processed;
+    const std::string top = processed.substr(0, processed.find('\n'));
+    EXPECT_EQ(top.compare(top.find(" :: "), words.size() + 2, words + " ["), 0) << processed;
+    EXPECT_EQ(top.compare(0, 7, "!ENTER "), 0) << processed;
     // The empty string and the unknown phone: blocks of no result after the first (the processor's
     // text of an empty list is a line feed alone), the unknown phone named before its block.
     EXPECT_EQ(run.sOutput.substr(end + 2), "--\n\n\n[Error] zz isn't recognized symbol\n--\n\n\n");

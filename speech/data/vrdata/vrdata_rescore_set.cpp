@@ -2,11 +2,11 @@
 
 #include <fstream>
 
+#include "base/ntokenmap.h"
 #include "networks/ndiskgrammarwriter.h"
 #include "networks/nfastgrammarwriter.h"
 #include "networks/ngrammararray.h"
 #include "networks/nsymbolmap.h"
-#include "networks/tsdictionary.h"
 #include "networks/tspattern.h"
 #include "networks/tswordnetwork.h"
 #include "vrdata_corpus.h"
@@ -51,9 +51,8 @@ std::string Text(const NString& s) {
 // Every phone of the set stands for itself: the rescoring network is decoded over the same phone
 // models the grammar list is written in.
 bool WriteSymbolMap(const std::string& lex, std::string* error) {
-    TSDictionary dictionary;
-    dictionary.loadPhoneSet(NString((lex + "/phones.lst").c_str()));
-    const NTokenMap& phones = *dictionary.phoneSetP();
+    NTokenMap phones;
+    phones.read(NString((lex + "/phones.lst").c_str()));
     std::string text = "# recognised<TAB>reference: each phone stands for itself\n";
     for (unsigned int i = 0; i < phones.size(); ++i)
         text += Text(phones[i]) + "\t" + Text(phones[i]) + "\n";
@@ -85,7 +84,7 @@ void WriteSuperWord(const std::string& lex, const std::string& body, const TSPat
     words.fromRegex(NString(marked.c_str()), true, false, nullptr);
     words.useSymbolMap(map);
     const TSWordNetwork expanded = words.expandWordNetwork(gml, true, false, NString(prefix.c_str()));
-    expanded.write(NString((lex + "/charge.snet").c_str()));
+    expanded.writeBinary(NString((lex + "/charge.snet").c_str()), static_cast<float>(gml.logProbScale()));
 }
 
 std::string KeyMapText() {
@@ -100,10 +99,11 @@ std::string KeyMapText() {
 bool WriteRescoreFiles(const std::string& out, std::string* error) {
     const std::string lex = out + "/lex";
     std::string body;
-    if (!WriteSymbolMap(lex, error) || !SuperWordBody(lex, &body, error) ||
-        !WriteFile(out + "/" + kKeyMapFile, KeyMapText(), error))
+    if (!SuperWordBody(lex, &body, error) || !WriteFile(out + "/" + kKeyMapFile, KeyMapText(), error))
         return false;
     try {
+        if (!WriteSymbolMap(lex, error))
+            return false;
         NGrammarArray list;
         list.read(NString((lex + "/words.gml").c_str()));
         NDiskGrammarWriter().write(list, NString((out + "/" + kDiskGml).c_str()));
@@ -135,7 +135,8 @@ const char kDecoderSettings[] =
 // that holds every lattice one list needs. A negative probability mass keeps every entry of the
 // list; one rescoring per list (max_rescores 1; 2 would be refused by every rescore). The boosts
 // lift the matched entries above the first pass's best so that the list stays best first for the
-// verification processor's pruning. The superword is loaded from its precompiled file.
+// verification processor's pruning. The superword is loaded from its precompiled file (its key
+// written "name: value", since the value holds a colon).
 // The verification processor hands the rescored list on as words, duplicates dropped; rejecting
 // out-of-grammar speech is left to the verification that reads the rescorer's score margin.
 std::string RescoreSections() {
@@ -146,7 +147,7 @@ std::string RescoreSections() {
            "\nwordpenalty = 0.0\nlmscale = 1.0\nlogprob_scale = 1.0\nmin_probmass = -1.0\n" +
            kDecoderSettings +
            "nbestsize = 5\nnbesttries = 20\nenable_lattice = 0\nregex = true\nresultsproc = " + results +
-           "\ntop_boost = 1.0\nnot_top_boost = 1.0\nmax_rescores = 1\nsuper_words = FILES: " + kSuperWord +
+           "\ntop_boost = 1.0\nnot_top_boost = 1.0\nmax_rescores = 1\nsuper_words: FILES: " + kSuperWord +
            " $(NROOT)/" + kSuperWordFile + "\n\n[" + gml +
            "]\ndiskgml = true\ndgmlcachesize = " + std::to_string(kDiskGmlCache) + "\ngml_file = $(NROOT)/" +
            kDiskGml + "\n\n[" + symmap + "]\nsymmap_file = $(NROOT)/" + kSymbolMapFile + "\n\n[" + results +

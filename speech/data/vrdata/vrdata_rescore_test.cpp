@@ -12,18 +12,22 @@
 
 #include "base/nconfig.h"
 #include "base/nfile_test_util.h"
+#include "base/ntokenmap.h"
 #include "networks/nsymbolmap.h"
-#include "networks/tsdictionary.h"
 #include "networks/tspattern.h"
 #include "networks/tswordnetwork.h"
 #include "results/nresultslist.h"
 #include "results/nrresultsprocessor.h"
+#include "search/tslistrescorerhelper.h"
 #include "tools/vrtool_test_util.h"
 #include "vrdata_corpus.h"
+#include "vrdata_phone_loop.h"
 #include "vrdata_plan.h"
+#include "vrdata_rescore_lists.h"
 #include "vrdata_rescore_set.h"
 #include "vrdata_search_figures.h"
 #include "vrdata_search_sections.h"
+#include "vrdata_unseen_test_util.h"
 
 namespace {
 
@@ -155,9 +159,8 @@ TEST(VrdataRescore, TheThreeFormsOfTheWordListDumpAndLookUpAlike) {
 TEST(VrdataRescore, TheSymbolMapLetsEveryPhoneStandForItselfAlone) {
     TSSymbolMap map;
     map.load(NString(SetFile(kSymbolMapFile).c_str()));
-    TSDictionary dictionary;
-    dictionary.loadPhoneSet(NString((kSet + "/lex/phones.lst").c_str()));
-    const NTokenMap& phones = *dictionary.phoneSetP();
+    NTokenMap phones;
+    phones.read(NString((kSet + "/lex/phones.lst").c_str()));
     EXPECT_EQ(map.getRefTkl().size(), phones.size());
     for (unsigned int i = 0; i < phones.size(); ++i) {
         const NLinkedList<NString>& rec = map.mapP().getRefMatchList(phones[i]);
@@ -230,42 +233,215 @@ TEST(VrdataRescore, TheFirstPassKeysExpandOnlyAfterTheMapFilter) {
     const std::string raw = run.sOutput.substr(0, cut + 1);
     const std::string processed = run.sOutput.substr(cut + 4);
 
+    // Both lists as the rescorer builds its networks from them: every entry kept, keys read as
+    // regular expressions.
     TSSymbolMap symbols;
     symbols.load(NString(SetFile(kSymbolMapFile).c_str()));
     TSPattern gml;
     gml.open(NString(SetFile(kDiskGml).c_str()));
-    auto expand = [&](const std::string& text, std::vector<std::string>* refusals) {
-        NResultsList list;
-        list.setKeySeparator(NString("::"));
-        list.init(NString(text.c_str()));
-        for (unsigned int i = 0; i < list.size(); ++i) {
-            TSWordNetwork network;
-            network.fromRegex(NString("( ") + list[i].key() + NString(" )"), true, false, nullptr);
-            network.useSymbolMap(symbols);
-            try {
-                network.expandWordNetwork(gml, true, false, NString(""));
-            } catch (NString const& message) {
-                refusals->push_back(Text(message));
-            }
-        }
-        return list.size();
-    };
-    std::vector<std::string> refusals;
-    const unsigned int lines = expand(raw, &refusals);
-    ASSERT_GE(lines, 3u) << raw;
-    EXPECT_EQ(refusals.size(), lines);
-    for (const std::string& refusal : refusals)
-        EXPECT_EQ(refusal, "TSWordNetwork::expandWordNetwork() - Word '-' not found in grammar list");
-    refusals.clear();
-    EXPECT_EQ(expand(processed, &refusals), lines) << processed;
-    EXPECT_TRUE(refusals.empty()) << refusals.front();
-    EXPECT_EQ(FirstPhrase(processed), commands[0].phrase) << processed;
+    TSListRescorerHelper helper;
+    helper.setGml(gml);
+    helper.setSymbolMap(symbols);
+    try {
+        helper.buildNetworks(NString(raw.c_str()), 1.0f, -1.0f, true, 2147483647u);
+        ADD_FAILURE() << "the search's own keys expanded: " << raw;
+    } catch (NString const& message) {
+        EXPECT_EQ(Text(message), "TSWordNetwork::expandWordNetwork() - Word '-' not found in grammar list");
+    }
+    helper.reset();
+    ASSERT_NO_THROW(helper.buildNetworks(NString(processed.c_str()), 1.0f, -1.0f, true, 2147483647u))
+        << processed;
     NResultsList list;
     list.init(NString(processed.c_str()));
+    ASSERT_GE(list.size(), 1u) << processed;
+    EXPECT_EQ(helper.numRescored(), list.size());
+    // The network takes the utterance's reference phones, pauses and all.
+    EXPECT_TRUE(helper.rescoreNet().exactMatch(NString(Joined(phones, " ").c_str()))) << Joined(phones, " ");
+    EXPECT_EQ(FirstPhrase(processed), commands[0].phrase) << processed;
     for (unsigned int i = 0; i < list.size(); ++i) {
         const std::string key = Text(list[i].key());
         EXPECT_EQ(key.compare(0, 15, "!ENTER [ sil ] "), 0) << key;
         EXPECT_EQ(key.find(" - "), std::string::npos) << key;
         EXPECT_EQ(key.substr(key.size() - 14), " [ sil ] !EXIT") << key;
     }
+}
+
+namespace {
+
+// What vrtool rescore prints for one pair: the rescored list and its verification text.
+struct SRescored {
+    std::string list, verified;
+};
+
+// One vrtool rescore run over (list text, audio file) pairs, the lists written under `tag`.
+ToolRun Rescore(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& tag,
+                std::vector<SRescored>* blocks) {
+    std::vector<std::string> arguments = {"rescore", "--config", kSet + "/cfg/engine.cfg"};
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const std::string path = ScratchPath(tag + "_" + std::to_string(i) + ".txt");
+        WriteBytes(path, pairs[i].first);
+        arguments.push_back(path);
+        arguments.push_back(pairs[i].second);
+    }
+    const ToolRun run = RunVrtool(arguments);
+    const std::string& out = run.sOutput;
+    for (size_t at = 0; at < out.size();) {
+        const size_t cut = out.compare(at, 3, "--\n") == 0 ? at : out.find("\n--\n", at);
+        if (cut == std::string::npos)
+            break;
+        const size_t text = cut == at ? at + 3 : cut + 4;
+        const size_t end = out.find("\n\n", text);
+        if (end == std::string::npos)
+            break;
+        blocks->push_back({out.substr(at, cut == at ? 0 : cut + 1 - at), out.substr(text, end + 1 - text)});
+        at = end + 2;
+    }
+    return run;
+}
+
+// The share of utterances whose spoken command the rescoring of its three-command list (the
+// spoken one second and third in turn) brings back first; the files decoded in one run, as
+// one room's utterances follow each other.
+SShare RescoredFirst(const std::vector<std::string>& files, const std::vector<std::string>& spoken,
+                     const std::string& tag) {
+    SShare share;
+    std::vector<SRecognisedPhones> recognised;
+    std::string error;
+    CRescoreLists lists;
+    EXPECT_TRUE(DecodePhoneLoopFiles(kSet, files, &recognised, &error) && lists.init(kSet, &error)) << error;
+    if (recognised.size() != files.size())
+        return share;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string list;
+        EXPECT_TRUE(lists.threeCommands(recognised[i].phones, spoken[i], 1 + i % 2, &list, &error)) << error;
+        pairs.push_back({list, files[i]});
+    }
+    std::vector<SRescored> blocks;
+    const ToolRun run = Rescore(pairs, tag, &blocks);
+    EXPECT_EQ(run.nStatus, 0) << run.sError;
+    EXPECT_EQ(blocks.size(), files.size()) << run.sOutput;
+    for (size_t i = 0; i < blocks.size() && i < spoken.size(); ++i)
+        share.add(FirstPhrase(blocks[i].list) == spoken[i]);
+    return share;
+}
+
+std::vector<SHeldOutCommand> HeldOut(const std::string& noise) {
+    std::vector<SHeldOutCommand> commands, chosen;
+    std::string error;
+    EXPECT_TRUE(HeldOutCommands(kSet, &commands, &error)) << error;
+    for (const SHeldOutCommand& command : commands)
+        if (NoiseName(command) == noise)
+            chosen.push_back(command);
+    return chosen;
+}
+
+SShare HeldOutShare(const std::string& noise, const std::string& tag) {
+    std::vector<std::string> files, spoken;
+    for (const SHeldOutCommand& command : HeldOut(noise)) {
+        files.push_back(kSet + "/audio/test/" + command.name + ".raw");
+        spoken.push_back(command.phrase);
+    }
+    return RescoredFirst(files, spoken, tag);
+}
+
+}  // namespace
+
+// From outside: a three-command list and the spoken command's list alone over one utterance (as
+// audio and as features), each block the rescored list, "--" and the verification text; a list
+// naming a word the grammar list lacks is refused with status 1.
+TEST(VrdataRescore, TheToolRescoresEachListOverItsUtterancesFrames) {
+    const std::vector<SHeldOutCommand> clean = HeldOut("none");
+    ASSERT_FALSE(clean.empty());
+    const SHeldOutCommand& command = clean.front();
+    const std::string raw = kSet + "/audio/test/" + command.name + ".raw";
+    const std::string htk = ScratchPath("vrdata_rescore.htk");
+    const ToolRun features = RunVrtool({"feat", "--config", kSet + "/cfg/fe.cfg", raw, htk});
+    ASSERT_EQ(features.nStatus, 0) << features.sError;
+    std::vector<SRecognisedPhones> recognised;
+    std::string error, three;
+    CRescoreLists lists;
+    ASSERT_TRUE(DecodePhoneLoopFiles(kSet, {raw}, &recognised, &error) && lists.init(kSet, &error)) << error;
+    ASSERT_TRUE(lists.threeCommands(recognised[0].phones, command.phrase, 2, &three, &error)) << error;
+    NResultsList given;
+    given.init(NString(three.c_str()));
+    ASSERT_EQ(given.size(), 3u);
+    const float top = given[0].score();
+    const std::string alone = lists.alone(command.phrase, -5.0f);
+
+    std::vector<SRescored> blocks;
+    const ToolRun run = Rescore({{three, raw}, {alone, raw}, {three, htk}}, "vrdata_rescore_tool", &blocks);
+    ASSERT_EQ(run.nStatus, 0) << run.sError;
+    ASSERT_EQ(blocks.size(), 3u) << run.sOutput;
+    const NConfigSection& section = Engine().section(NString(kRescoreSection));
+    char score[32];
+    // The spoken command was third: it moves up with the best score lifted by the not-top boost,
+    // the other two follow as they were.
+    std::snprintf(score, sizeof score, " [%.3f]", top + section.fOpt(NString("not_top_boost")));
+    const std::string spokenLine = Text(given[2].fullText());
+    EXPECT_EQ(blocks[0].list,
+              spokenLine + score + "\n" + three.substr(0, three.find(Text(given[2].fullText()))))
+        << blocks[0].list;
+    EXPECT_EQ(FirstPhrase(blocks[2].list), command.phrase) << blocks[2].list;
+    // Alone, it comes back raised by the top boost; the verification text is its words.
+    std::snprintf(score, sizeof score, " [%.3f]", -5.0f + section.fOpt(NString("top_boost")));
+    EXPECT_EQ(blocks[1].list, spokenLine + score + "\n");
+    std::snprintf(score, sizeof score, " [%.2f]", -5.0f + section.fOpt(NString("top_boost")));
+    EXPECT_EQ(blocks[1].verified, Text(given[2].words()) + score + "\n");
+
+    const ToolRun refused =
+        Rescore({{alone, raw}, {"!ENTER [ sil ] nosuchword [ sil ] !EXIT :: nosuchword [-1.00]\n", raw}},
+                "vrdata_rescore_bad", &blocks);
+    EXPECT_EQ(refused.nStatus, 1);
+    EXPECT_EQ(
+        refused.sError,
+        "vrtool rescore: TSWordNetwork::expandWordNetwork() - Word 'nosuchword' not found in grammar list\n");
+    // The first pair was done and printed before the refusal.
+    EXPECT_EQ(refused.sOutput.compare(0, blocks[1].list.size(), blocks[1].list), 0) << refused.sOutput;
+    std::remove(htk.c_str());
+}
+
+// The held-out figures: the clean commands of audio/test and those in cleaning noise at 10 dB.
+TEST(VrdataRescore, HeldOutCommandsComeBackFirstFromSecondOrThirdPlace) {
+    const SShare clean = HeldOutShare("none", "vrdata_rescore_clean");
+    const SShare noisy = HeldOutShare("cleaning at 10 dB", "vrdata_rescore_noisy");
+    std::printf("rescored, clean: %.1f %% brought back first (%u utterances)\n", clean.percent(),
+                clean.total);
+    std::printf("rescored, cleaning noise at 10 dB: %.1f %% brought back first (%u utterances)\n",
+                noisy.percent(), noisy.total);
+    ASSERT_GE(clean.total, 30u);
+    ASSERT_GE(noisy.total, 30u);
+    EXPECT_GE(clean.percent(), 97.0);
+    EXPECT_GE(noisy.percent(), 90.0);
+}
+
+// The commands said by espeak-ng voices outside both speaker lists, as bare files, alone and in a
+// hum of another making, through the first pass and the rescoring.
+TEST(VrdataRescore, CommandsOfVoicesNeverSeenComeBackFirst) {
+    const std::string work = ScratchPath("rescore_unseen");
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    std::vector<std::string> lines, phrases;
+    for (const std::vector<std::string>& phrase : CommandPhrases()) {
+        lines.push_back(Joined(phrase, " "));
+        phrases.push_back(EucKr(Joined(phrase, "")));
+    }
+    std::vector<std::string> files;
+    std::vector<std::pair<long, long>> speech;
+    SayInUnseenVoices(lines, work, "command", &files, &speech);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> clean, hum, spoken;
+    for (size_t at = 0; at + 1 < files.size(); at += 2) {
+        clean.push_back(files[at]);
+        hum.push_back(files[at + 1]);
+        spoken.push_back(phrases[(at / 2) % phrases.size()]);
+    }
+    const SShare alone = RescoredFirst(clean, spoken, "vrdata_rescore_unseen");
+    const SShare noisy = RescoredFirst(hum, spoken, "vrdata_rescore_unseen_hum");
+    std::printf("rescored, voices never seen: %.1f %% brought back first (%u utterances)\n", alone.percent(),
+                alone.total);
+    std::printf("rescored, voices never seen in a hum: %.1f %% brought back first (%u utterances)\n",
+                noisy.percent(), noisy.total);
+    ASSERT_EQ(alone.total, 3u * phrases.size());
+    EXPECT_GE(alone.percent(), 97.0);
+    EXPECT_GE(noisy.percent(), 90.0);
 }
