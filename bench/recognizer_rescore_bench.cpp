@@ -203,6 +203,7 @@ void BM_PauseChoice(benchmark::State& state) {
         return;
     }
     std::map<std::string, SShare> shares;
+    std::vector<double> margins;
     std::string error;
     for (auto _ : state) {
         for (const char* noise : {"none", "cleaning"}) {
@@ -223,12 +224,17 @@ void BM_PauseChoice(benchmark::State& state) {
                     list = Replaced(Replaced(list, "!ENTER [ sil ] ", "!ENTER sil "), " [ sil ] !EXIT",
                                     " sil !EXIT");
                 shares[noise].add(FirstPhrase(Text(r.rescore(list, kept[i].frames))) == kept[i].spoken);
+                margins.push_back((r.rescorer.lastScore() - kept[i].score) / kept[i].frames.size());
             }
         }
     }
     state.counters["clean_first_%"] = shares["none"].percent();
     state.counters["cleaning_10dB_first_%"] = shares["cleaning"].percent();
     state.counters["utterances"] = shares["none"].total + shares["cleaning"].total;
+    // How far the rescoring decode falls below the free phone loop per frame: the closer the
+    // entries fit the speech, the nearer 0.
+    state.counters["p10_per_frame"] = BENCH_Percentile(&margins, 0.1);
+    state.counters["p50_per_frame"] = BENCH_Percentile(&margins, 0.5);
 }
 BENCHMARK(BM_PauseChoice)->ArgName("pauses")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -175,12 +175,8 @@ TEST(VrdataLexsearch, CommandsOfVoicesNeverSeenPutTheRightPhraseFirst) {
     const std::string work = ScratchPath("lexsearch_unseen");
     ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
     std::vector<std::string> lines, phrases;
-    for (const std::vector<std::string>& phrase : CommandPhrases()) {
-        lines.push_back(Joined(phrase, " "));
-        std::string text, error;
-        ASSERT_TRUE(ToEucKr(Joined(phrase, ""), &text, &error)) << error;
-        phrases.push_back(text);
-    }
+    CommandLines(&lines, &phrases);
+    ASSERT_FALSE(HasFatalFailure());
     std::vector<std::string> files, clean;
     std::vector<std::pair<long, long>> speech;
     SayInUnseenVoices(lines, work, "command", &files, &speech);

@@ -1,10 +1,13 @@
 #include "vrdata_rescore_lists.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 #include "base/nconfig.h"
 #include "results/nresultslist.h"
 #include "results/nrresultsprocessor.h"
+#include "vrdata_am.h"
 #include "vrdata_corpus.h"
 #include "vrdata_plan.h"
 #include "vrdata_search_sections.h"
@@ -31,6 +34,13 @@ bool CRescoreLists::init(const std::string& set, std::string* error) {
         return false;
     // Every command as the search writes it, through the first-pass processor.
     std::string raw;
+    std::string dict;
+    if (!ReadText(set + "/lex/words.dict", &dict, error))
+        return false;
+    std::map<std::string, std::vector<std::string>> pronunciations;
+    std::istringstream lines(dict);
+    for (std::string line; std::getline(lines, line);)
+        pronunciations.emplace(line.substr(0, line.find('\t')), SplitWords(line.substr(line.find('\t') + 1)));
     for (const std::vector<std::string>& words : CommandPhrases()) {
         std::string key, spaced, phrase;
         if (!ToEucKr(Joined(words, " - "), &key, error) || !ToEucKr(Joined(words, " "), &spaced, error) ||
@@ -38,6 +48,12 @@ bool CRescoreLists::init(const std::string& set, std::string* error) {
             return false;
         raw += "!ENTER " + key + " !EXIT :: " + spaced + " [0.00]\n";
         m_phrases.push_back(phrase);
+        std::vector<std::string>& phones = m_phones[phrase];
+        for (const std::string& word : SplitWords(spaced)) {
+            const auto found = pronunciations.find(word);
+            if (found != pronunciations.end())
+                phones.insert(phones.end(), found->second.begin(), found->second.end());
+        }
     }
     try {
         NConfig config;
@@ -82,9 +98,19 @@ bool CRescoreLists::threeCommands(const std::vector<std::string>& phones, const 
         if (phrase != spoken && others.size() < 2 && m_lines.count(phrase) != 0)
             others.push_back(phrase);
     }
-    for (const std::string& phrase : m_phrases)
-        if (others.size() < 2 && phrase != spoken && phrase != (others.empty() ? "" : others[0]))
-            others.push_back(phrase);
+    // The first pass keeps only the phrases near its best; the rest are ranked by how few phone
+    // edits turn theirs into the recognised string.
+    std::vector<std::string> heard;
+    for (const std::string& phone : phones)
+        if (phone != "sil")
+            heard.push_back(phone);
+    std::vector<std::pair<unsigned int, size_t>> nearest;
+    for (size_t p = 0; p < m_phrases.size(); ++p)
+        if (m_phrases[p] != spoken && std::find(others.begin(), others.end(), m_phrases[p]) == others.end())
+            nearest.push_back({AlignWords(m_phones.at(m_phrases[p]), heard).errors(), p});
+    std::sort(nearest.begin(), nearest.end());
+    for (size_t n = 0; others.size() < 2 && n < nearest.size(); ++n)
+        others.push_back(m_phrases[nearest[n].second]);
     while (scores.size() < 3)
         scores.push_back(scores.empty() ? 0.0f : scores.back() - 1.0f);
     std::vector<std::string> order = others;

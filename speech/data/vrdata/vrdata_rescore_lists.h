@@ -20,9 +20,9 @@ public:
 
     // The list of three: `spoken` (a phrase of OUT/phrases.txt) at `place` (1 or 2, counted from 0)
     // and the first two other commands of the first pass's list of `phones` around it in their
-    // order (commands the list lacks are taken in phrase order), with the first pass's three best
-    // scores in order (one lower each where it found fewer). False with `error` for an unknown
-    // phrase or a search that throws.
+    // order (where the list holds fewer, the commands whose phones lie fewest edits from the
+    // recognised ones), with the first pass's three best scores in order (one lower each where
+    // it found fewer). False with `error` for an unknown phrase or a search that throws.
     bool threeCommands(const std::vector<std::string>& phones, const std::string& spoken, size_t place,
                        std::string* list, std::string* error);
     // The list of `spoken` alone, with `score`.
@@ -32,6 +32,8 @@ private:
     // "key :: words" of each command as the first-pass processor writes it, by phrase.
     std::map<std::string, std::string> m_lines;
     std::vector<std::string> m_phrases;
+    // The phones of each command, its words' first pronunciations of OUT/lex/words.dict.
+    std::map<std::string, std::vector<std::string>> m_phones;
     CCommandSearch m_search;
 };
 

@@ -28,10 +28,13 @@ const unsigned int kDiskGmlCache = 100;
 // The lexicon search writes a key as "!ENTER w1 - w2 !EXIT". The rescorer expands every key token
 // that is not one of its operators, and "-" is none, so the first-pass results processor rewrites
 // the joins. The recordings hold a pause before and after the command and often one between its
-// words, while the grammar list's words hold none; on audio/train a rescoring network without
-// room for them brought the spoken command back first less often than one with an optional
-// pause at each end and between the words, so the keys get "[ sil ]" there and the rescorer
-// reads them as regular expressions ("regex" on).
+// words, while the grammar list's words hold none. On audio/train's commands (clean and in
+// cleaning noise at 10 dB, recognizer_rescore_bench's pause choice) every form brought the spoken
+// command back first, but without room for the pauses the rescoring decode fell a median 20 per
+// frame below the first pass's phone loop, against 0.007 with an optional pause at each end and
+// between the words (a required pause at the ends scored the same and would refuse speech cut
+// without one). So the keys get "[ sil ]" there and the rescorer reads them as regular
+// expressions ("regex" on).
 const SKeyMapEntry kKeyMap[] = {
     {"!ENTER ", "!ENTER [ sil ] "},
     {" - ", " [ sil ] "},

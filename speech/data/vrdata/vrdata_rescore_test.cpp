@@ -421,10 +421,8 @@ TEST(VrdataRescore, CommandsOfVoicesNeverSeenComeBackFirst) {
     const std::string work = ScratchPath("rescore_unseen");
     ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
     std::vector<std::string> lines, phrases;
-    for (const std::vector<std::string>& phrase : CommandPhrases()) {
-        lines.push_back(Joined(phrase, " "));
-        phrases.push_back(EucKr(Joined(phrase, "")));
-    }
+    CommandLines(&lines, &phrases);
+    ASSERT_FALSE(HasFatalFailure());
     std::vector<std::string> files;
     std::vector<std::pair<long, long>> speech;
     SayInUnseenVoices(lines, work, "command", &files, &speech);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/nfile_test_util.h"
+#include "vrdata_corpus.h"
 #include "vrdata_plan.h"
 #include "vrdata_recorder.h"
 
@@ -89,5 +90,16 @@ inline void SayInUnseenVoices(const std::vector<std::string>& lines, const std::
                 speech->push_back({lead + 160 * first, lead + 160 * (last + 1)});
             }
         }
+    }
+}
+
+// The command phrases to say (words separated by blanks) and, in the same order, the phrase each
+// stands for as OUT/phrases.txt writes it (words joined, EUC-KR).
+inline void CommandLines(std::vector<std::string>* lines, std::vector<std::string>* phrases) {
+    for (const std::vector<std::string>& phrase : OSAC::CommandPhrases()) {
+        lines->push_back(OSAC::Joined(phrase, " "));
+        std::string text, error;
+        ASSERT_TRUE(OSAC::ToEucKr(OSAC::Joined(phrase, ""), &text, &error)) << error;
+        phrases->push_back(text);
     }
 }
