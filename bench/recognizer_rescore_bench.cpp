@@ -248,6 +248,7 @@ void BM_ScoreMargin(benchmark::State& state) {
         return;
     }
     std::vector<double> margins;
+    unsigned int pathless = 0;
     std::string error;
     CCommandSearch search;
     for (auto _ : state) {
@@ -262,6 +263,11 @@ void BM_ScoreMargin(benchmark::State& state) {
                 k.frames.size() == 0)
                 continue;
             r.rescore(list, k.frames);
+            // A decode that ends without a complete path over the list reports 0: no margin.
+            if (r.rescorer.lastScore() == 0.0f) {
+                ++pathless;
+                continue;
+            }
             margins.push_back((r.rescorer.lastScore() - k.score) / k.frames.size());
         }
     }
@@ -269,6 +275,7 @@ void BM_ScoreMargin(benchmark::State& state) {
     for (double m : margins)
         sum += m;
     state.counters["utterances"] = static_cast<double>(margins.size());
+    state.counters["no_path"] = pathless;
     state.counters["mean_per_frame"] = margins.empty() ? 0.0 : sum / margins.size();
     state.counters["p10_per_frame"] = BENCH_Percentile(&margins, 0.1);
     state.counters["p50_per_frame"] = BENCH_Percentile(&margins, 0.5);
@@ -325,10 +332,12 @@ void BM_DiskLookup(benchmark::State& state) {
     for (const std::vector<std::string>& phrase : CommandPhrases())
         for (const std::string& word : phrase) {
             std::string euckr, error;
-            if (ToEucKr(word, &euckr, &error) && names.size() < 6)
+            if (ToEucKr(word, &euckr, &error) && names.size() < 6 &&
+                std::find(names.begin(), names.end(), NString(euckr.c_str())) == names.end())
                 names.push_back(NString(euckr.c_str()));
         }
     NSymbolNetwork lattice(nullptr);
+    lattice.setScale(static_cast<float>(gml.logProbScale()));
     unsigned int reads = 0;
     for (auto _ : state) {
         const NGrammarArrayProxy& proxy = gml.getProxy();

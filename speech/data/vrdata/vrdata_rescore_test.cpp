@@ -6,13 +6,13 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "base/nconfig.h"
 #include "base/nfile_test_util.h"
 #include "base/ntokenmap.h"
+#include "networks/ndiskgrammararray.h"
 #include "networks/nsymbolmap.h"
 #include "networks/tspattern.h"
 #include "networks/tswordnetwork.h"
@@ -238,6 +238,7 @@ TEST(VrdataRescore, TheFirstPassKeysExpandOnlyAfterTheMapFilter) {
     TSSymbolMap symbols;
     symbols.load(NString(SetFile(kSymbolMapFile).c_str()));
     TSPattern gml;
+    gml.setCacheSize(kDiskGmlCache);
     gml.open(NString(SetFile(kDiskGml).c_str()));
     TSListRescorerHelper helper;
     helper.setGml(gml);
@@ -257,6 +258,12 @@ TEST(VrdataRescore, TheFirstPassKeysExpandOnlyAfterTheMapFilter) {
     EXPECT_EQ(helper.numRescored(), list.size());
     // The network takes the utterance's reference phones, pauses and all.
     EXPECT_TRUE(helper.rescoreNet().exactMatch(NString(Joined(phones, " ").c_str()))) << Joined(phones, " ");
+    // Through the section's cache a second rescoring of the list reads no lattice again.
+    const unsigned int reads = gml.diskList().recordReads();
+    EXPECT_GT(reads, 0u);
+    helper.reset();
+    helper.buildNetworks(NString(processed.c_str()), 1.0f, -1.0f, true, 2147483647u);
+    EXPECT_EQ(gml.diskList().recordReads(), reads);
     EXPECT_EQ(FirstPhrase(processed), commands[0].phrase) << processed;
     for (unsigned int i = 0; i < list.size(); ++i) {
         const std::string key = Text(list[i].key());
