@@ -405,6 +405,24 @@ TEST(VrdataRescore, TheToolRescoresEachListOverItsUtterancesFrames) {
         "vrtool rescore: TSWordNetwork::expandWordNetwork() - Word 'nosuchword' not found in grammar list\n");
     // The first pair was done and printed before the refusal.
     EXPECT_EQ(refused.sOutput.compare(0, blocks[1].list.size(), blocks[1].list), 0) << refused.sOutput;
+    // Usage: a list without its file, no pair, no configuration (status 2); a list that cannot be
+    // read is refused before anything is decoded.
+    const std::string engine = kSet + "/cfg/engine.cfg", list = ScratchPath("vrdata_rescore_tool_0.txt");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+    } usages[] = {
+        {{"rescore", "--config", engine, list}, 2},
+        {{"rescore", "--config", engine}, 2},
+        {{"rescore", list, raw}, 2},
+        {{"rescore", "--config", engine, "--section", list, raw}, 2},
+        {{"rescore", "--config", engine, list + ".none", raw}, 1},
+    };
+    for (const auto& u : usages) {
+        const ToolRun bad = RunVrtool(u.arguments);
+        EXPECT_EQ(bad.nStatus, u.status) << u.arguments.back();
+        EXPECT_EQ(bad.sOutput, "") << u.arguments.back();
+    }
     std::remove(htk.c_str());
 }
 
