@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/nerror.h"
+#include "models/nscache.h"
 #include "networks/tspattern.h"
 #include "networks/tsrecognitionnetwork.h"
 #include "results/ndecoderresults.h"
@@ -48,7 +49,9 @@ NRRescorer::NRRescorer()
       m_nNBestSize(0),
       m_nNBestTries(0),
       m_iLatticeOutput(0),
-      m_bInitialized(false) {}
+      m_bInitialized(false),
+      m_nLastScoredMixtures(0),
+      m_nLastCacheHits(0) {}
 
 NRRescorer::~NRRescorer() = default;
 
@@ -206,6 +209,9 @@ NString NRRescorer::rescore(NString const& list, NArray<NFrame> const& frames, u
         decoder.stepFrame();
     }
     m_fLastScore = decoder.stop();
+    NMixtureScoreCache const* cache = dynamic_cast<NMixtureScoreCache const*>(decoder.scoreCache());
+    m_nLastScoredMixtures = cache == nullptr ? 0 : cache->scoredCount();
+    m_nLastCacheHits = cache == nullptr ? 0 : cache->hitCount();
 
     NString result = m_iLatticeOutput == 0
                          ? converter.refineList(decoder.results().getWordList(), m_fTopBoost, m_fNotTopBoost)

@@ -46,6 +46,10 @@ public:
     bool initialized() const { return m_bInitialized; }
     // The list hypotheses are expanded against (null before initialisation).
     TSPattern const* grammarList() const { return m_pGml; }
+    // The last rescoring decode's mixture scores: computed by the models, and answered from the
+    // scores the process kept of the same frames (both 0 until a decode has run).
+    unsigned long long lastScoredMixtures() const { return m_nLastScoredMixtures; }
+    unsigned long long lastCacheHits() const { return m_nLastCacheHits; }
 
 private:
     // Makes `list` the grammar list; owned lists are kept in m_pOwnedGml.
@@ -83,4 +87,6 @@ private:
     bool m_bInitialized;
     // The list the rescorer loaded itself; null while a supplied list is in use.
     std::unique_ptr<TSPattern> m_pOwnedGml;
+    unsigned long long m_nLastScoredMixtures;
+    unsigned long long m_nLastCacheHits;
 };

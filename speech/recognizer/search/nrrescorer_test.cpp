@@ -20,11 +20,13 @@
 #include "base/nerror_test_util.h"
 #include "base/nfile_test_util.h"
 #include "models/nmodelset_test_util.h"
+#include "models/nscache.h"
 #include "networks/ndiskgrammarwriter.h"
 #include "networks/ngrammararray.h"
 #include "networks/nwordlattices.h"
 #include "networks/tsdictionary.h"
 #include "networks/tspattern.h"
+#include "search/tslistrescorerhelper.h"
 
 namespace {
 
@@ -345,6 +347,27 @@ TEST(NRRescorerTest, TheDecodedHypothesisComesFirstWithItsBoostedScore) {
     EXPECT_EQ(Rescore(rescorer, "ba :: ba [-12.5]\n", "ba").text, "ba :: ba [-2.500]\n");
 }
 
+TEST(NRRescorerTest, TheLastDecodesMixtureScoresAreCountedAndKeptFramesAnswerThem) {
+    RescorerFiles files("nrrescorer_counts");
+    NRRescorer rescorer;
+    ASSERT_EQ(files.initialize(rescorer), "<nothing thrown>");
+    EXPECT_EQ(rescorer.lastScoredMixtures() + rescorer.lastCacheHits(), 0u);
+    // With a frame store, the same frames decoded again are answered from what was kept of them.
+    NFrameScoreStore::initialize(100);
+    NFrameScoreStore::forceReset();
+    Rescore(rescorer, kList, "ab");
+    const unsigned long long scored = rescorer.lastScoredMixtures();
+    const unsigned long long all = scored + rescorer.lastCacheHits();
+    EXPECT_GT(scored, 0u);
+    Rescore(rescorer, kList, "ab");
+    EXPECT_EQ(rescorer.lastScoredMixtures(), 0u);
+    EXPECT_EQ(rescorer.lastCacheHits(), all);
+    // Other frames are scored afresh.
+    Rescore(rescorer, kList, "ss");
+    EXPECT_GT(rescorer.lastScoredMixtures(), 0u);
+    NFrameScoreStore::destroy();
+}
+
 TEST(NRRescorerTest, NoFramesStillDecodeAndGiveTheListBackInItsOrder) {
     RescorerFiles files("nrrescorer_noframes");
     NRRescorer rescorer;
@@ -435,30 +458,52 @@ TEST(NRRescorerTest, ASuppliedListStaysTheCallersAndAnOwnListIsReleased) {
 
 TEST(NRRescorerTest, SuperWordsOfSeveralLinesArePutBackUntilAGrammarUpdateDropsThem) {
     RescorerFiles files("nrrescorer_superwords");
-    Set(files.sections, "rescore", "super_words", "PAIR ( ab | ba )\\nAA aa");
+    Set(files.sections, "rescore", "super_words", "PAIR ( ab //ab | ba //ba )\\nAA aa //aa");
     NRRescorer rescorer;
     ASSERT_EQ(files.initialize(rescorer), "<nothing thrown>");
     EXPECT_TRUE(rescorer.hasSuperWords());
     const char* const list = "PAIR :: PAIR [-50.0]\nAA :: AA [-60.0]\n";
-    // Each superword of the two lines is replaced by the words decoded inside it.
-    EXPECT_EQ(Rescore(rescorer, list, "ba").text, "ba :: ba [-40.000]\naa :: aa [-60.0]\n");
-    EXPECT_EQ(Rescore(rescorer, list, "aa").text, "aa :: aa [-45.000]\nba :: ba [-50.0]\n");
+    // The superword of the best line, from either of the two lines, is replaced by the words
+    // decoded inside it.
+    EXPECT_EQ(Rescore(rescorer, list, "ba").text, "ba :: ba [-40.000]\nAA :: AA [-60.0]\n");
+    EXPECT_EQ(Rescore(rescorer, list, "aa").text, "aa :: aa [-45.000]\nPAIR :: PAIR [-50.0]\n");
 
     rescorer.updateGrammar(N(files.gml()), NString(), false);
     EXPECT_FALSE(rescorer.hasSuperWords());
     EXPECT_EQ(Rescore(rescorer, list, "ba").text, "PAIR :: PAIR [-40.000]\nAA :: AA [-60.0]\n");
-    rescorer.updateGrammar(N(files.gml()), NString("PAIR ( ab | ba )"), false);
+    rescorer.updateGrammar(N(files.gml()), NString("TWO ( ab //ab | ba //ba )"), false);
     EXPECT_TRUE(rescorer.hasSuperWords());
 }
 
-TEST(NRRescorerTest, PrecompiledSuperWordFilesAreNamedAfterTheirPrefix) {
+TEST(NRRescorerTest, PrecompiledSuperWordFilesArePutBackLikeCompiledOnes) {
     RescorerFiles files("nrrescorer_superfiles");
-    Set(files.sections, "rescore", "super_words", "FILES: PAIR " + files.path("missing.snet"));
+    ScratchFile network("nrrescorer_superfiles_pair.snet");
+    {
+        TSPattern list;
+        list.load(N(files.gml()));
+        WriteBytes(files.path("symmap"), files.models.files["symmap"]);
+        TSSymbolMap map;
+        map.load(N(files.path("symmap")));
+        TSListRescorerHelper compiler;
+        compiler.setGml(list);
+        compiler.setSymbolMap(map);
+        compiler.precompileSuperWords(NString("PAIR ( ab //ab | ba //ba )"), false, false);
+        compiler.superWordNetwork(NString("PAIR"))
+            .writeBinary(network.name(), static_cast<float>(list.logProbScale()));
+    }
+    Set(files.sections, "rescore", "super_words", "FILES: PAIR " + network.path);
     NRRescorer rescorer;
-    const std::string thrown = files.initialize(rescorer);
+    ASSERT_EQ(files.initialize(rescorer), "<nothing thrown>");
+    EXPECT_TRUE(rescorer.hasSuperWords());
+    EXPECT_EQ(Rescore(rescorer, "PAIR :: PAIR [-50.0]\naa :: aa [-60.0]\n", "ab").text,
+              "ab :: ab [-40.000]\naa :: aa [-60.0]\n");
+
     // The file's own path reaches the reader, without the prefix.
-    EXPECT_NE(thrown.find("'" + files.path("missing.snet") + "'"), std::string::npos) << thrown;
-    EXPECT_FALSE(rescorer.hasSuperWords());
+    Set(files.sections, "rescore", "super_words", "FILES: PAIR " + files.path("missing.snet"));
+    NRRescorer missing;
+    EXPECT_EQ(files.initialize(missing),
+              "NFile::open() - file " + files.path("missing.snet") + " failed to open (mode r)");
+    EXPECT_FALSE(missing.hasSuperWords());
 }
 
 TEST(NRRescorerTest, LatticeOutputGivesTheDecodersNBestTextInTheSelectedMode) {

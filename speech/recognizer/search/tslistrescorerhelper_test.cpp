@@ -4,48 +4,21 @@
 #include "search/tslistrescorerhelper.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/nerror_test_util.h"
-#include "base/nfile_test_util.h"
-#include "networks/ndict_test_util.h"
-#include "networks/ngrammararray.h"
-#include "networks/nsymbolmap.h"
-#include "networks/nwordlattices.h"
-#include "networks/tspattern.h"
+#include "search/tslistrescorerhelper_test_util.h"
 
 namespace {
 
-// Words spelt in the phones a to e (call = "a b", go = "b", home = "c", john = "d", mary = "e",
-// stop = "a c"), as a normal-form grammar list and an identity symbol map in the scratch folder.
-struct Grammar {
-    ScratchFile gmlFile{"tslistrescorer_" + std::to_string(::getpid()) + ".gml"};
-    ScratchFile mapFile{"tslistrescorer_" + std::to_string(::getpid()) + ".map"};
-    NTokenMap phones;
-    NPronDict dict{nullptr};
-    TSPattern gml;
-    TSSymbolMap symbols;
-
-    Grammar() {
-        BuildPhones(phones, "a b c d e");
-        dict.setPhoneSet(&phones);
-        BuildWords(dict, "call=a b;go=b;home=c;john=d;mary=e;stop=a c");
-        NGrammarArray array(phones);
-        AppendWordLattices(dict, array);
-        array.write(gmlFile.name());
-        gml.load(gmlFile.name());
-        WriteBytes(mapFile.path, "a\ta\nb\tb\nc\tc\nd\td\ne\te\n");
-        symbols.load(mapFile.name());
-    }
-
-    void attach(TSListRescorerHelper& helper) const {
-        helper.setGml(gml);
-        helper.setSymbolMap(symbols);
-    }
+// Words spelt in the phones a to e: call = "a b", go = "b", home = "c", john = "d", mary = "e",
+// stop = "a c".
+struct Grammar : RescoringGrammar {
+    Grammar()
+        : RescoringGrammar("tslistrescorer", "a b c d e", "call=a b;go=b;home=c;john=d;mary=e;stop=a c") {}
 };
 
 constexpr unsigned int kAll = 2147483647u;
@@ -61,6 +34,18 @@ std::string Joined(std::vector<std::string> const& lines) {
     for (std::string const& line : lines)
         text += line + "\n";
     return text;
+}
+
+// Whether a live node of the network stands for `symbol` (its text before any results).
+bool HasSymbolNode(TSWordNetwork const& network, std::string const& symbol) {
+    for (unsigned int n = 0; n < network.numNodes(); ++n) {
+        if (!network.nodeExists(n))
+            continue;
+        const std::string content = Text(network.node(n));
+        if (content.substr(0, content.find("//")) == symbol)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -244,7 +229,7 @@ TEST(TSListRescorerHelperTest, EachStepRefusesWhatComesTooEarlyOrTwice) {
     helper.setGml(g.gml);
     EXPECT_EQ(ThrownText([&] { helper.buildNetworks(N(Joined(kLines)), 1.0f, -1.0f, false, kAll); }),
               "TSListRescorerHelper::buildNetworks() - symbol map not set");
-    helper.setSymbolMap(g.symbols);
+    helper.setSymbolMap(g.map);
 
     for (std::string const& list : {std::string(), std::string("\n\n")})
         EXPECT_EQ(ThrownText([&] { helper.buildNetworks(N(list), 1.0f, -1.0f, false, kAll); }),
@@ -294,4 +279,37 @@ TEST(TSListRescorerHelperTest, SetResultsModeRefusesInItsOrder) {
     for (auto const& mode :
          {std::make_pair(true, false), std::make_pair(false, true), std::make_pair(true, true)})
         EXPECT_EQ(ThrownText([&] { helper.setResultsMode(mode.first, mode.second); }), "<nothing thrown>");
+}
+
+TEST(TSListRescorerHelperTest, SuperwordsInKeysBecomeSlotsOfTheEmbeddedRescoringNetwork) {
+    Grammar g;
+    TSListRescorerHelper helper;
+    g.attach(helper);
+    helper.setEmbedResults(true);
+    helper.setResultsMode(true, false);
+    helper.precompileSuperWords(N("NAMES ( john | mary )"), false, false);
+    // Once a superword is defined the mode is fixed, whatever the flags.
+    EXPECT_EQ(ThrownText([&] { helper.setResultsMode(false, false); }),
+              "TSListRescorerHelper::setResultsMode() - must set results mode before precompileSuperWords()");
+    helper.setEmbedResults(false);
+    EXPECT_EQ(ThrownText([&] { helper.setResultsMode(true, true); }),
+              "TSListRescorerHelper::setResultsMode() - only supports results mode for embedded results");
+    helper.setEmbedResults(true);
+
+    // Side by side, both names become slots; with word keys the name is a slot too. Only the
+    // superword brings the phones d and e in.
+    struct Case {
+        std::string line;
+        bool regex;
+    } const cases[] = {
+        {"call NAMES NAMES :: call NAMES NAMES [1]", true},
+        {"!ENTER call NAMES !EXIT :: call NAMES [1]", false},
+    };
+    for (Case const& c : cases) {
+        helper.reset();
+        helper.buildNetworks(N(c.line + "\n"), 1.0f, -1.0f, c.regex, kAll);
+        EXPECT_TRUE(HasSymbolNode(helper.rescoreNet(), "d")) << c.line;
+        EXPECT_TRUE(HasSymbolNode(helper.rescoreNet(), "e")) << c.line;
+        EXPECT_FALSE(HasSymbolNode(helper.rescoreNet(), "NAMES")) << c.line;
+    }
 }
