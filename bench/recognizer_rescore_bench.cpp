@@ -263,12 +263,14 @@ void BM_ScoreMargin(benchmark::State& state) {
                 k.frames.size() == 0)
                 continue;
             r.rescore(list, k.frames);
-            // A decode that ends without a complete path over the list reports 0: no margin.
-            if (r.rescorer.lastScore() == 0.0f) {
+            // A decode that ends without a complete path over the list has no margin: it reports
+            // 0 or the search's log zero, far below what any path scores per frame.
+            const float score = r.rescorer.lastScore();
+            if (score == 0.0f || score / k.frames.size() < -1000.0f) {
                 ++pathless;
                 continue;
             }
-            margins.push_back((r.rescorer.lastScore() - k.score) / k.frames.size());
+            margins.push_back((score - k.score) / k.frames.size());
         }
     }
     double sum = 0.0;
@@ -283,11 +285,22 @@ void BM_ScoreMargin(benchmark::State& state) {
 }
 BENCHMARK(BM_ScoreMargin)->ArgName("in_grammar")->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 
-// A clean held-out command's kept frames made exactly 2 s long (its last frames repeated or cut).
+// The first clean held-out command through the first pass alone, so that its frames are the
+// last the score store remembers, and its kept frames made exactly 2 s long (the last one
+// repeated, or cut).
 bool TwoSecondUtterance(SKept* utterance, std::string* error) {
+    std::vector<SHeldOutCommand> commands;
     std::vector<SKept> kept;
-    if (!Utterances("none", &kept, error) || kept.empty()) {
-        *error = error->empty() ? "no clean held-out command" : *error;
+    if (!HeldOutCommands(kSet, &commands, error))
+        return false;
+    for (const SHeldOutCommand& command : commands)
+        if (NoiseName(command) == "none") {
+            if (!FirstPass({kSet + "/audio/test/" + command.name + ".raw"}, {command.phrase}, &kept, error))
+                return false;
+            break;
+        }
+    if (kept.empty() || kept.front().frames.size() == 0) {
+        *error = "no clean held-out command";
         return false;
     }
     *utterance = kept.front();
@@ -299,9 +312,9 @@ bool TwoSecondUtterance(SKept* utterance, std::string* error) {
     return true;
 }
 
-// One rescoring of a three-command list over a 2-second utterance; with the store sized as the
-// engine sizes it, the first pass's mixture scores of the same frames are remembered, and the
-// counters give the share the rescoring pass found there.
+// One rescoring of a three-command list over a 2-second utterance. With the store sized as the
+// engine sizes it, the first pass's mixture scores of the same frames are remembered: the first
+// rescoring's share of its mixture scores found there is the hit rate (later ones find their own).
 void BM_RescoreThreeOverTwoSeconds(benchmark::State& state) {
     NFrameScoreStore::initialize(kStoreFrames);
     SRescorer r;
@@ -310,13 +323,18 @@ void BM_RescoreThreeOverTwoSeconds(benchmark::State& state) {
     if (!r.ready || !TwoSecondUtterance(&utterance, &r.error) ||
         !r.lists.threeCommands(utterance.phones, utterance.spoken, 2, &list, &r.error)) {
         state.SkipWithError(r.error.c_str());
+        NFrameScoreStore::destroy();
         return;
     }
-    std::string result;
+    std::string result = Text(r.rescore(list, utterance.frames));
+    const double hits = static_cast<double>(r.rescorer.lastCacheHits());
+    const double scored = static_cast<double>(r.rescorer.lastScoredMixtures());
     for (auto _ : state)
         result = Text(r.rescore(list, utterance.frames));
     state.counters["frames"] = utterance.frames.size();
     state.counters["spoken_first"] = FirstPhrase(result) == utterance.spoken ? 1 : 0;
+    state.counters["store_hit_%"] = hits + scored > 0 ? 100.0 * hits / (hits + scored) : 0.0;
+    state.counters["mixture_scores"] = hits + scored;
     NFrameScoreStore::destroy();
 }
 BENCHMARK(BM_RescoreThreeOverTwoSeconds)->Unit(benchmark::kMillisecond);
