@@ -125,8 +125,8 @@ bool WriteRescoreFiles(const std::string& out, std::string* error) {
 
 namespace {
 
-// The rescoring decode keeps the first pass's beam: the hypotheses differ only after the keyword,
-// and a narrower beam loses the right one in noise before its words begin.
+// The rescoring decode keeps the first pass's margins: a rescoring of a few phrases costs a
+// millisecond or two with them, so narrowing them would win nothing worth a risk to the figures.
 const char kDecoderSettings[] =
     "prune_margin = 400.0\nrevprune = 400.0\ncombprune = 400.0\nlatprune = 100.0\nprepass = false\n"
     "postmin = false\ntraceback_interval = 0\ninit_histsize = 65535\n";
