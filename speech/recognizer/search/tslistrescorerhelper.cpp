@@ -120,6 +120,59 @@ void TSListRescorerHelper::reset() {
     m_nMatches = 0;
 }
 
+NString TSListRescorerHelper::entryText(NResultsListItem const& item, bool const& regex,
+                                        NLinkedList<NString> const& names) const {
+    const bool rawMode = m_bEmbedResults && m_bRawResults;
+    const bool userMode = m_bEmbedResults && m_bUserResults;
+    const NString markerPrefix = NString(" ") + m_sResultsPrefix;
+    const NString blank(" ");
+
+    NString entry;
+    if (regex) {
+        entry = NString("( ") + item.key() + NString(" )");
+    } else {
+        NLinkedList<NString> taken;
+        const NLinkedList<NString> tokens = item.key().split(NString(kWhiteSpace), kNoLimit);
+        for (auto* p = tokens.firstElement(); p != nullptr; p = p->m_pNext) {
+            if (m_bEmbedResults && Contains(names, p->m_tValue)) {
+                // A superword is always its slot, which its network replaces; with user
+                // results too, the key keeps a stand-in that the marked words fill in.
+                taken.append(m_sResultsPrefix + p->m_tValue);
+                if (rawMode && userMode)
+                    taken.append(m_sResultsPrefix + NString(kSubPrefix) + p->m_tValue);
+                continue;
+            }
+            if (!isOperatorToken(p->m_tValue))
+                taken.append(p->m_tValue);
+            if (rawMode)
+                taken.append(m_sResultsPrefix + p->m_tValue);
+        }
+        entry = NString("!ENTER ") + taken.join(NString(" : ")) + NString(" !EXIT");
+    }
+    if (m_bEmbedResults) {
+        NString result;
+        if (regex) {
+            // Two passes: one replacement uses up the blank that a neighbouring name needs.
+            for (int pass = 0; pass < 2; ++pass)
+                for (auto* p = names.firstElement(); p != nullptr; p = p->m_pNext)
+                    entry.replace(blank + p->m_tValue + blank,
+                                  blank + m_sResultsPrefix + p->m_tValue + blank);
+            if (rawMode)
+                result = item.key();
+        }
+        if (userMode) {
+            if (rawMode && item.words().length() > 0)
+                result += blank + m_sKeySeparator + blank;
+            result += item.words();
+        }
+        const NLinkedList<NString> tokens = result.split(NString(kWhiteSpace), kNoLimit);
+        for (auto* p = tokens.firstElement(); p != nullptr; p = p->m_pNext)
+            entry +=
+                markerPrefix + (Contains(names, p->m_tValue) ? NString(kSubPrefix) : NString()) + p->m_tValue;
+    }
+    return entry;
+}
+
 void TSListRescorerHelper::buildNetworks(NString const& list, float const& logProbScale,
                                          float const& minProbMass, bool const& regex,
                                          unsigned int const& maxEntries) {
@@ -136,59 +189,11 @@ void TSListRescorerHelper::buildNetworks(NString const& list, float const& logPr
     m_list.setKeySeparator(m_sKeySeparator);
     m_list.init(list);
 
-    const bool rawMode = m_bEmbedResults && m_bRawResults;
-    const bool userMode = m_bEmbedResults && m_bUserResults;
     const NLinkedList<NString> names = m_superWords.keys();
-    const NString markerPrefix = NString(" ") + m_sResultsPrefix;
-    const NString blank(" ");
-
     std::vector<NString> entries;
     for (unsigned int i = 0; i < m_list.size(); ++i) {
         NResultsListItem const& item = m_list[i];
-        NString entry;
-        if (regex) {
-            entry = NString("( ") + item.key() + NString(" )");
-        } else {
-            NLinkedList<NString> taken;
-            const NLinkedList<NString> tokens = item.key().split(NString(kWhiteSpace), kNoLimit);
-            for (auto* p = tokens.firstElement(); p != nullptr; p = p->m_pNext) {
-                if (m_bEmbedResults && Contains(names, p->m_tValue)) {
-                    // A superword is always its slot, which its network replaces; with user
-                    // results too, the key keeps a stand-in that the marked words fill in.
-                    taken.append(m_sResultsPrefix + p->m_tValue);
-                    if (rawMode && userMode)
-                        taken.append(m_sResultsPrefix + NString(kSubPrefix) + p->m_tValue);
-                    continue;
-                }
-                if (!isOperatorToken(p->m_tValue))
-                    taken.append(p->m_tValue);
-                if (rawMode)
-                    taken.append(m_sResultsPrefix + p->m_tValue);
-            }
-            entry = NString("!ENTER ") + taken.join(NString(" : ")) + NString(" !EXIT");
-        }
-        if (m_bEmbedResults) {
-            NString result;
-            if (regex) {
-                // Two passes: one replacement uses up the blank that a neighbouring name needs.
-                for (int pass = 0; pass < 2; ++pass)
-                    for (auto* p = names.firstElement(); p != nullptr; p = p->m_pNext)
-                        entry.replace(blank + p->m_tValue + blank,
-                                      blank + m_sResultsPrefix + p->m_tValue + blank);
-                if (rawMode)
-                    result = item.key();
-            }
-            if (userMode) {
-                if (rawMode && item.words().length() > 0)
-                    result += blank + m_sKeySeparator + blank;
-                result += item.words();
-            }
-            const NLinkedList<NString> tokens = result.split(NString(kWhiteSpace), kNoLimit);
-            for (auto* p = tokens.firstElement(); p != nullptr; p = p->m_pNext)
-                entry += markerPrefix + (Contains(names, p->m_tValue) ? NString(kSubPrefix) : NString()) +
-                         p->m_tValue;
-        }
-        entries.push_back(entry);
+        entries.push_back(entryText(item, regex, names));
         if (item.hasScore())
             m_scores.append(item.score());
     }
@@ -217,7 +222,7 @@ void TSListRescorerHelper::buildNetworks(NString const& list, float const& logPr
         TSWordNetwork rescoreNet = compiled.expandWordNetwork(*m_pGml, true, false, NString());
         NLinkedList<NString> marked;
         for (unsigned int i = 0; i < m_nRescored; ++i)
-            marked.append(entries[i] + markerPrefix + NString(i));
+            marked.append(entries[i] + NString(" ") + m_sResultsPrefix + NString(i));
         const TSWordNetwork matching =
             compileExpression(NString("( ") + marked.join(NString(" | ")) + NString(" )"));
         m_matchNet = matching.expandWordNetwork(*m_pGml, true, false, m_sResultsPrefix);

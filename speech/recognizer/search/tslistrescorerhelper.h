@@ -66,6 +66,9 @@ private:
     static bool isOperatorToken(NString const& token);
     // `regex` compiled to a minimised, unweighted network that uses the symbol map.
     TSWordNetwork compileExpression(NString const& regex) const;
+    // The expression of one list entry; `names` are the superwords.
+    NString entryText(NResultsListItem const& item, bool const& regex,
+                      NLinkedList<NString> const& names) const;
     // Every node named by the results prefix and a superword's name replaced by its network.
     void substituteSuperWordNetworks(TSWordNetwork& network) const;
 
