@@ -14,15 +14,13 @@
 
 #include "base/nerror_test_util.h"
 #include "base/nfile_test_util.h"
-#include "networks/ndict_test_util.h"
-#include "networks/ngrammararray.h"
 #include "networks/nstatenetwork_sentences.h"
 #include "networks/nsymbolmap.h"
-#include "networks/nwordlattices.h"
 #include "networks/tspattern.h"
 #include "networks/tsrecognitionnetwork_test_util.h"
 #include "search/dictionary.h"
 #include "search/symbolmap.h"
+#include "search/tslistrescorerhelper_test_util.h"
 
 namespace {
 
@@ -35,52 +33,34 @@ const char kNames[] = "NAMES ( john //john | mary //mary smith //smith )";
 // The same superword as a bare expression: the lattices carry no words, so nothing comes back.
 const char kBareNames[] = "NAMES ( john | mary smith )";
 
-// The grammar list of kWords as the data set makes it (a lattice per dictionary word), or as the
-// lexicon search's dictionary saves it (its words read from a ".dic" file, NAMES entered as its
-// superword), and the identity symbol map.
-struct Lists {
-    ScratchFile listFile{"superwords.gml"};
-    ScratchFile mapFile{"superwords.map"};
+// The grammar list of kWords as the data set makes it: a lattice per dictionary word.
+struct Lists : RescoringGrammar {
+    Lists() : RescoringGrammar("superwords", "a b sil", kWords) {}
+};
+
+// The same words as the lexicon search's dictionary saves them: read from a ".dic" file, NAMES
+// entered as its superword.
+struct LexiconLists {
+    ScratchFile listFile{"superwords_lexicon.gml"};
+    ScratchFile mapFile{"superwords_lexicon.map"};
     TSPattern gml;
     TSSymbolMap map;
 
-    explicit Lists(bool lexicon = false) {
-        if (lexicon)
-            saveLexiconList();
-        else
-            saveWordList();
-        gml.load(listFile.name());
-        WriteBytes(mapFile.path, "a\ta\nb\tb\nsil\tsil\n");
-        map.load(mapFile.name());
-    }
-
-    void saveWordList() {
-        NTokenMap phones;
-        BuildPhones(phones, "a b sil");
-        NPronDict dict(&phones);
-        BuildWords(dict, kWords);
-        NGrammarArray array(phones);
-        AppendWordLattices(dict, array);
-        array.write(listFile.name());
-    }
-
-    void saveLexiconList() {
+    LexiconLists() {
         SymbolMap phones;
         IDX_TYPE index = 0;
         for (char const* phone : {"a", "b", "sil", "-"})
             phones.InsertSym(phone, index++);
         Dictionary dictionary;
-        ASSERT_TRUE(dictionary.init(&phones, "KR", nullptr));
+        EXPECT_TRUE(dictionary.init(&phones, "KR", nullptr));
         ScratchFile words("superwords.dic");
         WriteBytes(words.path, "call a b\nhome b b\njohn a\nmary b a\nsmith a a\nsil sil\n");
-        ASSERT_TRUE(dictionary.read(words.path.c_str()));
-        ASSERT_NE(dictionary.addSW("NAMES", "( john | mary smith )"), nullptr);
-        ASSERT_TRUE(dictionary.saveGML(listFile.path.c_str()));
-    }
-
-    void attach(TSListRescorerHelper& helper) const {
-        helper.setGml(gml);
-        helper.setSymbolMap(map);
+        EXPECT_TRUE(dictionary.read(words.path.c_str()));
+        EXPECT_NE(dictionary.addSW("NAMES", "( john | mary smith )"), nullptr);
+        EXPECT_TRUE(dictionary.saveGML(listFile.path.c_str()));
+        gml.load(listFile.name());
+        WriteBytes(mapFile.path, "a\ta\nb\tb\nsil\tsil\n");
+        map.load(mapFile.name());
     }
 };
 
@@ -340,10 +320,12 @@ TEST(SuperwordDecodeTest, TheFirstParseNamesTheWordsInEveryLine) {
 TEST(SuperwordDecodeTest, TheNormalRescoringFlowGivesTheSpokenWordsBackInEveryLine) {
     const NString list(
         "!ENTER call NAMES !EXIT :: call NAMES [-1.0]\n!ENTER home NAMES !EXIT :: home NAMES [-2.0]\n");
+    const Lists words;
+    const LexiconLists lexiconLists;
     for (bool lexicon : {false, true}) {
-        Lists lists(lexicon);
         TSListRescorerHelper helper;
-        lists.attach(helper);
+        helper.setGml(lexicon ? lexiconLists.gml : words.gml);
+        helper.setSymbolMap(lexicon ? lexiconLists.map : words.map);
         helper.precompileSuperWords(NString(kNames), true, false);
         for (bool regex : {false, true}) {
             helper.reset();
