@@ -27,6 +27,7 @@
 #include "networks/tsdictionary.h"
 #include "networks/tspattern.h"
 #include "search/tslistrescorerhelper.h"
+#include "search/tslistrescorerhelper_test_util.h"
 
 namespace {
 
@@ -479,17 +480,12 @@ TEST(NRRescorerTest, PrecompiledSuperWordFilesArePutBackLikeCompiledOnes) {
     RescorerFiles files("nrrescorer_superfiles");
     ScratchFile network("nrrescorer_superfiles_pair.snet");
     {
-        TSPattern list;
-        list.load(N(files.gml()));
-        WriteBytes(files.path("symmap"), files.models.files["symmap"]);
-        TSSymbolMap map;
-        map.load(N(files.path("symmap")));
+        const RescoringGrammar grammar("nrrescorer_superfiles", "a b sil", "ab=a b;ba=b a");
         TSListRescorerHelper compiler;
-        compiler.setGml(list);
-        compiler.setSymbolMap(map);
+        grammar.attach(compiler);
         compiler.precompileSuperWords(NString("PAIR ( ab //ab | ba //ba )"), false, false);
         compiler.superWordNetwork(NString("PAIR"))
-            .writeBinary(network.name(), static_cast<float>(list.logProbScale()));
+            .writeBinary(network.name(), static_cast<float>(grammar.gml.logProbScale()));
     }
     Set(files.sections, "rescore", "super_words", "FILES: PAIR " + network.path);
     NRRescorer rescorer;
