@@ -3,7 +3,6 @@
 // by their reference phone strings, by the same with one phone confused, and by the first pass's
 // phone strings of their audio, and commands said by voices the project never sees.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -173,16 +172,13 @@ TEST(VrdataLexsearch, TheFirstPassOfTheHeldOutCommandsPutsTheRightPhraseFirst) {
 // first pass and the search: the clean recordings only.
 TEST(VrdataLexsearch, CommandsOfVoicesNeverSeenPutTheRightPhraseFirst) {
     const std::string work = ScratchPath("lexsearch_unseen");
-    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
-    std::vector<std::string> lines, phrases;
-    CommandLines(&lines, &phrases);
+    std::vector<std::string> files, phrases, clean, spoken;
+    SayCommandsInUnseenVoices(work, &files, &phrases);
     ASSERT_FALSE(HasFatalFailure());
-    std::vector<std::string> files, clean;
-    std::vector<std::pair<long, long>> speech;
-    SayInUnseenVoices(lines, work, "command", &files, &speech);
-    ASSERT_FALSE(HasFatalFailure());
-    for (size_t at = 0; at < files.size(); at += 2)
+    for (size_t at = 0; at < files.size(); at += 2) {
         clean.push_back(files[at]);
+        spoken.push_back(phrases[at]);
+    }
     std::vector<SRecognisedPhones> recognised;
     std::string error;
     ASSERT_TRUE(DecodePhoneLoopFiles(kSet, clean, &recognised, &error)) << error;
@@ -190,9 +186,9 @@ TEST(VrdataLexsearch, CommandsOfVoicesNeverSeenPutTheRightPhraseFirst) {
     ASSERT_TRUE(search.init(kSet, "search", &error)) << error;
     SShare share;
     for (size_t i = 0; i < recognised.size(); ++i)
-        share.add(search.firstPhrase(recognised[i].phones) == phrases[i % phrases.size()]);
+        share.add(search.firstPhrase(recognised[i].phones) == spoken[i]);
     std::printf("first pass, voices never seen: %.1f %% right first (%u utterances)\n", share.percent(),
                 share.total);
-    ASSERT_EQ(share.total, 3u * phrases.size());
+    ASSERT_EQ(share.total, 27u);
     EXPECT_GE(share.percent(), 85.0);
 }

@@ -3,7 +3,6 @@
 // them, and the held-out figures: first-pass lists of three commands with the spoken one second
 // or third, rescored over the utterance's own frames, on audio/test and on voices never seen.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -444,19 +443,14 @@ TEST(VrdataRescore, HeldOutCommandsComeBackFirstFromSecondOrThirdPlace) {
 // hum of another making, through the first pass and the rescoring.
 TEST(VrdataRescore, CommandsOfVoicesNeverSeenComeBackFirst) {
     const std::string work = ScratchPath("rescore_unseen");
-    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
-    std::vector<std::string> lines, phrases;
-    CommandLines(&lines, &phrases);
-    ASSERT_FALSE(HasFatalFailure());
-    std::vector<std::string> files;
-    std::vector<std::pair<long, long>> speech;
-    SayInUnseenVoices(lines, work, "command", &files, &speech);
+    std::vector<std::string> files, phrases;
+    SayCommandsInUnseenVoices(work, &files, &phrases);
     ASSERT_FALSE(HasFatalFailure());
     std::vector<std::string> clean, hum, spoken;
     for (size_t at = 0; at + 1 < files.size(); at += 2) {
         clean.push_back(files[at]);
         hum.push_back(files[at + 1]);
-        spoken.push_back(phrases[(at / 2) % phrases.size()]);
+        spoken.push_back(phrases[at]);
     }
     const SShare alone = RescoredFirst(clean, spoken, "vrdata_rescore_unseen");
     const SShare noisy = RescoredFirst(hum, spoken, "vrdata_rescore_unseen_hum");
@@ -464,7 +458,7 @@ TEST(VrdataRescore, CommandsOfVoicesNeverSeenComeBackFirst) {
                 alone.total);
     std::printf("rescored, voices never seen in a hum: %.1f %% brought back first (%u utterances)\n",
                 noisy.percent(), noisy.total);
-    ASSERT_EQ(alone.total, 3u * phrases.size());
+    ASSERT_EQ(alone.total, 27u);
     EXPECT_GE(alone.percent(), 97.0);
     EXPECT_GE(noisy.percent(), 90.0);
 }
