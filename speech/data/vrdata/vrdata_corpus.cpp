@@ -27,6 +27,7 @@
 #include "vrdata_plan.h"
 #include "vrdata_random.h"
 #include "vrdata_recorder.h"
+#include "vrdata_rescore_set.h"
 #include "vrdata_search_sections.h"
 #include "vrdata_train.h"
 #include "vrdata_tts.h"
@@ -265,10 +266,10 @@ bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& source
            GrammarSections(out, &grammars, error) &&
            WriteFile(out + "/cfg/engine.cfg",
                      DetectorSections() + "\n" + AcousticModelSection() + "\n" + grammars + "\n" +
-                         SearchSections() + DecodeSections(mean),
+                         SearchSections() + DecodeSections(mean) + RescoreSections(),
                      error) &&
            WritePrecompiledGrammars(out, error) && WriteLexiconDatabase(out, error) &&
-           WritePhoneMap(out, out + "/lex/phones.map", error);
+           WritePhoneMap(out, out + "/lex/phones.map", error) && WriteRescoreFiles(out, error);
 }
 
 }  // namespace OSAC

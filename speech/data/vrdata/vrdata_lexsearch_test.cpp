@@ -3,7 +3,6 @@
 // by their reference phone strings, by the same with one phone confused, and by the first pass's
 // phone strings of their audio, and commands said by voices the project never sees.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -65,7 +64,8 @@ TEST(VrdataLexsearch, TheSearchSectionNamesTheCommandDatabaseAndAProcessorThatKe
         EXPECT_EQ(Text(search.sOpt(NString(k.key))), k.value) << k.key;
     const NConfigSection& results = config.section(NString(kSearchResultsSection));
     EXPECT_EQ(Text(results.sOpt(NString("select"))), "full");
-    EXPECT_EQ(Text(results.sOpt(NString("filters"))), "");
+    // One filter: the map that puts the keys in the rescorer's form (vrdata_rescore_test.cpp).
+    EXPECT_EQ(Text(results.sOpt(NString("filters"))), "map");
     EXPECT_FALSE(results.bOpt(NString("confidences")));
     EXPECT_FALSE(results.bOpt(NString("verification")));
     EXPECT_TRUE(results.bOpt(NString("remove_duplicates")));
@@ -74,9 +74,7 @@ TEST(VrdataLexsearch, TheSearchSectionNamesTheCommandDatabaseAndAProcessorThatKe
     EXPECT_LT(results.fOpt(NString("relative_conf")), -1.0f);
     for (const char* key : {"min_confidence", "top_only_conf", "logprob_scale", "prob_scale"})
         EXPECT_TRUE(results.hasOpt(NString(key))) << key;
-    for (const char* sub : {".map", ".range"})
-        EXPECT_THROW(config.section(NString((std::string(kSearchResultsSection) + sub).c_str())), NString)
-            << sub;
+    EXPECT_THROW(config.section(NString((std::string(kSearchResultsSection) + ".range").c_str())), NString);
 }
 
 TEST(VrdataLexsearch, HelpersMergePausesAndConfuseEveryPhoneInTurn) {
@@ -135,10 +133,12 @@ TEST(VrdataLexsearch, TheToolSearchesTheDataSetsSection) {
     EXPECT_EQ(FirstPhrase(nbest), commands[0].phrase) << nbest;
     EXPECT_EQ(FirstPhrase(processed), commands[0].phrase) << processed;
     EXPECT_EQ(nbest.compare(0, 7, "!ENTER "), 0) << nbest;
-    // "full": the whole line goes on, the score with two decimals.
+    // "full": the whole line goes on (its key in the rescorer's form), the score with two decimals.
     const std::string line = nbest.substr(0, nbest.find('\n'));
-    const std::string head = line.substr(0, line.rfind(" ["));
-    EXPECT_EQ(processed.compare(0, head.size() + 2, head + " ["), 0) << processed;
+    const std::string words = line.substr(line.find(" :: "), line.rfind(" [") - line.find(" :: "));
+    const std::string top = processed.substr(0, processed.find('\n'));
+    EXPECT_EQ(top.compare(top.find(" :: "), words.size() + 2, words + " ["), 0) << processed;
+    EXPECT_EQ(top.compare(0, 7, "!ENTER "), 0) << processed;
     // The empty string and the unknown phone: blocks of no result after the first (the processor's
     // text of an empty list is a line feed alone), the unknown phone named before its block.
     EXPECT_EQ(run.sOutput.substr(end + 2), "--\n\n\n[Error] zz isn't recognized symbol\n--\n\n\n");
@@ -172,20 +172,13 @@ TEST(VrdataLexsearch, TheFirstPassOfTheHeldOutCommandsPutsTheRightPhraseFirst) {
 // first pass and the search: the clean recordings only.
 TEST(VrdataLexsearch, CommandsOfVoicesNeverSeenPutTheRightPhraseFirst) {
     const std::string work = ScratchPath("lexsearch_unseen");
-    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
-    std::vector<std::string> lines, phrases;
-    for (const std::vector<std::string>& phrase : CommandPhrases()) {
-        lines.push_back(Joined(phrase, " "));
-        std::string text, error;
-        ASSERT_TRUE(ToEucKr(Joined(phrase, ""), &text, &error)) << error;
-        phrases.push_back(text);
-    }
-    std::vector<std::string> files, clean;
-    std::vector<std::pair<long, long>> speech;
-    SayInUnseenVoices(lines, work, "command", &files, &speech);
+    std::vector<std::string> files, phrases, clean, spoken;
+    SayCommandsInUnseenVoices(work, &files, &phrases);
     ASSERT_FALSE(HasFatalFailure());
-    for (size_t at = 0; at < files.size(); at += 2)
+    for (size_t at = 0; at < files.size(); at += 2) {
         clean.push_back(files[at]);
+        spoken.push_back(phrases[at]);
+    }
     std::vector<SRecognisedPhones> recognised;
     std::string error;
     ASSERT_TRUE(DecodePhoneLoopFiles(kSet, clean, &recognised, &error)) << error;
@@ -193,9 +186,9 @@ TEST(VrdataLexsearch, CommandsOfVoicesNeverSeenPutTheRightPhraseFirst) {
     ASSERT_TRUE(search.init(kSet, "search", &error)) << error;
     SShare share;
     for (size_t i = 0; i < recognised.size(); ++i)
-        share.add(search.firstPhrase(recognised[i].phones) == phrases[i % phrases.size()]);
+        share.add(search.firstPhrase(recognised[i].phones) == spoken[i]);
     std::printf("first pass, voices never seen: %.1f %% right first (%u utterances)\n", share.percent(),
                 share.total);
-    ASSERT_EQ(share.total, 3u * phrases.size());
+    ASSERT_EQ(share.total, 27u);
     EXPECT_GE(share.percent(), 85.0);
 }

@@ -34,7 +34,8 @@ bool ListedNames(const std::string& dir, size_t stride, std::vector<std::string>
 }  // namespace
 
 bool DecodePhoneLoopFiles(const std::string& out, const std::vector<std::string>& files,
-                          std::vector<SRecognisedPhones>* decoded, std::string* error) {
+                          std::vector<SRecognisedPhones>* decoded, std::string* error,
+                          const FirstPassStopped& stopped) {
     try {
         NConfig config;
         config.load(NString((out + "/cfg/engine.cfg").c_str()), NString(out.c_str()));
@@ -62,7 +63,9 @@ bool DecodePhoneLoopFiles(const std::string& out, const std::vector<std::string>
                 while (words.stepFrame()) {
                 }
             }
-            words.stop();
+            const float score = words.stop();
+            if (stopped)
+                stopped(words, score);
             // As the engine ends an utterance: the channel estimate carries over to the next.
             decoder.getChannelNormalisation();
             decoder.setNormalChannelNormalisation();
@@ -76,7 +79,8 @@ bool DecodePhoneLoopFiles(const std::string& out, const std::vector<std::string>
 }
 
 bool DecodePhoneLoop(const std::string& out, const std::string& folder, size_t stride,
-                     std::vector<SRecognisedPhones>* decoded, std::string* error) {
+                     std::vector<SRecognisedPhones>* decoded, std::string* error,
+                     const FirstPassStopped& stopped) {
     const std::string dir = out + "/audio/" + folder + "/";
     std::vector<std::string> names;
     if (!ListedNames(dir, stride == 0 ? 1 : stride, &names, error))
@@ -85,7 +89,7 @@ bool DecodePhoneLoop(const std::string& out, const std::string& folder, size_t s
     for (const std::string& name : names)
         files.push_back(dir + name + ".raw");
     const size_t first = decoded->size();
-    if (!DecodePhoneLoopFiles(out, files, decoded, error))
+    if (!DecodePhoneLoopFiles(out, files, decoded, error, stopped))
         return false;
     for (size_t i = 0; i < names.size(); ++i)
         (*decoded)[first + i].name = names[i];

@@ -2,8 +2,11 @@
 // The engine's first pass over a folder of the data set or over audio files: the section "decode" of
 // OUT/cfg/engine.cfg (the phone loop "grammar_phones") through the configured decoder, the
 // utterances one after another as the engine runs them (the channel carried over).
+#include <functional>
 #include <string>
 #include <vector>
+
+class TSWordDecoder;
 
 namespace OSAC {
 
@@ -12,14 +15,21 @@ struct SRecognisedPhones {
     std::vector<std::string> phones;  // the first pass's word list, pauses "sil" included
 };
 
-// Every `stride`-th utterance of OUT/audio/FOLDER/list.txt in order, the first one first; false
-// with `error` when the configuration, the models or an audio file is refused.
-bool DecodePhoneLoop(const std::string& out, const std::string& folder, size_t stride,
-                     std::vector<SRecognisedPhones>* decoded, std::string* error);
+// Called for each file once the first pass has stopped, with its decoder and score: the
+// decoder's data buffer holds the frames the search read, as the engine keeps them.
+using FirstPassStopped = std::function<void(const TSWordDecoder& decoder, float score)>;
 
-// The same over audio files of any place (16 kHz mono 16-bit little-endian), in order; each
-// result is named by its file's path.
+// The first pass over audio files of any place (16 kHz mono 16-bit little-endian), in order;
+// each result is named by its file's path.
 bool DecodePhoneLoopFiles(const std::string& out, const std::vector<std::string>& files,
-                          std::vector<SRecognisedPhones>* decoded, std::string* error);
+                          std::vector<SRecognisedPhones>* decoded, std::string* error,
+                          const FirstPassStopped& stopped = FirstPassStopped());
+
+// The same over every `stride`-th utterance of OUT/audio/FOLDER/list.txt in order, the first
+// one first, each named as listed; false with `error` when the configuration, the models or an audio file is
+// refused.
+bool DecodePhoneLoop(const std::string& out, const std::string& folder, size_t stride,
+                     std::vector<SRecognisedPhones>* decoded, std::string* error,
+                     const FirstPassStopped& stopped = FirstPassStopped());
 
 }  // namespace OSAC

@@ -1,5 +1,7 @@
 #include "vrdata_search_sections.h"
 
+#include "vrdata_rescore_set.h"
+
 namespace OSAC {
 
 const char kSearchDatabase[] = "lex/commands.xml";
@@ -22,16 +24,18 @@ const char kNBestSize[] = "5";
 // order: the second pass turns the log scores into its own posteriors, so the first pass computes
 // no confidences. Were they turned on, the pruning values would drop nothing: no confidence is
 // above 1.0 or below 0.0, and (c1 - c0) / c0 is never below -1, so it never falls below the
-// relative cut-off of -2, which would empty a list whose best is far ahead. No filter: the
-// commands hold no numbers or ranges, and the rescoring needs each phrase as the template spells it.
+// relative cut-off of -2, which would empty a list whose best is far ahead. One filter, the map
+// of lex/keys.map: it rewrites each key into the form the rescorer expands (vrdata_rescore_set.cpp
+// says why); the commands hold no numbers or ranges for the other two.
 std::string SearchSections() {
     const std::string results = kSearchResultsSection;
     return std::string("[search]\nbeam = ") + kBeam + "\nsearchtree_ofile = $(NROOT)/" + kSearchDatabase +
            "\nnbestsize = " + kNBestSize + "\nphonomap_file = $(NROOT)/lex/phones.map\n" +
            "G2P_language = KR\nG2P_root = $(NROOT)\nresultsproc = " + results + "\n\n[" + results + "]\n" +
            "confidences = false\nmin_confidence = 0.0\ntop_only_conf = 1.0\nrelative_conf = -2.0\n"
-           "logprob_scale = 1.0\nprob_scale = 100.0\nremove_duplicates = true\nselect = full\nfilters =\n"
-           "verification = false\n\n";
+           "logprob_scale = 1.0\nprob_scale = 100.0\nremove_duplicates = true\nselect = full\nfilters = map\n"
+           "verification = false\n\n[" +
+           results + ".map]\nmap_file = $(NROOT)/" + kKeyMapFile + "\n\n";
 }
 
 }  // namespace OSAC

@@ -2,6 +2,7 @@
 // For the data-set tests: speech the data set never holds, said by espeak-ng voices outside both
 // speaker lists into bare audio files, and the levels that place the speech in a recording.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/nfile_test_util.h"
+#include "vrdata_corpus.h"
 #include "vrdata_plan.h"
 #include "vrdata_recorder.h"
 
@@ -90,4 +92,23 @@ inline void SayInUnseenVoices(const std::vector<std::string>& lines, const std::
             }
         }
     }
+}
+
+// The nine commands said by the voices never seen into a new folder `work` (as
+// SayInUnseenVoices, tag "command"), and the phrase each file stands for as OUT/phrases.txt
+// writes it (words joined, EUC-KR).
+inline void SayCommandsInUnseenVoices(const std::string& work, std::vector<std::string>* files,
+                                      std::vector<std::string>* phrases) {
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    std::vector<std::string> lines, said;
+    for (const std::vector<std::string>& phrase : OSAC::CommandPhrases()) {
+        lines.push_back(OSAC::Joined(phrase, " "));
+        std::string text, error;
+        ASSERT_TRUE(OSAC::ToEucKr(OSAC::Joined(phrase, ""), &text, &error)) << error;
+        said.push_back(text);
+    }
+    std::vector<std::pair<long, long>> speech;
+    SayInUnseenVoices(lines, work, "command", files, &speech);
+    for (size_t at = 0; at < files->size(); ++at)
+        phrases->push_back(said[(at / 2) % said.size()]);
 }

@@ -86,6 +86,14 @@ VrtoolCommand const kCommands[] = {
      "WORD\" lines, its \"nbest RANK SCORE TAB words\" lines and its lattices DIR/NAME.lat and "
      "DIR/NAME.nbest.lat when asked",
      VrtoolDecode},
+    {"rescore",
+     "--config ENGINE.cfg [--section rescore] [--decode-section decode] [--root DIR] NBEST.txt FILE "
+     "[NBEST.txt FILE]...",
+     "the N-best rescorer of the section, set up once: each .raw audio file (through the section \"acanal\") "
+     "or .htk feature file through the configured decoder of the decode section as the engine's first pass "
+     "runs it, its kept frames decoded again over the hypotheses of the N-best text before it: the rescored "
+     "list, \"--\", the text the rescorer's verification processor makes of it, an empty line",
+     VrtoolRescore},
     {"latstr", "encode [--scale S] IN.lat OUT.cls | decode IN.cls OUT.lat",
      "a lattice file read at scale S (default 1024) turned into its compact lattice string, or a compact "
      "string written back as a lattice file at the scale it carries",

@@ -65,5 +65,9 @@ int VrtoolRecnet(int argc, char** argv);
 // recognised words per file.
 int VrtoolDecode(int argc, char** argv);
 
+// N-best rescoring: first-pass lists decoded again over the frames the first pass kept, and
+// the rescorer's verification text of each.
+int VrtoolRescore(int argc, char** argv);
+
 // Lattices: a lattice file turned into its compact lattice string and back.
 int VrtoolLatstr(int argc, char** argv);

@@ -39,6 +39,27 @@ void Apply(NConfig& engine, VrtoolSectionDecode const& run) {
 
 }  // namespace
 
+void VrtoolPrepareDecoder(NRDecoder& decoder, TSAcAnal& analysis, NConfig const& engine) {
+    VrtoolInitAnalysis(analysis, engine);
+    decoder.decoder().setFramePeriod100nsUnits(
+        static_cast<unsigned int>(1.0e7f / analysis.get_framerate() + 0.5f));
+}
+
+float VrtoolDecodeUtterance(NRDecoder& decoder, TSAcAnal& analysis, std::string const& file) {
+    TSWordDecoder& words = decoder.decoder();
+    words.resetFrameBuffer();
+    words.start();
+    VrtoolFrames(analysis, file, [&](NFrame const& frame) {
+        words.pushFrame(frame);
+        while (words.stepFrame()) {
+        }
+    });
+    const float score = words.stop();
+    decoder.getChannelNormalisation();
+    decoder.setNormalChannelNormalisation();
+    return score;
+}
+
 int VrtoolDecodeSection(VrtoolSectionDecode const& run) {
     NConfig engine;
     VrtoolLoadEngine(engine, run.config, run.root);
@@ -50,8 +71,7 @@ int VrtoolDecodeSection(VrtoolSectionDecode const& run) {
     if (!run.outputs.latticeDir.empty())
         VrtoolCheckLatticeDir(run.outputs.latticeDir);
     TSAcAnal analysis;
-    VrtoolInitAnalysis(analysis, engine);
-    words.setFramePeriod100nsUnits(static_cast<unsigned int>(1.0e7f / analysis.get_framerate() + 0.5f));
+    VrtoolPrepareDecoder(decoder, analysis, engine);
     // Segments, N-best lists and lattices need each record's frame and score.
     if (run.outputs.any()) {
         words.enableSegmentTiming(true);
@@ -59,17 +79,7 @@ int VrtoolDecodeSection(VrtoolSectionDecode const& run) {
     }
     std::string output;
     for (std::string const& name : run.files) {
-        // As the engine runs one utterance after another: the channel carries over.
-        words.resetFrameBuffer();
-        words.start();
-        VrtoolFrames(analysis, name, [&](NFrame const& frame) {
-            words.pushFrame(frame);
-            while (words.stepFrame()) {
-            }
-        });
-        words.stop();
-        decoder.getChannelNormalisation();
-        decoder.setNormalChannelNormalisation();
+        VrtoolDecodeUtterance(decoder, analysis, name);
         output += name + "\t" + VrtoolResultWords(words.results()) + "\n";
         if (run.outputs.any())
             VrtoolDecodeResults(words.results(), run.outputs, name, output);

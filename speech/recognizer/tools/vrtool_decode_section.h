@@ -7,6 +7,10 @@
 
 #include "tools/vrtool_decode_results.h"
 
+class NConfig;
+class NRDecoder;
+class TSAcAnal;
+
 struct VrtoolSectionDecode {
     std::string config, root, section;
     // KEY, VALUE of each --set, in order.
@@ -17,3 +21,9 @@ struct VrtoolSectionDecode {
 
 // The decoder is set up before any file is read: a refused configuration prints nothing.
 int VrtoolDecodeSection(VrtoolSectionDecode const& run);
+
+// The front end of the engine configuration and the decoder's frame period to match it.
+void VrtoolPrepareDecoder(NRDecoder& decoder, TSAcAnal& analysis, NConfig const& engine);
+// One file through the front end and the configured decoder, as the engine runs one utterance
+// after another (the channel carries over); returns the decoder's score of the utterance.
+float VrtoolDecodeUtterance(NRDecoder& decoder, TSAcAnal& analysis, std::string const& file);
