@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/nstring_std.h"
 #include "recognizer_lexicon_data.h"
 #include "search/tsvmm2.h"
 #include "testing/temp_folder.h"
@@ -78,8 +79,7 @@ void BM_Search(benchmark::State& state) {
         lexicon.search.match(kNBest);
         const NString result = lexicon.search.getResult();
         state.PauseTiming();
-        right +=
-            OSAC::FirstPhrase(std::string(result.pointer(), result.length())) == lexicon.texts[i] ? 1 : 0;
+        right += OSAC::FirstPhrase(ToStdString(result)) == lexicon.texts[i] ? 1 : 0;
         ++searched;
         state.ResumeTiming();
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/nconfig.h"
+#include "base/nstring_std.h"
 #include "bench_percentile.h"
 #include "frontend/nfrmbuff.h"
 #include "models/nscache.h"
@@ -42,10 +43,6 @@ const std::string kSet = VRDATA_SET;
 constexpr unsigned int kStoreFrames = 1000;
 // Frames of a 2-second utterance at 100 frames a second.
 constexpr unsigned int kTwoSeconds = 200;
-
-std::string Text(const NString& s) {
-    return std::string(s.pointer(), s.length());
-}
 
 // One utterance after the first pass: what the engine keeps for the rescorer.
 struct SKept {
@@ -150,7 +147,7 @@ struct SRescorer {
             rescorer.initialize(config.section(NString(kRescoreSection)), config, true, nullptr);
             ready = lists.init(kSet, &error);
         } catch (NString const& message) {
-            error = Text(message);
+            error = ToStdString(message);
         }
     }
     NString rescore(const std::string& list, const NFrameBuffer& frames) {
@@ -181,7 +178,7 @@ void BM_HeldOutShares(benchmark::State& state) {
                     state.SkipWithError(error.c_str());
                     return;
                 }
-                share.add(FirstPhrase(Text(r.rescore(list, kept[i].frames))) == kept[i].spoken);
+                share.add(FirstPhrase(ToStdString(r.rescore(list, kept[i].frames))) == kept[i].spoken);
             }
         }
     }
@@ -223,7 +220,8 @@ void BM_PauseChoice(benchmark::State& state) {
                 if (variant == 2)
                     list = Replaced(Replaced(list, "!ENTER [ sil ] ", "!ENTER sil "), " [ sil ] !EXIT",
                                     " sil !EXIT");
-                shares[noise].add(FirstPhrase(Text(r.rescore(list, kept[i].frames))) == kept[i].spoken);
+                shares[noise].add(FirstPhrase(ToStdString(r.rescore(list, kept[i].frames))) ==
+                                  kept[i].spoken);
                 margins.push_back((r.rescorer.lastScore() - kept[i].score) / kept[i].frames.size());
             }
         }
@@ -326,11 +324,11 @@ void BM_RescoreThreeOverTwoSeconds(benchmark::State& state) {
         NFrameScoreStore::destroy();
         return;
     }
-    std::string result = Text(r.rescore(list, utterance.frames));
+    std::string result = ToStdString(r.rescore(list, utterance.frames));
     const double hits = static_cast<double>(r.rescorer.lastCacheHits());
     const double scored = static_cast<double>(r.rescorer.lastScoredMixtures());
     for (auto _ : state)
-        result = Text(r.rescore(list, utterance.frames));
+        result = ToStdString(r.rescore(list, utterance.frames));
     state.counters["frames"] = utterance.frames.size();
     state.counters["spoken_first"] = FirstPhrase(result) == utterance.spoken ? 1 : 0;
     state.counters["store_hit_%"] = hits + scored > 0 ? 100.0 * hits / (hits + scored) : 0.0;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/nstring.h"
+#include "base/nstring_std.h"
 #include "frontend/tsacanal.h"
 #include "train/fixed_point_model_writer.h"
 #include "vrdata_boundaries.h"
@@ -147,7 +148,7 @@ bool ReadAlignedFolder(const std::string& out, const std::string& folder,
             utterances->push_back(std::move(u));
         }
     } catch (NString const& message) {
-        *error = std::string(message.pointer(), message.length());
+        *error = ToStdString(message);
         return false;
     }
     return true;
@@ -210,7 +211,7 @@ bool WriteModelFiles(const std::string& out, const SPhoneStateModels& trained, s
         WriteFixedPointModel(trained.models, {8, 16}, "vrdata", am + "/models.gmira", false);
         WriteFixedPointModel(trained.models, {8, 16}, "vrdata", am + "/models.gmirb", true);
     } catch (NString const& message) {
-        *error = std::string(message.pointer(), message.length());
+        *error = ToStdString(message);
         return false;
     } catch (std::exception const& e) {
         *error = am + ": " + e.what();

@@ -1,5 +1,6 @@
 #include "vrdata_gml.h"
 
+#include "base/nstring_std.h"
 #include "networks/nwordlattices.h"
 #include "networks/tsdictionary.h"
 
@@ -16,7 +17,7 @@ bool WriteWordLattices(const std::string& lex, std::string* error) {
         array.write(NString((lex + "/words.gml").c_str()));
         return true;
     } catch (NString const& message) {
-        *error = std::string(message.pointer(), message.length());
+        *error = ToStdString(message);
         return false;
     }
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/nstring_std.h"
 #include "networks/ngrammarsection.h"
 #include "networks/npcgwriter.h"
 #include "networks/tsrecognitionnetwork_text.h"
@@ -162,7 +163,7 @@ bool WritePrecompiledGrammars(const std::string& out, std::string* error) {
             WritePrecompiledGrammar(*network, NString((out + "/am/" + grammar.second).c_str()));
         }
     } catch (NString const& message) {
-        *error = std::string("precompiled grammars: ") + std::string(message.pointer(), message.length());
+        *error = std::string("precompiled grammars: ") + ToStdString(message);
         return false;
     }
     return true;

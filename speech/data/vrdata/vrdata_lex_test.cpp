@@ -13,6 +13,7 @@
 
 #include "base/nconfig.h"
 #include "base/nfile_test_util.h"
+#include "base/nstring_std.h"
 #include "networks/nphonenetwork.h"
 #include "networks/nstringnetwork.h"
 #include "networks/nwordnetwork.h"
@@ -239,7 +240,7 @@ TEST_F(LexiconTest, GrammarSectionsNameTheModelsDictionariesAndGrammars) {
         EXPECT_EQ(section.fOpt(NString("lmscale")), 1.0f) << c.section;
         EXPECT_EQ(section.iOpt(NString("enable_lattice")), 0) << c.section;
         const NString grammar = section.sOpt(NString("grammar_string"));
-        EXPECT_EQ(std::string(grammar.pointer(), grammar.length()), c.grammar) << c.section;
+        EXPECT_EQ(ToStdString(grammar), c.grammar) << c.section;
     }
     for (const auto& dictionary : {std::make_pair("dict_words", "ROOT/lex/words.dict"),
                                    std::make_pair("dict_phones", "ROOT/lex/phones.dict")}) {

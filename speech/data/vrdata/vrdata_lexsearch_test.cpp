@@ -10,6 +10,7 @@
 
 #include "base/nconfig.h"
 #include "base/nfile_test_util.h"
+#include "base/nstring_std.h"
 #include "search/phonomap.h"
 #include "tools/vrtool_test_util.h"
 #include "vrdata_corpus.h"
@@ -25,10 +26,6 @@ namespace {
 using namespace OSAC;
 
 const std::string kSet = VRDATA_SET;
-
-std::string Text(const NString& s) {
-    return std::string(s.pointer(), s.length());
-}
 
 // Every figure over the set, computed once for the tests that read it: the first pass decodes the
 // clean commands and those in cleaning noise at 10 dB.
@@ -61,11 +58,11 @@ TEST(VrdataLexsearch, TheSearchSectionNamesTheCommandDatabaseAndAProcessorThatKe
         {"beam", "400.0"},
     };
     for (const auto& k : keys)
-        EXPECT_EQ(Text(search.sOpt(NString(k.key))), k.value) << k.key;
+        EXPECT_EQ(ToStdString(search.sOpt(NString(k.key))), k.value) << k.key;
     const NConfigSection& results = config.section(NString(kSearchResultsSection));
-    EXPECT_EQ(Text(results.sOpt(NString("select"))), "full");
+    EXPECT_EQ(ToStdString(results.sOpt(NString("select"))), "full");
     // One filter: the map that puts the keys in the rescorer's form (vrdata_rescore_test.cpp).
-    EXPECT_EQ(Text(results.sOpt(NString("filters"))), "map");
+    EXPECT_EQ(ToStdString(results.sOpt(NString("filters"))), "map");
     EXPECT_FALSE(results.bOpt(NString("confidences")));
     EXPECT_FALSE(results.bOpt(NString("verification")));
     EXPECT_TRUE(results.bOpt(NString("remove_duplicates")));

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "base/nconfig.h"
+#include "base/nstring_std.h"
 #include "frontend/tsacanal.h"
 #include "search/nrdecoder.h"
 #include "search/tsworddecoder.h"
@@ -13,10 +14,6 @@
 namespace OSAC {
 
 namespace {
-
-std::string Text(const NString& s) {
-    return std::string(s.pointer(), s.length());
-}
 
 // The names of every `stride`-th line of a folder's list, its first field.
 bool ListedNames(const std::string& dir, size_t stride, std::vector<std::string>* names, std::string* error) {
@@ -69,10 +66,10 @@ bool DecodePhoneLoopFiles(const std::string& out, const std::vector<std::string>
             // As the engine ends an utterance: the channel estimate carries over to the next.
             decoder.getChannelNormalisation();
             decoder.setNormalChannelNormalisation();
-            decoded->push_back({file, SplitWords(Text(words.results().getWordList()))});
+            decoded->push_back({file, SplitWords(ToStdString(words.results().getWordList()))});
         }
     } catch (NString const& message) {
-        *error = "the first pass with " + out + "/cfg/engine.cfg: " + Text(message);
+        *error = "the first pass with " + out + "/cfg/engine.cfg: " + ToStdString(message);
         return false;
     }
     return true;

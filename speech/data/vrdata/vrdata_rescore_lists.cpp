@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/nconfig.h"
+#include "base/nstring_std.h"
 #include "results/nresultslist.h"
 #include "results/nrresultsprocessor.h"
 #include "vrdata_am.h"
@@ -16,10 +17,6 @@
 namespace OSAC {
 
 namespace {
-
-std::string Text(const NString& s) {
-    return std::string(s.pointer(), s.length());
-}
 
 std::string Line(const std::string& entry, float score) {
     char bracket[32];
@@ -65,14 +62,14 @@ bool CRescoreLists::init(const std::string& set, std::string* error) {
         NResultsList list;
         list.init(processed);
         if (list.size() != m_phrases.size()) {
-            *error = "the first-pass processor drops commands: " + Text(processed);
+            *error = "the first-pass processor drops commands: " + ToStdString(processed);
             return false;
         }
         for (unsigned int i = 0; i < list.size(); ++i)
-            m_lines[Joined(SplitWords(Text(list[i].words())), "")] =
-                Text(list[i].key()) + " :: " + Text(list[i].words());
+            m_lines[Joined(SplitWords(ToStdString(list[i].words())), "")] =
+                ToStdString(list[i].key()) + " :: " + ToStdString(list[i].words());
     } catch (NString const& message) {
-        *error = "the first-pass processor of " + set + "/cfg/engine.cfg: " + Text(message);
+        *error = "the first-pass processor of " + set + "/cfg/engine.cfg: " + ToStdString(message);
         return false;
     }
     return true;
@@ -94,7 +91,7 @@ bool CRescoreLists::threeCommands(const std::vector<std::string>& phones, const 
     for (unsigned int i = 0; i < ranked.size(); ++i) {
         if (ranked[i].hasScore() && scores.size() < 3)
             scores.push_back(ranked[i].score());
-        const std::string phrase = Joined(SplitWords(Text(ranked[i].words())), "");
+        const std::string phrase = Joined(SplitWords(ToStdString(ranked[i].words())), "");
         if (phrase != spoken && others.size() < 2 && m_lines.count(phrase) != 0)
             others.push_back(phrase);
     }

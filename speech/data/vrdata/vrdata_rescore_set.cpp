@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "base/nstring_std.h"
 #include "base/ntokenmap.h"
 #include "networks/ndiskgrammarwriter.h"
 #include "networks/nfastgrammarwriter.h"
@@ -47,10 +48,6 @@ namespace {
 // Results markers of the rescoring networks, as the rescorer's list converter writes them.
 const char kResultsPrefix[] = "//";
 
-std::string Text(const NString& s) {
-    return std::string(s.pointer(), s.length());
-}
-
 // Every phone of the set stands for itself: the rescoring network is decoded over the same phone
 // models the grammar list is written in.
 bool WriteSymbolMap(const std::string& lex, std::string* error) {
@@ -58,7 +55,7 @@ bool WriteSymbolMap(const std::string& lex, std::string* error) {
     phones.read(NString((lex + "/phones.lst").c_str()));
     std::string text = "# recognised<TAB>reference: each phone stands for itself\n";
     for (unsigned int i = 0; i < phones.size(); ++i)
-        text += Text(phones[i]) + "\t" + Text(phones[i]) + "\n";
+        text += ToStdString(phones[i]) + "\t" + ToStdString(phones[i]) + "\n";
     return WriteFile(lex + "/symmap.txt", text, error);
 }
 
@@ -118,7 +115,7 @@ bool WriteRescoreFiles(const std::string& out, std::string* error) {
         WriteSuperWord(lex, body, gml, map);
         return true;
     } catch (NString const& message) {
-        *error = Text(message);
+        *error = ToStdString(message);
         return false;
     }
 }

@@ -10,6 +10,7 @@
 
 #include "base/nconfig.h"
 #include "base/nfile_test_util.h"
+#include "base/nstring_std.h"
 #include "base/ntokenmap.h"
 #include "networks/ndiskgrammararray.h"
 #include "networks/nsymbolmap.h"
@@ -33,10 +34,6 @@ namespace {
 using namespace OSAC;
 
 const std::string kSet = VRDATA_SET;
-
-std::string Text(const NString& s) {
-    return std::string(s.pointer(), s.length());
-}
 
 std::string SetFile(const char* name) {
     return kSet + "/" + name;
@@ -85,7 +82,7 @@ TEST(VrdataRescore, TheRescoreSectionNamesItsModelsListMapAndVerificationProcess
         {"super_words", std::string("FILES: ") + kSuperWord + " " + SetFile(kSuperWordFile)},
     };
     for (const auto& n : names)
-        EXPECT_EQ(Text(rescore.sOpt(NString(n.key))), n.value) << n.key;
+        EXPECT_EQ(ToStdString(rescore.sOpt(NString(n.key))), n.value) << n.key;
     // Every key the rescorer reads, of its kind.
     for (const char* key : {"wordpenalty", "lmscale", "logprob_scale", "min_probmass", "prune_margin",
                             "revprune", "combprune", "latprune", "top_boost", "not_top_boost"})
@@ -107,19 +104,19 @@ TEST(VrdataRescore, TheRescoreSectionNamesItsModelsListMapAndVerificationProcess
     const NConfigSection& gml = config.section(NString(kRescoreGmlSection));
     EXPECT_TRUE(gml.bOpt(NString("diskgml")));
     EXPECT_EQ(gml.iOpt(NString("dgmlcachesize")), static_cast<int>(kDiskGmlCache));
-    EXPECT_EQ(Text(gml.sOpt(NString("gml_file"))), SetFile(kDiskGml));
-    EXPECT_EQ(Text(config.section(NString(kRescoreSymmapSection)).sOpt(NString("symmap_file"))),
+    EXPECT_EQ(ToStdString(gml.sOpt(NString("gml_file"))), SetFile(kDiskGml));
+    EXPECT_EQ(ToStdString(config.section(NString(kRescoreSymmapSection)).sOpt(NString("symmap_file"))),
               SetFile(kSymbolMapFile));
 
     // The verification processor loads and hands the rescored list on as words.
     const NConfigSection& results = config.section(NString(kRescoreResultsSection));
-    EXPECT_EQ(Text(results.sOpt(NString("select"))), "user");
+    EXPECT_EQ(ToStdString(results.sOpt(NString("select"))), "user");
     EXPECT_FALSE(results.bOpt(NString("verification")));
     NRResultsProcessor processor;
     ASSERT_NO_THROW(processor.initialize(config, NString(kRescoreResultsSection)));
     NString out;
     processor.process(NString("!ENTER a b !EXIT :: a b [2.00]\n!ENTER a b !EXIT :: a b [1.00]\n"), out);
-    EXPECT_EQ(Text(out), "a b [2.00]\n");
+    EXPECT_EQ(ToStdString(out), "a b [2.00]\n");
 }
 
 // The normal, disk and fast forms of lex/words.gml: vrtool dumps them alike and finds every word
@@ -163,7 +160,7 @@ TEST(VrdataRescore, TheSymbolMapLetsEveryPhoneStandForItselfAlone) {
     EXPECT_EQ(map.getRefTkl().size(), phones.size());
     for (unsigned int i = 0; i < phones.size(); ++i) {
         const NLinkedList<NString>& rec = map.mapP().getRefMatchList(phones[i]);
-        ASSERT_EQ(rec.size(), 1u) << Text(phones[i]);
+        ASSERT_EQ(rec.size(), 1u) << ToStdString(phones[i]);
         EXPECT_TRUE(rec.head() == phones[i]);
         EXPECT_FALSE(map.isDeletionSymbol(phones[i]));
     }
@@ -193,8 +190,9 @@ TEST(VrdataRescore, TheSuperwordFileSpellsItsPhrasesBetweenItsMarkers) {
     for (const char* word : {"충전해", "충전"}) {
         const std::string phones = Pronunciation(EucKr(word));
         ASSERT_FALSE(phones.empty()) << word;
-        EXPECT_EQ(Text(superword.exactMatchesAsString(NString(phones.c_str()), NString("//"), NString(" "))),
-                  marks)
+        EXPECT_EQ(
+            ToStdString(superword.exactMatchesAsString(NString(phones.c_str()), NString("//"), NString(" "))),
+            marks)
             << word;
     }
     const std::string other = Pronunciation(EucKr("청소해"));
@@ -208,10 +206,10 @@ TEST(VrdataRescore, TheSuperwordFileSpellsItsPhrasesBetweenItsMarkers) {
 // list after the map, and the search's own key does not.
 TEST(VrdataRescore, TheFirstPassKeysExpandOnlyAfterTheMapFilter) {
     const NConfigSection& results = Engine().section(NString(kSearchResultsSection));
-    EXPECT_EQ(Text(results.sOpt(NString("filters"))), "map");
-    EXPECT_EQ(Text(Engine()
-                       .section(NString((std::string(kSearchResultsSection) + ".map").c_str()))
-                       .sOpt(NString("map_file"))),
+    EXPECT_EQ(ToStdString(results.sOpt(NString("filters"))), "map");
+    EXPECT_EQ(ToStdString(Engine()
+                              .section(NString((std::string(kSearchResultsSection) + ".map").c_str()))
+                              .sOpt(NString("map_file"))),
               SetFile(kKeyMapFile));
     std::string map;
     for (unsigned int i = 0; i < kKeyMapEntries; ++i)
@@ -246,7 +244,8 @@ TEST(VrdataRescore, TheFirstPassKeysExpandOnlyAfterTheMapFilter) {
         helper.buildNetworks(NString(raw.c_str()), 1.0f, -1.0f, true, 2147483647u);
         ADD_FAILURE() << "the search's own keys expanded: " << raw;
     } catch (NString const& message) {
-        EXPECT_EQ(Text(message), "TSWordNetwork::expandWordNetwork() - Word '-' not found in grammar list");
+        EXPECT_EQ(ToStdString(message),
+                  "TSWordNetwork::expandWordNetwork() - Word '-' not found in grammar list");
     }
     helper.reset();
     ASSERT_NO_THROW(helper.buildNetworks(NString(processed.c_str()), 1.0f, -1.0f, true, 2147483647u))
@@ -265,7 +264,7 @@ TEST(VrdataRescore, TheFirstPassKeysExpandOnlyAfterTheMapFilter) {
     EXPECT_EQ(gml.diskList().recordReads(), reads);
     EXPECT_EQ(FirstPhrase(processed), commands[0].phrase) << processed;
     for (unsigned int i = 0; i < list.size(); ++i) {
-        const std::string key = Text(list[i].key());
+        const std::string key = ToStdString(list[i].key());
         EXPECT_EQ(key.compare(0, 15, "!ENTER [ sil ] "), 0) << key;
         EXPECT_EQ(key.find(" - "), std::string::npos) << key;
         EXPECT_EQ(key.substr(key.size() - 14), " [ sil ] !EXIT") << key;
@@ -384,16 +383,16 @@ TEST(VrdataRescore, TheToolRescoresEachListOverItsUtterancesFrames) {
     // The spoken command was third: it moves up with the best score lifted by the not-top boost,
     // the other two follow as they were.
     std::snprintf(score, sizeof score, " [%.3f]", top + section.fOpt(NString("not_top_boost")));
-    const std::string spokenLine = Text(given[2].fullText());
+    const std::string spokenLine = ToStdString(given[2].fullText());
     EXPECT_EQ(blocks[0].list,
-              spokenLine + score + "\n" + three.substr(0, three.find(Text(given[2].fullText()))))
+              spokenLine + score + "\n" + three.substr(0, three.find(ToStdString(given[2].fullText()))))
         << blocks[0].list;
     EXPECT_EQ(FirstPhrase(blocks[2].list), command.phrase) << blocks[2].list;
     // Alone, it comes back raised by the top boost; the verification text is its words.
     std::snprintf(score, sizeof score, " [%.3f]", -5.0f + section.fOpt(NString("top_boost")));
     EXPECT_EQ(blocks[1].list, spokenLine + score + "\n");
     std::snprintf(score, sizeof score, " [%.2f]", -5.0f + section.fOpt(NString("top_boost")));
-    EXPECT_EQ(blocks[1].verified, Text(given[2].words()) + score + "\n");
+    EXPECT_EQ(blocks[1].verified, ToStdString(given[2].words()) + score + "\n");
 
     const ToolRun refused =
         Rescore({{alone, raw}, {"!ENTER [ sil ] nosuchword [ sil ] !EXIT :: nosuchword [-1.00]\n", raw}},

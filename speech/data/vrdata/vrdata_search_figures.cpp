@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/nconfig.h"
+#include "base/nstring_std.h"
 #include "results/nresultslist.h"
 #include "results/nrresultsprocessor.h"
 #include "search/nrsearcher.h"
@@ -17,10 +18,6 @@
 namespace OSAC {
 
 namespace {
-
-std::string Text(const NString& s) {
-    return std::string(s.pointer(), s.length());
-}
 
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> fields;
@@ -111,7 +108,7 @@ std::vector<std::vector<std::string>> OneConfusedEach(const std::vector<std::str
 std::string FirstPhrase(const std::string& text) {
     NResultsList list;
     list.parse(NString(text.c_str()));
-    return list.size() == 0 ? std::string() : Joined(SplitWords(Text(list[0].words())), "");
+    return list.size() == 0 ? std::string() : Joined(SplitWords(ToStdString(list[0].words())), "");
 }
 
 CCommandSearch::CCommandSearch() = default;
@@ -124,7 +121,7 @@ bool CCommandSearch::init(const std::string& set, const std::string& section, st
         m_searcher = std::make_unique<NRSearcher>();
         m_searcher->initialize(m_config->section(NString(section.c_str())), *m_config, NString(), NString());
     } catch (NString const& message) {
-        *error = "the lexicon search of " + set + "/cfg/engine.cfg: " + Text(message);
+        *error = "the lexicon search of " + set + "/cfg/engine.cfg: " + ToStdString(message);
         m_searcher.reset();
         return false;
     }
@@ -141,9 +138,9 @@ bool CCommandSearch::firstPass(const std::vector<std::string>& phones, std::stri
         NString output;
         m_searcher->resultsProcessor().process(m_searcher->search(NString(Joined(phones, " ").c_str())),
                                                output);
-        *text = Text(output);
+        *text = ToStdString(output);
     } catch (NString const& message) {
-        *error = "the lexicon search of \"" + Joined(phones, " ") + "\": " + Text(message);
+        *error = "the lexicon search of \"" + Joined(phones, " ") + "\": " + ToStdString(message);
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/nstring.h"
+#include "base/nstring_std.h"
 #include "frontend/nfrmbuff.h"
 #include "train/chain_alignment.h"
 #include "vrdata_am.h"
@@ -77,7 +78,7 @@ bool ReadFeatures(const std::string& htk, std::vector<float>* frames, int32_t* d
                 frames->push_back(buffer[f][d]);
         }
     } catch (NString const& message) {
-        *error = htk + ": " + std::string(message.pointer(), message.length());
+        *error = htk + ": " + ToStdString(message);
         return false;
     }
     return true;
@@ -185,7 +186,7 @@ bool TrainCorpus(const std::string& corpus, const std::string& out, const std::s
             utterances.push_back(std::move(u));
         }
     } catch (NString const& message) {
-        *error = std::string(message.pointer(), message.length());
+        *error = ToStdString(message);
         return false;
     }
     if (dimension <= 0) {

@@ -3,17 +3,18 @@
 #include <string>
 
 #include "base/nstring.h"
+#include "base/nstring_std.h"
 
 template <class Call>
 std::string ThrownText(Call call) {
     try {
         call();
     } catch (NString const& message) {
-        return std::string(message.pointer(), message.length());
+        return ToStdString(message);
     }
     return "<nothing thrown>";
 }
 
 inline std::string Text(NString const& s) {
-    return std::string(s.pointer(), s.length());
+    return ToStdString(s);
 }

@@ -48,7 +48,9 @@ float NGaussianMixtureModels::weight(unsigned const& mixture, unsigned const& co
 
 void NGaussianMixtureModels::clear() {
     resize(0);
-    m_aGaussians.resize(0);
+    // Assigning an empty pool, not resize(0): the copy loop of resize keeps no element here, but
+    // the instrumented build cannot see that bound and flags the loop against the empty block.
+    m_aGaussians = NArray<NGaussian>();
     m_sIdent = "";
     m_nDim = 0;
 }

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/nstring_std.h"
 #include "networks/ncompactnetwork.h"
 #include "networks/nstatenetnode.h"
 
@@ -212,7 +213,7 @@ TEST(NCompactNetworkTest, ThePrinterListsTheStatesThenEveryArcRun) {
               "end NCompactNetwork:\n");
     NString text("node ");
     text << network.node(3).content;
-    EXPECT_EQ(std::string(text.pointer(), text.length()), "node { gmm: 8, resultId: 4 }");
+    EXPECT_EQ(ToStdString(text), "node { gmm: 8, resultId: 4 }");
 }
 
 TEST(NCompactNetworkTest, ThePrinterOfAnEmptyNetworkShowsTheTwoNullNodes) {

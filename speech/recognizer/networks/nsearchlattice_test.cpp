@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/nerror_test_util.h"
+#include "base/nstring_std.h"
 #include "networks/ndict_test_util.h"
 #include "networks/nfastlattice.h"
 #include "networks/nsearchlattice_test_util.h"
@@ -334,7 +335,7 @@ NString Record(unsigned int encoding, std::string const& items) {
     out += std::string("w\0\0\0", 4);
     AppendWord(out, encoding);
     AppendWord(out, 0);
-    out += std::string(data.pointer(), data.length());
+    out += ToStdString(data);
     out += std::string(4 - data.length() % 4, '\0');
     return NString(out.data(), static_cast<unsigned int>(out.size()));
 }

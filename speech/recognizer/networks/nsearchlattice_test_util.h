@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/nstring_std.h"
 #include "base/ntokenmap.h"
 #include "networks/npron.h"
 #include "networks/nsearchlattice.h"
@@ -71,7 +72,7 @@ inline NString LatticeString(std::string const& name, unsigned int width, NStrin
     AppendWord(out, scaleBits);
     AppendWord(out, 0);
     AppendWord(out, data.length());
-    out += std::string(data.pointer(), data.length());
+    out += ToStdString(data);
     return NString(out.data(), static_cast<unsigned int>(out.size()));
 }
 

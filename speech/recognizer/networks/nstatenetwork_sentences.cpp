@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/nerror.h"
+#include "base/nstring_std.h"
 
 namespace {
 
@@ -57,13 +58,12 @@ private:
 }  // namespace
 
 std::string ResultWord(NStateNetwork const& network, NPronDict const* dict, unsigned int const& marker) {
-    auto bytes = [](NString const& s) { return std::string(s.pointer(), s.length()); };
     if (marker == NStateNetwork::kNone)
         return std::string();
     if (dict == nullptr || network.numWordResults() == 0)
-        return bytes(network.stringResult(marker));
+        return ToStdString(network.stringResult(marker));
     const unsigned int w = network.wordResult(marker);
-    return w != NStateNetwork::kNone && w < dict->size() ? bytes(dict->itemName(w)) : std::string();
+    return w != NStateNetwork::kNone && w < dict->size() ? ToStdString(dict->itemName(w)) : std::string();
 }
 
 std::vector<std::string> AcceptedWordSequences(NStateNetwork const& network, NPronDict const* dict,

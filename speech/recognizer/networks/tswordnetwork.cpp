@@ -7,6 +7,7 @@
 
 #include "base/nautoarray.h"
 #include "base/nerror.h"
+#include "base/nstring_std.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ NLinkedList<NString> TSWordNetwork::exactMatches(NString const& symbols, NString
     NLinkedList<NString> results;
     std::set<std::string> found;
     auto record = [&](NString const& text) {
-        if (found.insert(std::string(text.pointer(), text.length())).second)
+        if (found.insert(ToStdString(text)).second)
             results.append(text);
     };
     NAutoArray<WordNetMatchTheory> stack;

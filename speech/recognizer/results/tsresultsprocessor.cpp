@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/nerror.h"
+#include "base/nstring_std.h"
 
 void TSResultsProcessor::init(NString const& text, NString const& separator) {
     setKeySeparator(separator);
@@ -25,7 +26,7 @@ NString TSResultsProcessor::results(bool keys, bool words, bool removeDuplicates
             line = item.key();
         else if (words)
             line = item.words();
-        if (removeDuplicates && !seen.insert(std::string(line.pointer(), line.length())).second)
+        if (removeDuplicates && !seen.insert(ToStdString(line)).second)
             continue;
         if (item.hasScore()) {
             NString scoreText;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/nstring_std.h"
 #include "search/tsvmm2.h"
 #include "testing/temp_folder.h"
 
@@ -84,7 +85,7 @@ inline std::string Search(TSVMM2& vmm, std::string const& phones, int nbest) {
     vmm.setRecognitionString(phones.c_str());
     vmm.match(nbest);
     const NString text = vmm.getResult();
-    return std::string(text.pointer() != nullptr ? text.pointer() : "", text.length());
+    return ToStdString(text);
 }
 
 }  // namespace lexsearch_test

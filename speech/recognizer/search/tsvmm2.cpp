@@ -4,21 +4,15 @@
 #include <cstdio>
 #include <string>
 
+#include "base/nstring_std.h"
 #include "search/stringtokenizer.h"
-
-namespace {
-
-std::string Text(NString const& s) {
-    return s.length() == 0 ? std::string() : std::string(s.pointer(), s.length());
-}
-
-}  // namespace
 
 bool TSVMM2::init(NString const& phonoMapFile, NString const& g2pLanguage, NString const& g2pRoot) {
     m_bInitialised = false;
-    if (!m_phonoMap.read(Text(phonoMapFile).c_str()))
+    if (!m_phonoMap.read(ToStdString(phonoMapFile).c_str()))
         return false;
-    if (!m_dictionary.init(m_phonoMap.getRefSymbolMap(), Text(g2pLanguage).c_str(), Text(g2pRoot).c_str()))
+    if (!m_dictionary.init(m_phonoMap.getRefSymbolMap(), ToStdString(g2pLanguage).c_str(),
+                           ToStdString(g2pRoot).c_str()))
         return false;
     m_network.setPhonoMap(&m_phonoMap);
     if (!m_network.setDictionary(&m_dictionary))
@@ -40,7 +34,7 @@ bool TSVMM2::load(NString const& name, char const* caller, bool announce) {
         std::fprintf(stderr, "Run init() before calling %s()\n", caller);
         return false;
     }
-    const std::string file = Text(name);
+    const std::string file = ToStdString(name);
     if (file.size() < 4) {
         std::fprintf(stderr, "%s: no template extension in '%s'\n", caller, file.c_str());
         return false;
@@ -67,7 +61,7 @@ void TSVMM2::setRecognitionString(NString const& phones) {
     if (phones.length() == 0)
         return;
     static constexpr char const* kSeparators = " \t\r\n";
-    StringTokenizer tokens(Text(phones).c_str());
+    StringTokenizer tokens(ToStdString(phones).c_str());
     m_symbols.reserve(tokens.count(kSeparators));
     for (char const* phone = tokens.next(kSeparators); phone != nullptr; phone = tokens.next(kSeparators))
         m_symbols.push_back(m_phonoMap.RecSym2Index(phone));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/nerror_test_util.h"
+#include "base/nstring_std.h"
 #include "networks/tsrecognitionnetwork_test_util.h"
 #include "results/nlatticestring.h"
 
@@ -539,8 +540,7 @@ TEST(TSWordDecoderTest, LatticesCarryTheirHeadersAndAreWritten) {
         EXPECT_EQ(unpacked.numArcs(), written.numArcs()) << oneBest;
         EXPECT_EQ(Header(unpacked, "lattype"), oneBest ? "ONEBEST" : "NBEST");
         const NString again = LatticeToString(unpacked);
-        EXPECT_EQ(std::string(again.pointer(), again.length()),
-                  std::string(compact.pointer(), compact.length()));
+        EXPECT_EQ(ToStdString(again), ToStdString(compact));
         std::remove(path.c_str());
     }
     // Released history records still give the lattice, taken before they go.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/nconfig.h"
+#include "base/nstring_std.h"
 #include "models/nracmod.h"
 #include "tools/vrtool_commands.h"
 #include "tools/vrtool_engine.h"
@@ -44,8 +45,7 @@ int VrtoolAmset(int argc, char** argv) {
                                        : NContextRules::kNoContext;
     for (unsigned int p = 0; p < phones.size(); ++p) {
         NPhoneHMM const& hmm = hmms[rules.hmmIndex(silence, static_cast<unsigned short>(p), silence)];
-        output += std::string(phones[p].pointer(), phones[p].length()) + "\t" +
-                  std::string(hmm.name.pointer(), hmm.name.length()) + "\t";
+        output += ToStdString(phones[p]) + "\t" + ToStdString(hmm.name) + "\t";
         for (unsigned int s = 0; s < hmm.size(); ++s)
             output += (s == 0 ? "" : " ") + std::to_string(hmm[s].mixture);
         output += "\n";

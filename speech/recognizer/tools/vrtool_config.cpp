@@ -9,14 +9,11 @@
 
 #include "base/ncfgfile.h"
 #include "base/nconfig.h"
+#include "base/nstring_std.h"
 #include "base/ntokenmap.h"
 #include "tools/vrtool_commands.h"
 
 namespace {
-
-std::string Bytes(NString const& s) {
-    return std::string(s.pointer(), s.length());
-}
 
 void PrintLine(std::string const& sLine) {
     std::fwrite(sLine.data(), 1, sLine.size(), stdout);
@@ -43,7 +40,8 @@ int VrtoolConfig(int argc, char** argv) {
         NConfigSection const& section = config.section(s->m_tValue);
         const NLinkedList<NString> names = section.optionNames();
         for (auto* o = names.firstElement(); o != nullptr; o = o->m_pNext)
-            options.push_back({{Bytes(s->m_tValue), Bytes(o->m_tValue)}, Bytes(section.sOpt(o->m_tValue))});
+            options.push_back({{ToStdString(s->m_tValue), ToStdString(o->m_tValue)},
+                               ToStdString(section.sOpt(o->m_tValue))});
     }
     std::sort(options.begin(), options.end());
     for (auto const& option : options)
@@ -59,7 +57,7 @@ int VrtoolKeyValue(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> settings;
     const NLinkedList<NString> keys = file.getKeys();
     for (auto* k = keys.firstElement(); k != nullptr; k = k->m_pNext)
-        settings.push_back({Bytes(k->m_tValue), Bytes(file.sOpt(k->m_tValue))});
+        settings.push_back({ToStdString(k->m_tValue), ToStdString(file.sOpt(k->m_tValue))});
     std::sort(settings.begin(), settings.end());
     for (auto const& setting : settings)
         PrintLine(setting.first + " = " + setting.second);
@@ -71,6 +69,6 @@ int VrtoolTokens(int argc, char** argv) {
         return VrtoolCommandUsage("tokens");
     const NTokenMap map{NString(argv[0])};
     for (unsigned int i = 0; i < map.size(); ++i)
-        PrintLine(std::to_string(i) + " " + Bytes(map[i]));
+        PrintLine(std::to_string(i) + " " + ToStdString(map[i]));
     return 0;
 }

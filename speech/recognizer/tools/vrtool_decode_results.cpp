@@ -6,13 +6,10 @@
 #include <cstdio>
 
 #include "base/nerror.h"
+#include "base/nstring_std.h"
 #include "results/nresultstext.h"
 
 namespace {
-
-std::string Bytes(NString const& s) {
-    return std::string(s.pointer(), s.length());
-}
 
 // Silences and word-less ends are not words of the recognised text.
 bool Printed(std::string const& word) {
@@ -49,7 +46,7 @@ std::string VrtoolResultWords(NDecoderResults& results) {
     std::string words;
     NSegmentation const& segments = results.getWordSegmentation();
     for (auto* p = segments.firstElement(); p != nullptr; p = p->m_pNext) {
-        const std::string word = Bytes(results.lookupWord(p->m_tValue.label));
+        const std::string word = ToStdString(results.lookupWord(p->m_tValue.label));
         if (Printed(word))
             words += (words.empty() ? "" : " ") + word;
     }
@@ -61,7 +58,7 @@ void VrtoolDecodeResults(NDecoderResults& results, VrtoolDecodeOutputs const& ou
     if (outputs.segments) {
         NSegmentation const& words = results.getWordSegmentation();
         for (auto* p = words.firstElement(); p != nullptr; p = p->m_pNext) {
-            const std::string word = Bytes(results.lookupWord(p->m_tValue.label));
+            const std::string word = ToStdString(results.lookupWord(p->m_tValue.label));
             if (Printed(word))
                 AppendFormat(output, "seg %u %u %s\n", p->m_tValue.start,
                              p->m_tValue.start + p->m_tValue.length, word.c_str());
@@ -76,8 +73,8 @@ void VrtoolDecodeResults(NDecoderResults& results, VrtoolDecodeOutputs const& ou
         for (auto* h = list.firstElement(); h != nullptr; h = h->m_pNext) {
             std::string words;
             for (auto* w = h->m_tValue.words.firstElement(); w != nullptr; w = w->m_pNext)
-                if (Printed(Bytes(w->m_tValue.word)))
-                    words += (words.empty() ? "" : " ") + Bytes(w->m_tValue.word);
+                if (Printed(ToStdString(w->m_tValue.word)))
+                    words += (words.empty() ? "" : " ") + ToStdString(w->m_tValue.word);
             bool repeated = false;
             for (std::string const& s : seen)
                 repeated = repeated || s == words;

@@ -8,6 +8,7 @@
 #include "base/nconfig.h"
 #include "base/nerror.h"
 #include "base/nfile.h"
+#include "base/nstring_std.h"
 #include "frontend/nfrmbuff.h"
 #include "frontend/tsacanal.h"
 #include "frontend/tssdetec.h"
@@ -88,7 +89,7 @@ int VrtoolDetector(int argc, char** argv) {
     for (std::string const& name : files) {
         const unsigned int released = run.file(name);
         const NString report = detector.getReport();
-        output += name + "\n" + std::string(report.pointer(), report.length());
+        output += name + "\n" + ToStdString(report);
         if (output.back() != '\n')
             output += "\n";
         output += "released " + std::to_string(released) + "\n";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/nfile.h"
+#include "base/nstring_std.h"
 #include "networks/ndiskgrammararray.h"
 #include "networks/nfastgrammararray.h"
 #include "networks/ngrammararrayproxy.h"
@@ -74,7 +75,7 @@ void PrintLattice(NSearchLattice const& lattice, NTokenMap const& symbols) {
         if (symbol == NSymbolNetwork::kNullSymbol)
             return std::string();
         NString const& text = symbol < symbols.size() ? symbols[symbol] : NString("?");
-        return std::string(text.pointer(), text.length());
+        return ToStdString(text);
     };
     for (std::string const& path : VrtoolLatticePaths(network, name))
         std::printf("\t%s\n", path.c_str());
