@@ -102,27 +102,15 @@ bool Utterances(const std::string& noise, std::vector<SKept>* kept, std::string*
 // The command utterances of audio/train, clean or in cleaning noise at 10 dB: the share the
 // pause choice of the data set's keys was made on.
 bool TrainingCommands(const std::string& noise, std::vector<SKept>* kept, std::string* error) {
-    std::string phraseText, list;
-    if (!ReadText(kSet + "/phrases.txt", &phraseText, error) ||
-        !ReadText(kSet + "/audio/train/list.txt", &list, error))
+    std::vector<SHeldOutCommand> commands;
+    if (!CommandUtterances(kSet, "train", &commands, error))
         return false;
-    const std::vector<std::string> phrases = SplitWords(phraseText);
     std::vector<std::string> files, spoken;
-    std::istringstream lines(list);
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> fields;
-        std::istringstream cut(line);
-        for (std::string field; std::getline(cut, field, '\t');)
-            fields.push_back(field);
-        std::string words;
-        if (fields.size() < 7 || fields[5] != noise || (noise != "none" && fields[6] != "10") ||
-            !ReadText(kSet + "/audio/train/" + fields[0] + ".txt", &words, error))
+    for (const SHeldOutCommand& command : commands) {
+        if (command.noise != noise || (noise != "none" && command.snr != "10"))
             continue;
-        const std::string phrase = Joined(SplitWords(words), "");
-        if (std::find(phrases.begin(), phrases.end(), phrase) == phrases.end())
-            continue;
-        files.push_back(kSet + "/audio/train/" + fields[0] + ".raw");
-        spoken.push_back(phrase);
+        files.push_back(kSet + "/audio/train/" + command.name + ".raw");
+        spoken.push_back(command.phrase);
     }
     return FirstPass(files, spoken, kept, error);
 }

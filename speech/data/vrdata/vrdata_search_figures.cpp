@@ -29,10 +29,11 @@ std::vector<std::string> Fields(const std::string& line) {
 
 }  // namespace
 
-bool HeldOutCommands(const std::string& set, std::vector<SHeldOutCommand>* commands, std::string* error) {
+bool CommandUtterances(const std::string& set, const std::string& folder,
+                       std::vector<SHeldOutCommand>* commands, std::string* error) {
+    const std::string audio = set + "/audio/" + folder + "/";
     std::string phraseText, list;
-    if (!ReadText(set + "/phrases.txt", &phraseText, error) ||
-        !ReadText(set + "/audio/test/list.txt", &list, error))
+    if (!ReadText(set + "/phrases.txt", &phraseText, error) || !ReadText(audio + "list.txt", &list, error))
         return false;
     const std::vector<std::string> phraseList = SplitWords(phraseText);
     const std::set<std::string> phrases(phraseList.begin(), phraseList.end());
@@ -40,17 +41,21 @@ bool HeldOutCommands(const std::string& set, std::vector<SHeldOutCommand>* comma
     for (std::string line; std::getline(lines, line);) {
         const std::vector<std::string> f = Fields(line);
         if (f.size() != 8) {
-            *error = "a line of " + set + "/audio/test/list.txt without its eight fields: " + line;
+            *error = "a line of " + audio + "list.txt without its eight fields: " + line;
             return false;
         }
         std::string transcript;
-        if (!ReadText(set + "/audio/test/" + f[0] + ".txt", &transcript, error))
+        if (!ReadText(audio + f[0] + ".txt", &transcript, error))
             return false;
         const std::string phrase = Joined(SplitWords(transcript), "");
         if (phrases.count(phrase) != 0)
             commands->push_back({f[0], phrase, f[5], f[6]});
     }
     return true;
+}
+
+bool HeldOutCommands(const std::string& set, std::vector<SHeldOutCommand>* commands, std::string* error) {
+    return CommandUtterances(set, "test", commands, error);
 }
 
 bool LabelledPhones(const std::string& path, std::vector<std::string>* phones, std::string* error) {

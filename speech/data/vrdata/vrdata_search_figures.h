@@ -15,13 +15,16 @@ class PhonoMap;
 namespace OSAC {
 
 struct SHeldOutCommand {
-    std::string name;    // "0000", of OUT/audio/test
+    std::string name;    // "0000", of its folder of OUT/audio
     std::string phrase;  // the command's words joined without blanks, EUC-KR
     std::string noise;   // "none", "room" or "cleaning"
     std::string snr;     // "-" for none
 };
 
-// The utterances of OUT/audio/test whose transcript is one of OUT/phrases.txt, in list order.
+// The utterances of OUT/audio/FOLDER whose transcript is one of OUT/phrases.txt, in list order.
+bool CommandUtterances(const std::string& set, const std::string& folder,
+                       std::vector<SHeldOutCommand>* commands, std::string* error);
+// Those of OUT/audio/test, the held-out speakers.
 bool HeldOutCommands(const std::string& set, std::vector<SHeldOutCommand>* commands, std::string* error);
 
 // The phones of a .lab alignment in order, every run of pauses written as one "sil".
