@@ -5,7 +5,7 @@
 #                its own (build-sanitize) and runs the suite there: any fault fails its test.
 #   --tsan       the same with ThreadSanitizer (build-tsan): any race report fails its test.
 # Environment: BUILD_DIR (default build, build-sanitize or build-tsan), JOBS (default: number of
-# cores), CI=true adds -Werror.
+# cores), TEST_JOBS (default: twice JOBS), CI=true adds -Werror.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,6 +29,10 @@ case $form in
     tsan) build=${BUILD_DIR:-$repo/build-tsan} options="-DCLEANER_SANITIZE=OFF -DCLEANER_TSAN=ON" ;;
 esac
 jobs=${JOBS:-$(nproc)}
+# Most of the suite's time is simulated runs and servers waiting on the clock, not on a core: two
+# tests a core finish sooner than one (16.6 minutes become about 12 on two cores), and every test
+# is written to pass on a loaded machine.
+test_jobs=${TEST_JOBS:-$((jobs * 2))}
 
 "$repo/scripts/deps.sh"
 
@@ -58,7 +62,7 @@ fi
 # Nothing of the project may be left in /dev/shm after the suite: compare before and after.
 shm_before=$(ls /dev/shm 2>/dev/null | sort)
 status=0
-(cd "$build" && ctest -j "$jobs" --output-on-failure) || status=$?
+(cd "$build" && ctest -j "$test_jobs" --output-on-failure) || status=$?
 shm_after=$(ls /dev/shm 2>/dev/null | sort)
 left=$(comm -13 <(echo "$shm_before") <(echo "$shm_after") | grep -E '^(sem\.)?ct[0-9]+_' || true)
 if [ -n "$left" ]; then
