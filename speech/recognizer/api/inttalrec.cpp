@@ -189,6 +189,10 @@ NString IntTalRec::resultsOfSpeechDetect() const {
     return m_detector.getReport();
 }
 
+NScoreCache const* IntTalRec::firstPassScoreCache() {
+    return m_decoder.decoder().scoreCache();
+}
+
 int IntTalRec::loadGrammar(char const*) {
     m_sError = "all ok";
     return 0;

@@ -19,6 +19,7 @@
 #include "frontend/nfrmbuff.h"
 #include "frontend/tsacanal.h"
 #include "frontend/tssdetec.h"
+#include "models/nscache.h"
 #include "search/nrdecoder.h"
 #include "search/nrrescorer.h"
 #include "search/nrsearcher.h"
@@ -69,6 +70,8 @@ public:
     // The phone string of the last first pass.
     NString const& monophone_results() const { return m_sPhoneString; }
     NString resultsOfSpeechDetect() const;
+    // The first pass's mixture-score cache (null before the first start), for its counts.
+    NScoreCache const* firstPassScoreCache();
 
     // Lexicon and grammar operations between runs; each reaches the lexicon search when it is
     // active, and returns 0.

@@ -123,6 +123,9 @@ NString IntTalRec::preresults() {
         if (m_bAddPredefined && m_sWorking.length() != 0)
             m_sWorking = AddResults(m_sWorking, m_sPredefined);
         m_searcher.resultsProcessor().process(m_sWorking, m_sFirstPass);
+        // The processor answers an empty list with a bare line end: no hypothesis to rescore.
+        if (m_sFirstPass.strip("\n\r\t ").length() == 0)
+            m_sFirstPass = "";
         TalRecStages::close(2);
     }
     m_iState = kFirstPassResults;

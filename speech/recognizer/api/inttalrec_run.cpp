@@ -160,7 +160,9 @@ void IntTalRec::advanceRecognition() {
             m_bSpeechStarted = true;
             m_iReason = kSpeechStarted;
         }
-        if (m_detector.isEOS()) {
+        // The detector reports at the end of the input whatever it heard: without a start of
+        // speech that report is no end of speech, and the input ended without any.
+        if (m_detector.isEOS() && (m_bSpeechStarted || !m_acAnal.eos())) {
             m_bSpeechEnded = true;
             m_iReason = kSpeechEnded;
         }
