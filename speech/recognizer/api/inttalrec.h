@@ -24,6 +24,8 @@
 #include "search/nrrescorer.h"
 #include "search/nrsearcher.h"
 
+class SymbolNetwork;
+
 class IntTalRec {
 public:
     // The engine's states, in the order of a run.
@@ -127,6 +129,12 @@ private:
     // a set of In() bits.
     static constexpr unsigned int In(int state) { return 1u << state; }
     void require(unsigned int allowed, char const* refusal) const;
+    // The check of a feeding operation; whether there is a front end to feed.
+    bool feeding(char const* method, int count);
+    // Last error "all ok", and 0.
+    int completed();
+    // The lexicon search network when the search runs, else null.
+    SymbolNetwork* activeNetwork();
     void StoreChannelNormalisationFactors();
     void RetrieveChannelNormalisationFactors();
 

@@ -8,15 +8,6 @@
 #include "base/nerror.h"
 #include "search/tsworddecoder.h"
 
-namespace {
-
-void CheckByteCount(int bytes, char const* method) {
-    if (bytes < 0)
-        Error::chuck("TalRec: %s() - negative byte count %d", method, bytes);
-}
-
-}  // namespace
-
 int IntTalRec::start() {
     require(In(kIdle), "TalRec: start() can only be called after initialize() or done()");
     TalRecStages::mark();
@@ -76,42 +67,40 @@ int IntTalRec::reset() {
     return 0;
 }
 
-int IntTalRec::mfccdata(char const* data, int bytes) {
-    require(In(kRecognising), "TalRec: mfccdata() can only be called when recognition started");
-    CheckByteCount(bytes, "mfccdata");
-    if (m_bFrontEnd)
-        m_acAnal.feedFromMfcc(data, static_cast<unsigned int>(bytes));
+bool IntTalRec::feeding(char const* method, int count) {
+    if (m_iState != kRecognising)
+        Error::chuck("TalRec: %s() can only be called when recognition started", method);
+    if (count < 0)
+        Error::chuck("TalRec: %s() - negative byte count %d", method, count);
     m_sError = "all ok";
+    return m_bFrontEnd;
+}
+
+int IntTalRec::mfccdata(char const* data, int bytes) {
+    if (feeding("mfccdata", bytes))
+        m_acAnal.feedFromMfcc(data, static_cast<unsigned int>(bytes));
     return 0;
 }
 
 int IntTalRec::wavedata(short const* samples, int count) {
-    require(In(kRecognising), "TalRec: wavedata() can only be called when recognition started");
-    CheckByteCount(count, "wavedata");
-    if (m_bFrontEnd)
+    if (feeding("wavedata", count))
         m_acAnal.feedFromInt(samples, static_cast<unsigned int>(count));
-    m_sError = "all ok";
     return 0;
 }
 
 int IntTalRec::wavedata2(char const* data, int bytes) {
-    require(In(kRecognising), "TalRec: wavedata2() can only be called when recognition started");
-    CheckByteCount(bytes, "wavedata2");
-    if (m_bFrontEnd)
+    if (feeding("wavedata2", bytes))
         m_acAnal.feed(NString(data, static_cast<unsigned int>(bytes)));
-    m_sError = "all ok";
     return 0;
 }
 
 int IntTalRec::mfccdata_for_caching(char const* data, int bytes) {
-    require(In(kRecognising), "TalRec: mfccdata_for_caching() can only be called when recognition started");
-    CheckByteCount(bytes, "mfccdata_for_caching");
+    feeding("mfccdata_for_caching", bytes);
     NFrame frame;
     frame.resize(static_cast<unsigned int>(bytes) / 4);
     if (frame.size() > 0)
         std::memcpy(&frame[0], data, frame.size() * sizeof(float));
     m_decoder.decoder().calculateFrameForCaching(frame);
-    m_sError = "all ok";
     return 0;
 }
 
