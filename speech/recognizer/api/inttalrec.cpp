@@ -25,6 +25,7 @@ IntTalRec::IntTalRec()
       m_bShareModels(true),
       m_bSpeechStarted(false),
       m_bSpeechEnded(false),
+      m_bStartReported(false),
       m_iReason(kNoReason),
       m_bSearchActive(false),
       m_bRescoreActive(false),

@@ -161,6 +161,8 @@ private:
     bool m_bShareModels;
     bool m_bSpeechStarted;
     bool m_bSpeechEnded;
+    // endofspeech() has told the start of speech of this run.
+    bool m_bStartReported;
     int m_iReason;
     bool m_bSearchActive;
     bool m_bRescoreActive;

@@ -11,7 +11,7 @@
 int IntTalRec::start() {
     require(In(kIdle), "TalRec: start() can only be called after initialize() or done()");
     TalRecStages::mark();
-    m_bSpeechStarted = m_bSpeechEnded = false;
+    m_bSpeechStarted = m_bSpeechEnded = m_bStartReported = false;
     m_sWorking = m_sFinal = m_sFirstPass = "";
     m_nFrameCount = 0;
     m_iReason = kNoReason;
@@ -49,7 +49,7 @@ int IntTalRec::done() {
         m_detector.reset();
         words.resetFrameBuffer();
         m_iReason = kNoReason;
-        m_bSpeechStarted = m_bSpeechEnded = false;
+        m_bSpeechStarted = m_bSpeechEnded = m_bStartReported = false;
         m_sWorking = m_sFinal = m_sFirstPass = "";
         m_decoder.getChannelNormalisation();
         m_decoder.setNormalChannelNormalisation();
@@ -145,15 +145,16 @@ void IntTalRec::advanceRecognition() {
         }
         if (m_acAnal.eos())
             noteEndOfInput();
+        // A start found with the end of the input is speech the input ended in.
         if (!m_bSpeechStarted && m_detector.isSOS()) {
             m_bSpeechStarted = true;
-            m_iReason = kSpeechStarted;
+            m_iReason = m_bSpeechEnded ? kInputEndedInSpeech : kSpeechStarted;
         }
-        // The detector reports at the end of the input whatever it heard: without a start of
-        // speech that report is no end of speech, and the input ended without any.
-        if (m_detector.isEOS() && (m_bSpeechStarted || !m_acAnal.eos())) {
+        // The detector also ends what never started (its time-out, the end of the input): no
+        // speech then.
+        if (m_detector.isEOS()) {
             m_bSpeechEnded = true;
-            m_iReason = kSpeechEnded;
+            m_iReason = m_bSpeechStarted ? kSpeechEnded : kInputEndedWithoutSpeech;
         }
         while (m_detector.isAvailable())
             if (!takeDetectorFrame())
@@ -164,7 +165,14 @@ void IntTalRec::advanceRecognition() {
 int IntTalRec::endofspeech() {
     require(In(kRecognising), "TalRec: endofspeech() can only be called when recognition started");
     m_sError = "all ok";
-    return m_bSpeechEnded ? m_iReason : 0;
+    if (m_bSpeechEnded)
+        return m_iReason;
+    // The start is told once, so that a caller told of it goes on feeding.
+    if (m_bSpeechStarted && !m_bStartReported) {
+        m_bStartReported = true;
+        return kSpeechStarted;
+    }
+    return 0;
 }
 
 int IntTalRec::startofspeech() {

@@ -27,6 +27,7 @@ TEST(IntTalRecRunTest, CommandUtterancesAreRecognisedOneAfterAnother) {
         ASSERT_EQ(Thrown([&] { run = Recognise(engine, Samples(file)); }), "") << file;
         EXPECT_EQ(run.state, IntTalRec::kFinalResults) << file;
         EXPECT_EQ(run.reason, IntTalRec::kSpeechEnded) << file;
+        EXPECT_EQ(run.startsTold, 1) << file;
         EXPECT_EQ(FirstWords(run.final), Transcript(file)) << file << "\n" << ToStdString(run.final);
         // The first-pass keys are the expandable ones of the first-pass results processor.
         EXPECT_NE(ToStdString(run.firstPass).find("!ENTER [ sil ]"), std::string::npos) << file;
@@ -51,10 +52,30 @@ TEST(IntTalRecRunTest, SilenceEndedByTheInputIsATimeOutWithoutSearch) {
     CRun run;
     ASSERT_EQ(Thrown([&] { run = Recognise(engine, quiet); }), "");
     EXPECT_EQ(run.fed, quiet.size());
+    EXPECT_EQ(run.startsTold, 0);
     EXPECT_EQ(run.reason, IntTalRec::kInputEndedWithoutSpeech);
     EXPECT_EQ(ToStdString(run.firstPass), "");
     EXPECT_EQ(ToStdString(run.final), "");
     EXPECT_EQ(run.state, IntTalRec::kFinalResults);
+}
+
+TEST(IntTalRecRunTest, APhoneStringTooShortForAPhraseIsNeitherSearchedNorRescored) {
+    CModelFolder folder;
+    IntTalRec engine;
+    Initialise(engine, folder);
+    // The pause and the first sounds of the keyword.
+    std::vector<short> samples = Samples(TestRecording(0));
+    samples.resize(8000);
+    CRun run;
+    ASSERT_EQ(Thrown([&] { run = Recognise(engine, samples); }), "");
+    NArray<NString> phones;
+    engine.monophone_results().split(phones, NString(" "), 0xFFFFFFFFu);
+    ASSERT_GT(phones.size(), 0u);
+    ASSERT_LT(phones.size(), 7u) << ToStdString(engine.monophone_results());
+    EXPECT_EQ(ToStdString(run.firstPass), "");
+    EXPECT_EQ(ToStdString(run.final), "");
+    EXPECT_EQ(run.state, IntTalRec::kFinalResults);
+    EXPECT_NE(run.reason, IntTalRec::kRejected);
 }
 
 TEST(IntTalRecRunTest, ARescoringThatRemovesEveryLineRejects) {
@@ -94,7 +115,8 @@ TEST(IntTalRecRunTest, WithTheDetectorOffTheWholeInputIsTheUtterance) {
     engine.advanceRecognition();
     EXPECT_EQ(engine.startofspeech(), 1);
     EXPECT_EQ(engine.stateofspeech(), IntTalRec::kSpeechStarted);
-    EXPECT_EQ(engine.endofspeech(), 0);
+    EXPECT_EQ(engine.endofspeech(), IntTalRec::kSpeechStarted);
+    EXPECT_EQ(engine.endofspeech(), 0) << "the start is told once";
     engine.wavedata(samples.data() + 3200, static_cast<int>(samples.size()) - 3200);
     engine.advanceRecognition();
     EXPECT_EQ(engine.endofspeech(), 0) << "only the end of the input ends it";

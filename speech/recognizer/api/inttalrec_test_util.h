@@ -139,8 +139,16 @@ struct CRun {
     NString final;
     int reason = 0;
     int state = 0;
-    size_t fed = 0;  // samples or frames handed in
+    size_t fed = 0;      // samples or frames handed in
+    int startsTold = 0;  // how often endofspeech() told the start of speech
 };
+
+// Whether the utterance goes on, as endofspeech() tells: nothing yet or the start of speech.
+inline bool Listening(IntTalRec& engine, CRun& run) {
+    const int reason = engine.endofspeech();
+    run.startsTold += reason == IntTalRec::kSpeechStarted;
+    return reason == IntTalRec::kNoReason || reason == IntTalRec::kSpeechStarted;
+}
 
 // The end of the input: the first pass, then the final results.
 inline void Finish(IntTalRec& engine, CRun& run) {
@@ -154,7 +162,7 @@ inline CRun Recognise(IntTalRec& engine, std::vector<short> const& samples, size
     CRun run;
     engine.start();
     size_t at = 0;
-    while (at < samples.size() && engine.endofspeech() == 0) {
+    while (at < samples.size() && Listening(engine, run)) {
         const size_t n = std::min(chunk, samples.size() - at);
         engine.wavedata(&samples[at], static_cast<int>(n));
         at += n;
@@ -183,7 +191,7 @@ inline CRun RecogniseFrames(IntTalRec& engine, std::vector<NFrame> const& frames
     CRun run;
     engine.start();
     for (NFrame const& frame : frames) {
-        if (engine.endofspeech() != 0)
+        if (!Listening(engine, run))
             break;
         char const* bytes = reinterpret_cast<char const*>(&frame[0]);
         const int size = static_cast<int>(frame.size() * sizeof(float));
