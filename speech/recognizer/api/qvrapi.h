@@ -12,17 +12,17 @@ typedef void* QVR_Handle;
 
 // The init record; the texts are the caller's and must not be null.
 struct _QVR_InitParam {
-    int32_t nSamplingRate;       // 8000, 11050 or 16000
-    int32_t nInputType;          // 0 feature frames, 2 16-bit PCM, other values raw PCM bytes
-    int32_t nMode;               // 0 or 1; carried, not used
-    int32_t nForcedTimeOut;      // seconds; accepted, not applied
-    const char* pszLanguage;     // copied, not used
+    int32_t nSamplingRate;    // 8000, 11050 or 16000
+    int32_t nInputType;       // 0 feature frames, 2 16-bit PCM, other values raw PCM bytes
+    int32_t nMode;            // 0 or 1; carried, not used
+    int32_t nForcedTimeOut;   // seconds; accepted, not applied
+    const char* pszLanguage;  // copied, not used
     int32_t nReserved5;
-    int32_t nNBest;              // result slots; cut to 10 and written back
+    int32_t nNBest;  // result slots; cut to 10 and written back
     int32_t nReserved7;
-    const char* pszEngineName;   // exactly "MARLO"
-    const char* pszModelPath;    // model folder
-    const char* pszConfigFile;   // configuration file, relative to the folder or starting with it
+    const char* pszEngineName;  // exactly "MARLO"
+    const char* pszModelPath;   // model folder
+    const char* pszConfigFile;  // configuration file, relative to the folder or starting with it
 };
 
 // One piece of input; both lengths in bytes and equal.
@@ -135,4 +135,3 @@ const char* QVR_GetErrorString(int code);
 const char* QVR_LibraryVersion();
 void QVR_SetLanguage(int language);
 void QVR_SetBluetoothConnect(int on);
-
