@@ -117,7 +117,9 @@ TEST(IntTalRecRunTest, WithTheDetectorOffTheWholeInputIsTheUtterance) {
     EXPECT_EQ(engine.stateofspeech(), IntTalRec::kSpeechStarted);
     EXPECT_EQ(engine.endofspeech(), IntTalRec::kSpeechStarted);
     EXPECT_EQ(engine.endofspeech(), 0) << "the start is told once";
-    engine.wavedata(samples.data() + 3200, static_cast<int>(samples.size()) - 3200);
+    // The rest as the raw bytes of the file.
+    const std::string bytes = ReadFile(file);
+    engine.wavedata2(bytes.data() + 6400, static_cast<int>(bytes.size()) - 6400);
     engine.advanceRecognition();
     EXPECT_EQ(engine.endofspeech(), 0) << "only the end of the input ends it";
     CRun run;
