@@ -90,6 +90,30 @@ TEST(IntTalRecRunTest, ARescoringThatRemovesEveryLineRejects) {
     EXPECT_EQ(engine.verification(), 0);
 }
 
+TEST(IntTalRecRunTest, TheVerificationJudgesTheRescoringDecodesMarginPerFrame) {
+    const std::string file = TestRecording(1);
+    struct Case {
+        char const* minimum;  // of the margin (rescoring decode - first pass) / frames
+        bool kept;
+    } const cases[] = {{"-1.255332", true}, {"10.0", false}};
+    for (Case const& c : cases) {
+        CModelFolder folder;
+        IntTalRec engine;
+        Initialise(
+            engine, folder,
+            std::string("[rescore_results]\nconfidences = true\nverification = true\nprob_scale = 100.0\n"
+                        "min_confidence = ") +
+                c.minimum + "\n");
+        CRun run;
+        ASSERT_EQ(Thrown([&] { run = Recognise(engine, Samples(file)); }), "") << c.minimum;
+        EXPECT_NE(ToStdString(run.firstPass), "") << c.minimum;
+        EXPECT_EQ(FirstWords(run.final), c.kept ? Transcript(file) : "")
+            << c.minimum << ToStdString(run.final);
+        EXPECT_EQ(run.reason, c.kept ? IntTalRec::kSpeechEnded : IntTalRec::kRejected) << c.minimum;
+        EXPECT_EQ(engine.verification(), c.kept ? 1 : 0) << c.minimum;
+    }
+}
+
 TEST(IntTalRecRunTest, AFullFrameBufferEndsTheUtteranceAndItIsSearched) {
     CModelFolder folder;
     IntTalRec engine;
