@@ -117,14 +117,19 @@ TEST(IntTalRecRunTest, TheVerificationJudgesTheRescoringDecodesMarginPerFrame) {
 TEST(IntTalRecRunTest, AFullFrameBufferEndsTheUtteranceAndItIsSearched) {
     CModelFolder folder;
     IntTalRec engine;
-    Initialise(engine, folder, "", MainSection({{"max_frames", "80"}}));
+    Initialise(engine, folder, "", MainSection({{"max_frames", "120"}}));
     const std::vector<short> samples = Samples(TestRecording(0));
     const CRun run = Recognise(engine, samples);
-    // 80 frames are 0.8 s of a longer utterance.
-    EXPECT_LT(run.fed, samples.size() / 2);
-    EXPECT_EQ(run.reason, IntTalRec::kSpeechEnded);
+    // 120 frames are 1.2 s of a longer utterance: it ends there as speech, and its phone string
+    // goes to the search (the search or the verification may then drop a cut command).
+    EXPECT_LT(run.fed + 4000, samples.size());
+    EXPECT_EQ(run.endTold, IntTalRec::kSpeechEnded);
+    NArray<NString> phones;
+    engine.monophone_results().split(phones, NString(" "), 0xFFFFFFFFu);
+    EXPECT_GE(phones.size(), 7u) << ToStdString(engine.monophone_results());
+    EXPECT_LE(phones.size(), 24u) << ToStdString(engine.monophone_results());
     EXPECT_EQ(run.state, IntTalRec::kFinalResults);
-    EXPECT_NE(ToStdString(engine.monophone_results()), "");
+    EXPECT_TRUE(run.reason == IntTalRec::kSpeechEnded || run.reason == IntTalRec::kRejected) << run.reason;
     EXPECT_EQ(engine.done(), 0);
 }
 
