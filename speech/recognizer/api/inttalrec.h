@@ -14,6 +14,7 @@
 // per process is initialised at a time, used by one thread at a time.
 #include <cstdio>
 
+#include "base/nconfig.h"
 #include "base/nstring.h"
 #include "frontend/nfrmbuff.h"
 #include "frontend/tsacanal.h"
@@ -54,12 +55,12 @@ public:
     // text; `folder` is what "$(NROOT)" stands for and where "cfg/cnf.txt" lies. Returns 0; an
     // idle engine returns 0 at once and changes nothing.
     int initialize(char const* path, char const* folder);
-    void share(int on);                    // created only
-    void setLanguage(char const* text);    // idle only
+    void share(int on);                  // created only
+    void setLanguage(char const* text);  // idle only
     // Created only: the size reaches the rescorer at initialize(). Refused once initialised,
     // since nothing would take it up.
     void setNBest(unsigned int n);
-    void synchronize();                    // idle only; nothing further
+    void synchronize();  // idle only; nothing further
 
     void setError(NString const& text) { m_sError = text; }
     NString const& error() const { return m_sError; }
@@ -80,7 +81,7 @@ public:
     // `definition` null: a phrase; otherwise a superword of that expression.
     int addword2lexicon(char const* lexicon, char const* words, char const* definition);
     int createGrammar(char const* file);
-    int setgrammar(char const* name);   // idle only
+    int setgrammar(char const* name);  // idle only
 
     // The run.
     int start();
@@ -95,8 +96,8 @@ public:
     void advanceRecognition();
     int endofspeech();
     int startofspeech();
-    NString preresults();   // the first-pass text
-    NString results();      // the final text
+    NString preresults();  // the first-pass text
+    NString results();     // the final text
     int verification();
     int verification(char const* file, FILE* out);
 
@@ -104,10 +105,65 @@ public:
     NString getchannorm();
     int setchannorm(char const* text);
 
+    // The first-pass list of the predefined result words ("w1,w2,..."): one line per word.
+    static NString MakeResults(NString const& words);
+    // The predefined words appended to a search list, but for those a line already spells.
+    static NString AddResults(NString const& list, NString const& words);
+    // Empties a phone string of fewer than 7 or more than 24 symbols, which no phrase matches.
+    static void RejectMonophoneResults(NString& phones);
+
 private:
-    // Implementation members and helpers are the engine's own (see the .cpp files).
+    // End of input: the first pass is stopped and its phone string taken (state input ended, or
+    // final results when there is nothing to search).
+    void endWave();
+    // The front end's input is spent: the utterance ends here unless it has ended already.
+    void noteEndOfInput();
+    // One frame of the detector into the frame buffer and the first pass; false when it is full.
+    bool takeDetectorFrame();
+    // The state check of every operation: throws `refusal` unless the state is one of `allowed`,
+    // a set of In() bits.
+    static constexpr unsigned int In(int state) { return 1u << state; }
+    void require(unsigned int allowed, char const* refusal) const;
+    void StoreChannelNormalisationFactors();
+    void RetrieveChannelNormalisationFactors();
+
+    // Kept first, so that it outlives every component set up from it.
+    NConfig m_config;
     int m_iState;
     NString m_sError;
-    int m_iReason;
+    TSAcAnal m_acAnal;
+    TSSpeechDetector m_detector;
+    NRDecoder m_decoder;
+    NRSearcher m_searcher;
+    NString m_sGmlFile;
+    bool m_bRegex;
+    float m_fFirstPassScore;
+    float m_fRescoreScore;
+    // After the searcher: it borrows the searcher's grammar list.
+    NRRescorer m_rescorer;
     NString m_sPhoneString;
+    NString m_sWorking;
+    NString m_sFinal;
+    NString m_sFirstPass;
+    NString m_sPredefined;
+    NFrameBuffer m_frames;
+    bool m_bShareModels;
+    bool m_bSpeechStarted;
+    bool m_bSpeechEnded;
+    int m_iReason;
+    bool m_bSearchActive;
+    bool m_bRescoreActive;
+    bool m_bFrontEnd;
+    bool m_bRemote;
+    bool m_bPredefinedOnly;
+    bool m_bAddPredefined;
+    // The detector was configured off: the whole input is the utterance.
+    bool m_bDetectorOff;
+    unsigned int m_nMaxFrames;
+    unsigned int m_nFrameCount;
+    unsigned int m_nMinSymbols;
+    unsigned int m_nNBest;
+    NString m_sLanguage;
+    bool m_bChannelLogging;
+    NString m_sChannelFile;
 };

@@ -48,7 +48,8 @@ public:
     IDX_TYPE* Phonemes2index(const char* text, int& count);
     bool write(const char*);
     void print();
-    NGrammarArray* grammarList() const;  // the list every lattice is appended to
+    NGrammarArray* grammarList() const;                // the list every lattice is appended to
+    TSPattern* pattern() const { return m_pPattern; }  // the holder of that list, for the rescorer
     SymbolMap* symbolMap() const { return m_pSymbols; }
 
 private:
