@@ -12,17 +12,17 @@ typedef void* QVR_Handle;
 
 // The init record; the texts are the caller's and must not be null.
 struct _QVR_InitParam {
-    int32_t nSamplingRate;       // 8000, 11050 or 16000
-    int32_t nInputType;          // 0 feature frames, 2 16-bit PCM, other values raw PCM bytes
-    int32_t nMode;               // 0 or 1; carried, not used
-    int32_t nForcedTimeOut;      // seconds; accepted, not applied
-    const char* pszLanguage;     // copied, not used
+    int32_t nSamplingRate;    // 8000, 11050 or 16000
+    int32_t nInputType;       // 0 feature frames, 2 16-bit PCM, other values raw PCM bytes
+    int32_t nMode;            // 0 or 1; carried, not used
+    int32_t nForcedTimeOut;   // seconds; accepted, not applied
+    const char* pszLanguage;  // copied, not used
     int32_t nReserved5;
-    int32_t nNBest;              // result slots; cut to 10 and written back
+    int32_t nNBest;  // result slots; cut to 10 and written back
     int32_t nReserved7;
-    const char* pszEngineName;   // exactly "MARLO"
-    const char* pszModelPath;    // model folder
-    const char* pszConfigFile;   // configuration file, relative to the folder or starting with it
+    const char* pszEngineName;  // exactly "MARLO"
+    const char* pszModelPath;   // model folder
+    const char* pszConfigFile;  // configuration file, relative to the folder or starting with it
 };
 
 // One piece of input; both lengths in bytes and equal.
@@ -130,9 +130,13 @@ int QVR_GetPronunciation(QVR_Handle handle, ...);
 // The engine instance the handle drives (an IntTalRec*): its error() holds the last failure's text.
 int QVR_SetKey(QVR_Handle handle, void* engine);
 void* QVR_GetKey(QVR_Handle handle);
+// The names of the tables above; "QVR_STATUS_UNKNOWN" and "QVR_ERROR_UNKNOWN" outside them.
 const char* QVR_GetStatusString(int status);
 const char* QVR_GetErrorString(int code);
 const char* QVR_LibraryVersion();
+// Process-wide flags, read by nothing in the recogniser: run_Spanish is 1 for language 1, else 0;
+// run_BT holds the last value set.
 void QVR_SetLanguage(int language);
 void QVR_SetBluetoothConnect(int on);
-
+extern int run_Spanish;
+extern int run_BT;
