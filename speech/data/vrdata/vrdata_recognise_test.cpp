@@ -85,7 +85,8 @@ struct SRecognised {
     std::vector<SLine> lines;
 };
 
-// One vrtool recognise process over the files; its lines parsed.
+// One vrtool recognise process over the files; its lines parsed (the libraries' own messages on
+// standard output, lines without a tab, left out).
 SRecognised Recognise(const std::vector<std::string>& files, const std::vector<std::string>& options = {},
                       const std::string& config = kConfig, const std::string& folder = kSet) {
     std::vector<std::string> arguments = {"recognise", "--model-dir", folder, "--config", config};
@@ -94,6 +95,8 @@ SRecognised Recognise(const std::vector<std::string>& files, const std::vector<s
     SRecognised out{RunVrtool(arguments), {}};
     std::istringstream lines(out.run.sOutput);
     for (std::string text; std::getline(lines, text);) {
+        if (text.find('\t') == std::string::npos)
+            continue;
         SLine line;
         EXPECT_TRUE(ParseLine(text, &line)) << text;
         out.lines.push_back(line);
@@ -214,8 +217,9 @@ std::string FolderWithout(const std::string& missing, const std::string& tag) {
         names = ProgramOutput({"ls", "-A", kSet + (dir.empty() ? "" : "/" + dir)}, status);
         for (const std::string& name : SplitWords(names)) {
             const std::string entry = dir.empty() ? name : dir + "/" + name;
-            if (entry != sub && entry != missing)
+            if (entry != sub && entry != missing) {
                 EXPECT_EQ(symlink((kSet + "/" + entry).c_str(), (folder + "/" + entry).c_str()), 0) << entry;
+            }
         }
     }
     return folder;
@@ -296,10 +300,11 @@ TEST(VrdataRecognise, AMissingFileInTheModelFolderEndsWithTheEnginesMessage) {
         const std::string folder = FolderWithout(missing, "recognise_without");
         const SRecognised run = Recognise({clean.files[0]}, {}, folder + "/cfg/engine.cfg", folder);
         EXPECT_EQ(run.run.nStatus, 1) << missing;
-        EXPECT_EQ(run.run.sOutput, "") << missing;
+        EXPECT_TRUE(run.lines.empty()) << missing;
         const std::string prefix = "vrtool recognise: QVR_Initialize: QVR_ERROR_GENERAL: ";
-        EXPECT_EQ(run.run.sError.compare(0, prefix.size(), prefix), 0) << missing << ": " << run.run.sError;
-        const std::string message = run.run.sError.substr(0, run.run.sError.find('\n'));
+        const size_t at = run.run.sError.find(prefix);
+        ASSERT_NE(at, std::string::npos) << missing << ": " << run.run.sError;
+        const std::string message = run.run.sError.substr(at, run.run.sError.find('\n', at) - at);
         EXPECT_GT(message.size(), prefix.size()) << missing;
         EXPECT_EQ(message.find("all ok"), std::string::npos) << message;
         std::printf("without %s: %s\n", missing, message.c_str());
