@@ -25,6 +25,7 @@ IntTalRec::IntTalRec()
       m_bShareModels(true),
       m_bSpeechStarted(false),
       m_bSpeechEnded(false),
+      m_bStartReported(false),
       m_iReason(kNoReason),
       m_bSearchActive(false),
       m_bRescoreActive(false),
@@ -189,49 +190,55 @@ NString IntTalRec::resultsOfSpeechDetect() const {
     return m_detector.getReport();
 }
 
-int IntTalRec::loadGrammar(char const*) {
+NScoreCache const* IntTalRec::firstPassScoreCache() {
+    return m_decoder.decoder().scoreCache();
+}
+
+int IntTalRec::completed() {
     m_sError = "all ok";
     return 0;
+}
+
+SymbolNetwork* IntTalRec::activeNetwork() {
+    return m_bSearchActive ? m_searcher.network() : nullptr;
+}
+
+int IntTalRec::loadGrammar(char const*) {
+    return completed();
 }
 
 int IntTalRec::compileGrammar() {
-    m_sError = "all ok";
-    return 0;
+    return completed();
 }
 
 int IntTalRec::createLexicon(char const* name) {
-    if (m_bSearchActive)
-        m_searcher.network()->createLexicon(name);
-    m_sError = "all ok";
-    return 0;
+    if (SymbolNetwork* network = activeNetwork())
+        network->createLexicon(name);
+    return completed();
 }
 
 int IntTalRec::destroyLexicon(char const* name) {
-    if (m_bSearchActive)
-        m_searcher.network()->destroyLexicon(name);
-    m_sError = "all ok";
-    return 0;
+    if (SymbolNetwork* network = activeNetwork())
+        network->destroyLexicon(name);
+    return completed();
 }
 
 int IntTalRec::resetLexicon(char const* name) {
-    if (m_bSearchActive)
-        m_searcher.network()->resetLexicon(name);
-    m_sError = "all ok";
-    return 0;
+    if (SymbolNetwork* network = activeNetwork())
+        network->resetLexicon(name);
+    return completed();
 }
 
 int IntTalRec::syncLexicon(char const* name) {
-    if (m_bSearchActive)
-        m_searcher.network()->syncLexicon(name, nullptr);
-    m_sError = "all ok";
-    return 0;
+    if (SymbolNetwork* network = activeNetwork())
+        network->syncLexicon(name, nullptr);
+    return completed();
 }
 
 int IntTalRec::addword2lexicon(char const* lexicon, char const* words, char const* definition) {
-    if (m_bSearchActive)
-        m_searcher.network()->addWord2Lexicon(lexicon, words, definition);
-    m_sError = "all ok";
-    return 0;
+    if (SymbolNetwork* network = activeNetwork())
+        network->addWord2Lexicon(lexicon, words, definition);
+    return completed();
 }
 
 int IntTalRec::createGrammar(char const* file) {

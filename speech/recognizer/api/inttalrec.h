@@ -19,9 +19,12 @@
 #include "frontend/nfrmbuff.h"
 #include "frontend/tsacanal.h"
 #include "frontend/tssdetec.h"
+#include "models/nscache.h"
 #include "search/nrdecoder.h"
 #include "search/nrrescorer.h"
 #include "search/nrsearcher.h"
+
+class SymbolNetwork;
 
 class IntTalRec {
 public:
@@ -69,6 +72,8 @@ public:
     // The phone string of the last first pass.
     NString const& monophone_results() const { return m_sPhoneString; }
     NString resultsOfSpeechDetect() const;
+    // The first pass's mixture-score cache (null before the first start), for its counts.
+    NScoreCache const* firstPassScoreCache();
 
     // Lexicon and grammar operations between runs; each reaches the lexicon search when it is
     // active, and returns 0.
@@ -124,6 +129,12 @@ private:
     // a set of In() bits.
     static constexpr unsigned int In(int state) { return 1u << state; }
     void require(unsigned int allowed, char const* refusal) const;
+    // The check of a feeding operation; whether there is a front end to feed.
+    bool feeding(char const* method, int count);
+    // Last error "all ok", and 0.
+    int completed();
+    // The lexicon search network when the search runs, else null.
+    SymbolNetwork* activeNetwork();
     void StoreChannelNormalisationFactors();
     void RetrieveChannelNormalisationFactors();
 
@@ -150,6 +161,8 @@ private:
     bool m_bShareModels;
     bool m_bSpeechStarted;
     bool m_bSpeechEnded;
+    // endofspeech() has told the start of speech of this run.
+    bool m_bStartReported;
     int m_iReason;
     bool m_bSearchActive;
     bool m_bRescoreActive;

@@ -22,6 +22,11 @@ unsigned int CountFields(NString const& text, char const* separators) {
     return fields.size();
 }
 
+// Whether the list holds a hypothesis at all.
+bool HasLine(NString const& list) {
+    return list.strip("\n\r\t ").length() != 0;
+}
+
 NString PredefinedLine(NString const& word) {
     return NString(" !ENTER ") + word + NString(" !EXIT :: ") + word + NString("\n");
 }
@@ -115,7 +120,11 @@ NString IntTalRec::preresults() {
     m_sPhoneString = m_sWorking;
     RejectMonophoneResults(m_sWorking);
     TalRecStages::close(1);
-    if (!m_bSearchActive) {
+    // No phone string worth a phrase: nothing is searched or rescored.
+    if (m_iState == kFinalResults || m_sWorking.length() == 0) {
+        m_sWorking = m_sFinal = m_sFirstPass = "";
+        m_iState = kFinalResults;
+    } else if (!m_bSearchActive) {
         if (m_bPredefinedOnly)
             m_sWorking = MakeResults(m_sPredefined);
     } else {
@@ -123,9 +132,13 @@ NString IntTalRec::preresults() {
         if (m_bAddPredefined && m_sWorking.length() != 0)
             m_sWorking = AddResults(m_sWorking, m_sPredefined);
         m_searcher.resultsProcessor().process(m_sWorking, m_sFirstPass);
+        // The processor answers an empty list with a bare line end.
+        if (!HasLine(m_sFirstPass))
+            m_sFirstPass = "";
         TalRecStages::close(2);
     }
-    m_iState = kFirstPassResults;
+    if (m_iState != kFinalResults)
+        m_iState = kFirstPassResults;
     m_sError = "all ok";
     return m_sFirstPass;
 }
@@ -139,7 +152,7 @@ NString IntTalRec::results() {
         // The searcher's raw keys join words with " - ", which no grammar list holds: the
         // rescorer gets the processed first-pass keys, or the predefined list as it stands.
         const NString list = m_bSearchActive ? m_sFirstPass : m_sWorking;
-        if (m_bRescoreActive && list.length() != 0) {
+        if (m_bRescoreActive && HasLine(list)) {
             bool rescored = false;
             m_sWorking = m_rescorer.rescore(list, m_frames, m_nFrameCount, rescored);
             m_fRescoreScore = m_rescorer.lastScore();

@@ -8,19 +8,10 @@
 #include "base/nerror.h"
 #include "search/tsworddecoder.h"
 
-namespace {
-
-void CheckByteCount(int bytes, char const* method) {
-    if (bytes < 0)
-        Error::chuck("TalRec: %s() - negative byte count %d", method, bytes);
-}
-
-}  // namespace
-
 int IntTalRec::start() {
     require(In(kIdle), "TalRec: start() can only be called after initialize() or done()");
     TalRecStages::mark();
-    m_bSpeechStarted = m_bSpeechEnded = false;
+    m_bSpeechStarted = m_bSpeechEnded = m_bStartReported = false;
     m_sWorking = m_sFinal = m_sFirstPass = "";
     m_nFrameCount = 0;
     m_iReason = kNoReason;
@@ -58,7 +49,7 @@ int IntTalRec::done() {
         m_detector.reset();
         words.resetFrameBuffer();
         m_iReason = kNoReason;
-        m_bSpeechStarted = m_bSpeechEnded = false;
+        m_bSpeechStarted = m_bSpeechEnded = m_bStartReported = false;
         m_sWorking = m_sFinal = m_sFirstPass = "";
         m_decoder.getChannelNormalisation();
         m_decoder.setNormalChannelNormalisation();
@@ -76,42 +67,40 @@ int IntTalRec::reset() {
     return 0;
 }
 
-int IntTalRec::mfccdata(char const* data, int bytes) {
-    require(In(kRecognising), "TalRec: mfccdata() can only be called when recognition started");
-    CheckByteCount(bytes, "mfccdata");
-    if (m_bFrontEnd)
-        m_acAnal.feedFromMfcc(data, static_cast<unsigned int>(bytes));
+bool IntTalRec::feeding(char const* method, int count) {
+    if (m_iState != kRecognising)
+        Error::chuck("TalRec: %s() can only be called when recognition started", method);
+    if (count < 0)
+        Error::chuck("TalRec: %s() - negative byte count %d", method, count);
     m_sError = "all ok";
+    return m_bFrontEnd;
+}
+
+int IntTalRec::mfccdata(char const* data, int bytes) {
+    if (feeding("mfccdata", bytes))
+        m_acAnal.feedFromMfcc(data, static_cast<unsigned int>(bytes));
     return 0;
 }
 
 int IntTalRec::wavedata(short const* samples, int count) {
-    require(In(kRecognising), "TalRec: wavedata() can only be called when recognition started");
-    CheckByteCount(count, "wavedata");
-    if (m_bFrontEnd)
+    if (feeding("wavedata", count))
         m_acAnal.feedFromInt(samples, static_cast<unsigned int>(count));
-    m_sError = "all ok";
     return 0;
 }
 
 int IntTalRec::wavedata2(char const* data, int bytes) {
-    require(In(kRecognising), "TalRec: wavedata2() can only be called when recognition started");
-    CheckByteCount(bytes, "wavedata2");
-    if (m_bFrontEnd)
+    if (feeding("wavedata2", bytes))
         m_acAnal.feed(NString(data, static_cast<unsigned int>(bytes)));
-    m_sError = "all ok";
     return 0;
 }
 
 int IntTalRec::mfccdata_for_caching(char const* data, int bytes) {
-    require(In(kRecognising), "TalRec: mfccdata_for_caching() can only be called when recognition started");
-    CheckByteCount(bytes, "mfccdata_for_caching");
+    feeding("mfccdata_for_caching", bytes);
     NFrame frame;
     frame.resize(static_cast<unsigned int>(bytes) / 4);
     if (frame.size() > 0)
         std::memcpy(&frame[0], data, frame.size() * sizeof(float));
     m_decoder.decoder().calculateFrameForCaching(frame);
-    m_sError = "all ok";
     return 0;
 }
 
@@ -156,13 +145,16 @@ void IntTalRec::advanceRecognition() {
         }
         if (m_acAnal.eos())
             noteEndOfInput();
+        // A start found with the end of the input is speech the input ended in.
         if (!m_bSpeechStarted && m_detector.isSOS()) {
             m_bSpeechStarted = true;
-            m_iReason = kSpeechStarted;
+            m_iReason = m_bSpeechEnded ? kInputEndedInSpeech : kSpeechStarted;
         }
+        // The detector also ends what never started (its time-out, the end of the input): no
+        // speech then.
         if (m_detector.isEOS()) {
             m_bSpeechEnded = true;
-            m_iReason = kSpeechEnded;
+            m_iReason = m_bSpeechStarted ? kSpeechEnded : kInputEndedWithoutSpeech;
         }
         while (m_detector.isAvailable())
             if (!takeDetectorFrame())
@@ -173,7 +165,14 @@ void IntTalRec::advanceRecognition() {
 int IntTalRec::endofspeech() {
     require(In(kRecognising), "TalRec: endofspeech() can only be called when recognition started");
     m_sError = "all ok";
-    return m_bSpeechEnded ? m_iReason : 0;
+    if (m_bSpeechEnded)
+        return m_iReason;
+    // The start is told once, so that a caller told of it goes on feeding.
+    if (m_bSpeechStarted && !m_bStartReported) {
+        m_bStartReported = true;
+        return kSpeechStarted;
+    }
+    return 0;
 }
 
 int IntTalRec::startofspeech() {
