@@ -81,6 +81,22 @@ int AdvanceRecognising(IntTalRec& e, int* status) {
     }
 }
 
+// The statuses once the final results exist. Input ended by the caller's end flag without any
+// speech is a time-out, as it is while recognising, not a result without lines.
+int AdvanceFinal(IntTalRec& e, int* status) {
+    switch (e.stateofspeech()) {
+        case IntTalRec::kRejected:
+            *status = QVR_STATUS_REJECTED;
+            return QVR_OK;
+        case IntTalRec::kInputEndedWithoutSpeech:
+            *status = QVR_STATUS_RECOGNITION_TIMEOUT;
+            return QVR_WARNING_TIME_OUT;
+        default:
+            *status = QVR_STATUS_RECOGNITION_RESULT;
+            return QVR_OK;
+    }
+}
+
 }  // namespace
 
 int qvrInputMode() {
@@ -186,9 +202,7 @@ int qvrAdvance(void* engine, int* status) {
                 *status = QVR_STATUS_RECOGNITION_RESULT;
                 return QVR_OK;
             case IntTalRec::kFinalResults:
-                *status = e.stateofspeech() == IntTalRec::kRejected ? QVR_STATUS_REJECTED
-                                                                    : QVR_STATUS_RECOGNITION_RESULT;
-                return QVR_OK;
+                return AdvanceFinal(e, status);
             case IntTalRec::kClosing:
                 *status = QVR_STATUS_STOPPED;
                 return QVR_OK;
