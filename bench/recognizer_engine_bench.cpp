@@ -30,6 +30,7 @@
 #include "base/nconfig.h"
 #include "base/nfile_test_util.h"
 #include "base/nstring_std.h"
+#include "bench_percentile.h"
 #include "frontend/tsacanal.h"
 #include "tools/vrtool_audio.h"
 #include "tools/vrtool_recognition.h"
@@ -141,7 +142,8 @@ bool Rejected(const SVrtoolRecognised& run) {
 // The figures of one pass of the engine over utterances.
 struct SPass {
     double loadSeconds = 0.0, cpuSeconds = 0.0, audioSeconds = 0.0, residentMb = 0.0;
-    unsigned int speedFactor = 0xFFFFFFFFu, longestAdvanceMs = 0, analyses = 0;
+    std::vector<double> speedFactors;
+    unsigned int longestAdvanceMs = 0;
     std::string stageLine, error;
     std::vector<SVrtoolRecognised> runs;
 };
@@ -181,8 +183,7 @@ SPass RunEngine(const std::vector<SUtterance>& utterances, bool features) {
         _QVR_Analysis analysis{};
         if (QVR_GetAnalysis(handle, &analysis) != 0)
             return;
-        ++pass.analyses;
-        pass.speedFactor = std::min(pass.speedFactor, analysis.nWord[8]);
+        pass.speedFactors.push_back(analysis.nWord[8]);
         pass.longestAdvanceMs = std::max(pass.longestAdvanceMs, analysis.nWord[9]);
     };
     const double runs = CpuSeconds();
@@ -200,7 +201,9 @@ void Report(benchmark::State& state, const SPass& pass) {
     state.counters["audio_s"] = pass.audioSeconds;
     state.counters["load_s"] = pass.loadSeconds;
     state.counters["rtf"] = pass.audioSeconds > 0 ? pass.cpuSeconds / pass.audioSeconds : 0.0;
-    state.counters["analysis_speed_factor_min"] = pass.analyses > 0 ? pass.speedFactor : 0;
+    std::vector<double> factors = pass.speedFactors;
+    state.counters["analysis_speed_factor_min"] = BENCH_Percentile(&factors, 0.0);
+    state.counters["analysis_speed_factor_median"] = BENCH_Percentile(&factors, 0.5);
     state.counters["longest_advance_ms"] = pass.longestAdvanceMs;
     state.counters["rss_after_init_MB"] = pass.residentMb;
     state.counters["peak_rss_MB"] = PeakMb();
