@@ -21,6 +21,14 @@ namespace {
 constexpr long kFrameShift = 160;
 constexpr long kFirstCentre = 200;
 
+// The first frame whose centre is at or after the sample.
+int32_t FrameAt(long sample) {
+    const long from = sample - kFirstCentre;
+    return from <= 0 ? 0 : static_cast<int32_t>((from + kFrameShift - 1) / kFrameShift);
+}
+
+}  // namespace
+
 std::vector<std::string> Fields(const std::string& line, char separator) {
     std::vector<std::string> fields;
     std::string field;
@@ -29,14 +37,6 @@ std::vector<std::string> Fields(const std::string& line, char separator) {
         fields.push_back(field);
     return fields;
 }
-
-// The first frame whose centre is at or after the sample.
-int32_t FrameAt(long sample) {
-    const long from = sample - kFirstCentre;
-    return from <= 0 ? 0 : static_cast<int32_t>((from + kFrameShift - 1) / kFrameShift);
-}
-
-}  // namespace
 
 bool ReadText(const std::string& path, std::string* text, std::string* error) {
     std::ifstream in(path, std::ios::binary);

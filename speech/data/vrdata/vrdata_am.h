@@ -23,6 +23,9 @@ struct AlignedUtterance {
 
 bool ReadText(const std::string& path, std::string* text, std::string* error);
 
+// The fields of a line between separators, empty ones included.
+std::vector<std::string> Fields(const std::string& line, char separator);
+
 // The frames of a raw audio file (16-bit little-endian, 16 kHz) through the analysis.
 bool Analyse(TSAcAnal& analysis, const std::string& raw, std::vector<float>* frames, std::string* error);
 

@@ -19,6 +19,7 @@
 #include "vrdata_am.h"
 #include "vrdata_decode_sections.h"
 #include "vrdata_detector.h"
+#include "vrdata_engine_sections.h"
 #include "vrdata_labels.h"
 #include "vrdata_lex.h"
 #include "vrdata_lexdb.h"
@@ -191,6 +192,18 @@ std::string ListLine(const std::string& name, const PlannedUtterance& u) {
            (u.noise == NoiseKind::None ? std::string("-") : std::to_string(u.snr)) + "\t" + u.text + "\n";
 }
 
+// OUT/phrases.txt: each command's words joined, a line each.
+bool PhrasesText(std::string* phrases, std::string* error) {
+    phrases->clear();
+    for (const auto& phrase : CommandPhrases()) {
+        std::string line;
+        if (!ToEucKr(Joined(phrase, ""), &line, error))
+            return false;
+        *phrases += line + "\n";
+    }
+    return true;
+}
+
 bool WriteVocabularyAndPhrases(const std::string& out, const CVocabulary& vocabulary, std::string* error) {
     std::vector<std::pair<std::string, std::string>> entries;
     for (const VocabularyWord& entry : vocabulary.words()) {
@@ -204,13 +217,8 @@ bool WriteVocabularyAndPhrases(const std::string& out, const CVocabulary& vocabu
     for (const auto& entry : entries)
         text += entry.first + "\t" + entry.second + "\n";
     std::string phrases;
-    for (const auto& phrase : CommandPhrases()) {
-        std::string line;
-        if (!ToEucKr(Joined(phrase, ""), &line, error))
-            return false;
-        phrases += line + "\n";
-    }
-    return WriteFile(out + "/vocab.txt", text, error) && WriteFile(out + "/phrases.txt", phrases, error);
+    return PhrasesText(&phrases, error) && WriteFile(out + "/vocab.txt", text, error) &&
+           WriteFile(out + "/phrases.txt", phrases, error);
 }
 
 }  // namespace
@@ -255,21 +263,58 @@ bool WriteCorpus(const std::string& out, uint64_t seed, const CorpusSources& sou
     return true;
 }
 
-bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error) {
+namespace {
+
+// The lexicon and the templates are the robot's commands over the committed vocabulary.
+bool HoldsTheCommands(const std::string& corpus, std::string* error) {
+    std::string phrases, expected;
+    if (!ReadText(corpus + "/phrases.txt", &phrases, error) || !PhrasesText(&expected, error))
+        return false;
+    if (phrases == expected)
+        return true;
+    *error = corpus + "/phrases.txt: the phrases are not the robot's commands, which the lexicon holds";
+    return false;
+}
+
+// The set's own corpus, aligned exactly and analysed by the project's front end, trains within its
+// words' alignments; any other through vrdata train's trainer, which aligns where labels are
+// missing and takes the frames of a feature command.
+bool WriteModels(const std::string& corpus, const std::string& out, const SFolderOptions& options,
+                 std::vector<double>* mean, std::string* error) {
+    return corpus == out && options.features.empty() && options.framesPerSecond == kFramesPerSecond
+               ? WriteAcousticModels(out, mean, error)
+               : TrainCorpusModels(corpus, out, options.features, mean, error);
+}
+
+}  // namespace
+
+bool WriteModelFolder(const std::string& corpus, const std::string& out, const SFolderOptions& options,
+                      const CorpusSources& sources, std::string* error) {
+    if (options.framesPerSecond <= 0) {
+        *error = "the frame rate must be a positive number of frames a second";
+        return false;
+    }
     std::string grammars;
     std::vector<double> mean;
-    return WriteCorpus(out, seed, sources, error) && WriteTtsSet(out, seed, sources, error) &&
-           MakeFolder(out + "/cfg", error) && WriteFile(out + "/cfg/fe.cfg", FrontEndOptions(), error) &&
+    const std::string features = options.features.empty() ? "" : out + "/features";
+    return HoldsTheCommands(corpus, error) && MakeFolder(out, error) && MakeFolder(out + "/cfg", error) &&
+           WriteFile(out + "/cfg/fe.cfg", FrontEndOptions(options.framesPerSecond), error) &&
            WriteFile(out + "/cfg/sd.cfg", DetectorOptions(), error) && WriteLexicon(out, sources, error) &&
            MakeFolder(out + "/g2p", error) && MakeFolder(out + "/g2p/EN", error) &&
-           WriteEnglishG2p(out + "/g2p/EN", error) && WriteAcousticModels(out, &mean, error) &&
+           WriteEnglishG2p(out + "/g2p/EN", error) && WriteModels(corpus, out, options, &mean, error) &&
            GrammarSections(out, &grammars, error) &&
            WriteFile(out + "/cfg/engine.cfg",
-                     DetectorSections() + "\n" + AcousticModelSection() + "\n" + grammars + "\n" +
-                         SearchSections() + DecodeSections(mean) + RescoreSections(),
+                     MainSection() + DetectorSections() + "\n" + AcousticModelSection() + "\n" + grammars +
+                         "\n" + SearchSections() + DecodeSections(mean) + RescoreSections(),
                      error) &&
            WritePrecompiledGrammars(out, error) && WriteLexiconDatabase(out, error) &&
-           WritePhoneMap(out, out + "/lex/phones.map", error) && WriteRescoreFiles(out, error);
+           WritePhoneMap(out, corpus, features, out + "/lex/phones.map", error) &&
+           WriteRescoreFiles(out, error) && WriteChannelFile(out, error);
+}
+
+bool WriteSet(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error) {
+    return WriteCorpus(out, seed, sources, error) && WriteTtsSet(out, seed, sources, error) &&
+           WriteModelFolder(out, out, SFolderOptions(), sources, error);
 }
 
 }  // namespace OSAC

@@ -29,6 +29,19 @@ std::string Joined(const std::vector<std::string>& words, const char* joint);
 // The recogniser's files keep their words in EUC-KR; false with `error` for a text without that form.
 bool ToEucKr(const std::string& utf8, std::string* euckr, std::string* error);
 
+struct SFolderOptions {
+    std::string features;       // the feature command of vrdata train; empty: the project's front end
+    int framesPerSecond = 100;  // of the front end, and of the feature command's frames
+};
+
+// The complete model folder OUT from the corpus CORPUS (the set's layout: vocab.txt, phrases.txt
+// and audio/train/, .lab alignments where present): OUT/cfg/ (fe.cfg and sd.cfg for the frame
+// rate, engine.cfg with every section the engine reads, cnf.txt), OUT/am/, OUT/lex/ and
+// OUT/g2p/EN/. The corpus says the robot's commands. False with `error` for a corpus refused or a
+// file not written.
+bool WriteModelFolder(const std::string& corpus, const std::string& out, const SFolderOptions& options,
+                      const CorpusSources& sources, std::string* error);
+
 // The corpus and everything beside it: OUT/audio/tts/, the set spoken by the robot's own engine,
 // OUT/cfg/fe.cfg, the front end's configuration, the
 // speech detector's OUT/cfg/sd.cfg with the engine configuration OUT/cfg/engine.cfg, OUT/lex/,

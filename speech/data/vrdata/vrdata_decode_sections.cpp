@@ -4,22 +4,28 @@
 
 namespace OSAC {
 
+void CFrameMean::add(const std::vector<float>& frames, size_t dimension) {
+    if (dimension == 0)
+        return;
+    m_sums.resize(dimension, 0.0);
+    for (size_t at = 0; at + dimension <= frames.size() && m_sums.size() == dimension;
+         at += dimension, m_frames += 1.0)
+        for (size_t d = 0; d < dimension; ++d)
+            m_sums[d] += frames[at + d];
+}
+
+std::vector<double> CFrameMean::mean() const {
+    std::vector<double> mean = m_sums;
+    for (double& sum : mean)
+        sum = m_frames > 0.0 ? sum / m_frames : 0.0;
+    return mean;
+}
+
 std::vector<double> FeatureMean(const std::vector<AlignedUtterance>& utterances) {
-    std::vector<double> sums;
-    double frames = 0.0;
-    for (const AlignedUtterance& u : utterances) {
-        const size_t dimension = static_cast<size_t>(u.dimension);
-        if (dimension == 0)
-            continue;
-        sums.resize(dimension, 0.0);
-        for (size_t at = 0; at + dimension <= u.frames.frames.size() && sums.size() == dimension;
-             at += dimension, frames += 1.0)
-            for (size_t d = 0; d < dimension; ++d)
-                sums[d] += u.frames.frames[at + d];
-    }
-    for (double& sum : sums)
-        sum = frames > 0.0 ? sum / frames : 0.0;
-    return sums;
+    CFrameMean mean;
+    for (const AlignedUtterance& u : utterances)
+        mean.add(u.frames.frames, static_cast<size_t>(u.dimension));
+    return mean.mean();
 }
 
 namespace {
@@ -38,7 +44,8 @@ std::string MeanText(const std::vector<double>& mean) {
 // the reversed pass keeps it. The channel estimate runs over the 13 static coefficients (c1-c12
 // and c0) from the training frames' mean with the weight of 1 s of speech, forgetting slowly; it
 // is estimated and reported, not subtracted, so that the first pass adds no second decode of the
-// utterance's start.
+// utterance's start. The engine keeps no channel file of its own unless a copy of the folder turns
+// "prior_mean_logging" on: the folder stays as written.
 std::string Section(const std::string& name, const std::string& grammar, const std::string& prepass,
                     const std::string& mean) {
     return "[" + name + "]\ngrammar = " + grammar +
@@ -48,7 +55,7 @@ std::string Section(const std::string& name, const std::string& grammar, const s
            "\npostmin = false\nrevprune = 400.0\ncombprune = 400.0\nlatprune = 100.0\nprior_mean = " + mean +
            "\nprior_weight = 100.0\ncount_decay = 0.995\nstatic_start = 0\nstatic_num = 13\n"
            "first_pass_frames = 0\ninitial_first_pass_frames = 0\nupdate_in_second_pass = true\n"
-           "update_from_start_again = false\nrecnorm = false\n\n";
+           "update_from_start_again = false\nrecnorm = false\nprior_mean_logging = false\n\n";
 }
 
 }  // namespace

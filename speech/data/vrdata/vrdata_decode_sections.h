@@ -10,6 +10,18 @@
 
 namespace OSAC {
 
+// The mean of every frame added, one value per coefficient.
+class CFrameMean {
+public:
+    // `frames` holds whole frames of `dimension` values one after another.
+    void add(const std::vector<float>& frames, size_t dimension);
+    std::vector<double> mean() const;
+
+private:
+    std::vector<double> m_sums;
+    double m_frames = 0.0;
+};
+
 // The mean of every frame of the utterances, one value per coefficient.
 std::vector<double> FeatureMean(const std::vector<AlignedUtterance>& utterances);
 

@@ -8,8 +8,14 @@ std::string DetectorOptions() {
     // 10 dB speech lifts c0 only a few units above the noise: lower boundaries of the slicer's
     // levels and of the tracker's threshold find it there (96 % of the training utterances
     // within tolerance, against 74 % with the defaults) and keep every clean and room-noise one.
+    // The end of speech comes after 0.5 s of pause, not the default 1.5 s: the shortest that ends
+    // none of the 432 training commands inside it, at the pause between the keyword and the
+    // command (up to 0.29 s in the labels; 0.45 s ended 7 there, 0.4 s 11). The recordings keep
+    // only 0.15 to 0.35 s of silence after the speech, so in them the end of the input mostly
+    // comes first.
     return "# Speech detector options; the others keep their defaults.\n"
            "LABEL_MINSPEECH = 0.3\n"
+           "LABEL_MAXPAUSE = 0.5\n"
            "TRACK_SWITCHOFFSET = 2\n"
            "SLICE_OFFSET1 = 3\n"
            "SLICE_OFFSET2 = 5\n";

@@ -120,7 +120,7 @@ std::string DictionarySection(const std::string& name, const std::string& dict) 
 }
 
 // The grammar's own weights and no lattices; a word penalty only where the grammar lets words
-// repeat freely. The grammar line takes ":" as its separator: the reader splits at the first ":",
+// (or phones) repeat freely. The grammar line takes ":" as its separator: the reader splits at the first ":",
 // which the grammar's prefix carries.
 std::string GrammarSection(const std::string& name, const std::string& dictionary, const std::string& grammar,
                            const std::string& wordPenalty = "0.0") {
@@ -133,6 +133,13 @@ std::string GrammarSection(const std::string& name, const std::string& dictionar
 // training voices: without it short words are inserted through the pauses; much beyond it words
 // are dropped.
 const char* const kFreeLoopWordPenalty = "-140.0";
+
+// The phone loop's penalty per phone, chosen on audio/train through the engine (vrdata_margins):
+// the engine searches only phone strings of 7 to 24 symbols, pauses included, and without a
+// penalty 29 of the 432 training commands ran longer (the longest commands with a pause at each
+// end and one or two within); -5 left 17, -10 15, -20 2, and -30 and -45 no fewer, so -20, which
+// brought 429 of the 432 commands out right against 403 without.
+const char* const kPhoneLoopWordPenalty = "-20.0";
 
 }  // namespace
 
@@ -147,7 +154,7 @@ bool GrammarSections(const std::string& out, std::string* sections, std::string*
         DictionarySection("dict_phones", "phones.dict") + "\n" +
         GrammarSection("grammar_commands", "dict_words", "REGEX: " + PausedCommands(commands)) + "\n" +
         GrammarSection("grammar_words", "dict_words", "REGEX: " + PausedLoop(loop), kFreeLoopWordPenalty) +
-        "\n" + GrammarSection("grammar_phones", "dict_phones", "REGEX: " + phones);
+        "\n" + GrammarSection("grammar_phones", "dict_phones", "REGEX: " + phones, kPhoneLoopWordPenalty);
     return true;
 }
 

@@ -230,7 +230,7 @@ TEST_F(LexiconTest, GrammarSectionsNameTheModelsDictionariesAndGrammars) {
         {"grammar_commands", "dict_words", commands, 0.0f},
         {"grammar_words", "dict_words",
          "REGEX: [ sil ] ( " + loop.substr(0, loop.rfind(')') + 1) + " [ sil ] ) *", -140.0f},
-        {"grammar_phones", "dict_phones", "REGEX: " + phones.substr(0, phones.size() - 1), 0.0f},
+        {"grammar_phones", "dict_phones", "REGEX: " + phones.substr(0, phones.size() - 1), -20.0f},
     };
     for (const auto& c : cases) {
         NConfigSection const& section = config.section(NString(c.section));

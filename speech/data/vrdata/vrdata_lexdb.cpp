@@ -5,6 +5,7 @@
 
 #include "vrdata_corpus.h"
 #include "vrdata_korean.h"
+#include "vrdata_phone_map.h"
 #include "vrdata_plan.h"
 #include "vrdata_word_errors.h"
 
@@ -108,7 +109,9 @@ bool TemplateLines(Phrases* lines, std::string* error) {
     return true;
 }
 
-// "word TAB phones" for every command word but those left to the converter, in byte order.
+// "word TAB phones" for every command word but those left to the converter, in byte order, after
+// the pause: the first pass's keys give the rescorer an optional pause between the words, and the
+// rescorer expands every key word through this dictionary's lattices.
 bool DictionaryLines(std::string* text, std::string* error) {
     std::set<std::string> words;
     for (const auto& phrase : CommandPhrases())
@@ -121,7 +124,7 @@ bool DictionaryLines(std::string* text, std::string* error) {
                 words.insert(euckr);
             }
     CKoreanConverter converter;
-    text->clear();
+    *text = std::string(kPause) + "\t" + kPause + "\n";
     for (const std::string& word : words) {
         std::string phones;
         if (!converter.pronounce(word, &phones, error))

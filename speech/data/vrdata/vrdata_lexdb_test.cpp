@@ -156,7 +156,7 @@ TEST(VrdataPhoneMap, CountsBecomeColumnsOfLogProbabilitiesWithAFloor) {
         EXPECT_NEAR(map.GetZeroCountPr(Index(f)), -std::log(counts[f] / 0.9), 1e-4) << f;
 }
 
-TEST(VrdataLexiconDatabase, DictionaryHoldsTheCommandWordsButThoseLeftToTheConverter) {
+TEST(VrdataLexiconDatabase, DictionaryHoldsThePauseAndTheCommandWordsButThoseLeftToTheConverter) {
     // 여기 (only in a superword) and 시작 (a template word) come from the loader's converter.
     EXPECT_EQ(WordsLeftToTheConverter(), (std::vector<std::string>{"여기", "시작"}));
     std::map<std::string, std::string> vocabulary;
@@ -171,6 +171,9 @@ TEST(VrdataLexiconDatabase, DictionaryHoldsTheCommandWordsButThoseLeftToTheConve
         for (const std::string& word : phrase)
             if (word != "여기" && word != "시작")
                 expected.insert(EucKr(word));
+    // The pause, which the rescorer expands between the first pass's words, stands for itself.
+    expected.insert(kPause);
+    vocabulary[kPause] = kPause;
     std::set<std::string> words;
     for (const std::string& line : Lines(ReadBytes(kSet + "/lex/commands.dic"))) {
         const size_t tab = line.find('\t');
@@ -346,7 +349,7 @@ TEST(VrdataLexiconDatabase, TheFilesComeOutTheSameAgain) {
     ASSERT_TRUE(WriteLexiconDatabase(again, &error)) << error;
     for (const char* name : {"commands.dic", "commands.tpl", "commands.wprn", "commands.xml"})
         EXPECT_EQ(ReadBytes(again + "/lex/" + name), ReadBytes(kSet + "/lex/" + name)) << name;
-    ASSERT_TRUE(WritePhoneMap(kSet, again + "/lex/phones.map", &error)) << error;
+    ASSERT_TRUE(WritePhoneMap(kSet, kSet, "", again + "/lex/phones.map", &error)) << error;
     EXPECT_EQ(ReadBytes(again + "/lex/phones.map"), ReadBytes(kSet + "/lex/phones.map"));
     RunProgram({"rm", "-rf", again});
 }

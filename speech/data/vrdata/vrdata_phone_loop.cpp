@@ -4,6 +4,7 @@
 
 #include "base/nconfig.h"
 #include "base/nstring_std.h"
+#include "frontend/nfrmbuff.h"
 #include "frontend/tsacanal.h"
 #include "search/nrdecoder.h"
 #include "search/tsworddecoder.h"
@@ -28,6 +29,10 @@ bool ListedNames(const std::string& dir, size_t stride, std::vector<std::string>
     return true;
 }
 
+bool IsFeatureFile(const std::string& file) {
+    return file.size() > 4 && file.compare(file.size() - 4, 4, ".htk") == 0;
+}
+
 }  // namespace
 
 bool DecodePhoneLoopFiles(const std::string& out, const std::vector<std::string>& files,
@@ -45,20 +50,29 @@ bool DecodePhoneLoopFiles(const std::string& out, const std::vector<std::string>
                       static_cast<unsigned int>(acanal.iOpt(NString("sample_rate"))), "S16_LE", false);
         words.setFramePeriod100nsUnits(static_cast<unsigned int>(1.0e7f / analysis.get_framerate() + 0.5f));
         for (const std::string& file : files) {
-            std::vector<int16_t> samples;
-            if (!ReadSamples(file, &samples)) {
-                *error = "cannot read the samples of " + file;
-                return false;
-            }
             words.resetFrameBuffer();
             words.start();
-            analysis.reset();
-            analysis.feedFromInt(samples.data(), static_cast<unsigned int>(samples.size()));
-            analysis.endfeed();
-            while (analysis.framesAvailable()) {
-                words.pushFrame(analysis.getframe());
+            const auto step = [&](const NFrame& frame) {
+                words.pushFrame(frame);
                 while (words.stepFrame()) {
                 }
+            };
+            if (IsFeatureFile(file)) {
+                NFrameBuffer frames;
+                frames.loadHTK(file.c_str());
+                for (unsigned int f = 0; f < frames.size(); ++f)
+                    step(frames[f]);
+            } else {
+                std::vector<int16_t> samples;
+                if (!ReadSamples(file, &samples)) {
+                    *error = "cannot read the samples of " + file;
+                    return false;
+                }
+                analysis.reset();
+                analysis.feedFromInt(samples.data(), static_cast<unsigned int>(samples.size()));
+                analysis.endfeed();
+                while (analysis.framesAvailable())
+                    step(analysis.getframe());
             }
             const float score = words.stop();
             if (stopped)
@@ -78,13 +92,18 @@ bool DecodePhoneLoopFiles(const std::string& out, const std::vector<std::string>
 bool DecodePhoneLoop(const std::string& out, const std::string& folder, size_t stride,
                      std::vector<SRecognisedPhones>* decoded, std::string* error,
                      const FirstPassStopped& stopped) {
-    const std::string dir = out + "/audio/" + folder + "/";
+    return DecodePhoneLoopFolder(out, out + "/audio/" + folder + "/", "", stride, decoded, error, stopped);
+}
+
+bool DecodePhoneLoopFolder(const std::string& out, const std::string& dir, const std::string& features,
+                           size_t stride, std::vector<SRecognisedPhones>* decoded, std::string* error,
+                           const FirstPassStopped& stopped) {
     std::vector<std::string> names;
     if (!ListedNames(dir, stride == 0 ? 1 : stride, &names, error))
         return false;
     std::vector<std::string> files;
     for (const std::string& name : names)
-        files.push_back(dir + name + ".raw");
+        files.push_back(features.empty() ? dir + name + ".raw" : features + "/" + name + ".htk");
     const size_t first = decoded->size();
     if (!DecodePhoneLoopFiles(out, files, decoded, error, stopped))
         return false;

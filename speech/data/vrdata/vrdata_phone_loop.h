@@ -19,8 +19,8 @@ struct SRecognisedPhones {
 // decoder's data buffer holds the frames the search read, as the engine keeps them.
 using FirstPassStopped = std::function<void(const TSWordDecoder& decoder, float score)>;
 
-// The first pass over audio files of any place (16 kHz mono 16-bit little-endian), in order;
-// each result is named by its file's path.
+// The first pass over audio files of any place (16 kHz mono 16-bit little-endian) or feature files
+// (".htk", frames of the folder's front end), in order; each result is named by its file's path.
 bool DecodePhoneLoopFiles(const std::string& out, const std::vector<std::string>& files,
                           std::vector<SRecognisedPhones>* decoded, std::string* error,
                           const FirstPassStopped& stopped = FirstPassStopped());
@@ -31,5 +31,11 @@ bool DecodePhoneLoopFiles(const std::string& out, const std::vector<std::string>
 bool DecodePhoneLoop(const std::string& out, const std::string& folder, size_t stride,
                      std::vector<SRecognisedPhones>* decoded, std::string* error,
                      const FirstPassStopped& stopped = FirstPassStopped());
+
+// The same with the models of OUT over the utterances listed in DIR/list.txt of another corpus:
+// DIR/NAME.raw, or FEATURES/NAME.htk when `features` names a folder.
+bool DecodePhoneLoopFolder(const std::string& out, const std::string& dir, const std::string& features,
+                           size_t stride, std::vector<SRecognisedPhones>* decoded, std::string* error,
+                           const FirstPassStopped& stopped = FirstPassStopped());
 
 }  // namespace OSAC

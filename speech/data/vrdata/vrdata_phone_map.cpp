@@ -168,11 +168,12 @@ std::string CPhoneConfusions::text() const {
     return text + "# The total count.\n" + last + "\n";
 }
 
-bool WritePhoneMap(const std::string& set, const std::string& path, std::string* error) {
+bool WritePhoneMap(const std::string& out, const std::string& corpus, const std::string& features,
+                   const std::string& path, std::string* error) {
     std::vector<std::string> phones;
     std::vector<SRecognisedPhones> decoded;
-    if (!ReadPhoneList(set + "/lex/phones.lst", &phones, error) ||
-        !DecodePhoneLoop(set, "train", kUtteranceStride, &decoded, error))
+    if (!ReadPhoneList(out + "/lex/phones.lst", &phones, error) ||
+        !DecodePhoneLoopFolder(out, corpus + "/audio/train/", features, kUtteranceStride, &decoded, error))
         return false;
     std::vector<std::string> reference = phones;
     reference.push_back(kPhraseStart);
@@ -181,7 +182,7 @@ bool WritePhoneMap(const std::string& set, const std::string& path, std::string*
     CKoreanConverter converter;
     for (const SRecognisedPhones& utterance : decoded) {
         std::string transcript;
-        if (!ReadText(set + "/audio/train/" + utterance.name + ".txt", &transcript, error))
+        if (!ReadText(corpus + "/audio/train/" + utterance.name + ".txt", &transcript, error))
             return false;
         std::vector<std::string> words;
         for (const std::string& word : SplitWords(transcript)) {

@@ -137,8 +137,13 @@ const char kDecoderSettings[] =
 // lift the matched entries above the first pass's best so that the list stays best first for the
 // verification processor's pruning. The superword is loaded from its precompiled file (its key
 // written "name: value", since the value holds a colon).
-// The verification processor hands the rescored list on as words, duplicates dropped; rejecting
-// out-of-grammar speech is left to the verification that reads the rescorer's score margin.
+// The verification processor hands the rescored list on whole ("key :: words", as the function
+// interface reads each final line), duplicates dropped, and prunes nothing: its verification would read (list
+// score - first-pass score) / frames, and the list's scores are the lexicon search's, so that value is the
+// first pass's score per frame less a little. On audio/train (vrdata_margins) it spanned 51.1 to 67.7 for the
+// commands, 41.6 to 76.2 for the sentences without the keyword and 55.5 to 63.5 for the keyword followed by
+// words of no command: no threshold there tells them apart. Out-of-grammar speech is rejected by the lexicon
+// search's score instead (vrdata_search_sections.cpp).
 std::string RescoreSections() {
     const std::string gml = kRescoreGmlSection, symmap = kRescoreSymmapSection,
                       results = kRescoreResultsSection;
@@ -152,7 +157,7 @@ std::string RescoreSections() {
            "]\ndiskgml = true\ndgmlcachesize = " + std::to_string(kDiskGmlCache) + "\ngml_file = $(NROOT)/" +
            kDiskGml + "\n\n[" + symmap + "]\nsymmap_file = $(NROOT)/" + kSymbolMapFile + "\n\n[" + results +
            "]\nconfidences = false\nmin_confidence = 0.0\ntop_only_conf = 1.0\nrelative_conf = -2.0\n"
-           "logprob_scale = 1.0\nprob_scale = 100.0\nremove_duplicates = true\nselect = user\nfilters =\n"
+           "logprob_scale = 1.0\nprob_scale = 100.0\nremove_duplicates = true\nselect = full\nfilters =\n"
            "verification = false\n\n";
 }
 

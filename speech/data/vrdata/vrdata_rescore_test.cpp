@@ -108,15 +108,15 @@ TEST(VrdataRescore, TheRescoreSectionNamesItsModelsListMapAndVerificationProcess
     EXPECT_EQ(ToStdString(config.section(NString(kRescoreSymmapSection)).sOpt(NString("symmap_file"))),
               SetFile(kSymbolMapFile));
 
-    // The verification processor loads and hands the rescored list on as words.
+    // The verification processor loads and hands the rescored lines on whole, once each.
     const NConfigSection& results = config.section(NString(kRescoreResultsSection));
-    EXPECT_EQ(ToStdString(results.sOpt(NString("select"))), "user");
+    EXPECT_EQ(ToStdString(results.sOpt(NString("select"))), "full");
     EXPECT_FALSE(results.bOpt(NString("verification")));
     NRResultsProcessor processor;
     ASSERT_NO_THROW(processor.initialize(config, NString(kRescoreResultsSection)));
     NString out;
     processor.process(NString("!ENTER a b !EXIT :: a b [2.00]\n!ENTER a b !EXIT :: a b [1.00]\n"), out);
-    EXPECT_EQ(ToStdString(out), "a b [2.00]\n");
+    EXPECT_EQ(ToStdString(out), "!ENTER a b !EXIT :: a b [2.00]\n");
 }
 
 // The normal, disk and fast forms of lex/words.gml: vrtool dumps them alike and finds every word
@@ -388,11 +388,11 @@ TEST(VrdataRescore, TheToolRescoresEachListOverItsUtterancesFrames) {
               spokenLine + score + "\n" + three.substr(0, three.find(ToStdString(given[2].fullText()))))
         << blocks[0].list;
     EXPECT_EQ(FirstPhrase(blocks[2].list), command.phrase) << blocks[2].list;
-    // Alone, it comes back raised by the top boost; the verification text is its words.
+    // Alone, it comes back raised by the top boost; the verification text is its whole line.
     std::snprintf(score, sizeof score, " [%.3f]", -5.0f + section.fOpt(NString("top_boost")));
     EXPECT_EQ(blocks[1].list, spokenLine + score + "\n");
     std::snprintf(score, sizeof score, " [%.2f]", -5.0f + section.fOpt(NString("top_boost")));
-    EXPECT_EQ(blocks[1].verified, ToStdString(given[2].words()) + score + "\n");
+    EXPECT_EQ(blocks[1].verified, spokenLine + score + "\n");
 
     const ToolRun refused =
         Rescore({{alone, raw}, {"!ENTER [ sil ] nosuchword [ sil ] !EXIT :: nosuchword [-1.00]\n", raw}},

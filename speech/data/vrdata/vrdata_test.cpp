@@ -713,7 +713,7 @@ double Share(const std::string& what, const std::vector<Detected>& detected) {
 TEST(VrdataSet, DetectorSettingsAreWrittenForTheEngine) {
     EXPECT_EQ(ReadBytes(kSet + "/cfg/sd.cfg"),
               "# Speech detector options; the others keep their defaults.\nLABEL_MINSPEECH = 0.3\n"
-              "TRACK_SWITCHOFFSET = 2\nSLICE_OFFSET1 = 3\nSLICE_OFFSET2 = 5\n");
+              "LABEL_MAXPAUSE = 0.5\nTRACK_SWITCHOFFSET = 2\nSLICE_OFFSET1 = 3\nSLICE_OFFSET2 = 5\n");
     const std::string engine = ReadBytes(kSet + "/cfg/engine.cfg");
     for (const char* line :
          {"[acanal]\n", "acanal_file = $(NROOT)/cfg/fe.cfg\n", "sample_rate = 16000\n", "[detector]\n",

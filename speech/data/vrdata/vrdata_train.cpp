@@ -16,6 +16,7 @@
 #include "vrdata_am.h"
 #include "vrdata_boundaries.h"
 #include "vrdata_corpus.h"
+#include "vrdata_decode_sections.h"
 #include "vrdata_realign.h"
 
 namespace OSAC {
@@ -98,10 +99,15 @@ void Realign(std::vector<CorpusUtterance>& utterances, const SPhoneStateModels& 
 
 }  // namespace
 
-std::string FrontEndOptions() {
-    // A 25 ms window every 10 ms, written out whole: the front end's own defaults differ.
+std::string FrontEndOptions(int framesPerSecond) {
+    // A 25 ms window at every frame (10 ms apart at 100 frames a second), written out whole: the
+    // front end's own defaults differ.
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f", 1.0e7 / framesPerSecond);
     return "WINDOWSIZE = 250000.0\n"
-           "TARGETRATE = 100000.0\n"
+           "TARGETRATE = " +
+           std::string(rate) +
+           "\n"
            "TARGETKIND = MFCC_D_A_0\n"
            "NUMCHANS = 26\n"
            "CEPLIFTER = 22\n"
@@ -114,6 +120,15 @@ std::string FrontEndOptions() {
 
 bool TrainCorpus(const std::string& corpus, const std::string& out, const std::string& features,
                  std::string* error) {
+    std::vector<double> mean;
+    return MakeFolder(out, error) && MakeFolder(out + "/cfg", error) &&
+           WriteFile(out + "/cfg/fe.cfg", FrontEndOptions(), error) &&
+           TrainCorpusModels(corpus, out, features, &mean, error) &&
+           WriteFile(out + "/cfg/engine.cfg", AcousticModelSection(), error);
+}
+
+bool TrainCorpusModels(const std::string& corpus, const std::string& out, const std::string& features,
+                       std::vector<double>* featureMean, std::string* error) {
     std::map<std::string, std::vector<std::string>> vocabulary;
     std::string list;
     const std::string dir = corpus + "/audio/train/";
@@ -129,16 +144,34 @@ bool TrainCorpus(const std::string& corpus, const std::string& out, const std::s
         *error = dir + "list.txt names no audio";
         return false;
     }
-    // The phone list: silence first, then the vocabulary's phones as they come.
-    std::vector<std::string> phones{"sil"};
-    std::map<std::string, int32_t> index{{"sil", 0}};
+    // The phone list: that of a lexicon already in OUT/lex/, whose grammars the models must serve;
+    // else silence first, then the vocabulary's phones as they come.
+    // Either way silence comes first, the pause of the training options.
+    std::vector<std::string> phones;
+    const std::string lexiconPhones = out + "/lex/phones.lst";
+    const bool fixed = access(lexiconPhones.c_str(), F_OK) == 0;
+    if (fixed && !ReadPhoneList(lexiconPhones, &phones, error))
+        return false;
+    if (!fixed)
+        phones.push_back("sil");
+    if (phones.empty() || phones.front() != "sil") {
+        *error = lexiconPhones + " does not start with the pause sil";
+        return false;
+    }
+    std::map<std::string, int32_t> index;
+    for (const std::string& phone : phones)
+        index.emplace(phone, static_cast<int32_t>(index.size()));
     for (const auto& word : vocabulary)
         for (const std::string& phone : word.second)
-            if (index.emplace(phone, static_cast<int32_t>(phones.size())).second)
+            if (index.count(phone) == 0) {
+                if (fixed) {
+                    *error = corpus + "/vocab.txt: the phone " + phone + " is not in " + lexiconPhones;
+                    return false;
+                }
+                index.emplace(phone, static_cast<int32_t>(phones.size()));
                 phones.push_back(phone);
-    if (!MakeFolder(out, error) || !MakeFolder(out + "/cfg", error) ||
-        !WriteFile(out + "/cfg/fe.cfg", FrontEndOptions(), error) ||
-        (!features.empty() && !MakeFolder(out + "/features", error)))
+            }
+    if (!features.empty() && !MakeFolder(out + "/features", error))
         return false;
     std::vector<CorpusUtterance> utterances;
     int32_t dimension = 0;
@@ -193,6 +226,10 @@ bool TrainCorpus(const std::string& corpus, const std::string& out, const std::s
         *error = dir + " gives no feature frames";
         return false;
     }
+    CFrameMean mean;
+    for (const CorpusUtterance& u : utterances)
+        mean.add(u.frames.frames, static_cast<size_t>(dimension));
+    *featureMean = mean.mean();
     const SPhoneStateTraining options = TrainingOptions();
     for (CorpusUtterance& u : utterances) {
         const int32_t frames = static_cast<int32_t>(u.frames.frames.size() / static_cast<size_t>(dimension));
@@ -212,8 +249,7 @@ bool TrainCorpus(const std::string& corpus, const std::string& out, const std::s
         Realign(utterances, trained, dimension);
         trained = train();
     }
-    return WriteModelFiles(out, trained, error) &&
-           WriteFile(out + "/cfg/engine.cfg", AcousticModelSection(), error);
+    return WriteModelFiles(out, trained, error);
 }
 
 }  // namespace OSAC

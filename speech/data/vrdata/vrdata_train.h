@@ -4,6 +4,7 @@
 // present). Without an alignment an utterance starts from an even split of its phones over its
 // frames, and is realigned with the models of the pass before.
 #include <string>
+#include <vector>
 
 namespace OSAC {
 
@@ -12,7 +13,17 @@ namespace OSAC {
 bool TrainCorpus(const std::string& corpus, const std::string& out, const std::string& features,
                  std::string* error);
 
-// The front end's options that the data set is analysed with.
-std::string FrontEndOptions();
+// The training alone: the phone models of CORPUS/audio/train in OUT/am/, the frames analysed with
+// OUT/cfg/fe.cfg or made by `features` (kept as OUT/features/NAME.htk); `featureMean` gets the
+// mean of the training frames.
+bool TrainCorpusModels(const std::string& corpus, const std::string& out, const std::string& features,
+                       std::vector<double>* featureMean, std::string* error);
+
+// The frame rate of the data set's front end.
+constexpr int kFramesPerSecond = 100;
+
+// The front end's options that the data set is analysed with, at `framesPerSecond` frames a
+// second.
+std::string FrontEndOptions(int framesPerSecond = kFramesPerSecond);
 
 }  // namespace OSAC

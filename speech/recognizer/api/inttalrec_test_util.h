@@ -74,7 +74,7 @@ public:
             else
                 fs::create_symlink(entry.path(), target);
         }
-        m_engineText = ReadFile(Path("cfg/engine.cfg"));
+        m_engineText = WithoutSection(ReadFile(Path("cfg/engine.cfg")), "[main]");
     }
 
     std::string Path(std::string const& name = std::string()) const {
@@ -94,6 +94,22 @@ public:
     }
 
 private:
+    // The test writes its own main section; one of the set's would keep keys the test leaves out.
+    static std::string WithoutSection(std::string const& text, std::string const& header) {
+        std::string kept, line;
+        bool inside = false;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            line = text.substr(at, end - at);
+            at = end + 1;
+            if (!line.empty() && line[0] == '[')
+                inside = line.compare(0, header.size(), header) == 0;
+            if (!inside)
+                kept += line + "\n";
+        }
+        return kept;
+    }
+
     test_support::CTempFolder m_tmp;
     std::string m_engineText;
 };

@@ -1,0 +1,219 @@
+// vrdata_margins SET WORK [SECTIONS]: the verification margins of the engine over the training speakers, from
+// which the data set's rejection threshold is chosen. Every utterance of SET/audio/train (the
+// commands and the sentences without the keyword), and out-of-grammar speech of the same voices
+// made here the way audio/oog is made (the keyword, then two or three words of no command), runs
+// through the engine of SET with the verification's pruning switched off; the line printed per
+// utterance gives its kind, the phrase the engine puts first and its margin: the rescored score
+// less the first pass's, per frame. Never run on the held-out speakers.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/inttalrec.h"
+#include "base/nstring_std.h"
+#include "vrdata_am.h"
+#include "vrdata_corpus.h"
+#include "vrdata_noise.h"
+#include "vrdata_plan.h"
+#include "vrdata_random.h"
+#include "vrdata_recorder.h"
+#include "vrdata_vocabulary.h"
+#include "vrdata_word_errors.h"
+
+namespace {
+
+using namespace OSAC;
+
+// The margin is read back in thousandths: the processor writes confidences without decimals.
+constexpr double kScale = 1000.0;
+constexpr int kOutOfGrammarPerSetting = 3;
+constexpr size_t kChunkBytes = 640;  // 20 ms, as the voice service hands audio in
+
+struct SOutcome {
+    int reason = 0;
+    std::string phones, final;
+    size_t firstLines = 0;
+    std::string firstScore = "-";  // the lexicon search's score of its best phrase
+    bool hasMargin = false;
+    double margin = 0.0;
+};
+
+// The score closing a line of an N-best text, "-" for none.
+std::string LineScore(const std::string& line) {
+    const size_t open = line.rfind(" [");
+    return open == std::string::npos ? "-" : line.substr(open + 2, line.size() - open - 3);
+}
+
+std::string Words(const std::string& text) {
+    return Joined(SplitWords(text), "");
+}
+
+SOutcome Recognise(IntTalRec& engine, const std::string& bytes) {
+    SOutcome outcome;
+    engine.start();
+    // Fed as the voice service feeds it, until the end of speech (the start is told once, as 1).
+    for (size_t at = 0; at < bytes.size(); at += kChunkBytes) {
+        const size_t n = std::min(kChunkBytes, bytes.size() - at);
+        engine.wavedata2(bytes.data() + at, static_cast<int>(n));
+        engine.advanceRecognition();
+        const int reason = engine.endofspeech();
+        if (reason != 0 && reason != IntTalRec::kSpeechStarted)
+            break;
+    }
+    const std::string first = ToStdString(engine.preresults());
+    std::string final;
+    try {
+        final = ToStdString(engine.results());
+    } catch (NString const& message) {
+        std::fprintf(stderr, "vrdata_margins: %s on the phones \"%s\" and the list \"%s\"\n",
+                     ToStdString(message).c_str(), ToStdString(engine.monophone_results()).c_str(),
+                     first.c_str());
+        engine.done();
+        outcome.reason = -1;
+        return outcome;
+    }
+    outcome.reason = engine.stateofspeech();
+    outcome.phones = ToStdString(engine.monophone_results());
+    outcome.firstLines = static_cast<size_t>(std::count(first.begin(), first.end(), '\n'));
+    outcome.firstScore = LineScore(first.substr(0, first.find('\n')));
+    const std::string top = final.substr(0, final.find('\n'));
+    const size_t open = top.rfind(" [");
+    if (open != std::string::npos) {
+        outcome.final = Words(top.substr(0, open));
+        outcome.hasMargin = true;
+        outcome.margin = std::atof(LineScore(top).c_str()) / kScale;
+    }
+    engine.done();
+    return outcome;
+}
+
+// The out-of-grammar lines of the training voices: each setting of audio/train says the keyword
+// followed by words of no command, clean or in cleaning noise at 10 dB.
+bool MakeOutOfGrammar(const std::string& set, const std::string& work, const std::string& recorder,
+                      std::vector<std::pair<std::string, std::string>>* utterances, std::string* error) {
+    CVocabulary vocabulary;
+    if (!vocabulary.read(std::string(VRDATA_SOURCE_DIR) + "/vocabulary.txt", error))
+        return false;
+    std::set<std::string> commandWords;
+    for (const auto& phrase : CommandPhrases())
+        commandWords.insert(phrase.begin(), phrase.end());
+    std::vector<std::string> noCommand;
+    for (const VocabularyWord& entry : vocabulary.words())
+        if (commandWords.count(entry.word) == 0)
+            noCommand.push_back(entry.word);
+    std::string list;
+    if (!ReadText(set + "/audio/train/list.txt", &list, error))
+        return false;
+    std::set<SpeakerSetting> settings;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        const std::vector<std::string> f = Fields(line, '\t');
+        if (f.size() == 8)
+            settings.insert({f[1], std::stoi(f[2]), std::stoi(f[3])});
+    }
+    CRandom random(7);
+    int count = 0;
+    for (const SpeakerSetting& setting : settings) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < kOutOfGrammarPerSetting; ++i) {
+            std::string text = kKeyword;
+            const int length = random.uniform(2, 3);
+            for (int w = 0; w < length; ++w)
+                text += (w == 0 && random.uniform(0, 1) == 1 ? ", " : " ") + random.pick(noCommand);
+            texts.push_back(text);
+        }
+        std::vector<Recording> recordings;
+        if (!RecordLines(recorder, setting, texts, work, &recordings, error))
+            return false;
+        for (size_t i = 0; i < recordings.size(); ++i) {
+            std::vector<double> audio(4000, 0.0);
+            audio.insert(audio.end(), recordings[i].samples.begin(), recordings[i].samples.end());
+            audio.resize(audio.size() + 4000, 0.0);
+            if (count % 2 == 1)
+                audio = MixAtSnr(audio, MakeNoise(NoiseKind::Cleaning, audio.size(), &random), 10);
+            double peak = 0.0;
+            for (double v : audio)
+                peak = std::max(peak, std::fabs(v));
+            std::vector<int16_t> samples;
+            for (double v : audio)
+                samples.push_back(static_cast<int16_t>(std::lround(v * 16000.0 / std::max(peak, 1.0))));
+            std::string words;
+            if (!ToEucKr(texts[i], &words, error))
+                return false;
+            utterances->push_back({SampleBytes(samples), std::to_string(count++) + "\t" + words});
+        }
+    }
+    return true;
+}
+
+// The set's configuration with every pruning of the verification off and the margin in
+// thousandths.
+std::string MeasuringConfiguration(const std::string& set, std::string* error) {
+    std::string text;
+    if (!ReadText(set + "/cfg/engine.cfg", &text, error))
+        return "";
+    return text +
+           "\n[rescore_results]\nconfidences = true\nverification = true\nmin_confidence = -1.0e30\n"
+           "top_only_conf = 1.0e30\nrelative_conf = -1.0e30\nprob_scale = " +
+           std::to_string(kScale) + "\n";
+}
+
+void Print(const char* kind, const std::string& name, const std::string& spoken, const SOutcome& o) {
+    std::printf("%s\t%s\t%s\t%d\t%zu\t%zu\t%s\t%s\t", kind, name.c_str(), spoken.c_str(), o.reason,
+                SplitWords(o.phones).size(), o.firstLines, o.firstScore.c_str(), o.final.c_str());
+    if (o.hasMargin)
+        std::printf("%.3f\n", o.margin);
+    else
+        std::printf("-\n");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: vrdata_margins SET WORK [SECTIONS]\n");
+        return 2;
+    }
+    const std::string set = argv[1], work = argv[2];
+    std::string error, phrases, list;
+    // SECTIONS: configuration text that replaces keys of the set's, to compare settings by.
+    const std::string configuration = MeasuringConfiguration(set, &error) + (argc == 4 ? argv[3] : "");
+    std::vector<std::pair<std::string, std::string>> oog;
+    if (configuration.empty() || !ReadText(set + "/phrases.txt", &phrases, &error) ||
+        !ReadText(set + "/audio/train/list.txt", &list, &error) || !MakeFolder(work, &error) ||
+        !MakeOutOfGrammar(set, work, VRDATA_RECORDER, &oog, &error)) {
+        std::fprintf(stderr, "vrdata_margins: %s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<std::string> phraseList = SplitWords(phrases);
+    const std::set<std::string> commands(phraseList.begin(), phraseList.end());
+    try {
+        IntTalRec engine;
+        engine.initialize(("CONFIGSTR: " + configuration).c_str(), set.c_str());
+        std::istringstream lines(list);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string name = line.substr(0, line.find('\t'));
+            std::string bytes, spoken;
+            if (!ReadText(set + "/audio/train/" + name + ".raw", &bytes, &error) ||
+                !ReadText(set + "/audio/train/" + name + ".txt", &spoken, &error)) {
+                std::fprintf(stderr, "vrdata_margins: %s\n", error.c_str());
+                return 1;
+            }
+            const std::string phrase = Words(spoken);
+            Print(commands.count(phrase) != 0 ? "command" : "sentence", name, phrase,
+                  Recognise(engine, bytes));
+        }
+        for (const auto& u : oog)
+            Print("keyword", u.second.substr(0, u.second.find('\t')),
+                  Words(u.second.substr(u.second.find('\t') + 1)), Recognise(engine, u.first));
+    } catch (NString const& message) {
+        std::fprintf(stderr, "vrdata_margins: %s\n", ToStdString(message).c_str());
+        return 1;
+    }
+    return 0;
+}
