@@ -125,6 +125,9 @@ void NFrameScoreStore::forceReset() {
 void NFrameScoreStore::destroy() {
     CFrameIndex& index = Index();
     FreeStorage(index);
+    // The engine's models go with it: the next engine's sets take the stores afresh.
+    for (CStore& store : index.stores)
+        store.registered = nullptr;
     Forget(index);
     index.maxFrames = 0;
 }
@@ -196,7 +199,7 @@ bool NMixtureScoreCache::usesSharedRow() const {
     if (static_cast<size_t>(m_iFrameSlot) >= index.rowGenerations.size() ||
         index.rowGenerations[m_iFrameSlot] != m_nRowGeneration)
         return false;
-    return store.nStates == m_pModels->size() &&
+    return store.registered == m_pModels && store.nStates == m_pModels->size() &&
            static_cast<size_t>(m_iFrameSlot + 1) * store.nStates <= store.scores.size();
 }
 

@@ -26,7 +26,8 @@ public:
     static void initialize(unsigned int const& maxFrames);
     // The next frame forgets every remembered frame first.
     static void forceReset();
-    // Engine end: frees both stores; until the next initialize no frame is remembered.
+    // Engine end: frees both stores and forgets the model sets they were for; until the next
+    // initialize no frame is remembered.
     static void destroy();
 
     static unsigned int maxFrames();

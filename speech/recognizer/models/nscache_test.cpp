@@ -36,7 +36,7 @@ public:
     mutable unsigned int m_nCalls = 0;
 };
 
-// Registrations last for the process: the tests share two model sets, and a third.
+// Three model sets; each test's end (the engine's end) forgets which ones held the stores.
 CCountingModel& Model(int which) {
     static CCountingModel s_models[3] = {CCountingModel(4), CCountingModel(6), CCountingModel(5)};
     return s_models[which];
@@ -165,4 +165,14 @@ TEST_F(NMixtureScoreCacheTest, ResetsAndMisuseAreHandled) {
     EXPECT_EQ(ScoreAll(cache, Model(0), Frame(1, 1)), 4u);
     EXPECT_EQ(ScoreAll(cache, Model(0), Frame(1, 1)), 4u);
     EXPECT_EQ(NFrameScoreStore::rememberedFrames(), 0u);
+
+    // The next engine's models take the first store, whichever sets held the two before; the
+    // cache still bound to the old ones keeps scoring on its own.
+    NFrameScoreStore::initialize(3);
+    NMixtureScoreCache next;
+    next.setModels(&Model(2));
+    EXPECT_EQ(next.cacheIndex(), 0);
+    EXPECT_EQ(ScoreAll(next, Model(2), Frame(1, 1)), 5u);
+    EXPECT_EQ(ScoreAll(next, Model(2), Frame(1, 1)), 0u);
+    EXPECT_EQ(ScoreAll(cache, Model(0), Frame(1, 1)), 4u);
 }
