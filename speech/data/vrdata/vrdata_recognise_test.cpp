@@ -104,12 +104,14 @@ SRecognised Recognise(const std::vector<std::string>& files, const std::vector<s
     return out;
 }
 
-// The status sequence of a recognised command: need more audio first, a start of voicing, later
-// the end of voicing and the result: 12, ..., 5, ..., 6, 8.
-bool CommandSequence(const std::vector<int>& s) {
+// The status sequence of a recognised command: need more audio first, a start of voicing, then the
+// result: 12, ..., 5, ..., 8; with `endOfVoicing` the detector's end of speech just before the
+// result: 12, ..., 5, ..., 6, 8. (A file that ends before the detector's end pause is ended by the
+// end of input, which leaves the 6 out.)
+bool CommandSequence(const std::vector<int>& s, bool endOfVoicing) {
     const size_t n = s.size();
-    return n >= 4 && s[0] == 12 && s[n - 1] == 8 && s[n - 2] == 6 &&
-           std::find(s.begin(), s.end() - 2, 5) != s.end() - 2;
+    return n >= 3 && s[0] == 12 && s[n - 1] == 8 && (!endOfVoicing || s[n - 2] == 6) &&
+           std::find(s.begin(), s.end() - 1, 5) != s.end() - 1;
 }
 
 // A group of utterances with the phrase each stands for ("" for out of grammar).
@@ -135,7 +137,8 @@ struct SShares {
     SShare right, sequence;
 };
 
-SShares Score(const SGroup& group, const SRecognised& recognised, const std::string& name) {
+SShares Score(const SGroup& group, const SRecognised& recognised, const std::string& name,
+              bool endOfVoicing = false) {
     SShares shares;
     EXPECT_EQ(recognised.run.nStatus, 0) << recognised.run.sError;
     EXPECT_EQ(recognised.lines.size(), group.files.size()) << name;
@@ -144,24 +147,36 @@ SShares Score(const SGroup& group, const SRecognised& recognised, const std::str
         EXPECT_EQ(line.file, group.files[i]);
         const bool right = line.first() == group.phrases[i];
         shares.right.add(right);
-        shares.sequence.add(right && CommandSequence(line.statuses));
+        shares.sequence.add(right && CommandSequence(line.statuses, endOfVoicing));
         // Only first-pass strings of 7 to 24 phones reach the lexicon search.
         if (!line.slots.empty()) {
             EXPECT_GE(line.phones.size(), 7u) << line.file;
             EXPECT_LE(line.phones.size(), 24u) << line.file;
         }
     }
-    std::printf("%s: first slot right %.1f %% of %u (with the status sequence 12..5..6,8: %.1f %%)\n",
-                name.c_str(), shares.right.percent(), shares.right.total, shares.sequence.percent());
+    std::printf("%s: first slot right %.1f %% of %u (with the status sequence %s: %.1f %%)\n", name.c_str(),
+                shares.right.percent(), shares.right.total, endOfVoicing ? "12..5..6,8" : "12..5..8",
+                shares.sequence.percent());
     return shares;
 }
 
 // Both held-out groups through PCM and, as `vrtool feat` makes their frames, through features:
 // computed once for the tests that read them.
 struct SHeldOutRuns {
-    SGroup clean, noisy;
-    SRecognised cleanPcm, noisyPcm, cleanFeatures, noisyFeatures;
+    SGroup clean, noisy, cleanTail;
+    SRecognised cleanPcm, noisyPcm, cleanFeatures, noisyFeatures, cleanTailPcm;
 };
+
+// Copies of the files with a second of silence after the speech, as the live input goes on after
+// the speaker stops.
+SGroup WithSilenceAfter(const SGroup& group, const std::string& tag) {
+    SGroup padded = group;
+    for (size_t i = 0; i < group.files.size(); ++i) {
+        padded.files[i] = ScratchPath(tag + "_" + std::to_string(i) + ".raw");
+        WriteBytes(padded.files[i], ReadBytes(group.files[i]) + std::string(2 * 16000, '\0'));
+    }
+    return padded;
+}
 
 std::vector<std::string> FeatureFiles(const std::vector<std::string>& raws, const std::string& tag) {
     std::vector<std::string> htks;
@@ -178,8 +193,10 @@ const SHeldOutRuns& HeldOutRuns() {
         SHeldOutRuns r;
         r.clean = HeldOut("none");
         r.noisy = HeldOut("cleaning at 10 dB");
+        r.cleanTail = WithSilenceAfter(r.clean, "recognise_tail");
         r.cleanPcm = Recognise(r.clean.files, {"--pcm"});
         r.noisyPcm = Recognise(r.noisy.files, {"--pcm"});
+        r.cleanTailPcm = Recognise(r.cleanTail.files, {"--pcm"});
         r.cleanFeatures = Recognise(FeatureFiles(r.clean.files, "recognise_clean"), {"--features"});
         r.noisyFeatures = Recognise(FeatureFiles(r.noisy.files, "recognise_noisy"), {"--features"});
         return r;
@@ -254,7 +271,7 @@ TEST(VrdataRecognise, TheToolPrintsOneLinePerFileAndCycle) {
     const std::string first = twice.run.sOutput.substr(0, twice.run.sOutput.size() / 2);
     EXPECT_EQ(twice.run.sOutput, first + first);
     EXPECT_EQ(twice.lines[0].first(), clean.phrases[0]);
-    EXPECT_TRUE(CommandSequence(twice.lines[0].statuses)) << twice.run.sOutput;
+    EXPECT_TRUE(CommandSequence(twice.lines[0].statuses, false)) << twice.run.sOutput;
     // Silence ended by the end of input: a time-out, no phone string, no result.
     const SLine& quiet = twice.lines[1];
     EXPECT_TRUE(quiet.endsWith(10)) << twice.run.sOutput;
@@ -322,6 +339,15 @@ TEST(VrdataRecognise, HeldOutCommandsAreRecognisedFromPcm) {
     ASSERT_GE(noisy.right.total, 30u);
     EXPECT_GE(clean.sequence.percent(), 97.0);
     EXPECT_GE(noisy.sequence.percent(), 90.0);
+}
+
+// The clean ones again with a second of silence after each: the detector ends the speech inside
+// the input, and the sequence holds the end of voicing: 12, ..., 5, ..., 6, 8.
+TEST(VrdataRecognise, CommandsFollowedBySilenceEndAtTheDetectorsEndOfSpeech) {
+    const SHeldOutRuns& runs = HeldOutRuns();
+    const SShares tail = Score(runs.cleanTail, runs.cleanTailPcm, "PCM, clean, 1 s of silence after", true);
+    ASSERT_GE(tail.right.total, 30u);
+    EXPECT_GE(tail.sequence.percent(), 97.0);
 }
 
 // The same utterances as the front end's feature files (`vrtool feat`), each frame also given for
