@@ -90,6 +90,30 @@ TEST(IntTalRecRunTest, ARescoringThatRemovesEveryLineRejects) {
     EXPECT_EQ(engine.verification(), 0);
 }
 
+TEST(IntTalRecRunTest, TheVerificationJudgesTheRescoringDecodesMarginPerFrame) {
+    const std::string file = TestRecording(1);
+    struct Case {
+        char const* minimum;  // of the margin (rescoring decode - first pass) / frames
+        bool kept;
+    } const cases[] = {{"-1.255332", true}, {"10.0", false}};
+    for (Case const& c : cases) {
+        CModelFolder folder;
+        IntTalRec engine;
+        Initialise(
+            engine, folder,
+            std::string("[rescore_results]\nconfidences = true\nverification = true\nprob_scale = 100.0\n"
+                        "min_confidence = ") +
+                c.minimum + "\n");
+        CRun run;
+        ASSERT_EQ(Thrown([&] { run = Recognise(engine, Samples(file)); }), "") << c.minimum;
+        EXPECT_NE(ToStdString(run.firstPass), "") << c.minimum;
+        EXPECT_EQ(FirstWords(run.final), c.kept ? Transcript(file) : "")
+            << c.minimum << ToStdString(run.final);
+        EXPECT_EQ(run.reason, c.kept ? IntTalRec::kSpeechEnded : IntTalRec::kRejected) << c.minimum;
+        EXPECT_EQ(engine.verification(), c.kept ? 1 : 0) << c.minimum;
+    }
+}
+
 TEST(IntTalRecRunTest, AFullFrameBufferEndsTheUtteranceAndItIsSearched) {
     CModelFolder folder;
     IntTalRec engine;
@@ -117,7 +141,9 @@ TEST(IntTalRecRunTest, WithTheDetectorOffTheWholeInputIsTheUtterance) {
     EXPECT_EQ(engine.stateofspeech(), IntTalRec::kSpeechStarted);
     EXPECT_EQ(engine.endofspeech(), IntTalRec::kSpeechStarted);
     EXPECT_EQ(engine.endofspeech(), 0) << "the start is told once";
-    engine.wavedata(samples.data() + 3200, static_cast<int>(samples.size()) - 3200);
+    // The rest as the raw bytes of the file.
+    const std::string bytes = ReadFile(file);
+    engine.wavedata2(bytes.data() + 6400, static_cast<int>(bytes.size()) - 6400);
     engine.advanceRecognition();
     EXPECT_EQ(engine.endofspeech(), 0) << "only the end of the input ends it";
     CRun run;
