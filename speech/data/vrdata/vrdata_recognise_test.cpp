@@ -419,16 +419,10 @@ TEST(VrdataRecognise, OutOfGrammarSpeechIsRejected) {
 // and in a hum with rumble of this test's making: the same targets.
 TEST(VrdataRecognise, CommandsOfVoicesNeverSeenAreRecognised) {
     const std::string work = ScratchPath("recognise_unseen");
-    std::vector<std::string> files, phrases;
-    SayCommandsInUnseenVoices(work, &files, &phrases);
-    ASSERT_FALSE(HasFatalFailure());
     SGroup alone, hum;
-    for (size_t at = 0; at + 1 < files.size(); at += 2) {
-        alone.files.push_back(files[at]);
-        alone.phrases.push_back(phrases[at]);
-        hum.files.push_back(files[at + 1]);
-        hum.phrases.push_back(phrases[at + 1]);
-    }
+    SayCommandsInUnseenVoices(work, &alone.files, &hum.files, &alone.phrases);
+    ASSERT_FALSE(HasFatalFailure());
+    hum.phrases = alone.phrases;
     const SShares clean = Score(alone, Recognise(alone.files), "voices never seen");
     const SShares noisy = Score(hum, Recognise(hum.files), "voices never seen, in a hum");
     ASSERT_EQ(clean.right.total, 27u);

@@ -451,15 +451,9 @@ TEST(VrdataRescore, HeldOutCommandsComeBackFirstFromSecondOrThirdPlace) {
 // hum of another making, through the first pass and the rescoring.
 TEST(VrdataRescore, CommandsOfVoicesNeverSeenComeBackFirst) {
     const std::string work = ScratchPath("rescore_unseen");
-    std::vector<std::string> files, phrases;
-    SayCommandsInUnseenVoices(work, &files, &phrases);
-    ASSERT_FALSE(HasFatalFailure());
     std::vector<std::string> clean, hum, spoken;
-    for (size_t at = 0; at + 1 < files.size(); at += 2) {
-        clean.push_back(files[at]);
-        hum.push_back(files[at + 1]);
-        spoken.push_back(phrases[at]);
-    }
+    SayCommandsInUnseenVoices(work, &clean, &hum, &spoken);
+    ASSERT_FALSE(HasFatalFailure());
     const SShare alone = RescoredFirst(clean, spoken, "vrdata_rescore_unseen");
     const SShare noisy = RescoredFirst(hum, spoken, "vrdata_rescore_unseen_hum");
     std::printf("rescored, voices never seen: %.1f %% brought back first (%u utterances)\n", alone.percent(),
