@@ -1,9 +1,7 @@
 #include "qvrapi_engine.h"
 
-#include <cstdio>
 #include <cstring>
 #include <exception>
-#include <new>
 
 #include "inttalrec.h"
 #include "qvrapi_results.h"
@@ -66,7 +64,7 @@ int AdvanceRecognising(IntTalRec& e, int* status) {
             e.preresults();
             *status = QVR_STATUS_END_OF_VOICING;
             return QVR_OK;
-        case 3:
+        case 3:  // not produced; read as input ended without speech
         case IntTalRec::kInputEndedWithoutSpeech:
             *status = QVR_STATUS_RECOGNITION_TIMEOUT;
             return QVR_WARNING_TIME_OUT;
@@ -105,9 +103,13 @@ int qvrInputMode() {
 
 int qvrCreate(_QVR_InitParam* init, void** engineOut) {
     initnrlib();
-    IntTalRec* engine = new (std::nothrow) IntTalRec();
-    if (engine == nullptr)
+    // Nothing of the engine exists yet to hold an error text: any failure to build it is memory.
+    IntTalRec* engine = nullptr;
+    try {
+        engine = new IntTalRec();
+    } catch (...) {
         return QVR_ERROR_OUT_OF_MEMORY;
+    }
     *engineOut = engine;
     s_nInputMode = init->nInputType == 0 ? 0 : init->nInputType == 2 ? 1 : 2;
     return QVR_OK;
