@@ -17,10 +17,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(
-        stderr,
-        "usage: vrdata corpus|set OUT [--seed N] [--data DIR] | train CORPUS OUT [--features CMD] |\n"
-        "       vrdata folder CORPUS OUT [--features CMD] [--frame-rate HZ]\n");
+    std::fprintf(stderr,
+                 "usage: vrdata corpus|set OUT [--seed N] [--data DIR] | train CORPUS OUT [--features CMD] | "
+                 "folder CORPUS OUT [--features CMD] [--frame-rate HZ]\n");
     return 2;
 }
 

@@ -14,10 +14,17 @@
 #include <vector>
 
 #include "api/inttalrec.h"
+#include "base/nconfig.h"
 #include "base/nstring_std.h"
+#include "search/dictionary.h"
+#include "search/nrrescorer.h"
+#include "search/nrsearcher.h"
+#include "search/symbolnetwork.h"
+#include "search/tsworddecoder.h"
 #include "vrdata_am.h"
 #include "vrdata_corpus.h"
 #include "vrdata_noise.h"
+#include "vrdata_phone_loop.h"
 #include "vrdata_plan.h"
 #include "vrdata_random.h"
 #include "vrdata_recorder.h"
@@ -150,6 +157,59 @@ bool MakeOutOfGrammar(const std::string& set, const std::string& work, const std
     return true;
 }
 
+// For comparison, the margin the engine's own verification() reads: the rescoring decode's score
+// less the first pass's, per frame, over the whole file (no detector), with the components set up
+// as the engine sets them and the lexicon search's cut-off off. NaN where no list is rescored.
+class CRescoreMargins {
+public:
+    explicit CRescoreMargins(const std::string& set) : m_set(set) {
+        m_config.load(NString((set + "/cfg/engine.cfg").c_str()), NString(set.c_str()));
+        m_config.section("search_results").setOpt("min_confidence", "-1.0e30");
+        m_searcher.initialize(m_config.section("search"), m_config, "search", set.c_str());
+        NConfigSection& rescore = m_config.section("rescore");
+        rescore.setOpt("nbestsize", "3");
+        rescore.setOpt("super_words", m_searcher.network()->superWords());
+        m_searcher.dictionary()->makeGML();
+        m_rescorer.initialize(rescore, m_config, true, m_searcher.dictionary()->pattern());
+    }
+
+    std::vector<double> margins(const std::vector<std::string>& files) {
+        std::vector<SRecognisedPhones> decoded;
+        std::vector<NFrameBuffer> kept;
+        std::vector<float> scores;
+        std::string error;
+        const auto stopped = [&](const TSWordDecoder& decoder, float score) {
+            kept.push_back(decoder.dataBuffer());
+            scores.push_back(score);
+        };
+        if (!DecodePhoneLoopFiles(m_set, files, &decoded, &error, stopped))
+            std::fprintf(stderr, "vrdata_margins: %s\n", error.c_str());
+        std::vector<double> margins;
+        for (size_t i = 0; i < decoded.size() && i < kept.size(); ++i) {
+            const std::vector<std::string>& phones = decoded[i].phones;
+            double margin = std::nan("");
+            if (phones.size() >= 7 && phones.size() <= 24 && kept[i].size() > 0) {
+                NString list;
+                m_searcher.resultsProcessor().process(m_searcher.search(NString(Joined(phones, " ").c_str())),
+                                                      list);
+                bool rescored = false;
+                if (list.length() > 1) {
+                    m_rescorer.rescore(list, kept[i], kept[i].size(), rescored);
+                    margin = (m_rescorer.lastScore() - scores[i]) / kept[i].size();
+                }
+            }
+            margins.push_back(margin);
+        }
+        return margins;
+    }
+
+private:
+    std::string m_set;
+    NConfig m_config;
+    NRSearcher m_searcher;
+    NRRescorer m_rescorer;
+};
+
 // The set's configuration with every pruning of the verification off and the margin in
 // thousandths.
 std::string MeasuringConfiguration(const std::string& set, std::string* error) {
@@ -162,13 +222,15 @@ std::string MeasuringConfiguration(const std::string& set, std::string* error) {
            std::to_string(kScale) + "\n";
 }
 
-void Print(const char* kind, const std::string& name, const std::string& spoken, const SOutcome& o) {
+void Print(const char* kind, const std::string& name, const std::string& spoken, const SOutcome& o,
+           double rescoreMargin) {
     std::printf("%s\t%s\t%s\t%d\t%zu\t%zu\t%s\t%s\t", kind, name.c_str(), spoken.c_str(), o.reason,
                 SplitWords(o.phones).size(), o.firstLines, o.firstScore.c_str(), o.final.c_str());
     if (o.hasMargin)
-        std::printf("%.3f\n", o.margin);
+        std::printf("%.3f\t", o.margin);
     else
-        std::printf("-\n");
+        std::printf("-\t");
+    std::printf("%.3f\n", rescoreMargin);
     std::fflush(stdout);
 }
 
@@ -192,25 +254,51 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> phraseList = SplitWords(phrases);
     const std::set<std::string> commands(phraseList.begin(), phraseList.end());
+    // Every utterance as a file, its kind, name and words.
+    struct SUtterance {
+        const char* kind;
+        std::string name, spoken, file;
+    };
+    std::vector<SUtterance> utterances;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string name = line.substr(0, line.find('\t'));
+        std::string spoken;
+        if (!ReadText(set + "/audio/train/" + name + ".txt", &spoken, &error)) {
+            std::fprintf(stderr, "vrdata_margins: %s\n", error.c_str());
+            return 1;
+        }
+        const std::string phrase = Words(spoken);
+        utterances.push_back({commands.count(phrase) != 0 ? "command" : "sentence", name, phrase,
+                              set + "/audio/train/" + name + ".raw"});
+    }
+    for (const auto& u : oog) {
+        const std::string name = u.second.substr(0, u.second.find('\t'));
+        utterances.push_back({"keyword", name, Words(u.second.substr(u.second.find('\t') + 1)),
+                              work + "/keyword" + name + ".raw"});
+        if (!WriteFile(utterances.back().file, u.first, &error)) {
+            std::fprintf(stderr, "vrdata_margins: %s\n", error.c_str());
+            return 1;
+        }
+    }
     try {
+        // The components first and alone: the engine keeps process-wide state.
+        std::vector<std::string> files;
+        for (const SUtterance& u : utterances)
+            files.push_back(u.file);
+        std::vector<double> rescoreMargins = CRescoreMargins(set).margins(files);
+        rescoreMargins.resize(utterances.size(), std::nan(""));
         IntTalRec engine;
         engine.initialize(("CONFIGSTR: " + configuration).c_str(), set.c_str());
-        std::istringstream lines(list);
-        for (std::string line; std::getline(lines, line);) {
-            const std::string name = line.substr(0, line.find('\t'));
-            std::string bytes, spoken;
-            if (!ReadText(set + "/audio/train/" + name + ".raw", &bytes, &error) ||
-                !ReadText(set + "/audio/train/" + name + ".txt", &spoken, &error)) {
+        for (size_t i = 0; i < utterances.size(); ++i) {
+            std::string bytes;
+            if (!ReadText(utterances[i].file, &bytes, &error)) {
                 std::fprintf(stderr, "vrdata_margins: %s\n", error.c_str());
                 return 1;
             }
-            const std::string phrase = Words(spoken);
-            Print(commands.count(phrase) != 0 ? "command" : "sentence", name, phrase,
-                  Recognise(engine, bytes));
+            Print(utterances[i].kind, utterances[i].name, utterances[i].spoken, Recognise(engine, bytes),
+                  rescoreMargins[i]);
         }
-        for (const auto& u : oog)
-            Print("keyword", u.second.substr(0, u.second.find('\t')),
-                  Words(u.second.substr(u.second.find('\t') + 1)), Recognise(engine, u.first));
     } catch (NString const& message) {
         std::fprintf(stderr, "vrdata_margins: %s\n", ToStdString(message).c_str());
         return 1;

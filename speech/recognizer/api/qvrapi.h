@@ -94,20 +94,34 @@ enum {
     QVR_OK_KEYWORD_FINDING = 4,
 };
 
+// -3 for a null argument or text, a sampling rate other than 8000, 11050 or 16000, an nMode of 2
+// or more, an engine name other than "MARLO" or a negative N-best count; -2 for a version other
+// than "0.5"; -13 out of memory. On 0 the N-best count, cut to 10, is written back.
 int QVR_Create(const char* version, _QVR_InitParam* init, QVR_Handle* handleOut);
+// -3 when the model folder and the configuration file join to over 256 characters.
 int QVR_Initialize(QVR_Handle handle);
+// Clears the run's counters and result slots, then starts the engine (-1 unless it is idle).
 int QVR_Start(QVR_Handle handle);
+// endOfInput 1 ends the input and makes the results without feeding the buffer. -3 for a null
+// buffer, a negative length, or no data to feed.
 int QVR_PutAudio(QVR_Handle handle, _QVR_Buffer* buffer, int endOfInput);
+// -3 unless the handle takes feature frames.
 int QVR_PutMFCCForCaching(QVR_Handle handle, _QVR_Buffer* buffer);
+// 1 on RECOGNITION_RESULT or REJECTED, 2 on RECOGNITION_TIMEOUT, 0 on the other statuses.
 int QVR_Advance(QVR_Handle handle, int* status);
+// The results are read from the engine at the first call once it holds them; 0 before.
 int QVR_GetNumberOfResults(QVR_Handle handle);
+// -3 for an index not below the number of results.
 int QVR_GetResult(QVR_Handle handle, unsigned int index, _QVR_Result* out);
+// The first pass's phone string, valid until the next call; -1 before the final results.
 int QVR_GetPreresult(QVR_Handle handle, char** text);
 int QVR_Stop(QVR_Handle handle);
 int QVR_Reset(QVR_Handle handle);
 int QVR_Destroy(QVR_Handle handle, int ignored);
+// Once per run, between the final results and QVR_Stop (it converts the timers in place).
 int QVR_GetAnalysis(QVR_Handle handle, _QVR_Analysis* out);
 
+// Between runs. Every name must not be null (-3).
 int QVR_CreateLexicon(QVR_Handle handle, unsigned int ignored, const char* lexicon);
 int QVR_AddWordToLexicon(QVR_Handle handle, const char* lexicon, const char* word);
 int QVR_AddWordsToLexicon(QVR_Handle handle, const char* lexicon, const char** words, unsigned int count);
@@ -130,8 +144,13 @@ int QVR_GetPronunciation(QVR_Handle handle, ...);
 // The engine instance the handle drives (an IntTalRec*): its error() holds the last failure's text.
 int QVR_SetKey(QVR_Handle handle, void* engine);
 void* QVR_GetKey(QVR_Handle handle);
+// The names of the tables above; "QVR_STATUS_UNKNOWN" and "QVR_ERROR_UNKNOWN" outside them.
 const char* QVR_GetStatusString(int status);
 const char* QVR_GetErrorString(int code);
 const char* QVR_LibraryVersion();
+// Process-wide flags, read by nothing in the recogniser: run_Spanish is 1 for language 1, else 0;
+// run_BT holds the last value set.
 void QVR_SetLanguage(int language);
 void QVR_SetBluetoothConnect(int on);
+extern int run_Spanish;
+extern int run_BT;
