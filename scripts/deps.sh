@@ -20,6 +20,7 @@ packages=(
     dovecot-pop3d
     hunspell-ko unicode-data
     libxml2-utils
+    valgrind
 )
 
 missing=()

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,6 @@
 #include "search/phonomap.h"
 #include "tools/vrtool_test_util.h"
 #include "vrdata_corpus.h"
-#include "vrdata_list_test_util.h"
 #include "vrdata_phone_loop.h"
 #include "vrdata_phone_map.h"
 #include "vrdata_plan.h"
@@ -66,17 +64,15 @@ TEST(VrdataLexsearch, TheSearchSectionNamesTheCommandDatabaseAndAProcessorThatKe
     EXPECT_EQ(ToStdString(results.sOpt(NString("select"))), "full");
     // One filter: the map that puts the keys in the rescorer's form (vrdata_rescore_test.cpp).
     EXPECT_EQ(ToStdString(results.sOpt(NString("filters"))), "map");
-    // The lexicon search's own scores are the confidences, cut at the minimum.
-    EXPECT_TRUE(results.bOpt(NString("confidences")));
-    EXPECT_TRUE(results.bOpt(NString("verification")));
-    EXPECT_FLOAT_EQ(results.fOpt(NString("min_confidence")), -40.0f);
-    EXPECT_FLOAT_EQ(results.fOpt(NString("prob_scale")), 100.0f);
+    // The list goes on whole: no confidences, nothing pruned (the rescorer's verification rejects).
+    EXPECT_FALSE(results.bOpt(NString("confidences")));
+    EXPECT_FALSE(results.bOpt(NString("verification")));
     EXPECT_TRUE(results.bOpt(NString("remove_duplicates")));
-    // Nothing else prunes: every score is at most 0, below the top-only level, and with c0 < 0
-    // and c1 <= c0, (c1 - c0) / c0 is never below 0, the relative cut-off far below it.
-    EXPECT_GT(results.fOpt(NString("top_only_conf")), 0.0f);
-    EXPECT_LT(results.fOpt(NString("relative_conf")), 0.0f);
-    EXPECT_TRUE(results.hasOpt(NString("logprob_scale")));
+    // Were confidences turned on, the relative cut-off would still never empty a list:
+    // (c1 - c0) / c0 is never below -1.
+    EXPECT_LT(results.fOpt(NString("relative_conf")), -1.0f);
+    for (const char* key : {"min_confidence", "top_only_conf", "logprob_scale", "prob_scale"})
+        EXPECT_TRUE(results.hasOpt(NString(key))) << key;
     EXPECT_THROW(config.section(NString((std::string(kSearchResultsSection) + ".range").c_str())), NString);
 }
 
@@ -136,45 +132,19 @@ TEST(VrdataLexsearch, TheToolSearchesTheDataSetsSection) {
     EXPECT_EQ(FirstPhrase(nbest), commands[0].phrase) << nbest;
     EXPECT_EQ(FirstPhrase(processed), commands[0].phrase) << processed;
     EXPECT_EQ(nbest.compare(0, 7, "!ENTER "), 0) << nbest;
-    // "full": the whole line goes on (its key in the rescorer's form), the score in hundredths.
+    // "full": the whole line goes on (its key in the rescorer's form), the score with two decimals.
     const std::string line = nbest.substr(0, nbest.find('\n'));
     const std::string words = line.substr(line.find(" :: "), line.rfind(" [") - line.find(" :: "));
     const std::string top = processed.substr(0, processed.find('\n'));
     EXPECT_EQ(top.compare(top.find(" :: "), words.size() + 2, words + " ["), 0) << processed;
     EXPECT_EQ(top.compare(0, 7, "!ENTER "), 0) << processed;
     EXPECT_EQ(std::lround(100.0 * std::stod(line.substr(line.rfind(" [") + 2))),
-              std::stol(top.substr(top.rfind(" [") + 2)))
+              std::lround(100.0 * std::stod(top.substr(top.rfind(" [") + 2))))
         << line << "\n"
         << top;
     // The empty string and the unknown phone: blocks of no result after the first (the processor's
     // text of an empty list is a line feed alone), the unknown phone named before its block.
     EXPECT_EQ(run.sOutput.substr(end + 2), "--\n\n\n[Error] zz isn't recognized symbol\n--\n\n\n");
-}
-
-// The minimum score keeps a command's own phones and drops the phones of training sentences,
-// which say words of no command.
-TEST(VrdataLexsearch, TheMinimumScoreKeepsCommandsAndDropsSentences) {
-    std::vector<SHeldOutCommand> commands;
-    std::string error;
-    ASSERT_TRUE(CommandUtterances(kSet, "train", &commands, &error)) << error;
-    std::set<std::string> isCommand;
-    for (const SHeldOutCommand& c : commands)
-        isCommand.insert(c.name);
-    CCommandSearch search;
-    ASSERT_TRUE(search.init(kSet, "search", &error)) << error;
-    unsigned int sentences = 0, kept = 0;
-    for (const ListEntry& u : ReadList(kSet + "/audio/train")) {
-        std::vector<std::string> phones;
-        ASSERT_TRUE(LabelledPhones(kSet + "/audio/train/" + u.name + ".lab", &phones, &error)) << error;
-        if (isCommand.count(u.name) != 0) {
-            EXPECT_NE(search.firstPhrase(phones), "") << u.name;
-        } else if (sentences < 40) {
-            ++sentences;
-            kept += search.firstPhrase(phones).empty() ? 0u : 1u;
-        }
-    }
-    EXPECT_EQ(sentences, 40u);
-    EXPECT_EQ(kept, 0u);
 }
 
 TEST(VrdataLexsearch, ReferenceStringsOfTheHeldOutCommandsPutTheRightPhraseFirst) {

@@ -137,13 +137,17 @@ const char kDecoderSettings[] =
 // lift the matched entries above the first pass's best so that the list stays best first for the
 // verification processor's pruning. The superword is loaded from its precompiled file (its key
 // written "name: value", since the value holds a colon).
-// The verification processor hands the rescored list on whole ("key :: words", as the function
-// interface reads each final line), duplicates dropped, and prunes nothing: its verification would read (list
-// score - first-pass score) / frames, and the list's scores are the lexicon search's, so that value is the
-// first pass's score per frame less a little. On audio/train (vrdata_margins) it spanned 51.1 to 67.7 for the
-// commands, 41.6 to 76.2 for the sentences without the keyword and 55.5 to 63.5 for the keyword followed by
-// words of no command: no threshold there tells them apart. Out-of-grammar speech is rejected by the lexicon
-// search's score instead (vrdata_search_sections.cpp).
+// The verification processor gets the lines the rescoring decode matched, each with the decode's
+// score, and hands them on whole ("key :: words", as the function interface reads each final
+// line), duplicates dropped. Its verification reads (decode score - first-pass score) / frames: the
+// margin by which the command's own network explains the frames against the free phone loop. On
+// audio/train (vrdata_margins, the engine with every cut-off off) it spanned 0.894 to 1.998 for the
+// 431 commands that reached the rescorer, -17.17 to -1.098 for the 26 utterances of the keyword
+// followed by words of no command that did (of 72) and -38.06 to -2.83 for the 78 sentences without
+// the keyword that did (of 288): the minimum confidence lies in the middle of the gap, -0.1, and
+// loses no training command and keeps none of the others. The scale of 100 writes the margin in
+// hundredths as the result's score; the top-only level (above every margin) and the relative
+// cut-off (every verified line carries the same decode score, so (c1 - c0) / c0 is 0) drop nothing.
 std::string RescoreSections() {
     const std::string gml = kRescoreGmlSection, symmap = kRescoreSymmapSection,
                       results = kRescoreResultsSection;
@@ -156,9 +160,9 @@ std::string RescoreSections() {
            " $(NROOT)/" + kSuperWordFile + "\n\n[" + gml +
            "]\ndiskgml = true\ndgmlcachesize = " + std::to_string(kDiskGmlCache) + "\ngml_file = $(NROOT)/" +
            kDiskGml + "\n\n[" + symmap + "]\nsymmap_file = $(NROOT)/" + kSymbolMapFile + "\n\n[" + results +
-           "]\nconfidences = false\nmin_confidence = 0.0\ntop_only_conf = 1.0\nrelative_conf = -2.0\n"
+           "]\nconfidences = true\nmin_confidence = -0.1\ntop_only_conf = 1000.0\nrelative_conf = -2.0\n"
            "logprob_scale = 1.0\nprob_scale = 100.0\nremove_duplicates = true\nselect = full\nfilters =\n"
-           "verification = false\n\n";
+           "verification = true\n\n";
 }
 
 }  // namespace OSAC

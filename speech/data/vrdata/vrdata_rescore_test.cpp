@@ -108,15 +108,21 @@ TEST(VrdataRescore, TheRescoreSectionNamesItsModelsListMapAndVerificationProcess
     EXPECT_EQ(ToStdString(config.section(NString(kRescoreSymmapSection)).sOpt(NString("symmap_file"))),
               SetFile(kSymbolMapFile));
 
-    // The verification processor loads and hands the rescored lines on whole, once each.
+    // The verification processor hands the verified lines on whole, once each, the margin in
+    // hundredths as their score, and ends the list before the first below its minimum.
     const NConfigSection& results = config.section(NString(kRescoreResultsSection));
     EXPECT_EQ(ToStdString(results.sOpt(NString("select"))), "full");
-    EXPECT_FALSE(results.bOpt(NString("verification")));
+    EXPECT_TRUE(results.bOpt(NString("verification")));
+    EXPECT_TRUE(results.bOpt(NString("confidences")));
+    EXPECT_FLOAT_EQ(results.fOpt(NString("min_confidence")), -0.1f);
     NRResultsProcessor processor;
     ASSERT_NO_THROW(processor.initialize(config, NString(kRescoreResultsSection)));
     NString out;
-    processor.process(NString("!ENTER a b !EXIT :: a b [2.00]\n!ENTER a b !EXIT :: a b [1.00]\n"), out);
-    EXPECT_EQ(ToStdString(out), "!ENTER a b !EXIT :: a b [2.00]\n");
+    processor.setVerificationFactor(-100.0f, 50.0f);
+    processor.process(NString("!ENTER a b !EXIT :: a b [-25.00]\n!ENTER a b !EXIT :: a b [-25.00]\n"
+                              "!ENTER c !EXIT :: c [-106.00]\n!ENTER d !EXIT :: d [-25.00]\n"),
+                      out);
+    EXPECT_EQ(ToStdString(out), "!ENTER a b !EXIT :: a b [150]\n");
 }
 
 // The normal, disk and fast forms of lex/words.gml: vrtool dumps them alike and finds every word
@@ -391,8 +397,11 @@ TEST(VrdataRescore, TheToolRescoresEachListOverItsUtterancesFrames) {
     // Alone, it comes back raised by the top boost; the verification text is its whole line.
     std::snprintf(score, sizeof score, " [%.3f]", -5.0f + section.fOpt(NString("top_boost")));
     EXPECT_EQ(blocks[1].list, spokenLine + score + "\n");
-    std::snprintf(score, sizeof score, " [%.2f]", -5.0f + section.fOpt(NString("top_boost")));
-    EXPECT_EQ(blocks[1].verified, spokenLine + score + "\n");
+    // (The engine verifies the lines the decode matched by the decode's own score; the tool shows
+    // the processor over the list as rescored, its confidence a whole number.)
+    EXPECT_EQ(blocks[1].verified.compare(0, spokenLine.size() + 2, spokenLine + " ["), 0)
+        << blocks[1].verified;
+    EXPECT_EQ(blocks[1].verified.substr(blocks[1].verified.size() - 2), "]\n");
 
     const ToolRun refused =
         Rescore({{alone, raw}, {"!ENTER [ sil ] nosuchword [ sil ] !EXIT :: nosuchword [-1.00]\n", raw}},
@@ -442,15 +451,9 @@ TEST(VrdataRescore, HeldOutCommandsComeBackFirstFromSecondOrThirdPlace) {
 // hum of another making, through the first pass and the rescoring.
 TEST(VrdataRescore, CommandsOfVoicesNeverSeenComeBackFirst) {
     const std::string work = ScratchPath("rescore_unseen");
-    std::vector<std::string> files, phrases;
-    SayCommandsInUnseenVoices(work, &files, &phrases);
-    ASSERT_FALSE(HasFatalFailure());
     std::vector<std::string> clean, hum, spoken;
-    for (size_t at = 0; at + 1 < files.size(); at += 2) {
-        clean.push_back(files[at]);
-        hum.push_back(files[at + 1]);
-        spoken.push_back(phrases[at]);
-    }
+    SayCommandsInUnseenVoices(work, &clean, &hum, &spoken);
+    ASSERT_FALSE(HasFatalFailure());
     const SShare alone = RescoredFirst(clean, spoken, "vrdata_rescore_unseen");
     const SShare noisy = RescoredFirst(hum, spoken, "vrdata_rescore_unseen_hum");
     std::printf("rescored, voices never seen: %.1f %% brought back first (%u utterances)\n", alone.percent(),

@@ -112,3 +112,16 @@ inline void SayCommandsInUnseenVoices(const std::string& work, std::vector<std::
     for (size_t at = 0; at < files->size(); ++at)
         phrases->push_back(said[(at / 2) % said.size()]);
 }
+
+// The same, the clean files and those in the hum apart (in the same order), with the phrase of
+// each pair.
+inline void SayCommandsInUnseenVoices(const std::string& work, std::vector<std::string>* clean,
+                                      std::vector<std::string>* hum, std::vector<std::string>* phrases) {
+    std::vector<std::string> files, said;
+    SayCommandsInUnseenVoices(work, &files, &said);
+    for (size_t at = 0; at + 1 < files.size(); at += 2) {
+        clean->push_back(files[at]);
+        hum->push_back(files[at + 1]);
+        phrases->push_back(said[at]);
+    }
+}

@@ -27,6 +27,20 @@ bool HasLine(NString const& list) {
     return list.strip("\n\r\t ").length() != 0;
 }
 
+// The first `count` lines of a rescored list, each with the rescoring decode's score.
+NString DecodedLines(NString const& list, unsigned int count, float score) {
+    NArray<NString> lines;
+    list.split(lines, NString("\n"), kAllFields);
+    NString decoded;
+    for (unsigned int i = 0; i < lines.size() && i < count; ++i) {
+        NString text, line;
+        float listed = 0.0f;
+        NResultsList::splitHypothesisIgnoringKey(lines[i], text, listed);
+        decoded += line.printf("%s [%.3f]\n", text.pointer(), static_cast<double>(score));
+    }
+    return decoded;
+}
+
 NString PredefinedLine(NString const& word) {
     return NString(" !ENTER ") + word + NString(" !EXIT :: ") + word + NString("\n");
 }
@@ -159,9 +173,12 @@ NString IntTalRec::results() {
             if (!rescored) {
                 m_sFinal = m_sWorking;
             } else {
+                // Verified are the lines the decode confirmed, by the decode's own score: the
+                // list's scores are the lexicon search's, which no first-pass score measures.
                 NRResultsProcessor& verification = m_rescorer.resultsProcessor();
                 verification.setVerificationFactor(m_fFirstPassScore, static_cast<float>(m_nFrameCount));
-                verification.process(m_sWorking, m_sFinal);
+                verification.process(DecodedLines(m_sWorking, m_rescorer.lastMatches(), m_fRescoreScore),
+                                     m_sFinal);
             }
             m_sFinal.chomp();
             if (m_sFinal.length() == 0)

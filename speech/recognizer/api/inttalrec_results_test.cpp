@@ -59,15 +59,18 @@ TEST(IntTalRecResultsTest, WithTheSearchOffThePredefinedWordsAreRescored) {
     const std::string file = TestRecording(0);
     const std::string words = Transcript(file);
     const std::string spoken = words.substr(words.find(' ') + 1);
-    // The set's commands, as their words: the rescorer chooses among them.
+    // Words of the set's commands without the keyword, which the rescorer chooses among; the
+    // verification keeps whatever it chose.
     const std::string predefined = "\xC1\xA4\xC1\xF6," + spoken;
-    ASSERT_EQ(
-        Thrown([&] {
-            engine.initialize(
-                folder.Config("[search]\nactive = false\npredefined_result = " + predefined + "\n").c_str(),
-                folder.Path().c_str());
-        }),
-        "");
+    ASSERT_EQ(Thrown([&] {
+                  engine.initialize(
+                      folder
+                          .Config("[search]\nactive = false\npredefined_result = " + predefined +
+                                  "\n[rescore_results]\nmin_confidence = -1.0e30\n")
+                          .c_str(),
+                      folder.Path().c_str());
+              }),
+              "");
     CRun run;
     ASSERT_EQ(Thrown([&] { run = Recognise(engine, Samples(file)); }), "");
     EXPECT_EQ(ToStdString(run.firstPass), "");

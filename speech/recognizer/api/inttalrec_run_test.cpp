@@ -90,17 +90,46 @@ TEST(IntTalRecRunTest, ARescoringThatRemovesEveryLineRejects) {
     EXPECT_EQ(engine.verification(), 0);
 }
 
+TEST(IntTalRecRunTest, TheVerificationJudgesTheRescoringDecodesMarginPerFrame) {
+    const std::string file = TestRecording(1);
+    struct Case {
+        char const* minimum;  // of the margin (rescoring decode - first pass) / frames
+        bool kept;
+    } const cases[] = {{"-1.255332", true}, {"10.0", false}};
+    for (Case const& c : cases) {
+        CModelFolder folder;
+        IntTalRec engine;
+        Initialise(
+            engine, folder,
+            std::string("[rescore_results]\nconfidences = true\nverification = true\nprob_scale = 100.0\n"
+                        "min_confidence = ") +
+                c.minimum + "\n");
+        CRun run;
+        ASSERT_EQ(Thrown([&] { run = Recognise(engine, Samples(file)); }), "") << c.minimum;
+        EXPECT_NE(ToStdString(run.firstPass), "") << c.minimum;
+        EXPECT_EQ(FirstWords(run.final), c.kept ? Transcript(file) : "")
+            << c.minimum << ToStdString(run.final);
+        EXPECT_EQ(run.reason, c.kept ? IntTalRec::kSpeechEnded : IntTalRec::kRejected) << c.minimum;
+        EXPECT_EQ(engine.verification(), c.kept ? 1 : 0) << c.minimum;
+    }
+}
+
 TEST(IntTalRecRunTest, AFullFrameBufferEndsTheUtteranceAndItIsSearched) {
     CModelFolder folder;
     IntTalRec engine;
-    Initialise(engine, folder, "", MainSection({{"max_frames", "80"}}));
+    Initialise(engine, folder, "", MainSection({{"max_frames", "120"}}));
     const std::vector<short> samples = Samples(TestRecording(0));
     const CRun run = Recognise(engine, samples);
-    // 80 frames are 0.8 s of a longer utterance.
-    EXPECT_LT(run.fed, samples.size() / 2);
-    EXPECT_EQ(run.reason, IntTalRec::kSpeechEnded);
+    // 120 frames are 1.2 s of a longer utterance: it ends there as speech, and its phone string
+    // goes to the search (the search or the verification may then drop a cut command).
+    EXPECT_LT(run.fed + 4000, samples.size());
+    EXPECT_EQ(run.endTold, IntTalRec::kSpeechEnded);
+    NArray<NString> phones;
+    engine.monophone_results().split(phones, NString(" "), 0xFFFFFFFFu);
+    EXPECT_GE(phones.size(), 7u) << ToStdString(engine.monophone_results());
+    EXPECT_LE(phones.size(), 24u) << ToStdString(engine.monophone_results());
     EXPECT_EQ(run.state, IntTalRec::kFinalResults);
-    EXPECT_NE(ToStdString(engine.monophone_results()), "");
+    EXPECT_TRUE(run.reason == IntTalRec::kSpeechEnded || run.reason == IntTalRec::kRejected) << run.reason;
     EXPECT_EQ(engine.done(), 0);
 }
 
@@ -117,7 +146,9 @@ TEST(IntTalRecRunTest, WithTheDetectorOffTheWholeInputIsTheUtterance) {
     EXPECT_EQ(engine.stateofspeech(), IntTalRec::kSpeechStarted);
     EXPECT_EQ(engine.endofspeech(), IntTalRec::kSpeechStarted);
     EXPECT_EQ(engine.endofspeech(), 0) << "the start is told once";
-    engine.wavedata(samples.data() + 3200, static_cast<int>(samples.size()) - 3200);
+    // The rest as the raw bytes of the file.
+    const std::string bytes = ReadFile(file);
+    engine.wavedata2(bytes.data() + 6400, static_cast<int>(bytes.size()) - 6400);
     engine.advanceRecognition();
     EXPECT_EQ(engine.endofspeech(), 0) << "only the end of the input ends it";
     CRun run;

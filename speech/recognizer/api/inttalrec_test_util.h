@@ -157,13 +157,17 @@ struct CRun {
     int state = 0;
     size_t fed = 0;      // samples or frames handed in
     int startsTold = 0;  // how often endofspeech() told the start of speech
+    int endTold = 0;     // what endofspeech() told when the feeding stopped (0: input spent)
 };
 
 // Whether the utterance goes on, as endofspeech() tells: nothing yet or the start of speech.
 inline bool Listening(IntTalRec& engine, CRun& run) {
     const int reason = engine.endofspeech();
     run.startsTold += reason == IntTalRec::kSpeechStarted;
-    return reason == IntTalRec::kNoReason || reason == IntTalRec::kSpeechStarted;
+    const bool going = reason == IntTalRec::kNoReason || reason == IntTalRec::kSpeechStarted;
+    if (!going)
+        run.endTold = reason;
+    return going;
 }
 
 // The end of the input: the first pass, then the final results.

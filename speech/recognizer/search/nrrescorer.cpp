@@ -51,7 +51,8 @@ NRRescorer::NRRescorer()
       m_iLatticeOutput(0),
       m_bInitialized(false),
       m_nLastScoredMixtures(0),
-      m_nLastCacheHits(0) {}
+      m_nLastCacheHits(0),
+      m_nLastMatches(0) {}
 
 NRRescorer::~NRRescorer() = default;
 
@@ -162,6 +163,7 @@ void NRRescorer::updateGrammar(NString const& gmlFile, NString const& superWords
 NString NRRescorer::rescore(NString const& list, NArray<NFrame> const& frames, unsigned const& frameCount,
                             bool& rescored) {
     rescored = false;
+    m_nLastMatches = 0;
     if (m_iMaxRescores > 1)
         Error::chuck("NRRescorer::rescore() - Progressive rescore has been deprecated");
     const NString text(list);
@@ -218,9 +220,15 @@ NString NRRescorer::rescore(NString const& list, NArray<NFrame> const& frames, u
     m_nLastScoredMixtures = cache == nullptr ? 0 : cache->scoredCount();
     m_nLastCacheHits = cache == nullptr ? 0 : cache->hitCount();
 
-    NString result = m_iLatticeOutput == 0
-                         ? converter.refineList(decoder.results().getWordList(), m_fTopBoost, m_fNotTopBoost)
-                         : decoder.results().printNBestList(m_nNBestSize, m_nNBestTries, true);
+    NString result;
+    if (m_iLatticeOutput == 0) {
+        result = converter.refineList(decoder.results().getWordList(), m_fTopBoost, m_fNotTopBoost);
+        m_nLastMatches = converter.numMatches();
+    } else {
+        // Every line of the decode's own N-best list is a decoded path.
+        result = decoder.results().printNBestList(m_nNBestSize, m_nNBestTries, true);
+        m_nLastMatches = result.split(NString("\n"), 0xFFFFFFFFu).size();
+    }
     if (m_bHasSuperWords)
         result = converter.insertSuperWords(decoder.results().getWordList(), result, m_bRegex);
     rescored = true;

@@ -54,6 +54,9 @@ public:
     // scores the process kept of the same frames (both 0 until a decode has run).
     unsigned long long lastScoredMixtures() const { return m_nLastScoredMixtures; }
     unsigned long long lastCacheHits() const { return m_nLastCacheHits; }
+    // How many leading lines of the last rescored list the decode matched (0 when it found no
+    // path); the lines after them are the first pass's, unconfirmed.
+    unsigned int lastMatches() const { return m_nLastMatches; }
 
 private:
     // Makes `list` the grammar list; owned lists are kept in m_pOwnedGml.
@@ -93,4 +96,5 @@ private:
     std::unique_ptr<TSPattern> m_pOwnedGml;
     unsigned long long m_nLastScoredMixtures;
     unsigned long long m_nLastCacheHits;
+    unsigned int m_nLastMatches;
 };

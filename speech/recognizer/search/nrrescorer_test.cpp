@@ -343,6 +343,8 @@ TEST(NRRescorerTest, TheDecodedHypothesisComesFirstWithItsBoostedScore) {
         EXPECT_TRUE(out.rescored);
         // A decode of eight frames over its own phones: a likelihood, below nothing.
         EXPECT_LT(rescorer.lastScore(), 0.0f);
+        // Only the first line is the decode's; the others keep the first pass's scores.
+        EXPECT_EQ(rescorer.lastMatches(), 1u);
     }
     // A list of the spoken phrase alone comes back raised by the top boost.
     EXPECT_EQ(Rescore(rescorer, "ba :: ba [-12.5]\n", "ba").text, "ba :: ba [-2.500]\n");
@@ -394,6 +396,7 @@ TEST(NRRescorerTest, ADecodeThatFinishesNoEntryScoresTheLowestThereIs) {
     ASSERT_EQ(files.initialize(rescorer), "<nothing thrown>");
     const Rescored out = Rescore(rescorer, kList, "ab", 1);
     EXPECT_EQ(rescorer.lastScore(), NRRescorer::kNoPathScore);
+    EXPECT_EQ(rescorer.lastMatches(), 0u);
     EXPECT_EQ(out.text, kList);
     EXPECT_TRUE(out.rescored);
     Rescore(rescorer, kList, "ab");

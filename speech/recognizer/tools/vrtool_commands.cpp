@@ -98,6 +98,16 @@ VrtoolCommand const kCommands[] = {
      "a lattice file read at scale S (default 1024) turned into its compact lattice string, or a compact "
      "string written back as a lattice file at the scale it carries",
      VrtoolLatstr},
+    {"recognise", "--model-dir DIR --config FILE [--pcm | --features] [--nbest N] [--cycles C] FILE...",
+     "the recogniser created with the folder DIR and the configuration FILE (joined to DIR unless it begins "
+     "with it) and driven through its function interface as the voice service drives it: each .raw file "
+     "(16 kHz PCM, the default, in 20 ms pieces) or .htk file (--features, one frame per piece, each also "
+     "given for caching) until a result, a rejection or a time-out; per file \"FILE TAB STATUSES TAB "
+     "PHONES\" (the statuses in order, commas between, repeats collapsed; the first pass's phone string), "
+     "then a tab and \"RANK:TEXT:SCORE\" per result slot (N slots, default 2); --cycles repeats it all, "
+     "creation to destruction, C times. A refused creation or initialisation exits 1 with the engine's "
+     "last error",
+     VrtoolRecognise},
 };
 
 }  // namespace

@@ -71,3 +71,7 @@ int VrtoolRescore(int argc, char** argv);
 
 // Lattices: a lattice file turned into its compact lattice string and back.
 int VrtoolLatstr(int argc, char** argv);
+
+// The whole recogniser through its function interface, as the voice service drives it: per file
+// the statuses seen, the first pass's phone string and the result slots.
+int VrtoolRecognise(int argc, char** argv);
