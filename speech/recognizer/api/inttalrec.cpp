@@ -158,32 +158,31 @@ int IntTalRec::initialize(char const* path, char const* folder) {
         m_sChannelFile = root + NString("/cfg/cnf.txt");
         RetrieveChannelNormalisationFactors();
     }
-    m_sError = "all ok";
-    return 0;
+    return completed();
 }
 
 void IntTalRec::share(int on) {
     require(In(kCreated), "TalRec: share() can only be called before initialize()");
     m_bShareModels = on != 0;
-    m_sError = "all ok";
+    succeeded();
 }
 
 void IntTalRec::setLanguage(char const* text) {
     require(In(kIdle), "TalRec: setLanguage() can only be called after initialize() or done()");
     m_sLanguage = text != nullptr ? text : "";
-    m_sError = "all ok";
+    succeeded();
 }
 
 void IntTalRec::setNBest(unsigned int n) {
     // Only initialize() hands the size to the rescorer, and it runs once.
     require(In(kCreated), "TalRec: setgNBest() can only be called before initialize()");
     m_nNBest = n;
-    m_sError = "all ok";
+    succeeded();
 }
 
 void IntTalRec::synchronize() {
     require(In(kIdle), "TalRec: synchronize() can only be called after initialize() or done()");
-    m_sError = "all ok";
+    succeeded();
 }
 
 NString IntTalRec::resultsOfSpeechDetect() const {
@@ -194,8 +193,12 @@ NScoreCache const* IntTalRec::firstPassScoreCache() {
     return m_decoder.decoder().scoreCache();
 }
 
-int IntTalRec::completed() {
+void IntTalRec::succeeded() {
     m_sError = "all ok";
+}
+
+int IntTalRec::completed() {
+    succeeded();
     return 0;
 }
 
@@ -247,14 +250,12 @@ int IntTalRec::createGrammar(char const* file) {
         if (m_bRescoreActive)
             m_rescorer.updateGrammar(m_sGmlFile, m_searcher.network()->superWords(), m_bRegex);
     }
-    m_sError = "all ok";
-    return 0;
+    return completed();
 }
 
 int IntTalRec::setgrammar(char const* name) {
     require(In(kIdle), "TalRec: setgrammar() can only be called after initialize() or done()");
     if (m_bFrontEnd)
         m_searcher.changeRoot(NString(name != nullptr ? name : ""));
-    m_sError = "all ok";
-    return 0;
+    return completed();
 }

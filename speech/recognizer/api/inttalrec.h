@@ -131,8 +131,9 @@ private:
     void require(unsigned int allowed, char const* refusal) const;
     // The check of a feeding operation; whether there is a front end to feed.
     bool feeding(char const* method, int count);
-    // Last error "all ok", and 0.
-    int completed();
+    // Last error "all ok": every operation that completes ends with one of these two.
+    void succeeded();
+    int completed();  // succeeded(), and 0
     // The lexicon search network when the search runs, else null.
     SymbolNetwork* activeNetwork();
     void StoreChannelNormalisationFactors();

@@ -16,7 +16,7 @@ NString IntTalRec::getchannorm() {
     if (m_bRemote)
         Error::chuck("TalRec: getchannorm() not supported for remote client");
     const NString text(m_decoder.getChannelNormalisation());
-    m_sError = "all ok";
+    succeeded();
     return text;
 }
 
@@ -25,8 +25,7 @@ int IntTalRec::setchannorm(char const* text) {
     m_decoder.setChannelNormalisation(NString(text != nullptr ? text : ""));
     if (m_bRemote)
         Error::chuck("TalRec: setchannorm() not supported for remote client");
-    m_sError = "all ok";
-    return 0;
+    return completed();
 }
 
 void IntTalRec::StoreChannelNormalisationFactors() {

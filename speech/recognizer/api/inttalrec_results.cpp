@@ -153,7 +153,7 @@ NString IntTalRec::preresults() {
     }
     if (m_iState != kFinalResults)
         m_iState = kFirstPassResults;
-    m_sError = "all ok";
+    succeeded();
     return m_sFirstPass;
 }
 
@@ -188,7 +188,7 @@ NString IntTalRec::results() {
         m_iState = kFinalResults;
     }
     TalRecStages::close(3);
-    m_sError = "all ok";
+    succeeded();
     return m_sFinal;
 }
 
@@ -196,7 +196,7 @@ int IntTalRec::verification() {
     require(In(kFinalResults), "TalRec: verification() can only be called after result()");
     NResultsList list;
     list.parse(m_sFinal);
-    m_sError = "all ok";
+    succeeded();
     if (list.size() == 0 || list[0].words().length() == 0 || m_frames.size() == 0)
         return 0;
     const double gain = (static_cast<double>(m_fRescoreScore) - static_cast<double>(m_fFirstPassScore)) /

@@ -32,8 +32,7 @@ int IntTalRec::start() {
         }
     }
     m_iState = kRecognising;
-    m_sError = "all ok";
-    return 0;
+    return completed();
 }
 
 int IntTalRec::done() {
@@ -55,16 +54,14 @@ int IntTalRec::done() {
         m_decoder.setNormalChannelNormalisation();
     }
     m_iState = kIdle;
-    m_sError = "all ok";
-    return 0;
+    return completed();
 }
 
 int IntTalRec::reset() {
     require(In(kIdle), "TalRec: reset() can only be called after initialize() or done()");
     if (!m_bRemote)
         m_decoder.resetChannelNormalisation();
-    m_sError = "all ok";
-    return 0;
+    return completed();
 }
 
 bool IntTalRec::feeding(char const* method, int count) {
@@ -72,7 +69,7 @@ bool IntTalRec::feeding(char const* method, int count) {
         Error::chuck("TalRec: %s() can only be called when recognition started", method);
     if (count < 0)
         Error::chuck("TalRec: %s() - negative byte count %d", method, count);
-    m_sError = "all ok";
+    succeeded();
     return m_bFrontEnd;
 }
 
@@ -133,7 +130,7 @@ bool IntTalRec::takeDetectorFrame() {
 
 void IntTalRec::advanceRecognition() {
     m_decoder.decoder();
-    m_sError = "all ok";
+    succeeded();
     if (!m_bFrontEnd)
         return;
     while (m_acAnal.framesAvailable()) {
@@ -164,7 +161,7 @@ void IntTalRec::advanceRecognition() {
 
 int IntTalRec::endofspeech() {
     require(In(kRecognising), "TalRec: endofspeech() can only be called when recognition started");
-    m_sError = "all ok";
+    succeeded();
     if (m_bSpeechEnded)
         return m_iReason;
     // The start is told once, so that a caller told of it goes on feeding.
@@ -177,6 +174,6 @@ int IntTalRec::endofspeech() {
 
 int IntTalRec::startofspeech() {
     require(In(kRecognising), "TalRec: startofspeech() can only be called when recognition started");
-    m_sError = "all ok";
+    succeeded();
     return m_bSpeechStarted ? 1 : m_bSpeechEnded ? 5 : 0;
 }
