@@ -442,18 +442,11 @@ TEST_F(SubSectorAideTest, LanesGivenUpOnOpenFloorAreNoTrailForTheTrapDetector) {
     planner_test::SetUpPlannerPortMap();
     CNavigationServiceMessage oSender("/Planner", "/Navi");
     m_oAide.SetNavigationServiceMessage(&oSender);
-    const XYThetaInt32_t stRobot = DrawRoom({
-        "??????????",
-        "??????????",
-        "??????????",
-        "..........",
-        "..........",
-        "..........",
-        "..........",
-        "..........",
-        "..........",
-        "....R.....",
-    });
+    // Three rows of unexplored floor at the top, covered floor below them, the robot at the bottom.
+    std::vector<std::string> vecRows(3, std::string(10, '?'));
+    vecRows.insert(vecRows.end(), 6, std::string(10, '.'));
+    vecRows.push_back("....R.....");
+    const XYThetaInt32_t stRobot = DrawRoom(vecRows);
     const Rectangular_t stLanes = Rect(300, 800, 600, 1100);
     int nFilled = -1;
     ASSERT_EQ(m_oAide.SetRectGivenUpForcibly(&stLanes, &stRobot, &kRoom, &nFilled), 9);
