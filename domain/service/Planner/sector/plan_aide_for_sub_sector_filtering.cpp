@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "library/navi_map_cells.h"
-#include "library/navi_print.h"
 #include "Planner/aides/plan_aide_for_common.h"
 #include "Planner/sector/plan_aide_for_sub_sector_planning.h"
 #include "library/grid_map.h"
+#include "library/navi_map_cells.h"
+#include "library/navi_print.h"
 #include "library/path_planner.h"
 
 namespace {
@@ -176,7 +176,9 @@ int CPlanAideForSubSectorPlanning::SetRectGivenUpForcibly(const Rectangular_t* r
     // Floor behind bumps explains the stall: the open floor stays to clean.
     if (!vecBehind.empty())
         return MarkCells(vecBehind.data(), static_cast<int>(vecBehind.size()), eNAVI_CELL_FILLED_OBSTACLE);
-    return MarkCells(vecCells.data(), static_cast<int>(vecCells.size()), kCoveredValue);
+    // Given up as a planner's mark, not as the robot's footprint: cut off later, lanes the robot
+    // never drove are noise to the trap detector, not a trail of its own to escape to.
+    return MarkCells(vecCells.data(), static_cast<int>(vecCells.size()), eNAVI_CELL_PASSABLE);
 }
 
 void CPlanAideForSubSectorPlanning::CloseBumpLines(CGridMap* map, const Rectangular_t* sector) {

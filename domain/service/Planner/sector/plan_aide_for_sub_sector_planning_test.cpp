@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "library/navi_map_cells.h"
-#include "library/path_planner.h"
 #include "Planner/planner_test_support.h"
+#include "Planner/trap/trap_detector.h"
 #include "catalog/navigation_service_message.h"
 #include "library/grid_map.h"
+#include "library/navi_map_cells.h"
+#include "library/path_planner.h"
 
 namespace {
 
@@ -377,7 +378,7 @@ TEST_F(SubSectorAideTest, LeftoversBecomeFilledObstacles) {
 // filled obstacles, in the map and in the navigation map's edits, so that no travel is planned
 // into them: marked covered, they read as known free floor and the path to the next start ran
 // into the bed again and again. They explain the stall, so the open floor of the lanes stays to
-// clean; lanes with nothing behind bumps are left as covered, as before.
+// clean; lanes with nothing behind bumps are left as a planner's made-passable mark ('g').
 TEST_F(SubSectorAideTest, GivenUpLanesBehindBumpMarksBecomeObstacles) {
     planner_test::SetUpPlannerPortMap();
     CNavigationServiceMessage oSender("/Planner", "/Navi");
@@ -398,11 +399,15 @@ TEST_F(SubSectorAideTest, GivenUpLanesBehindBumpMarksBecomeObstacles) {
         {"under a bed", Picture({"??????????", "??????????", "b?b?b?b?b?"}, "..???....."),
          Picture({"??FFF?????", "??FFF?????", "b?bFb?b?b?"}, "..???....."), 7, 0},
         {"open floor", Picture({"??????????", "??????????", "??????????"}, "..???....."),
-         Picture({"??...?????", "??...?????", "??...?????"}, ".........."), 0, 12},
+         Picture({"??ggg?????", "??ggg?????", "??ggg?????"}, "..ggg....."), 0, 12},
     };
     const Rectangular_t stLanes = Rect(300, 600, 600, 1100);
-    const std::map<char, int> kValues = {
-        {'.', 3}, {'R', 3}, {'?', 0}, {'b', 0x81}, {'F', eNAVI_CELL_FILLED_OBSTACLE}};
+    const std::map<char, int> kValues = {{'.', 3},
+                                         {'R', 3},
+                                         {'?', 0},
+                                         {'b', 0x81},
+                                         {'F', eNAVI_CELL_FILLED_OBSTACLE},
+                                         {'g', eNAVI_CELL_PASSABLE}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pcName);
         m_oMap.ClearMap();
@@ -425,8 +430,39 @@ TEST_F(SubSectorAideTest, GivenUpLanesBehindBumpMarksBecomeObstacles) {
             mapEdited[pstEdit->nValue] += pstEdit->nCount;
         }
         EXPECT_EQ(mapEdited[eNAVI_CELL_FILLED_OBSTACLE], c.nFilled);
-        EXPECT_EQ(mapEdited[3], c.nCovered);
+        EXPECT_EQ(mapEdited[eNAVI_CELL_PASSABLE], c.nCovered);
     }
+}
+
+// Lanes given up on open floor are a planner's mark, not floor the robot drove over. Cut off from
+// the robot later (a wall drawn between, as a drifted pose draws it), a few of them are noise to
+// the trap detector, as floor the robot never covered is: taken for its own trail beside
+// unexplored floor, they started a trap escape that could not reach them and ran out its time.
+TEST_F(SubSectorAideTest, LanesGivenUpOnOpenFloorAreNoTrailForTheTrapDetector) {
+    planner_test::SetUpPlannerPortMap();
+    CNavigationServiceMessage oSender("/Planner", "/Navi");
+    m_oAide.SetNavigationServiceMessage(&oSender);
+    // Three rows of unexplored floor at the top, covered floor below them, the robot at the bottom.
+    std::vector<std::string> vecRows(3, std::string(10, '?'));
+    vecRows.insert(vecRows.end(), 6, std::string(10, '.'));
+    vecRows.push_back("....R.....");
+    const XYThetaInt32_t stRobot = DrawRoom(vecRows);
+    const Rectangular_t stLanes = Rect(300, 800, 600, 1100);
+    int nFilled = -1;
+    ASSERT_EQ(m_oAide.SetRectGivenUpForcibly(&stLanes, &stRobot, &kRoom, &nFilled), 9);
+    ASSERT_EQ(nFilled, 0);
+    EXPECT_EQ(Byte(400, 900), eNAVI_CELL_PASSABLE);
+    // A wall drawn later between the lanes and the robot cuts them off.
+    for (int x = 100; x <= 1000; x += 100)
+        m_oMap.SetCellValue(XYInt32_t{x, 700}, NAVI_MarkValue(eNAVI_CELL_USS));
+    EXPECT_EQ(CTrapDetector::CreateInstance(&m_oMap)->CheckTrap(stRobot), 0)
+        << "the lanes cut off are no trail of the robot's beside unexplored floor";
+    // Floor the robot did drive over there is its trail, and still traps it.
+    for (int y = 800; y <= 1000; y += 100)
+        for (int x = 300; x <= 500; x += 100)
+            m_oMap.SetCellValue(XYInt32_t{x, y}, eNAVI_CELL_COVERED | eNAVI_CELL_OBSERVED);
+    EXPECT_EQ(CTrapDetector::CreateInstance(&m_oMap)->CheckTrap(stRobot), CTrapDetector::TRAPPED);
+    CTrapDetector::DestroyInstance();
 }
 
 TEST_F(SubSectorAideTest, ClosedUncleanedCellsBecomeFilledObstacles) {
