@@ -105,8 +105,10 @@ SFeatures SceneFeatures(const SScene& scene, int32_t nrMode) {
         const int32_t n = FrontEnd_FeatureExtract_run();
         for (int32_t i = 0; i < n; ++i) {
             const float* frame = GetFrontEnd_FloatFeatureVector(1);
-            if (frame != nullptr)
+            if (frame != nullptr) {
                 f.values.insert(f.values.end(), frame, frame + KWT_VALUES);
+                f.handedOut.push_back(start + 400);
+            }
         }
     }
     FrontEnd_MFCC_Close();

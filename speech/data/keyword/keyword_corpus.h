@@ -49,6 +49,10 @@ struct SFeatures {
     int32_t speechTo = 0;
     size_t speechToSample = 0;
     int32_t label = KWT_OTHER_SPEECH;
+    // Per frame, the input samples the front end had taken when it handed the frame out: a frame
+    // waits for four more windows (its deltas and accelerations) and for the 400-sample chunk
+    // that completes them. Empty for frames made without the front end.
+    std::vector<size_t> handedOut;
     const float* Frame(int32_t i) const { return &values[static_cast<size_t>(i) * KWT_VALUES]; }
 };
 

@@ -155,8 +155,12 @@ TEST_F(KeywordModels, HeldOutVoicesAreFoundInANoisyRoom) {
     // and 6 % found, no false alarm in 319 s of other speech; later 71 % and 8 %, 4 and 2 false
     // alarms; then 90 % and 25 %, 2 and 2 with the front end's state carried from scene to scene;
     // then 94 % and 50 %, 1 and 2; at 30 dB 90 %, none; home noise, the robot standing, at 20 and
-    // 10 dB 88 % and 42 %, 2 and none; now, with sped-up copies trained on, the same in cleaning
-    // noise with 1, 1 and 1 false alarms, 92 % and 48 % in home noise, 2 and 1), so that a
+    // 10 dB 88 % and 42 %, 2 and none; then, with sped-up copies trained on, the same in cleaning
+    // noise with 1, 1 and 1 false alarms, 92 % and 48 % in home noise, 2 and 1). Those figures
+    // timed a report at the end of the frame's window; a report counts from the input the
+    // listening job had taken for the frame, and a late one is not found: the same models 38, 50
+    // and 44 % at 30, 20 and 10 dB, 56 and 42 % in home noise; now, with the shorter pause after
+    // the keywords, 67, 85 and 50 %, 85 and 40 %, 1, 1, 1, 1 and 2 false alarms), so that a
     // training or spotting fault shows, in either noise; the goals lie above them.
     struct Case {
         bool cleaning;
@@ -165,22 +169,21 @@ TEST_F(KeywordModels, HeldOutVoicesAreFoundInANoisyRoom) {
         int32_t maxFalseAlarms;
     };
     ASSERT_EQ(Create(KWS_VRDB_DIR, "/keyword/silence/kws_setup.txt"), QVK_OK);
-    for (const Case& c : {Case{true, 30.0, 85, 3}, Case{true, 20.0, 88, 3}, Case{true, 10.0, 45, 3},
-                          Case{false, 20.0, 87, 3}, Case{false, 10.0, 43, 3}}) {
+    for (const Case& c : {Case{true, 30.0, 62, 3}, Case{true, 20.0, 81, 3}, Case{true, 10.0, 45, 3},
+                          Case{false, 20.0, 81, 3}, Case{false, 10.0, 35, 3}}) {
         const char* noise = c.cleaning ? "cleaning" : "home";
         const SSpotScore r = RunHeldOut(m_handle, c.cleaning, c.snrDb);
         std::vector<double> delays = r.delays;
         std::sort(delays.begin(), delays.end());
         std::printf(
-            "held-out voices at %.0f dB of %s noise: %d of %d keywords found, %d off in time, %d false "
-            "alarms in %d other utterances (%.0f s); end of phrase to report: median %.3f s, worst %.3f s\n",
-            c.snrDb, noise, r.found, r.keywords, r.misplaced, r.falseAlarms, r.others, r.seconds,
+            "held-out voices at %.0f dB of %s noise: %d of %d keywords found, %d reported late, "
+            "%d off in time, %d false alarms in %d other utterances (%.0f s); "
+            "end of phrase to report: median %.3f s, worst %.3f s\n",
+            c.snrDb, noise, r.found, r.keywords, r.late, r.misplaced, r.falseAlarms, r.others, r.seconds,
             delays.empty() ? 0.0 : delays[delays.size() / 2], delays.empty() ? 0.0 : delays.back());
         ASSERT_GT(r.keywords, 0);
         EXPECT_GE(r.found * 100, r.keywords * c.minPercent) << c.snrDb << " dB " << noise;
         EXPECT_LE(r.falseAlarms, c.maxFalseAlarms) << c.snrDb << " dB " << noise;
-        for (double delay : r.delays)
-            EXPECT_LE(delay, 0.3) << c.snrDb << " dB " << noise;
     }
 }
 

@@ -50,9 +50,16 @@ void ScoreUtterance(const SFeatures& features, const std::vector<SDetection>& de
             ++score->misplaced;
             continue;
         }
+        const size_t frame = static_cast<size_t>(d.frame);
+        const double reported =
+            frame < features.handedOut.size() ? static_cast<double>(features.handedOut[frame]) / 16000 : end;
+        score->delays.push_back(reported - phraseEnd);
+        if (reported > phraseEnd + 0.3) {
+            ++score->late;
+            continue;
+        }
         ++score->found;
         Count(&score->foundOf, d.index);
-        score->delays.push_back(end - phraseEnd);
     }
     if (features.label >= 0) {
         ++score->keywords;

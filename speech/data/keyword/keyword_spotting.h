@@ -18,13 +18,18 @@ struct SDetection {
 std::vector<SDetection> SpotFrames(QVK_HANDLE handle, const SFeatures& features);
 
 struct SSpotScore {
-    int32_t keywords = 0;        // utterances of a keyword
-    int32_t found = 0;           // found with their index, ending within 0.3 s of the phrase's end
-    int32_t misplaced = 0;       // found with their index elsewhere
-    int32_t falseAlarms = 0;     // any other detection
-    int32_t others = 0;          // utterances of other speech
-    double seconds = 0;          // audio of the other speech
-    std::vector<double> delays;  // seconds from the phrase's end to each report found
+    int32_t keywords = 0;  // utterances of a keyword
+    // found with their index, ending within 0.3 s of the phrase's end and reported at most 0.3 s
+    // after it
+    int32_t found = 0;
+    int32_t late = 0;         // found so, but reported later
+    int32_t misplaced = 0;    // found with their index elsewhere
+    int32_t falseAlarms = 0;  // any other detection
+    int32_t others = 0;       // utterances of other speech
+    double seconds = 0;       // audio of the other speech
+    // Seconds from the phrase's end to each report of the found and the late: the input the
+    // listening job had taken when the spotter got the keyword's last frame.
+    std::vector<double> delays;
     // By keyword index: found, and false alarms that named it.
     std::vector<int32_t> foundOf;
     std::vector<int32_t> falseAlarmsOf;

@@ -266,6 +266,44 @@ TEST_F(KeywordTrainer, EveryScenesFeaturesAreTheFrontEndsFromAFreshStart) {
     EXPECT_EQ(differing, 0) << "of " << first.values.size();
 }
 
+TEST_F(KeywordTrainer, AReportIsTimedByTheInputTheFrontEndHadTakenForTheFrame) {
+    // The listening job has a frame only after four more windows (its deltas and accelerations)
+    // and the 400-sample chunk that completes them: 62.5-75 ms after the frame's own window ends.
+    SSceneSettings settings;
+    const SFeatures f = SceneFeatures(MakeScene(ToneRecording(300.0), settings), 1);
+    ASSERT_EQ(f.handedOut.size(), static_cast<size_t>(f.frames));
+    for (int32_t t = 0; t < f.frames; ++t) {
+        const size_t needed = static_cast<size_t>(t) * KWT_SHIFT + 4 * KWT_SHIFT + 401;
+        EXPECT_GE(f.handedOut[static_cast<size_t>(t)], needed) << "frame " << t;
+        EXPECT_LT(f.handedOut[static_cast<size_t>(t)], needed + 400) << "frame " << t;
+        EXPECT_EQ(f.handedOut[static_cast<size_t>(t)] % 400, 0u) << "frame " << t;
+    }
+    // Detections whose windows end 0.2 s and 0.28 s after the phrase: the first is reported in
+    // time, the second more than 0.3 s after the phrase ended.
+    const auto windowEndingAfterPhrase = [&f](double seconds) {
+        return static_cast<int32_t>(
+            (static_cast<double>(f.speechToSample) + seconds * 16000 - 400.0) / KWT_SHIFT + 0.5);
+    };
+    struct Case {
+        double windowEnd;
+        int32_t found;
+        int32_t late;
+    };
+    for (const Case& c : {Case{0.2, 1, 0}, Case{0.28, 0, 1}}) {
+        const int32_t frame = windowEndingAfterPhrase(c.windowEnd);
+        ASSERT_LT(frame, f.frames);
+        SSpotScore score;
+        ScoreUtterance(f, {{frame, f.label, 40}}, &score);
+        EXPECT_EQ(score.found, c.found) << c.windowEnd;
+        EXPECT_EQ(score.late, c.late) << c.windowEnd;
+        ASSERT_EQ(score.delays.size(), 1u);
+        EXPECT_DOUBLE_EQ(score.delays[0], (static_cast<double>(f.handedOut[static_cast<size_t>(frame)]) -
+                                           static_cast<double>(f.speechToSample)) /
+                                              16000)
+            << c.windowEnd;
+    }
+}
+
 TEST_F(KeywordTrainer, AKeywordWithoutUtterancesIsRefused) {
     std::vector<SFeatures> corpus;
     for (const SFeatures& f : Corpus(1))

@@ -178,9 +178,9 @@ bool Check(const std::string& out, const std::string& root) {
             }
         const SSpotScore score = Score(out, scenes);
         std::printf(
-            "kws_train: check %s at %.0f dB of %s noise: %d of %d keywords found, %d off in time, %d false "
-            "alarms in %d other utterances; found by keyword",
-            root.c_str(), c.snrDb, c.cleaning ? "cleaning" : "home", score.found, score.keywords,
+            "kws_train: check %s at %.0f dB of %s noise: %d of %d keywords found, %d reported late, "
+            "%d off in time, %d false alarms in %d other utterances; found by keyword",
+            root.c_str(), c.snrDb, c.cleaning ? "cleaning" : "home", score.found, score.keywords, score.late,
             score.misplaced, score.falseAlarms, score.others);
         for (size_t k = 0; k < std::size(s_apszPhrases); ++k)
             std::printf(" %d", At(score.foundOf, k));
@@ -279,6 +279,11 @@ int main(int argc, char** argv) {
     // about the states 3 frames give the recordings at their own rates (with 3, about 10 % fewer
     // states, a few more phrases were found but more than twice the false alarms).
     training.framesPerState = 2.75;
+    // The pause that ends a keyword, as short as keeps a shorter keyword from ending on a longer
+    // one's phrase: the listening job has a frame 62-75 ms after its window, so 16 frames (200 ms)
+    // put most reports beyond the 300 ms allowed after the phrase (13 found the most on the check,
+    // a false alarm counting six misses: 12 and 14 fewer, 10 more false alarms).
+    training.pauseFrames = 13;
     SKeywordModels models;
     if (!TrainKeywordModels(corpus, aligned, training, &models, &error)) {
         std::fprintf(stderr, "kws_train: %s\n", error.c_str());
