@@ -283,7 +283,7 @@ bool WriteModels(const std::string& corpus, const std::string& out, const SFolde
                  std::vector<double>* mean, std::string* error) {
     return corpus == out && options.features.empty() && options.framesPerSecond == kFramesPerSecond
                ? WriteAcousticModels(out, mean, error)
-               : TrainCorpusModels(corpus, out, options.features, mean, error);
+               : TrainCorpusModels(corpus, out, options.features, options.framesPerSecond, mean, error);
 }
 
 }  // namespace
