@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/nfile_test_util.h"
+#include "vrdata_am.h"
 #include "vrdata_channel.h"
 #include "vrdata_recorder.h"
 
@@ -90,14 +91,6 @@ TEST(VrdataChannel, TheLowPassMovesNothingInTime) {
     EXPECT_EQ(LowPass(std::vector<int16_t>(50, 0), 5000), std::vector<int16_t>(50, 0));
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, '\t');)
-        fields.push_back(field);
-    return fields;
-}
-
 TEST(VrdataChannel, TheSetHoldsBandLimitedCopiesOfAboutHalfTheTrainingUtterances) {
     const std::string train = kSet + "/audio/train/", band = kSet + "/audio/" + kBandFolder + "/";
     std::map<std::string, std::string> sources;
@@ -110,7 +103,7 @@ TEST(VrdataChannel, TheSetHoldsBandLimitedCopiesOfAboutHalfTheTrainingUtterances
     std::set<std::string> noises;
     size_t copies = 0, compared = 0;
     for (std::string line; std::getline(lines, line); ++copies) {
-        const std::vector<std::string> f = Fields(line);
+        const std::vector<std::string> f = Fields(line, '\t');
         ASSERT_EQ(f.size(), 9u) << line;
         SCOPED_TRACE(f[0]);
         ASSERT_EQ(sources.count(f[0]), 1u);

@@ -123,7 +123,8 @@ bool MakeOutOfGrammar(const std::string& set, const std::string& work, const std
         if (f.size() == 8)
             settings.insert({f[1], std::stoi(f[2]), std::stoi(f[3])});
     }
-    CRandom random(7);
+    CRandom random(7), cutoffs(11);
+    std::vector<std::pair<std::string, std::string>> copies;
     int count = 0;
     for (const SpeakerSetting& setting : settings) {
         std::vector<std::string> texts;
@@ -152,23 +153,13 @@ bool MakeOutOfGrammar(const std::string& set, const std::string& work, const std
             std::string words;
             if (!ToEucKr(texts[i], &words, error))
                 return false;
+            // Each also through a low-rate channel, as the training speech is: named with a "b" after it.
+            const int cutoff = 100 * cutoffs.uniform(kLowestCutoff / 100, kHighestCutoff / 100);
+            copies.push_back({SampleBytes(LowPass(samples, cutoff)), std::to_string(count) + "b\t" + words});
             utterances->push_back({SampleBytes(samples), std::to_string(count++) + "\t" + words});
         }
     }
-    // Each also through a low-rate channel, as the training speech is: named with a "b" after it.
-    CRandom cutoffs(11);
-    for (size_t i = 0, made = utterances->size(); i < made; ++i) {
-        std::vector<int16_t> samples;
-        const std::string& bytes = (*utterances)[i].first;
-        for (size_t at = 0; at + 1 < bytes.size(); at += 2)
-            samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
-                                                   static_cast<uint8_t>(bytes[at + 1]) << 8));
-        const std::string& line = (*utterances)[i].second;
-        const size_t tab = line.find('\t');
-        utterances->push_back(
-            {SampleBytes(LowPass(samples, 100 * cutoffs.uniform(kLowestCutoff / 100, kHighestCutoff / 100))),
-             line.substr(0, tab) + "b" + line.substr(tab)});
-    }
+    utterances->insert(utterances->end(), copies.begin(), copies.end());
     return true;
 }
 
