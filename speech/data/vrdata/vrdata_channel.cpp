@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -18,7 +19,7 @@ namespace {
 
 constexpr double kRate = 16000.0;
 // Taps on each side of the centre: a Blackman-windowed sinc of 201 taps falls from the pass band
-// to -74 dB within about 450 Hz, as steep as the codec's resampler and a low-rate channel.
+// to -74 dB within about 450 Hz, so nothing of the band above the cut-off is left to learn.
 constexpr int kHalfTaps = 100;
 // The copies draw from a stream of their own, so that the corpus of a seed stays as it was.
 constexpr uint64_t kChannelStream = 0x4368616E6E656C31ull;
