@@ -10,6 +10,7 @@
 #include "frontend/tsacanal.h"
 #include "train/fixed_point_model_writer.h"
 #include "vrdata_boundaries.h"
+#include "vrdata_channel.h"
 #include "vrdata_corpus.h"
 #include "vrdata_decode_sections.h"
 #include "vrdata_realign.h"
@@ -168,7 +169,8 @@ bool WriteAcousticModels(const std::string& out, std::vector<double>* featureMea
     std::vector<std::string> phones;
     std::vector<AlignedUtterance> train;
     if (!ReadPhoneList(out + "/lex/phones.lst", &phones, error) ||
-        !ReadAlignedFolder(out, "train", phones, &train, error))
+        !ReadAlignedFolder(out, "train", phones, &train, error) ||
+        !ReadAlignedFolder(out, kBandFolder, phones, &train, error))
         return false;
     if (train.empty()) {
         *error = out + "/audio/train holds no utterances";

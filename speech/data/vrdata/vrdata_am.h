@@ -1,6 +1,7 @@
 #pragma once
 // The acoustic models of the data set: phone models trained on the front end's frames of
-// OUT/audio/train and their exact alignments only, written to OUT/am/, and the engine
+// OUT/audio/train and its band-limited copies with their exact alignments only, written to
+// OUT/am/, and the engine
 // configuration's section that loads them. Held-out folders are only ever scored.
 #include <map>
 #include <string>
@@ -46,7 +47,8 @@ bool ReadAlignedFolder(const std::string& out, const std::string& folder,
 // The section "am" of OUT/cfg/engine.cfg.
 std::string AcousticModelSection();
 
-// Trains on OUT/audio/train and writes OUT/am/; `featureMean` gets the training frames' mean.
+// Trains on OUT/audio/train and its band-limited copies and writes OUT/am/; `featureMean` gets
+// the mean of all those frames.
 bool WriteAcousticModels(const std::string& out, std::vector<double>* featureMean, std::string* error);
 
 // Eight components at most per state, every dimension's variances floored at 2 % of its variance

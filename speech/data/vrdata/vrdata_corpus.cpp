@@ -17,6 +17,7 @@
 
 #include "hangul_charset.h"
 #include "vrdata_am.h"
+#include "vrdata_channel.h"
 #include "vrdata_decode_sections.h"
 #include "vrdata_detector.h"
 #include "vrdata_engine_sections.h"
@@ -258,6 +259,8 @@ bool WriteCorpus(const std::string& out, uint64_t seed, const CorpusSources& sou
     for (const char* folder : kFolders)
         if (!WriteFile(out + "/audio/" + folder + "/list.txt", lists[folder], error))
             return false;
+    if (!WriteBandLimitedCopies(out, seed, error))
+        return false;
     std::printf("vrdata: %d training, %d test and %d out-of-grammar utterances in %s\n", counts["train"],
                 counts["test"], counts["oog"], out.c_str());
     return true;
@@ -283,7 +286,7 @@ bool WriteModels(const std::string& corpus, const std::string& out, const SFolde
                  std::vector<double>* mean, std::string* error) {
     return corpus == out && options.features.empty() && options.framesPerSecond == kFramesPerSecond
                ? WriteAcousticModels(out, mean, error)
-               : TrainCorpusModels(corpus, out, options.features, mean, error);
+               : TrainCorpusModels(corpus, out, options.features, options.framesPerSecond, mean, error);
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ struct CorpusSources {
     std::string voice;     // the engine's data set folder
 };
 
-// OUT/vocab.txt, OUT/phrases.txt and OUT/audio/{train,test,oog}; false with `error` set when an
-// input is refused or a file cannot be written.
+// OUT/vocab.txt, OUT/phrases.txt and OUT/audio/{train,test,oog}, with the band-limited copies of a
+// share of the training speech in OUT/audio/train_band; false with `error` set when an input is
+// refused or a file cannot be written.
 bool WriteCorpus(const std::string& out, uint64_t seed, const CorpusSources& sources, std::string* error);
 
 // A folder that exists afterwards, and a file that appears whole or not at all; false with

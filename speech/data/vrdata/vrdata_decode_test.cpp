@@ -271,7 +271,8 @@ bool ConfiguredPrepass(std::string const& section) {
 }
 
 // The three decode sections name their grammars, set up a decoder each, and carry as the
-// channel's prior the mean of the training frames (audio/train only), one value per coefficient.
+// channel's prior the mean of the training frames (audio/train and its band-limited copies only),
+// one value per coefficient.
 TEST(VrdataDecode, TheDecodeSectionsSetUpDecodersWithTheTrainingFramesMeanAsPrior) {
     NConfig engine;
     engine.load(NString((kSet + "/cfg/engine.cfg").c_str()), NString(kSet.c_str()));
@@ -280,6 +281,7 @@ TEST(VrdataDecode, TheDecodeSectionsSetUpDecodersWithTheTrainingFramesMeanAsPrio
     std::string error;
     ASSERT_TRUE(OSAC::ReadPhoneList(kSet + "/am/phones.lst", &phones, &error)) << error;
     ASSERT_TRUE(OSAC::ReadAlignedFolder(kSet, "train", phones, &train, &error)) << error;
+    ASSERT_TRUE(OSAC::ReadAlignedFolder(kSet, "train_band", phones, &train, &error)) << error;
     std::vector<double> mean(39, 0.0);
     double frames = 0;
     for (OSAC::AlignedUtterance const& u : train) {

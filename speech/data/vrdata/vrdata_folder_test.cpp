@@ -168,6 +168,30 @@ TEST(VrdataFolder, ACorpusOfOtherPhrasesOrABadRateIsRefused) {
     const std::string corpus = SmallCorpus(2), out = ScratchPath("vrdata_folder_refused");
     EXPECT_EQ(RunProgram({VRDATA_PATH, "folder", corpus, out, "--frame-rate", "0"}), 2);
     EXPECT_EQ(RunProgram({VRDATA_PATH, "folder", corpus, out, "--frame-rate", "80x"}), 2);
+    // A feature command whose frames come at another rate than --frame-rate says (the default 100
+    // included) would train models and detector settings for frames the folder never gets.
+    const std::string frontEnd = ScratchPath("vrdata_folder_refused_fe80.cfg");
+    WriteBytes(frontEnd, OSAC::FrontEndOptions(80));
+    const std::string features = std::string(VRTOOL_PATH) + " feat --config " + frontEnd;
+    for (const std::vector<std::string>& rate :
+         {std::vector<std::string>{"--frame-rate", "100"}, std::vector<std::string>{"--frame-rate", "81"},
+          std::vector<std::string>{}}) {
+        std::vector<std::string> arguments = {"/bin/sh",   "-c",         "exec \"$0\" \"$@\" 2>&1",
+                                              VRDATA_PATH, "folder",     corpus,
+                                              out,         "--features", features};
+        arguments.insert(arguments.end(), rate.begin(), rate.end());
+        int status = -1;
+        const std::string said = ProgramOutput(arguments, status);
+        EXPECT_EQ(status, 1) << said;
+        const std::string expected = rate.empty() ? "100" : rate[1];
+        EXPECT_NE(
+            said.find("/features/0000.htk: the feature command's frames are 125000 x 100 ns apart (80.00 a "
+                      "second), not the " +
+                      expected + " a second that --frame-rate gives"),
+            std::string::npos)
+            << said;
+        EXPECT_EQ(ReadBytes(out + "/cfg/engine.cfg"), "<missing>");
+    }
     WriteBytes(corpus + "/phrases.txt", "other\n");
     EXPECT_EQ(RunProgram({VRDATA_PATH, "folder", corpus, out}), 1);
     EXPECT_EQ(ReadBytes(out + "/cfg/engine.cfg"), "<missing>");

@@ -263,10 +263,13 @@ TEST(VrdataPhoneMap, MapOfTheFirstPassOverTheTrainingSpeech) {
     EXPECT_EQ(start, rows);
     EXPECT_EQ(end, rows + 1);
     EXPECT_EQ(map.RefSym2Index("sil"), 0);
-    // Estimated on the training utterances, every second one.
-    const size_t training = Lines(ReadBytes(kSet + "/audio/train/list.txt")).size();
+    // Estimated on the training utterances and their band-limited copies, every second one of each.
+    const size_t training = Lines(ReadBytes(kSet + "/audio/train/list.txt")).size(),
+                 copies = Lines(ReadBytes(kSet + "/audio/train_band/list.txt")).size();
+    ASSERT_GT(copies, 0u);
     EXPECT_NE(ReadBytes(path).find(" over " + std::to_string((training + 1) / 2) +
-                                   " utterances of audio/train (one in 2)."),
+                                   " utterances of audio/train and " + std::to_string((copies + 1) / 2) +
+                                   " utterances of audio/train_band (one in 2)."),
               std::string::npos);
     // Each column is a distribution over the recognised phones and deletion (the floor adds a
     // little), and so are the insertions.

@@ -4,6 +4,7 @@
 //   vrdata train CORPUS OUT [--features CMD]   phone models of a corpus in the same layout
 //   vrdata folder CORPUS OUT [--features CMD] [--frame-rate HZ]   the complete model folder of
 //                                  such a corpus (the robot's commands), for frames of HZ a second
+//                                  (a feature command giving frames at another rate is refused)
 // Exit status 0 done, 1 an input refused or a file not written, 2 a usage error.
 #include <cerrno>
 #include <cstdio>

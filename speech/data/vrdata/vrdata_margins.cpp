@@ -1,7 +1,7 @@
 // vrdata_margins SET WORK [SECTIONS]: the verification margins of the engine over the training speakers, from
-// which the data set's rejection threshold is chosen. Every utterance of SET/audio/train (the
-// commands and the sentences without the keyword), and out-of-grammar speech of the same voices
-// made here the way audio/oog is made (the keyword, then two or three words of no command), runs
+// which the data set's rejection threshold is chosen. Every utterance of SET/audio/train and of its
+// band-limited copies (the commands and the sentences without the keyword), and out-of-grammar speech of the
+// same voices made here the way audio/oog is made (the keyword, then two or three words of no command), runs
 // through the engine of SET with the verification's pruning switched off; the line printed per
 // utterance gives its kind, the phrase the engine puts first and its margin: the rescored score
 // less the first pass's, per frame. Never run on the held-out speakers.
@@ -22,6 +22,7 @@
 #include "search/symbolnetwork.h"
 #include "search/tsworddecoder.h"
 #include "vrdata_am.h"
+#include "vrdata_channel.h"
 #include "vrdata_corpus.h"
 #include "vrdata_noise.h"
 #include "vrdata_phone_loop.h"
@@ -99,7 +100,7 @@ SOutcome Recognise(IntTalRec& engine, const std::string& bytes) {
 }
 
 // The out-of-grammar lines of the training voices: each setting of audio/train says the keyword
-// followed by words of no command, clean or in cleaning noise at 10 dB.
+// followed by words of no command, clean or in cleaning noise at 10 dB, each also band-limited.
 bool MakeOutOfGrammar(const std::string& set, const std::string& work, const std::string& recorder,
                       std::vector<std::pair<std::string, std::string>>* utterances, std::string* error) {
     CVocabulary vocabulary;
@@ -122,7 +123,8 @@ bool MakeOutOfGrammar(const std::string& set, const std::string& work, const std
         if (f.size() == 8)
             settings.insert({f[1], std::stoi(f[2]), std::stoi(f[3])});
     }
-    CRandom random(7);
+    CRandom random(7), cutoffs(11);
+    std::vector<std::pair<std::string, std::string>> copies;
     int count = 0;
     for (const SpeakerSetting& setting : settings) {
         std::vector<std::string> texts;
@@ -151,9 +153,13 @@ bool MakeOutOfGrammar(const std::string& set, const std::string& work, const std
             std::string words;
             if (!ToEucKr(texts[i], &words, error))
                 return false;
+            // Each also through a low-rate channel, as the training speech is: named with a "b" after it.
+            const int cutoff = 100 * cutoffs.uniform(kLowestCutoff / 100, kHighestCutoff / 100);
+            copies.push_back({SampleBytes(LowPass(samples, cutoff)), std::to_string(count) + "b\t" + words});
             utterances->push_back({SampleBytes(samples), std::to_string(count++) + "\t" + words});
         }
     }
+    utterances->insert(utterances->end(), copies.begin(), copies.end());
     return true;
 }
 
@@ -260,17 +266,26 @@ int main(int argc, char** argv) {
         std::string name, spoken, file;
     };
     std::vector<SUtterance> utterances;
-    std::istringstream lines(list);
-    for (std::string line; std::getline(lines, line);) {
-        const std::string name = line.substr(0, line.find('\t'));
-        std::string spoken;
-        if (!ReadText(set + "/audio/train/" + name + ".txt", &spoken, &error)) {
+    // The band-limited copies are training speech too; their names carry their folder.
+    for (const std::string folder : {"train", kBandFolder}) {
+        const std::string dir = set + "/audio/" + folder + "/";
+        if (folder != "train" && !ReadText(dir + "list.txt", &list, &error)) {
             std::fprintf(stderr, "vrdata_margins: %s\n", error.c_str());
             return 1;
         }
-        const std::string phrase = Words(spoken);
-        utterances.push_back({commands.count(phrase) != 0 ? "command" : "sentence", name, phrase,
-                              set + "/audio/train/" + name + ".raw"});
+        std::istringstream lines(list);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string name = line.substr(0, line.find('\t'));
+            std::string spoken;
+            if (!ReadText(dir + name + ".txt", &spoken, &error)) {
+                std::fprintf(stderr, "vrdata_margins: %s\n", error.c_str());
+                return 1;
+            }
+            const std::string phrase = Words(spoken);
+            utterances.push_back({commands.count(phrase) != 0 ? "command" : "sentence",
+                                  folder == "train" ? name : folder + "/" + name, phrase,
+                                  dir + name + ".raw"});
+        }
     }
     for (const auto& u : oog) {
         const std::string name = u.second.substr(0, u.second.find('\t'));

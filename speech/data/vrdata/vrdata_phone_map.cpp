@@ -1,10 +1,13 @@
 #include "vrdata_phone_map.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "vrdata_am.h"
+#include "vrdata_channel.h"
 #include "vrdata_corpus.h"
 #include "vrdata_korean.h"
 #include "vrdata_phone_loop.h"
@@ -171,34 +174,44 @@ std::string CPhoneConfusions::text() const {
 bool WritePhoneMap(const std::string& out, const std::string& corpus, const std::string& features,
                    const std::string& path, std::string* error) {
     std::vector<std::string> phones;
-    std::vector<SRecognisedPhones> decoded;
-    if (!ReadPhoneList(out + "/lex/phones.lst", &phones, error) ||
-        !DecodePhoneLoopFolder(out, corpus + "/audio/train/", features, kUtteranceStride, &decoded, error))
+    if (!ReadPhoneList(out + "/lex/phones.lst", &phones, error))
         return false;
+    // The band-limited copies have no feature files of their own: the first pass reads their audio.
+    std::vector<std::string> folders = {"train"};
+    if (features.empty() && access((corpus + "/audio/" + kBandFolder + "/list.txt").c_str(), F_OK) == 0)
+        folders.push_back(kBandFolder);
     std::vector<std::string> reference = phones;
     reference.push_back(kPhraseStart);
     reference.push_back(kPhraseEnd);
     CPhoneConfusions confusions(phones, reference);
     CKoreanConverter converter;
-    for (const SRecognisedPhones& utterance : decoded) {
-        std::string transcript;
-        if (!ReadText(corpus + "/audio/train/" + utterance.name + ".txt", &transcript, error))
+    std::string counts;
+    for (const std::string& folder : folders) {
+        const std::string dir = corpus + "/audio/" + folder + "/";
+        std::vector<SRecognisedPhones> decoded;
+        if (!DecodePhoneLoopFolder(out, dir, features, kUtteranceStride, &decoded, error))
             return false;
-        std::vector<std::string> words;
-        for (const std::string& word : SplitWords(transcript)) {
-            words.emplace_back();
-            if (!converter.pronounce(word, &words.back(), error))
+        for (const SRecognisedPhones& utterance : decoded) {
+            std::string transcript;
+            if (!ReadText(dir + utterance.name + ".txt", &transcript, error))
                 return false;
+            std::vector<std::string> words;
+            for (const std::string& word : SplitWords(transcript)) {
+                words.emplace_back();
+                if (!converter.pronounce(word, &words.back(), error))
+                    return false;
+            }
+            if (!confusions.add(AlignPhones(ReferencePhones(words), utterance.phones), error)) {
+                *error += " (audio/" + folder + "/" + utterance.name + ")";
+                return false;
+            }
         }
-        if (!confusions.add(AlignPhones(ReferencePhones(words), utterance.phones), error)) {
-            *error += " (audio/train/" + utterance.name + ")";
-            return false;
-        }
+        counts += (counts.empty() ? "" : " and ") + std::to_string(decoded.size()) + " utterances of audio/" +
+                  folder;
     }
     return WriteFile(path,
-                     "# The lexicon search's phone confusion map, from the first pass over " +
-                         std::to_string(decoded.size()) + " utterances of audio/train (one in " +
-                         std::to_string(kUtteranceStride) + ").\n" + confusions.text(),
+                     "# The lexicon search's phone confusion map, from the first pass over " + counts +
+                         " (one in " + std::to_string(kUtteranceStride) + ").\n" + confusions.text(),
                      error);
 }
 

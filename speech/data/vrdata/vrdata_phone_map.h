@@ -51,9 +51,10 @@ private:
     std::vector<std::vector<double>> m_counts;
 };
 
-// Decodes every second utterance of CORPUS/audio/train through the first pass of the models of
-// OUT and writes the map to `path`; the utterances' frames are FEATURES/NAME.htk when `features`
-// names a folder, else their audio. The data set is its own corpus.
+// Decodes every second utterance of CORPUS/audio/train (and of its band-limited copies, when the
+// corpus has them and no feature folder is named) through the first pass of the models of OUT and
+// writes the map to `path`; the utterances' frames are FEATURES/NAME.htk when `features` names a
+// folder, else their audio. The data set is its own corpus.
 bool WritePhoneMap(const std::string& out, const std::string& corpus, const std::string& features,
                    const std::string& path, std::string* error);
 

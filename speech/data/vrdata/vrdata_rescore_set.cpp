@@ -141,11 +141,15 @@ const char kDecoderSettings[] =
 // score, and hands them on whole ("key :: words", as the function interface reads each final
 // line), duplicates dropped. Its verification reads (decode score - first-pass score) / frames: the
 // margin by which the command's own network explains the frames against the free phone loop. On
-// audio/train (vrdata_margins, the engine with every cut-off off) it spanned 0.894 to 1.998 for the
-// 431 commands that reached the rescorer, -17.17 to -1.098 for the 26 utterances of the keyword
-// followed by words of no command that did (of 72) and -38.06 to -2.83 for the 78 sentences without
-// the keyword that did (of 288): the minimum confidence lies in the middle of the gap, -0.1, and
-// loses no training command and keeps none of the others. The scale of 100 writes the margin in
+// audio/train (vrdata_margins, the engine with every cut-off off, models trained with the
+// band-limited copies) it spans 0.651 to 2.051 for the 427 commands that reach the rescorer (of
+// 432; the other five run over 24 phones), -11.69 to -1.082 for the 28 utterances of the keyword
+// followed by words of no command that do (of 72, the training voices) and -25.2 to -2.88 for the
+// 95 sentences without the keyword that do (of 288): the minimum confidence lies in the middle of
+// the gap, -0.22, and loses no training command and keeps none of the others. The band-limited
+// copies leave no gap of their own: their commands reach down to -1.16 (5 of 220 below -0.22, all
+// in cleaning noise at 5 dB) and one of their 31 keyword utterances that reach the rescorer comes
+// to -0.078, so the rule stays on the full-band speech. The scale of 100 writes the margin in
 // hundredths as the result's score; the top-only level (above every margin) and the relative
 // cut-off (every verified line carries the same decode score, so (c1 - c0) / c0 is 0) drop nothing.
 std::string RescoreSections() {
@@ -160,7 +164,7 @@ std::string RescoreSections() {
            " $(NROOT)/" + kSuperWordFile + "\n\n[" + gml +
            "]\ndiskgml = true\ndgmlcachesize = " + std::to_string(kDiskGmlCache) + "\ngml_file = $(NROOT)/" +
            kDiskGml + "\n\n[" + symmap + "]\nsymmap_file = $(NROOT)/" + kSymbolMapFile + "\n\n[" + results +
-           "]\nconfidences = true\nmin_confidence = -0.1\ntop_only_conf = 1000.0\nrelative_conf = -2.0\n"
+           "]\nconfidences = true\nmin_confidence = -0.22\ntop_only_conf = 1000.0\nrelative_conf = -2.0\n"
            "logprob_scale = 1.0\nprob_scale = 100.0\nremove_duplicates = true\nselect = full\nfilters =\n"
            "verification = true\n\n";
 }

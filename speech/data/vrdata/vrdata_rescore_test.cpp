@@ -114,13 +114,13 @@ TEST(VrdataRescore, TheRescoreSectionNamesItsModelsListMapAndVerificationProcess
     EXPECT_EQ(ToStdString(results.sOpt(NString("select"))), "full");
     EXPECT_TRUE(results.bOpt(NString("verification")));
     EXPECT_TRUE(results.bOpt(NString("confidences")));
-    EXPECT_FLOAT_EQ(results.fOpt(NString("min_confidence")), -0.1f);
+    EXPECT_FLOAT_EQ(results.fOpt(NString("min_confidence")), -0.22f);
     NRResultsProcessor processor;
     ASSERT_NO_THROW(processor.initialize(config, NString(kRescoreResultsSection)));
     NString out;
     processor.setVerificationFactor(-100.0f, 50.0f);
     processor.process(NString("!ENTER a b !EXIT :: a b [-25.00]\n!ENTER a b !EXIT :: a b [-25.00]\n"
-                              "!ENTER c !EXIT :: c [-106.00]\n!ENTER d !EXIT :: d [-25.00]\n"),
+                              "!ENTER c !EXIT :: c [-112.00]\n!ENTER d !EXIT :: d [-25.00]\n"),
                       out);
     EXPECT_EQ(ToStdString(out), "!ENTER a b !EXIT :: a b [150]\n");
 }

@@ -557,6 +557,16 @@ TEST(VrdataCommand, OneSeedGivesTheSameCorpusAndAnotherOtherUtterancesOfTheSameS
             EXPECT_LT(sameText, static_cast<int>(list.size())) << folder;
         }
     }
+    // The band-limited training copies too: the same choice, cut-offs and samples.
+    const std::string band = "/audio/train_band/";
+    EXPECT_EQ(ReadBytes(again + band + "list.txt"), ReadBytes(kSet + band + "list.txt"));
+    EXPECT_NE(ReadBytes(other + band + "list.txt"), ReadBytes(kSet + band + "list.txt"));
+    std::istringstream copies(ReadBytes(kSet + band + "list.txt"));
+    for (std::string line; std::getline(copies, line);) {
+        const std::string name = line.substr(0, line.find('\t'));
+        EXPECT_TRUE(ReadBytes(again + band + name + ".raw") == ReadBytes(kSet + band + name + ".raw"))
+            << name;
+    }
     RunProgram({"rm", "-rf", again, other});
 }
 

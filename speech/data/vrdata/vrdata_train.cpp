@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -68,11 +69,25 @@ bool RunFeatures(const std::string& command, const std::string& raw, const std::
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool ReadFeatures(const std::string& htk, std::vector<float>* frames, int32_t* dimension,
+// `framesPerSecond` 0 takes frames of any period.
+bool ReadFeatures(const std::string& htk, int framesPerSecond, std::vector<float>* frames, int32_t* dimension,
                   std::string* error) {
     try {
         NFrameBuffer buffer;
         buffer.loadHTK(htk.c_str());
+        // The period is whole 100 ns units in the file; the rate's own period may have a fraction.
+        const double period = buffer.getSampPeriod100nsUnits(),
+                     expected = 1.0e7 / std::max(framesPerSecond, 1);
+        if (framesPerSecond > 0 && std::fabs(period - expected) >= 1.0) {
+            char text[160];
+            std::snprintf(
+                text, sizeof text,
+                ": the feature command's frames are %.0f x 100 ns apart (%.2f a second), not the %d a "
+                "second that --frame-rate gives",
+                period, 1.0e7 / std::max(period, 1.0), framesPerSecond);
+            *error = htk + text;
+            return false;
+        }
         for (unsigned int f = 0; f < buffer.size(); ++f) {
             *dimension = static_cast<int32_t>(buffer[f].size());
             for (unsigned int d = 0; d < buffer[f].size(); ++d)
@@ -123,12 +138,12 @@ bool TrainCorpus(const std::string& corpus, const std::string& out, const std::s
     std::vector<double> mean;
     return MakeFolder(out, error) && MakeFolder(out + "/cfg", error) &&
            WriteFile(out + "/cfg/fe.cfg", FrontEndOptions(), error) &&
-           TrainCorpusModels(corpus, out, features, &mean, error) &&
+           TrainCorpusModels(corpus, out, features, 0, &mean, error) &&
            WriteFile(out + "/cfg/engine.cfg", AcousticModelSection(), error);
 }
 
 bool TrainCorpusModels(const std::string& corpus, const std::string& out, const std::string& features,
-                       std::vector<double>* featureMean, std::string* error) {
+                       int framesPerSecond, std::vector<double>* featureMean, std::string* error) {
     std::map<std::string, std::vector<std::string>> vocabulary;
     std::string list;
     const std::string dir = corpus + "/audio/train/";
@@ -213,7 +228,7 @@ bool TrainCorpusModels(const std::string& corpus, const std::string& out, const 
                     *error = "the feature command failed on " + raw;
                     return false;
                 }
-                if (!ReadFeatures(htk, &u.frames.frames, &dimension, error))
+                if (!ReadFeatures(htk, framesPerSecond, &u.frames.frames, &dimension, error))
                     return false;
             }
             utterances.push_back(std::move(u));

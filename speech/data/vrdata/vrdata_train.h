@@ -15,9 +15,10 @@ bool TrainCorpus(const std::string& corpus, const std::string& out, const std::s
 
 // The training alone: the phone models of CORPUS/audio/train in OUT/am/, the frames analysed with
 // OUT/cfg/fe.cfg or made by `features` (kept as OUT/features/NAME.htk); `featureMean` gets the
-// mean of the training frames.
+// mean of the training frames. With `framesPerSecond` above 0 a feature command whose frames come
+// at another rate is refused.
 bool TrainCorpusModels(const std::string& corpus, const std::string& out, const std::string& features,
-                       std::vector<double>* featureMean, std::string* error);
+                       int framesPerSecond, std::vector<double>* featureMean, std::string* error);
 
 // The frame rate of the data set's front end.
 constexpr int kFramesPerSecond = 100;
