@@ -2,7 +2,8 @@
 # The recogniser on the data set's text-to-speech set (audio/tts, the robot's own voice) through
 # today's `vrtool decode --grammar-section`: the command phrases through "grammar_commands" (right
 # when the words, blanks removed, are the transcript's) and every utterance through the free loop
-# "grammar_words" (word errors by edit distance), overall and per speed of the engine. One line.
+# "grammar_words" (word errors by edit distance), overall and per speed of the engine, on its clean
+# recordings. One line.
 #   bench/vrdata_tts_set.sh [SET [VRTOOL]]   (defaults: the build tree's)
 set -euo pipefail
 export LC_ALL=C
@@ -14,7 +15,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Reference lines "FILE<TAB>SPEED<TAB>words", and the command phrases without blanks.
-while IFS=$'\t' read -r name _ _ speed _; do
+while IFS=$'\t' read -r name _ _ speed _ noise _; do
+    [ "$noise" = none ] || continue  # the clean recordings; the engine bench reads the noisy ones
     printf '%s\t%s\t%s\n' "$tts/$name.raw" "$speed" "$(tr -d '\n' <"$tts/$name.txt")"
 done <"$tts/list.txt" >"$work/references"
 tr -d ' ' <"$set_dir/phrases.txt" >"$work/phrases"

@@ -393,38 +393,33 @@ TEST(VrdataDecode, TheFirstPassGivesThePhonesOfHeldOutSpeech) {
     EXPECT_GE(100.0 - byKind["clean"].wer(), 60.0);
 }
 
-// The TTS set (OUT/audio/tts/, our own engine's voice, transcripts only): its commands through
-// "decode_commands" and its sentences through "decode_words", printed beside the held-out
-// speakers' figures; no floor is held on it.
+// The TTS set (OUT/audio/tts/, our own engine's voice, transcripts only): its commands clean and
+// in cleaning noise at 10 dB through "decode_commands" and its sentences through "decode_words",
+// printed beside the held-out speakers' figures; no floor is held on it.
 TEST(VrdataDecode, TheTtsSetIsDecodedByTheConfiguredDecoders) {
     const std::string dir = kSet + "/audio/tts/";
-    std::ifstream list(dir + "list.txt");
-    if (!list)
+    if (!std::ifstream(dir + "list.txt"))
         GTEST_SKIP() << "no TTS set in " << dir;
     const std::vector<std::string> phrases = Phrases();
-    Group commands{"decode_commands", "TTS set commands", 0.0, 100.0, {}, {}, {}};
-    Group sentences{"decode_words", "TTS set sentences", 0.0, 100.0, {}, {}, {}};
-    for (std::string line; std::getline(list, line);) {
-        std::vector<std::string> fields;
-        std::istringstream in(line);
-        for (std::string field; std::getline(in, field, '\t');)
-            fields.push_back(field);
-        if (fields.empty() || fields[0].empty())
+    std::vector<Group> groups{
+        {"decode_commands", "TTS set commands clean", 0.0, 100.0, {}, {}, {}},
+        {"decode_commands", "TTS set commands in cleaning noise at 10 dB", 0.0, 100.0, {}, {}, {}},
+        {"decode_words", "TTS set sentences", 0.0, 100.0, {}, {}, {}}};
+    for (ListEntry const& e : ReadList(dir)) {
+        const std::string reference = ReadText(dir + e.name + ".txt");
+        const bool clean = e.noise == "none";
+        Group& group = IsCommand(phrases, reference) ? groups[clean ? 0 : 1] : groups[2];
+        if (!clean && &group == &groups[2])
             continue;
-        // The voice with its speed and pitch.
-        std::string speaker;
-        for (size_t f = 1; f < fields.size() && f < 4; ++f)
-            speaker += (speaker.empty() ? "" : "/") + fields[f];
-        const std::string reference = ReadText(dir + fields[0] + ".txt");
-        Group& group = IsCommand(phrases, reference) ? commands : sentences;
-        group.files.push_back(dir + fields[0] + ".raw");
+        group.files.push_back(dir + e.name + ".raw");
         group.references.push_back(reference);
-        group.speakers.push_back(speaker);
+        // The voice with its speed.
+        group.speakers.push_back(e.voice + "/-/" + std::to_string(e.rate));
     }
-    for (Group const* group : {&commands, &sentences})
-        if (!group->files.empty())
-            Score(*group,
-                  DecodeSectionFiles(VRTOOL_PATH, kSet + "/cfg/engine.cfg", group->section, {}, group->files),
+    for (Group const& group : groups)
+        if (!group.files.empty())
+            Score(group,
+                  DecodeSectionFiles(VRTOOL_PATH, kSet + "/cfg/engine.cfg", group.section, {}, group.files),
                   "");
 }
 

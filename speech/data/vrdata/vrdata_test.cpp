@@ -331,10 +331,11 @@ TEST(VrdataSet, TheTextToSpeechSetIsTheEnginesSpeechOfTheCommandsAndSentences) {
     const std::vector<std::vector<std::string>> texts = TtsTexts(vocabulary, 1);
     ASSERT_EQ(texts.size(), CommandPhrases().size() + kTtsSentences);
     const std::vector<ListEntry> list = ReadList(folder);
-    ASSERT_EQ(list.size(), texts.size() * kTtsSpeeds);
+    const size_t clean = texts.size() * kTtsSpeeds, commands = CommandPhrases().size() * kTtsSpeeds;
+    ASSERT_EQ(list.size(), clean + commands);
     const std::map<std::string, std::string> words = ReadVocabulary(kSet + "/vocab.txt");
     std::set<std::string> expected = {"list.txt"};
-    for (size_t i = 0; i < list.size(); ++i) {
+    for (size_t i = 0; i < clean; ++i) {
         const ListEntry& e = list[i];
         SCOPED_TRACE(e.name);
         const std::vector<std::string>& text = texts[i / kTtsSpeeds];
@@ -373,6 +374,32 @@ TEST(VrdataSet, TheTextToSpeechSetIsTheEnginesSpeechOfTheCommandsAndSentences) {
             const std::vector<int16_t> own = Samples(folder + list[i - kTtsSpeeds + 1].name + ".raw");
             EXPECT_LT(x.size(), own.size()) << "the fastest speed is not faster";
         }
+        expected.insert(e.name + ".raw");
+        expected.insert(e.name + ".txt");
+    }
+    // Then each command's recording again, as long, at its peak, in cleaning noise at 10 dB.
+    for (size_t i = clean; i < list.size(); ++i) {
+        const ListEntry& e = list[i];
+        const ListEntry& source = list[i - clean];
+        SCOPED_TRACE(e.name);
+        char name[24];
+        std::snprintf(name, sizeof name, "%04zu", i);
+        EXPECT_EQ(e.name, name);
+        EXPECT_EQ(e.voice, "tts");
+        EXPECT_EQ(e.rate, source.rate);
+        EXPECT_EQ(e.noise, "cleaning");
+        EXPECT_EQ(e.snr, "10");
+        EXPECT_EQ(e.text, source.text);
+        EXPECT_NEAR(e.level, source.level, 0.11);
+        EXPECT_EQ(ReadBytes(folder + e.name + ".txt"), ReadBytes(folder + source.name + ".txt"));
+        const std::vector<int16_t> noisy = Samples(folder + e.name + ".raw");
+        const std::vector<int16_t> own = Samples(folder + source.name + ".raw");
+        ASSERT_EQ(noisy.size(), own.size());
+        // The noise fills the engine's silent pause before the speech.
+        double pause = 0;
+        for (size_t n = 0; n < 2000; ++n)
+            pause += std::abs(static_cast<double>(noisy[n])) - std::abs(static_cast<double>(own[n]));
+        EXPECT_GT(pause / 2000, 10.0);
         expected.insert(e.name + ".raw");
         expected.insert(e.name + ".txt");
     }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "vrdata_noise.h"
 #include "vrdata_plan.h"
 #include "vrdata_random.h"
 #include "vrdata_recorder.h"
@@ -22,8 +23,12 @@ namespace {
 constexpr size_t kWavHeader = 44;
 // The sentences draw from a stream of their own, so that the corpus of a seed stays as it was.
 constexpr uint64_t kSentenceStream = 0x7454535345544C31ull;
+// The noisy copies' cleaning noise draws from a stream of its own as well.
+constexpr uint64_t kNoiseStream = 0x7454534E4F495331ull;
 // Silence before and after the engine's speech, 250 ms, as the other folders have 150 to 350 ms.
 constexpr size_t kPad = 4000;
+// The commands are also heard in the robot's cleaning noise at this SNR, as the held-out speakers are.
+constexpr int kNoisySnr = 10;
 
 // The samples after the header with the pause on either side; false when the engine gave no WAV
 // of whole samples.
@@ -61,6 +66,23 @@ std::string LastLine(const std::string& path) {
     return last;
 }
 
+// The recording with cleaning noise `snrDb` below its speech, at the recording's own peak.
+std::vector<int16_t> InCleaningNoise(const std::vector<int16_t>& samples, int snrDb, CRandom* random) {
+    const std::vector<double> speech(samples.begin(), samples.end());
+    const std::vector<double> mixed =
+        MixAtSnr(speech, MakeNoise(NoiseKind::Cleaning, speech.size(), random), snrDb);
+    double peak = 0, mixedPeak = 0;
+    for (size_t n = 0; n < speech.size(); ++n) {
+        peak = std::max(peak, std::fabs(speech[n]));
+        mixedPeak = std::max(mixedPeak, std::fabs(mixed[n]));
+    }
+    const double gain = mixedPeak > 0 ? peak / mixedPeak : 0;
+    std::vector<int16_t> out(mixed.size());
+    for (size_t n = 0; n < mixed.size(); ++n)
+        out[n] = static_cast<int16_t>(std::lround(std::clamp(mixed[n] * gain, -32768.0, 32767.0)));
+    return out;
+}
+
 struct TtsWork {
     std::string folder, text, wav, errors;
 };
@@ -80,28 +102,54 @@ bool Speak(const CorpusSources& sources, const TtsWork& work, const std::string&
     return read;
 }
 
-bool WriteTexts(const std::string& folder, const std::vector<std::vector<std::string>>& texts,
+struct TtsRecording {
+    std::string text, transcript;
+    int speed;
+    std::vector<int16_t> samples;
+};
+
+bool WriteRecording(const std::string& folder, const TtsRecording& r, const char* noise,
+                    const std::string& snr, int* count, std::string* list, std::string* error) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d", (*count)++);
+    if (!WriteFile(folder + "/" + name + ".raw", SampleBytes(r.samples), error) ||
+        !WriteFile(folder + "/" + name + ".txt", r.transcript, error))
+        return false;
+    char level[16];
+    std::snprintf(level, sizeof level, "%.1f", PeakLevel(r.samples));
+    *list += std::string(name) + "\ttts\t-\t" + std::to_string(r.speed) + "\t" + level + "\t" + noise + "\t" +
+             snr + "\t" + r.text + "\n";
+    return true;
+}
+
+// Every text at every speed, clean; then the commands' recordings again in cleaning noise.
+bool WriteTexts(const std::string& folder, const std::vector<std::vector<std::string>>& texts, uint64_t seed,
                 const CorpusSources& sources, const TtsWork& work, std::string* error) {
     std::string list;
     int count = 0;
-    for (const std::vector<std::string>& words : texts) {
+    const size_t commands = CommandPhrases().size();
+    std::vector<TtsRecording> spokenCommands;
+    for (size_t t = 0; t < texts.size(); ++t) {
+        const std::vector<std::string>& words = texts[t];
         const std::string spoken = Joined(words, " ");
         std::string transcript;
         if (!ToEucKr(spoken + "\n", &transcript, error))
             return false;
         for (int speed = 0; speed < kTtsSpeeds; ++speed) {
-            char name[16];
-            std::snprintf(name, sizeof name, "%04d", count++);
-            std::vector<int16_t> samples;
-            if (!Speak(sources, work, spoken, speed, &samples, error) ||
-                !WriteFile(folder + "/" + name + ".raw", SampleBytes(samples), error) ||
-                !WriteFile(folder + "/" + name + ".txt", transcript, error))
+            TtsRecording r{spoken, transcript, speed, {}};
+            if (!Speak(sources, work, spoken, speed, &r.samples, error) ||
+                !WriteRecording(folder, r, "none", "-", &count, &list, error))
                 return false;
-            char level[16];
-            std::snprintf(level, sizeof level, "%.1f", PeakLevel(samples));
-            list += std::string(name) + "\ttts\t-\t" + std::to_string(speed) + "\t" + level + "\tnone\t-\t" +
-                    spoken + "\n";
+            if (t < commands)
+                spokenCommands.push_back(std::move(r));
         }
+    }
+    for (size_t n = 0; n < spokenCommands.size(); ++n) {
+        CRandom random(seed ^ kNoiseStream ^ n);
+        TtsRecording& r = spokenCommands[n];
+        r.samples = InCleaningNoise(r.samples, kNoisySnr, &random);
+        if (!WriteRecording(folder, r, "cleaning", std::to_string(kNoisySnr), &count, &list, error))
+            return false;
     }
     if (!WriteFile(folder + "/list.txt", list, error))
         return false;
@@ -147,7 +195,7 @@ bool WriteTtsSet(const std::string& out, uint64_t seed, const CorpusSources& sou
     work.text = work.folder + "/text.txt";
     work.wav = work.folder + "/speech.wav";
     work.errors = work.folder + "/errors.txt";
-    const bool written = WriteTexts(folder, TtsTexts(vocabulary, seed), sources, work, error);
+    const bool written = WriteTexts(folder, TtsTexts(vocabulary, seed), seed, sources, work, error);
     for (const std::string& file : {work.text, work.wav, work.errors})
         std::remove(file.c_str());
     rmdir(work.folder.c_str());

@@ -1,8 +1,9 @@
 #pragma once
 // The data set's second held-out set, OUT/audio/tts/: the nine command phrases and sentences of
 // vocabulary words spoken by the robot's own text-to-speech engine (tts_say) at each of its
-// speeds. Its files are transcripts only (NNNN.raw with NNNN.txt, no labels): the set measures
-// the recogniser and never trains or tunes it.
+// speeds, followed by the commands' recordings again in the robot's cleaning noise at 10 dB. Its
+// files are transcripts only (NNNN.raw with NNNN.txt, no labels): the set measures the
+// recogniser and never trains or tunes it.
 #include <cstdint>
 #include <string>
 #include <vector>
