@@ -8,6 +8,7 @@
 
 #include "vrdata_am.h"
 #include "vrdata_corpus.h"
+#include "vrdata_noise.h"
 #include "vrdata_random.h"
 #include "vrdata_recorder.h"
 
@@ -45,20 +46,12 @@ std::vector<double> LowPassTaps(int cutoffHz) {
     return taps;
 }
 
-int Peak(const std::vector<int16_t>& samples) {
-    int peak = 0;
-    for (int16_t s : samples)
-        peak = std::max(peak, std::abs(static_cast<int>(s)));
-    return peak;
-}
-
 }  // namespace
 
 std::vector<int16_t> LowPass(const std::vector<int16_t>& samples, int cutoffHz) {
     const std::vector<double> taps = LowPassTaps(cutoffHz);
     const long n = static_cast<long>(samples.size());
     std::vector<double> filtered(samples.size(), 0.0);
-    double peak = 0;
     for (long t = 0; t < n; ++t) {
         double sum = 0;
         const long first = std::max(-static_cast<long>(kHalfTaps), t - n + 1);
@@ -66,13 +59,8 @@ std::vector<int16_t> LowPass(const std::vector<int16_t>& samples, int cutoffHz) 
         for (long k = first; k <= last; ++k)
             sum += taps[static_cast<size_t>(k + kHalfTaps)] * samples[static_cast<size_t>(t - k)];
         filtered[static_cast<size_t>(t)] = sum;
-        peak = std::max(peak, std::fabs(sum));
     }
-    const double gain = peak > 0 ? Peak(samples) / peak : 0;
-    std::vector<int16_t> out(samples.size());
-    for (size_t t = 0; t < out.size(); ++t)
-        out[t] = static_cast<int16_t>(std::lround(std::clamp(filtered[t] * gain, -32768.0, 32767.0)));
-    return out;
+    return SamplesAtPeak(filtered, PeakOf(samples));
 }
 
 bool WriteBandLimitedCopies(const std::string& out, uint64_t seed, std::string* error) {

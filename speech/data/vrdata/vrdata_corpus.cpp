@@ -168,13 +168,7 @@ Utterance Render(const PlannedUtterance& u, const Recording& recording, const Ph
     out.labels = PlaceLabels(u.letters, recording.phonemes, table, recorded, lead, audio);
     if (u.noise != NoiseKind::None)
         audio = MixAtSnr(audio, MakeNoise(u.noise, audio.size(), &random), u.snr);
-    double peak = 0;
-    for (double v : audio)
-        peak = std::max(peak, std::fabs(v));
-    const double gain = peak > 0 ? 32767.0 * std::pow(10.0, u.level / 20) / peak : 0;
-    out.samples.resize(audio.size());
-    for (size_t n = 0; n < audio.size(); ++n)
-        out.samples[n] = static_cast<int16_t>(std::lround(std::clamp(audio[n] * gain, -32768.0, 32767.0)));
+    out.samples = SamplesAtPeak(audio, 32767.0 * std::pow(10.0, u.level / 20));
     return out;
 }
 

@@ -162,4 +162,22 @@ std::vector<double> MixAtSnr(const std::vector<double>& speech, const std::vecto
     return mix;
 }
 
+int PeakOf(const std::vector<int16_t>& samples) {
+    int peak = 0;
+    for (int16_t s : samples)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return peak;
+}
+
+std::vector<int16_t> SamplesAtPeak(const std::vector<double>& audio, double peak) {
+    double largest = 0;
+    for (double v : audio)
+        largest = std::max(largest, std::fabs(v));
+    const double gain = largest > 0 ? peak / largest : 0;
+    std::vector<int16_t> samples(audio.size());
+    for (size_t n = 0; n < audio.size(); ++n)
+        samples[n] = static_cast<int16_t>(std::lround(std::clamp(audio[n] * gain, -32768.0, 32767.0)));
+    return samples;
+}
+
 }  // namespace OSAC

@@ -1,6 +1,7 @@
 #pragma once
 // The noise of the robot's world and its mixing with speech at a signal-to-noise ratio.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "vrdata_plan.h"
@@ -19,5 +20,12 @@ double ActiveSpeechPower(const std::vector<double>& speech);
 // Speech plus the noise scaled to `snrDb` below the speech's active power.
 std::vector<double> MixAtSnr(const std::vector<double>& speech, const std::vector<double>& noise,
                              double snrDb);
+
+// The largest magnitude of the samples.
+int PeakOf(const std::vector<int16_t>& samples);
+
+// `audio` scaled so that its largest magnitude is `peak`, rounded into 16-bit samples (clamped);
+// silence stays silence.
+std::vector<int16_t> SamplesAtPeak(const std::vector<double>& audio, double peak);
 
 }  // namespace OSAC

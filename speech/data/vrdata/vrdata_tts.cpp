@@ -50,10 +50,7 @@ bool ReadWav(const std::string& path, std::vector<int16_t>* samples) {
 
 // The peak in dBFS, as list.txt gives the other folders' level.
 double PeakLevel(const std::vector<int16_t>& samples) {
-    int peak = 1;
-    for (int16_t s : samples)
-        peak = std::max(peak, std::abs(static_cast<int>(s)));
-    return 20.0 * std::log10(peak / 32767.0);
+    return 20.0 * std::log10(std::max(PeakOf(samples), 1) / 32767.0);
 }
 
 // The last line the engine wrote on its error output.
@@ -69,18 +66,8 @@ std::string LastLine(const std::string& path) {
 // The recording with cleaning noise `snrDb` below its speech, at the recording's own peak.
 std::vector<int16_t> InCleaningNoise(const std::vector<int16_t>& samples, int snrDb, CRandom* random) {
     const std::vector<double> speech(samples.begin(), samples.end());
-    const std::vector<double> mixed =
-        MixAtSnr(speech, MakeNoise(NoiseKind::Cleaning, speech.size(), random), snrDb);
-    double peak = 0, mixedPeak = 0;
-    for (size_t n = 0; n < speech.size(); ++n) {
-        peak = std::max(peak, std::fabs(speech[n]));
-        mixedPeak = std::max(mixedPeak, std::fabs(mixed[n]));
-    }
-    const double gain = mixedPeak > 0 ? peak / mixedPeak : 0;
-    std::vector<int16_t> out(mixed.size());
-    for (size_t n = 0; n < mixed.size(); ++n)
-        out[n] = static_cast<int16_t>(std::lround(std::clamp(mixed[n] * gain, -32768.0, 32767.0)));
-    return out;
+    return SamplesAtPeak(MixAtSnr(speech, MakeNoise(NoiseKind::Cleaning, speech.size(), random), snrDb),
+                         PeakOf(samples));
 }
 
 struct TtsWork {
