@@ -392,9 +392,9 @@ TEST_F(SubSectorAideTest, GivenUpLanesBehindBumpMarksBecomeObstacles) {
     struct Case {
         const char* pcName;
         std::vector<std::string> vecRows;
-        std::vector<std::string> vecAfter;  // F filled obstacle
+        std::vector<std::string> vecAfter;  // F filled obstacle, g made passable
         int nFilled;
-        int nCovered;
+        int nPassable;
     } cases[] = {
         {"under a bed", Picture({"??????????", "??????????", "b?b?b?b?b?"}, "..???....."),
          Picture({"??FFF?????", "??FFF?????", "b?bFb?b?b?"}, "..???....."), 7, 0},
@@ -415,7 +415,7 @@ TEST_F(SubSectorAideTest, GivenUpLanesBehindBumpMarksBecomeObstacles) {
         const XYThetaInt32_t stRobot = DrawRoom(c.vecRows);
         int nFilled = -1;
         EXPECT_EQ(m_oAide.SetRectGivenUpForcibly(&stLanes, &stRobot, &kRoom, &nFilled),
-                  c.nFilled + c.nCovered);
+                  c.nFilled + c.nPassable);
         EXPECT_EQ(nFilled, c.nFilled);
         for (int r = 0; r < 10; ++r)
             for (int col = 0; col < 10; ++col)
@@ -430,7 +430,7 @@ TEST_F(SubSectorAideTest, GivenUpLanesBehindBumpMarksBecomeObstacles) {
             mapEdited[pstEdit->nValue] += pstEdit->nCount;
         }
         EXPECT_EQ(mapEdited[eNAVI_CELL_FILLED_OBSTACLE], c.nFilled);
-        EXPECT_EQ(mapEdited[eNAVI_CELL_PASSABLE], c.nCovered);
+        EXPECT_EQ(mapEdited[eNAVI_CELL_PASSABLE], c.nPassable);
     }
 }
 
