@@ -15,6 +15,7 @@
 #include "base/nfile_test_util.h"
 #include "vrdata_am.h"
 #include "vrdata_channel.h"
+#include "vrdata_noise.h"
 #include "vrdata_recorder.h"
 
 namespace {
@@ -45,13 +46,6 @@ double Amplitude(const std::vector<int16_t>& x, double hz) {
     return 2 * std::hypot(re, im) / static_cast<double>(to - from);
 }
 
-int Peak(const std::vector<int16_t>& x) {
-    int peak = 0;
-    for (int16_t v : x)
-        peak = std::max(peak, std::abs(static_cast<int>(v)));
-    return peak;
-}
-
 TEST(VrdataChannel, TheLowPassKeepsTheBandBelowItsCutoffAndRemovesTheBandAbove) {
     struct Case {
         double hz;
@@ -65,7 +59,7 @@ TEST(VrdataChannel, TheLowPassKeepsTheBandBelowItsCutoffAndRemovesTheBandAbove) 
         // The tone under test beside a louder low one that always passes and sets the peak.
         const std::vector<int16_t> x = Tones({{200, 8000}, {c.hz, 4000}}, 16000), y = LowPass(x, c.cutoff);
         ASSERT_EQ(y.size(), x.size());
-        EXPECT_EQ(Peak(y), Peak(x));
+        EXPECT_EQ(PeakOf(y), PeakOf(x));
         const double kept = 20 * std::log10(std::max(Amplitude(y, c.hz), 1e-6) / Amplitude(y, 200) /
                                             (Amplitude(x, c.hz) / Amplitude(x, 200)));
         if (c.passes)
