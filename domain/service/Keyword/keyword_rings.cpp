@@ -1,0 +1,62 @@
+#include "Keyword/keyword_rings.h"
+
+#include "osal/task.h"
+
+uint32_t KEYWORD_LoadWriteIndex(const uint32_t* writeIndex) {
+    return __atomic_load_n(writeIndex, __ATOMIC_ACQUIRE);
+}
+
+void KEYWORD_StoreWriteIndex(uint32_t* writeIndex, uint32_t value) {
+    __atomic_store_n(writeIndex, value, __ATOMIC_RELEASE);
+}
+
+uint32_t KEYWORD_Available(uint32_t writeIndex, uint32_t position, uint32_t size) {
+    return writeIndex >= position ? writeIndex - position : writeIndex + size - position;
+}
+
+uint32_t KEYWORD_Behind(uint32_t position, uint32_t back, uint32_t size) {
+    return position >= back ? position - back : position + size - back;
+}
+
+uint32_t KEYWORD_Ahead(uint32_t position, uint32_t ahead, uint32_t size) {
+    const uint32_t sum = position + ahead;
+    return sum >= size ? sum - size : sum;
+}
+
+bool KEYWORD_WaitFor(const uint32_t* writeIndex, uint32_t position, uint32_t count, uint32_t size,
+                     const int32_t* running) {
+    while (__atomic_load_n(running, __ATOMIC_ACQUIRE) == 1) {
+        if (KEYWORD_Available(KEYWORD_LoadWriteIndex(writeIndex), position, size) >= count)
+            return true;
+        TASK_Delay(KEYWORD_POLL_MS, 0);
+    }
+    return false;
+}
+
+uint32_t KEYWORD_PcmStart(const RECORD_RING_T* ring) {
+    return KEYWORD_Behind(KEYWORD_LoadWriteIndex(&ring->nWriteIndex) % RECORD_RING_FRAMES, KEYWORD_PCM_BLOCK,
+                          RECORD_RING_FRAMES);
+}
+
+uint32_t KEYWORD_FeatureStart(const FEATURE_RING_T* ring) {
+    return KEYWORD_Behind(KEYWORD_LoadWriteIndex(&ring->nWriteIndex) % FEATURE_RING_ENTRIES,
+                          FEATURE_RING_FRAME_VALUES, FEATURE_RING_ENTRIES);
+}
+
+void KEYWORD_AppendFrame(FEATURE_RING_T* ring, const float* normalised, const float* raw, int count,
+                         uint32_t stamp) {
+    // The only writer: its own index needs no acquire.
+    uint32_t index = __atomic_load_n(&ring->nWriteIndex, __ATOMIC_RELAXED) % FEATURE_RING_ENTRIES;
+    for (int i = 0; i < count; ++i) {
+        ring->asEntries[index].fNormalised = normalised[i];
+        ring->asEntries[index].fRaw = raw[i];
+        index = KEYWORD_Ahead(index, 1, FEATURE_RING_ENTRIES);
+        if (i + 1 < count)
+            KEYWORD_StoreWriteIndex(&ring->nWriteIndex, index);
+    }
+    // The stamp goes out with the frame's last entry, so that a reader of the stamp at the write
+    // index never sees the one an older frame left there. Positions up to 479,999 are exact in a
+    // float.
+    ring->asEntries[index].fPcmStamp = static_cast<float>(stamp);
+    KEYWORD_StoreWriteIndex(&ring->nWriteIndex, index);
+}

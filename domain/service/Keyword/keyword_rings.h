@@ -1,0 +1,38 @@
+#pragma once
+// Reading and writing the voice input's two rings (driver/record_ring.h, catalog/feature_ring.h)
+// without locks across processes: the one writer stores its data before the write index
+// (release), every reader loads the index (acquire) before the data it reads. Readers keep their
+// own positions; the ring stores none.
+#include <cstdint>
+
+#include "catalog/feature_ring.h"
+#include "driver/record_ring.h"
+
+// Block of the capture driver and of every PCM reader, in frames.
+constexpr uint32_t KEYWORD_PCM_BLOCK = 400;
+// Poll period of the jobs while they wait for data, in ms.
+constexpr int KEYWORD_POLL_MS = 20;
+
+uint32_t KEYWORD_LoadWriteIndex(const uint32_t* writeIndex);
+void KEYWORD_StoreWriteIndex(uint32_t* writeIndex, uint32_t value);
+
+// Items between `position` and the write index `writeIndex` in a ring of `size` items.
+uint32_t KEYWORD_Available(uint32_t writeIndex, uint32_t position, uint32_t size);
+// `position` - `back`, wrapped into a ring of `size` items (back <= size).
+uint32_t KEYWORD_Behind(uint32_t position, uint32_t back, uint32_t size);
+// `position` + `ahead`, wrapped into a ring of `size` items (ahead <= size).
+uint32_t KEYWORD_Ahead(uint32_t position, uint32_t ahead, uint32_t size);
+
+// Waits until at least `count` items are available at `position`, polling every
+// KEYWORD_POLL_MS: true when they are, false as soon as *running is no longer 1.
+bool KEYWORD_WaitFor(const uint32_t* writeIndex, uint32_t position, uint32_t count, uint32_t size,
+                     const int32_t* running);
+
+// Where a listener starts: one block behind the PCM writer, one frame behind the feature writer.
+uint32_t KEYWORD_PcmStart(const RECORD_RING_T* ring);
+uint32_t KEYWORD_FeatureStart(const FEATURE_RING_T* ring);
+
+// Appends one frame of `count` values (normalised and raw) at the feature ring's write index and
+// stamps the PCM position `stamp` into the entry after it.
+void KEYWORD_AppendFrame(FEATURE_RING_T* ring, const float* normalised, const float* raw, int count,
+                         uint32_t stamp);

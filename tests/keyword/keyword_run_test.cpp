@@ -1,0 +1,615 @@
+// "/Keyword" under the real cleanerd in a sandbox root, its microphones the capture stand-in
+// playing one scene (keyword_scene.h) at twice the robot's pace. The test process joins the
+// run's port map as "/Probe": it sends what the sound coordinator sends, records "Keyword" and
+// what reaches "/VR", and reads both rings from outside the service's process. The run's steps
+// follow the scene in order, each waiting for the PCM write index to reach its moment.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "audio/sim_audio_wav.h"
+#include "catalog/feature_ring.h"
+#include "catalog/keyword_service_message.h"
+#include "catalog/sound_service_message.h"
+#include "catalog/vr_service_message.h"
+#include "config/port_map.h"
+#include "config/port_map_reader.h"
+#include "driver/record_ring.h"
+#include "keyword/keyword_scene.h"
+#include "osac/shared_memory.h"
+#include "supervisor/cleanerd_run.h"
+#include "support/poll_for.h"
+#include "support/port_map_fixture.h"
+#include "support/received_frame.h"
+
+namespace fs = std::filesystem;
+using namespace keyword_run;
+
+namespace {
+
+constexpr char kNode[] = "/T";
+constexpr char kProbe[] = "/Probe";
+constexpr char kVR[] = "/VR";
+constexpr int kWaitMs = 60000;
+
+const char kPortMap[] = R"(<QVRP>
+  <nodeTable><node name="/T" id="1"/></nodeTable>
+  <serviceTable>
+    <service name="/collector_T" class="CDebugCollector" node="/T" id="12" mail_size="1024" mailbox_size="16384">
+      <parameterFile file="collector.xml"/>
+    </service>
+    <service name="/Keyword" class="CKeywordService" id="26" priority="38" mail_size="2048" mailbox_size="32768">
+      <parameterFile file="Keyword.xml"/>
+    </service>
+    <service name="/VR" class="CTestProbe" id="27" mail_size="2048" mailbox_size="32768"/>
+    <service name="/Probe" class="CTestProbe" id="40" mail_size="512" mailbox_size="65536"/>
+  </serviceTable>
+  <topicTable>
+    <topic name="Keyword" id="25" publisher="/Keyword"/>
+  </topicTable>
+</QVRP>
+)";
+
+std::string KeywordParameters(const char* channels) {
+    return std::string(
+               "<QVRP><parameterTable>\n"
+               "  <parameter name=\"RecordWorkerPriority\" value=\"0\"/>\n"
+               "  <parameter name=\"FrontendWorkerPriority\" value=\"0\"/>\n"
+               "  <parameter name=\"KeywordWorkerPriority\" value=\"0\"/>\n") +
+           (channels != nullptr
+                ? std::string("  <parameter name=\"MIC_Channel\" value=\"") + channels + "\"/>\n"
+                : "") +
+           "</parameterTable></QVRP>\n";
+}
+
+const bool g_bScaled = setenv("CLEANER_TIME_SCALE", "2", 1) == 0;
+
+// A ring of the run mapped read-only from its file in /dev/shm, as any other process could.
+template <typename Ring>
+class CRingView {
+public:
+    explicit CRingView(const std::string& systemName) {
+        const int fd = open(("/dev/shm/" + systemName).c_str(), O_RDONLY);
+        if (fd < 0)
+            return;
+        void* address = mmap(nullptr, sizeof(Ring), PROT_READ, MAP_SHARED, fd, 0);
+        close(fd);
+        if (address != MAP_FAILED)
+            m_pstRing = static_cast<const Ring*>(address);
+    }
+    ~CRingView() {
+        if (m_pstRing != nullptr)
+            munmap(const_cast<Ring*>(m_pstRing), sizeof(Ring));
+    }
+    const Ring* operator->() const { return m_pstRing; }
+    bool IsMapped() const { return m_pstRing != nullptr; }
+    uint32_t WriteIndex() const { return __atomic_load_n(&m_pstRing->nWriteIndex, __ATOMIC_ACQUIRE); }
+
+private:
+    const Ring* m_pstRing = nullptr;
+};
+
+std::string SystemName(const std::string& prefix, const char* name) {
+    std::string systemName = prefix + (name + 1);
+    return systemName[0] == '/' ? systemName.substr(1) : systemName;
+}
+
+struct Publication_t {
+    int nId = 0;
+    int32_t anValues[8] = {};
+};
+
+// The probe's side of the run.
+class CKeywordRun {
+public:
+    CKeywordRun() : m_oCleanerd("keyword_run") {
+        // The run's prefix before the process's first IPC name fixes this process's own.
+        setenv("CLEANER_IPC_PREFIX", m_oCleanerd.IpcPrefix().c_str(), 1);
+    }
+    ~CKeywordRun() {
+        m_poKeyword.reset();
+        if (m_bJoined)
+            DeletePortMap();
+    }
+
+    bool Start(std::string* error) {
+        if (!g_bScaled) {
+            *error = "the time scale could not be set";
+            return false;
+        }
+        const std::string root = Root();
+        const std::string audio = root + "/usr/data/sim/audio";
+        try {
+            fs::create_directories(root + "/tmp");
+            m_stScene = MakeScene(VOICE_RECORD, root + "/tmp");
+            const std::string conf = std::string("'") + CLEANER_ASOUND_CONF_SCRIPT + "' '" + root + "' '" +
+                                     CLEANER_ALSA_PLUGIN_DIR + "' --overrun 2:" + std::to_string(OVERRUN_AT);
+            if (std::system(conf.c_str()) != 0)
+                throw std::runtime_error("the simulated microphones could not be configured: " + conf);
+            WriteScene(m_stScene, audio);
+            fs::create_directories(root + "/usr/VRDB");
+            fs::copy(KWS_VRDB_DIR, root + "/usr/VRDB", fs::copy_options::recursive);
+        } catch (const std::exception& e) {
+            *error = e.what();
+            return false;
+        }
+        m_oCleanerd.WriteFile(CCleanerdRun::PortMapPath(), kPortMap);
+        m_oCleanerd.WriteFile(std::string(CCleanerdRun::ParameterFolder()) + "/Keyword.xml",
+                              KeywordParameters("4"));
+        // Rings that exist before the service starts, with other headers: it only opens them.
+        for (OSAC::CSharedMemory* memory : {&m_oPcm, &m_oFeature}) {
+            const bool bPcm = memory == &m_oPcm;
+            if (memory->Create(bPcm ? RECORD_RING_NAME : FEATURE_RING_NAME,
+                               bPcm ? sizeof(RECORD_RING_T) : sizeof(FEATURE_RING_T)) != 0) {
+                *error = "the rings could not be made beforehand";
+                return false;
+            }
+            uint32_t* header = static_cast<uint32_t*>(memory->GetAddress());
+            header[0] = 1234;
+            header[1] = 5678;
+        }
+        m_nCleanerd = m_oCleanerd.StartServices(CLEANERD, {"/collector_T", "/Keyword"});
+        if (m_nCleanerd <= 0 || !m_oCleanerd.WaitForOutput(m_nCleanerd, "---------------------\n", kWaitMs)) {
+            *error = "cleanerd did not start /Keyword:\n" + Output();
+            return false;
+        }
+        test_support::BuildPortMap(kPortMap, kNode);
+        if (!CPortMap::GetInstance()->IsInitialized()) {
+            *error = "the test process could not build the run's port map";
+            return false;
+        }
+        m_bJoined = true;
+        if (AServiceMessage(kProbe, "/Keyword", 0).Subscribe(kProbe, "Keyword", 0, 0, 0) < 0) {
+            *error = "the probe could not subscribe to Keyword";
+            return false;
+        }
+        m_poKeyword = std::make_unique<CKeywordServiceMessage>(kProbe, "/Keyword");
+        m_poPcm =
+            std::make_unique<CRingView<RECORD_RING_T>>(SystemName(m_oCleanerd.IpcPrefix(), RECORD_RING_NAME));
+        m_poFeature = std::make_unique<CRingView<FEATURE_RING_T>>(
+            SystemName(m_oCleanerd.IpcPrefix(), FEATURE_RING_NAME));
+        if (!m_poPcm->IsMapped() || !m_poFeature->IsMapped()) {
+            *error = "the rings cannot be read from outside";
+            return false;
+        }
+        return true;
+    }
+
+    bool Finish(std::string* error) {
+        m_oCleanerd.Run(CLEANERD, {kNode, CCleanerdRun::PortMapPath(), "-final", "-all"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (CCleanerdRun::IsRunning(m_nCleanerd) && std::chrono::steady_clock::now() < deadline) {
+            for (const Publication_t& publication : Receive(50))
+                m_vecLate.push_back(publication);
+        }
+        const int code = m_oCleanerd.WaitForExit(m_nCleanerd, kWaitMs);
+        if (code != 0) {
+            *error = "cleanerd ended with " + std::to_string(code) + ":\n" + Output();
+            return false;
+        }
+        return true;
+    }
+
+    std::string Root() const {
+        const char* pcRoot = std::getenv("CLEANER_ROOT");
+        return std::string(pcRoot != nullptr ? pcRoot : "/tmp") + "/keyword_run";
+    }
+    std::string Output() const { return m_oCleanerd.Output(m_nCleanerd); }
+
+    // Publications on "Keyword" within `timeoutMs` (all of them).
+    std::vector<Publication_t> Receive(int timeoutMs) {
+        std::vector<Publication_t> publications;
+        const int topic = CPortMap::GetInstance()->GetTopicId("Keyword");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        do {
+            const test_support::ReceivedFrame_t frame = test_support::ReceiveMessage(kProbe, 20);
+            if (frame.nType != eMSGTYPE_FRAME_PUBLISH || frame.nFrameParam != topic)
+                continue;
+            Publication_t publication;
+            publication.nId = frame.nId;
+            std::memcpy(publication.anValues, frame.vecPayload.data(),
+                        std::min(frame.vecPayload.size(), sizeof(publication.anValues)));
+            publications.push_back(publication);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return publications;
+    }
+    // The first publication `id` within `timeoutMs`.
+    bool Await(int id, Publication_t* found, int timeoutMs = kWaitMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const test_support::ReceivedFrame_t frame = test_support::ReceiveMessage(kProbe, 20);
+            if (frame.nType != eMSGTYPE_FRAME_PUBLISH || frame.nId != id)
+                continue;
+            found->nId = frame.nId;
+            std::memcpy(found->anValues, frame.vecPayload.data(),
+                        std::min(frame.vecPayload.size(), sizeof(found->anValues)));
+            return true;
+        }
+        return false;
+    }
+    // The ids that reached "/VR" so far.
+    std::vector<int> VRRequests() {
+        std::vector<int> ids;
+        for (;;) {
+            const test_support::ReceivedFrame_t frame = test_support::ReceiveMessage(kVR, 20);
+            if (frame.vecFrame.empty())
+                return ids;
+            if (frame.nType == eMSGTYPE_FRAME_USER)
+                ids.push_back(frame.nId);
+        }
+    }
+    // Waits until the PCM write index has passed `frame` of the scene (it starts at frame 0).
+    bool AwaitSceneFrame(int frame) {
+        return test_support::PollFor([&] { return static_cast<int>(m_poPcm->WriteIndex()) >= frame; },
+                                     kWaitMs);
+    }
+    int SendMode(int id, int mode) {
+        return id == eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_STOP
+                   ? m_poKeyword->KeywordRecognitionActivateOnStop(mode)
+                   : m_poKeyword->KeywordRecognitionActivateOnRunning(mode);
+    }
+    int Send(int id) { return m_poKeyword->RequestToKeywordServiceByMSG(id); }
+
+    CCleanerdRun m_oCleanerd;
+    pid_t m_nCleanerd = -1;
+    bool m_bJoined = false;
+    Scene_t m_stScene;
+    OSAC::CSharedMemory m_oPcm;
+    OSAC::CSharedMemory m_oFeature;
+    std::unique_ptr<CKeywordServiceMessage> m_poKeyword;
+    std::unique_ptr<CRingView<RECORD_RING_T>> m_poPcm;
+    std::unique_ptr<CRingView<FEATURE_RING_T>> m_poFeature;
+    std::vector<Publication_t> m_vecLate;
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// The stamps of the feature frames written between entries `from` and `to` (frame slots).
+std::vector<uint32_t> Stamps(const CRingView<FEATURE_RING_T>& ring, uint32_t from, uint32_t to) {
+    std::vector<uint32_t> stamps;
+    for (uint32_t entry = from + FEATURE_RING_FRAME_VALUES; entry <= to; entry += FEATURE_RING_FRAME_VALUES)
+        stamps.push_back(static_cast<uint32_t>(ring->asEntries[entry % FEATURE_RING_ENTRIES].fPcmStamp));
+    return stamps;
+}
+
+// Largest step between consecutive stamps.
+uint32_t LargestStep(const std::vector<uint32_t>& stamps) {
+    uint32_t largest = 0;
+    for (size_t i = 1; i < stamps.size(); ++i)
+        largest = std::max(largest, (stamps[i] + RECORD_RING_FRAMES - stamps[i - 1]) % RECORD_RING_FRAMES);
+    return largest;
+}
+
+// fe_run's frames (one line of 39 values each) for `samples`.
+std::vector<std::vector<float>> FeRun(const std::vector<int16_t>& samples, const std::string& folder,
+                                      bool raw) {
+    const std::string in = folder + "/channel3.wav";
+    const std::string out = folder + "/frames.txt";
+    EXPECT_EQ(0, SimAudioWriteWav(in, 1, RATE, samples));
+    const std::string command =
+        std::string("'") + FE_RUN + "' --nr 1 " + (raw ? "--raw '" : "'") + in + "' '" + out + "'";
+    EXPECT_EQ(0, std::system(command.c_str())) << command;
+    std::vector<std::vector<float>> frames;
+    std::ifstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream values(line);
+        std::vector<float> frame;
+        for (float value = 0; values >> value;)
+            frame.push_back(value);
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+// The tone check's result and log sum for one second of samples, as numpy computes them.
+bool NumpyToneCheck(const std::vector<int16_t>& samples, const std::string& folder, long long* result,
+                    long long* logSum) {
+    const std::string raw = folder + "/tone.raw";
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()),
+               static_cast<std::streamsize>(samples.size() * 2));
+    std::FILE* pipe = popen(("'" TONE_CHECK_PYTHON "' '" TONE_CHECK_NUMPY "' '" + raw + "'").c_str(), "r");
+    if (pipe == nullptr)
+        return false;
+    std::vector<long long> values;
+    for (long long value = 0; std::fscanf(pipe, "%lld", &value) == 1;)
+        values.push_back(value);
+    if (pclose(pipe) != 0 || values.size() < 2)
+        return false;
+    *result = values[values.size() - 2];
+    *logSum = values.back();
+    return true;
+}
+
+}  // namespace
+
+// Without a usable channel count the capture stays closed; when the service ends, nothing it
+// created is left. Runs first: its own root and prefix, no probe.
+TEST(KeywordBareRun, ChannelCountThreeRecordsNothingAndTheRingsGoWithTheService) {
+    CCleanerdRun run("keyword_bare_run");
+    run.WriteFile(CCleanerdRun::PortMapPath(), kPortMap);
+    run.WriteFile(std::string(CCleanerdRun::ParameterFolder()) + "/Keyword.xml", KeywordParameters("3"));
+    const pid_t cleanerd = run.StartServices(CLEANERD, {"/collector_T", "/Keyword"});
+    ASSERT_TRUE(run.WaitForOutput(cleanerd, "---------------------\n", kWaitMs)) << run.Output(cleanerd);
+    ASSERT_TRUE(run.WaitForOutput(cleanerd, "the microphones do not open with MIC_Channel 3", kWaitMs))
+        << run.Output(cleanerd);
+    const std::string pcmName = SystemName(run.IpcPrefix(), RECORD_RING_NAME);
+    const std::string featureName = SystemName(run.IpcPrefix(), FEATURE_RING_NAME);
+    const std::vector<std::string> objects = run.NamedObjects();
+    EXPECT_NE(objects.end(), std::find(objects.begin(), objects.end(), pcmName));
+    EXPECT_NE(objects.end(), std::find(objects.begin(), objects.end(), featureName));
+    {
+        CRingView<RECORD_RING_T> pcm(pcmName);
+        ASSERT_TRUE(pcm.IsMapped());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(0u, pcm.WriteIndex()) << "no audio is recorded";
+    }
+    EXPECT_EQ(0, run.Run(CLEANERD, {kNode, CCleanerdRun::PortMapPath(), "-final", "-all"}));
+    EXPECT_EQ(0, run.WaitForExit(cleanerd, kWaitMs)) << run.Output(cleanerd);
+    for (const std::string& object : run.NamedObjects())
+        EXPECT_EQ(std::string::npos, object.find("ROBO_")) << object << " is left";
+}
+
+class KeywordRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_poRun = new CKeywordRun();
+        if (!s_poRun->Start(&s_strError) && s_strError.empty())
+            s_strError = "the run did not start";
+    }
+    static void TearDownTestSuite() {
+        delete s_poRun;
+        s_poRun = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_strError.empty()) << s_strError; }
+
+    static CKeywordRun& Run() { return *s_poRun; }
+
+private:
+    static CKeywordRun* s_poRun;
+    static std::string s_strError;
+};
+
+CKeywordRun* KeywordRun::s_poRun = nullptr;
+std::string KeywordRun::s_strError;
+
+TEST_F(KeywordRun, RingsStartAfreshAndHoldEveryChannelSampleExact) {
+    CKeywordRun& run = Run();
+    EXPECT_EQ(0u, run.m_poPcm->operator->()->nReserved);
+    EXPECT_EQ(0u, run.m_poFeature->operator->()->nReserved);
+    EXPECT_EQ(0u, run.m_poFeature->WriteIndex()) << "no front end has run yet";
+    std::vector<uint32_t> seen;
+    ASSERT_TRUE(test_support::PollFor(
+        [&] {
+            const uint32_t write = run.m_poPcm->WriteIndex();
+            if (seen.empty() || seen.back() != write)
+                seen.push_back(write);
+            return static_cast<int>(write) >= TONES_END;
+        },
+        kWaitMs));
+    for (uint32_t write : seen)
+        EXPECT_EQ(0u, write % 400) << write;
+    EXPECT_LT(seen.front(), 1234u * 400) << "the header was set to 0 at the start";
+    const RECORD_RING_T* ring = run.m_poPcm->operator->();
+    for (int k = 0; k < 4; ++k) {
+        int mismatches = 0;
+        for (int i = 0; i < TONES_END; ++i)
+            mismatches += ring->anFrames[i][k] != run.m_stScene.avecChannels[k][i];
+        EXPECT_EQ(0, mismatches) << "channel " << k;
+    }
+}
+
+TEST_F(KeywordRun, KeywordModeWritesTheFrontEndsFramesAndSpotsTheKeyword) {
+    CKeywordRun& run = Run();
+    ASSERT_TRUE(run.AwaitSceneFrame(3 * RATE));
+    ASSERT_EQ(0, run.SendMode(eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_STOP, eACTUATIONMODE_HOME_STOP));
+    Publication_t keyword;
+    ASSERT_TRUE(run.Await(eKEYWORDSERVICE_PUBLISH_KEYWORD_RESULT, &keyword)) << run.Output();
+    EXPECT_EQ(std::vector<int>{eVRSERVICE_REQUEST_CACHING_ON}, run.VRRequests());
+    const int featureStart = keyword.anValues[0];
+    const int featureEnd = keyword.anValues[1];
+    const int pcmStart = keyword.anValues[2];
+    const int pcmEnd = keyword.anValues[3];
+    EXPECT_EQ(2, keyword.anValues[4]) << "그만해";
+    // The stretches bracket the phrase, with less than a second around it.
+    EXPECT_LE(pcmStart, PHRASE_AT);
+    EXPECT_GE(pcmStart, PHRASE_AT - RATE);
+    EXPECT_GE(pcmEnd, run.m_stScene.nPhraseEnd);
+    EXPECT_LE(pcmEnd, run.m_stScene.nPhraseEnd + RATE);
+    EXPECT_EQ(0, pcmStart % 400);
+    EXPECT_EQ(0, featureStart % 39);
+    EXPECT_EQ(0, featureEnd % 39);
+    const CRingView<FEATURE_RING_T>& features = *run.m_poFeature;
+    ASSERT_TRUE(test_support::PollFor(
+        [&] { return static_cast<int>(features.WriteIndex()) > featureEnd + 39; }, kWaitMs));
+    EXPECT_LE(features->asEntries[featureStart].fPcmStamp, static_cast<float>(PHRASE_AT));
+    EXPECT_GE(features->asEntries[featureEnd].fPcmStamp, static_cast<float>(run.m_stScene.nPhraseEnd));
+
+    // The first frame comes after four blocks; both frames of a block carry the position after it.
+    const uint32_t start = static_cast<uint32_t>(features->asEntries[39].fPcmStamp) - 4 * 400;
+    const std::vector<uint32_t> stamps = Stamps(features, 0, 40 * 39);
+    for (size_t f = 0; f < stamps.size(); ++f)
+        EXPECT_EQ(start + 1600 + 400 * (f / 2), stamps[f]) << "frame " << f;
+    // Channel 3 from there on through fe_run: the same frames, normalised and raw, until the
+    // keyword closes the stream's reverberation estimate.
+    const int kBlocks = 60;
+    std::vector<int16_t> channel3;
+    for (uint32_t i = start; i < start + kBlocks * 400; ++i)
+        channel3.push_back(run.m_poPcm->operator->()->anFrames[i][3]);
+    for (bool raw : {false, true}) {
+        const std::vector<std::vector<float>> expected = FeRun(channel3, run.Root() + "/tmp", raw);
+        ASSERT_GE(expected.size(), 100u);
+        for (size_t f = 0; f < 100; ++f) {
+            ASSERT_EQ(39u, expected[f].size());
+            for (size_t j = 0; j < 39; ++j) {
+                const FEATURE_RING_ENTRY_T& entry = features->asEntries[f * 39 + j];
+                const float value = raw ? entry.fRaw : entry.fNormalised;
+                ASSERT_NEAR(expected[f][j], value, 2e-5f * std::max(1.0f, std::fabs(expected[f][j])))
+                    << (raw ? "raw" : "normalised") << " frame " << f << " value " << j;
+            }
+        }
+    }
+}
+
+TEST_F(KeywordRun, TheSameModeKeepsTheFrontEndAndAnotherRestartsIt) {
+    CKeywordRun& run = Run();
+    struct Case {
+        int nMode;
+        bool bRestarts;
+        std::vector<int> vecVR;
+    } const cases[] = {
+        {eACTUATIONMODE_HOME_STOP, false, {eVRSERVICE_REQUEST_CACHING_ON}},
+        {eACTUATIONMODE_SHOP_STOP, true, {eVRSERVICE_REQUEST_CACHING_OFF}},
+    };
+    for (const Case& c : cases) {
+        const uint32_t from = run.m_poFeature->WriteIndex();
+        ASSERT_EQ(0, run.SendMode(eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_STOP, c.nMode));
+        ASSERT_TRUE(
+            test_support::PollFor([&] { return run.m_poFeature->WriteIndex() >= from + 30 * 39; }, kWaitMs));
+        const uint32_t step = LargestStep(Stamps(*run.m_poFeature, from - 39, from + 28 * 39));
+        if (c.bRestarts)
+            EXPECT_GE(step, 1600u) << "a new stream writes its first frame after four blocks";
+        else
+            EXPECT_EQ(400u, step);
+        EXPECT_EQ(c.vecVR, run.VRRequests());
+    }
+    ASSERT_LT(static_cast<int>(run.m_poPcm->WriteIndex()), CLAP_SCENE_AT) << "the scene ran ahead";
+}
+
+TEST_F(KeywordRun, ClapModeStopsTheFrontEndAndHearsADoubleClap) {
+    CKeywordRun& run = Run();
+    // Listening starts in the cleaning noise, as it does when the robot starts to clean.
+    ASSERT_TRUE(run.AwaitSceneFrame(CLAP_SCENE_AT + RATE / 10));
+    ASSERT_LT(static_cast<int>(run.m_poPcm->WriteIndex()), FIRST_CLAP_AT - RATE) << "the scene ran ahead";
+    ASSERT_EQ(0, run.SendMode(eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_RUNNING, eACTUATIONMODE_HOME_CLEANING));
+    // Once the request is handled the feature ring stands still.
+    uint32_t stopped = 0;
+    ASSERT_TRUE(test_support::PollFor(
+        [&] {
+            stopped = run.m_poFeature->WriteIndex();
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            return stopped == run.m_poFeature->WriteIndex();
+        },
+        kWaitMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(stopped, run.m_poFeature->WriteIndex()) << "the front end ended with the request";
+    Publication_t clap;
+    ASSERT_TRUE(run.Await(eKEYWORDSERVICE_PUBLISH_CLAP_RESULT, &clap)) << run.Output();
+    // Where the detector places it: shortly after the second clap.
+    EXPECT_GE(clap.anValues[0], FIRST_CLAP_AT - RATE);
+    EXPECT_LE(clap.anValues[0], SECOND_CLAP_AT + RATE / 2);
+    EXPECT_EQ(0, clap.anValues[0] % 400);
+    EXPECT_TRUE(run.VRRequests().empty());
+}
+
+TEST_F(KeywordRun, MicrophoneCheckMeasuresTheToneOnTwoChannelsAndRefusesASecondCheck) {
+    CKeywordRun& run = Run();
+    ASSERT_TRUE(run.AwaitSceneFrame(MIC_TONE_AT + RATE / 10));
+    ASSERT_EQ(0, run.Send(eKEYWORDSERVICE_REQUEST_CHECK_MIC));
+    ASSERT_EQ(0, run.Send(eKEYWORDSERVICE_REQUEST_CHECK_MIC));
+    Publication_t status;
+    ASSERT_TRUE(run.Await(eKEYWORDSERVICE_PUBLISH_MIC_STATUS, &status)) << run.Output();
+    EXPECT_LT(static_cast<int>(run.m_poPcm->WriteIndex()), MIC_TONE_END) << "the check heard the tone only";
+    // The tone repeats every 20 samples: any second of it gives the same figures, which numpy
+    // computes apart from the robot's code.
+    for (int k : {0, 2}) {
+        const std::vector<int16_t>& channel = run.m_stScene.avecChannels[k];
+        const std::vector<int16_t> second(channel.begin() + MIC_TONE_AT + RATE / 5,
+                                          channel.begin() + MIC_TONE_AT + RATE / 5 + RATE);
+        long long energy = 0, logSum = 0;
+        ASSERT_TRUE(NumpyToneCheck(second, run.Root() + "/tmp", &energy, &logSum));
+        EXPECT_GE(energy, 10) << "a loud tone";
+        EXPECT_NEAR(static_cast<double>(energy), status.anValues[k], 1.0) << "channel " << k;
+        EXPECT_NEAR(static_cast<double>(std::max(0LL, logSum) / 10), status.anValues[4 + k], 1.0)
+            << "channel " << k;
+    }
+    for (int k : {1, 3}) {
+        EXPECT_EQ(0, status.anValues[k]) << "silent channel " << k;
+        EXPECT_EQ(0, status.anValues[4 + k]) << "silent channel " << k;
+    }
+    for (const Publication_t& publication : run.Receive(1000))
+        EXPECT_NE(eKEYWORDSERVICE_PUBLISH_MIC_STATUS, publication.nId) << "the second check was refused";
+}
+
+TEST_F(KeywordRun, WriteIndexWrapsAndAFailedCaptureIsLoggedOnceAndRetried) {
+    CKeywordRun& run = Run();
+    uint32_t last = 0;
+    bool wrapped = false;
+    ASSERT_TRUE(test_support::PollFor(
+        [&] {
+            const uint32_t write = run.m_poPcm->WriteIndex();
+            EXPECT_EQ(0u, write % 400);
+            EXPECT_LT(write, RECORD_RING_FRAMES);
+            wrapped = wrapped || write < last;
+            last = write;
+            return wrapped && write >= 4000;
+        },
+        kWaitMs));
+    const RECORD_RING_T* ring = run.m_poPcm->operator->();
+    for (int k = 0; k < 4; ++k) {
+        int mismatches = 0;
+        for (int i = 0; i < 4000; ++i)
+            mismatches += ring->anFrames[i][k] != run.m_stScene.avecChannels[k][RECORD_RING_FRAMES + i];
+        EXPECT_EQ(0, mismatches) << "channel " << k << " after the wrap";
+    }
+    const std::string failure = "[CRecordWork::DoProcess] capture read failed";
+    ASSERT_TRUE(run.m_oCleanerd.WaitForOutput(run.m_nCleanerd, failure, kWaitMs)) << run.Output();
+    const uint32_t after = run.m_poPcm->WriteIndex();
+    ASSERT_TRUE(test_support::PollFor([&] { return run.m_poPcm->WriteIndex() >= after + 8000; }, kWaitMs))
+        << "recording goes on after the failure";
+    EXPECT_EQ(1u, Count(run.Output(), failure));
+    // The service answers meanwhile.
+    ASSERT_EQ(0, run.Send(eKEYWORDSERVICE_REQUEST_CHECK_MIC));
+    Publication_t status;
+    EXPECT_TRUE(run.Await(eKEYWORDSERVICE_PUBLISH_MIC_STATUS, &status)) << run.Output();
+}
+
+TEST_F(KeywordRun, JobsWaitingForAudioStopAndTheRingsItOnlyOpenedStay) {
+    CKeywordRun& run = Run();
+    ASSERT_EQ(0, run.Send(eKEYWORDSERVICE_REQUEST_RECORD_FINALIZE_MSG));
+    uint32_t standing = 0;
+    ASSERT_TRUE(test_support::PollFor(
+        [&] {
+            const uint32_t before = run.m_poPcm->WriteIndex();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            standing = run.m_poPcm->WriteIndex();
+            return before == standing;
+        },
+        kWaitMs));
+    // Front end, spotter and microphone check all wait for audio that never comes; then the
+    // service is told to switch, and at last to end.
+    ASSERT_EQ(0, run.SendMode(eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_STOP, eACTUATIONMODE_SHOP_STOP));
+    ASSERT_EQ(0, run.Send(eKEYWORDSERVICE_REQUEST_CHECK_MIC));
+    ASSERT_EQ(0, run.SendMode(eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_RUNNING, eACTUATIONMODE_SHOP_CLEANING));
+    ASSERT_EQ(0, run.SendMode(eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_STOP, eACTUATIONMODE_HOME_STOP));
+    ASSERT_EQ(0, run.Send(eKEYWORDSERVICE_REQUEST_FRONTEND_FINALIZE_MSG));
+    std::string error;
+    ASSERT_TRUE(run.Finish(&error)) << error;
+    EXPECT_EQ(standing, run.m_poPcm->WriteIndex());
+    for (const Publication_t& publication : run.m_vecLate)
+        ADD_FAILURE() << "published 0x" << std::hex << publication.nId << " without audio";
+    const std::vector<int> vr = run.VRRequests();
+    EXPECT_EQ((std::vector<int>{eVRSERVICE_REQUEST_CACHING_OFF, eVRSERVICE_REQUEST_CACHING_ON}), vr);
+    const std::vector<std::string> objects = run.m_oCleanerd.NamedObjects();
+    for (const char* name : {RECORD_RING_NAME, FEATURE_RING_NAME})
+        EXPECT_NE(objects.end(),
+                  std::find(objects.begin(), objects.end(), SystemName(run.m_oCleanerd.IpcPrefix(), name)))
+            << name << " was made by another process";
+}
