@@ -97,11 +97,16 @@ TEST_F(SoundRun, AKeywordAtHomeIsHandedToTheRecogniserOnceTheFeatureRingHoldsIt)
                          kListening,
                          {"/LS", eLSSERVICE_RECORD_START, {478000, 494000, 0}}},
                         HandOver(478000)));
-    // While "/VR" has the utterance, mode changes and prompts are kept quiet.
+    // While "/VR" has the utterance, mode changes and prompts are kept quiet, and a result too
+    // short to hold an index is no result.
     EXPECT_TRUE(Matches({}, Run().Exchange([] {
         Run().SetActuationMode(eACTUATIONMODE_HOME_STOP);
         Run().PlayBegin();
         Run().PlayDone();
+        AServiceMessage shortResult("/VR", "/VR", 4);
+        const int32_t nIndex = 0;
+        shortResult.SetPayload(&nIndex, sizeof(nIndex));
+        shortResult.PublishMessage("VRResult", eVRSERVICE_PUBLISH_RESULT, 0, sizeof(nIndex));
     })));
 }
 

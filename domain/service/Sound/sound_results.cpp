@@ -1,5 +1,6 @@
 // What "/Sound" answers to the results of "/VR" and "/SSL".
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -17,6 +18,13 @@ void CSoundService::Localise(int pcmStart) {
 }
 
 void CSoundService::OnRecognition(AServiceMessage* message) {
+    // Index, reserved word and confidence at least: a shorter frame would read as index 0.
+    const int nHead = static_cast<int>(offsetof(VRResult_t, m_acText));
+    if (message->GetMessagePayloadLength() < nHead || message->GetPayloadCapacity() < nHead) {
+        DEBG_Print(eDEBG_ERROR, "%s: a recognition result of %d bytes is no result: ignored\n", GetName(),
+                   message->GetMessagePayloadLength());
+        return;
+    }
     m_bRequestActuationMode = 1;
     // A copy that ends inside its text field whatever the sender wrote.
     VRResult_t stResult = {};
