@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
 #include "catalog/feature_ring.h"
 #include "catalog/keyword_service_message.h"
+#include "catalog/ls_service_message.h"
 #include "catalog/playback_service_message.h"
 #include "catalog/sound_service_message.h"
 #include "catalog/ssl_service_message.h"
@@ -16,6 +18,7 @@
 #include "config/port_map.h"
 #include "config/port_map_reader.h"
 #include "message/framework_message.h"
+#include "supervisor/joined_run.h"
 #include "support/port_map_fixture.h"
 #include "support/received_frame.h"
 
@@ -24,8 +27,6 @@ namespace sound_run {
 namespace {
 
 constexpr const char* kNode = "/T";
-constexpr int kStartWaitMs = 30000;
-constexpr int kEndWaitMs = 60000;
 constexpr int kExchangeWaitMs = 60000;
 // The marker: a start control that "/Sound" passes on to "/VR" and sends nothing else for.
 constexpr int kMarker = eVRSERVICE_REQUEST_INITIALIZE_MSG;
@@ -117,21 +118,12 @@ bool CSoundRun::Start(std::string* error) {
         *error = "the time scale could not be set";
         return false;
     }
-    m_oCleanerd.WriteFile(CCleanerdRun::PortMapPath(), kPortMap);
     m_oCleanerd.WriteFile(std::string(CCleanerdRun::ParameterFolder()) + "/Sound.xml",
                           "<QVRP><parameterTable>\n  <parameter name=\"STRESSTEST\" value=\"" +
                               m_strStressTest + "\"/>\n</parameterTable></QVRP>\n");
-    m_nCleanerd = m_oCleanerd.StartServices(CLEANERD, {"/collector_T", "/Sound"});
-    if (m_nCleanerd <= 0 ||
-        !m_oCleanerd.WaitForOutput(m_nCleanerd, "---------------------\n", kStartWaitMs)) {
-        *error = "cleanerd did not start /Sound:\n" + Output();
+    m_nCleanerd = JOINEDRUN_Start(m_oCleanerd, CLEANERD, kPortMap, kNode, {"/collector_T", "/Sound"}, error);
+    if (m_nCleanerd <= 0)
         return false;
-    }
-    test_support::BuildPortMap(kPortMap, kNode);
-    if (!CPortMap::GetInstance()->IsInitialized()) {
-        *error = "the test process could not build the run's port map";
-        return false;
-    }
     m_bJoined = true;
     // What the publishers record when "/Sound" subscribes.
     test_support::Subscribe("/Keyword", "Keyword", "/Sound");
@@ -146,18 +138,8 @@ bool CSoundRun::Start(std::string* error) {
 }
 
 bool CSoundRun::Finish(std::string* error) {
-    m_oCleanerd.Run(CLEANERD, {kNode, CCleanerdRun::PortMapPath(), "-final", "-all"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMs);
-    while (CCleanerdRun::IsRunning(m_nCleanerd) && std::chrono::steady_clock::now() < deadline) {
-        for (const char* receiver : kReceivers)
-            test_support::DrainMailbox(receiver);
-    }
-    const int code = m_oCleanerd.WaitForExit(m_nCleanerd, kEndWaitMs);
-    if (code != 0) {
-        *error = "cleanerd ended with " + std::to_string(code) + ":\n" + Output();
-        return false;
-    }
-    return true;
+    return JOINEDRUN_Finish(m_oCleanerd, CLEANERD, m_nCleanerd, kNode,
+                            std::vector<std::string>(std::begin(kReceivers), std::end(kReceivers)), error);
 }
 
 std::vector<Sent_t> CSoundRun::Collect(int timeoutMs) {
@@ -328,6 +310,18 @@ std::vector<Sent_t> ASoundRunTest::HandOver(int pcmStart) {
     // The front end is one frame past the keyword's features.
     EXPECT_TRUE(s_poRun->CreateFeatureRing(2039));
     return s_poRun->Exchange([pcmStart] { s_poRun->Keyword(1000, 2000, pcmStart, pcmStart + 16000, 0); });
+}
+
+::testing::AssertionResult ASoundRunTest::Recognition(int pcmStart, int index, const char* text,
+                                                      unsigned confidence,
+                                                      const std::vector<Expected_t>& answer) {
+    const std::vector<Sent_t> handOver = HandOver(pcmStart);
+    if (handOver.size() != 6)
+        return ::testing::AssertionFailure()
+               << "the keyword was not handed over: " << handOver.size() << " sent";
+    std::vector<Expected_t> expected = {{"/LS", eLSSERVICE_RECORD_END_ON_STOP, {index}}};
+    expected.insert(expected.end(), answer.begin(), answer.end());
+    return Matches(expected, s_poRun->Exchange([&] { s_poRun->Recognised(index, text, confidence); }));
 }
 
 }  // namespace sound_run

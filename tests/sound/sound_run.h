@@ -100,6 +100,10 @@ protected:
     static void Settle();
     // A keyword at home handed over to "/VR": what "/Sound" sent for it.
     static std::vector<Sent_t> HandOver(int pcmStart);
+    // A keyword at home handed over and the recognition result `index`: the record end to "/LS"
+    // and then `answer`.
+    static ::testing::AssertionResult Recognition(int pcmStart, int index, const char* text,
+                                                  unsigned confidence, const std::vector<Expected_t>& answer);
 
 private:
     static CSoundRun* s_poRun;

@@ -133,13 +133,8 @@ TEST_F(SoundRun, EveryRecognitionIndexGivesItsVoiceCodeAndComeHereTheLocalisedDi
         {-3, {kReset, Code(eVR_COMMAND_RECOVERY)}},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(6u, HandOver(478000).size());
-        std::vector<Expected_t> expected = {{"/LS", eLSSERVICE_RECORD_END_ON_STOP, {c.nIndex}}};
-        expected.insert(expected.end(), c.vecAnswer.begin(), c.vecAnswer.end());
-        EXPECT_TRUE(Matches(expected, Run().Exchange([&] {
-            Run().Recognised(c.nIndex, "더스트렐 그만해", 87);
-        }))) << "index "
-             << c.nIndex;
+        EXPECT_TRUE(Recognition(478000, c.nIndex, "더스트렐 그만해", 87, c.vecAnswer))
+            << "index " << c.nIndex;
         // The prompt of the answer, then the application is asked for the mode.
         EXPECT_TRUE(Matches({kLedOff, kRequestMode}, Run().Exchange([] {
             Run().PlayBegin();

@@ -32,13 +32,7 @@ TEST_F(SoundStressRun, EveryKnownIndexIsRejectedAndAnUnknownOneIsTheRecovery) {
         {12, {{"/VR", eVRSERVICE_REQUEST_RESET, {}}, Code(eVR_COMMAND_RECOVERY)}},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(6u, HandOver(10000).size());
-        std::vector<Expected_t> expected = {{"/LS", eLSSERVICE_RECORD_END_ON_STOP, {c.nIndex}}};
-        expected.insert(expected.end(), c.vecAnswer.begin(), c.vecAnswer.end());
-        EXPECT_TRUE(Matches(expected, Run().Exchange([&] {
-            Run().Recognised(c.nIndex, "더스트렐 이리와", 90);
-        }))) << "index "
-             << c.nIndex;
+        EXPECT_TRUE(Recognition(10000, c.nIndex, "더스트렐 이리와", 90, c.vecAnswer)) << "index " << c.nIndex;
     }
 }
 

@@ -29,17 +29,9 @@ void CSoundService::OnKeyword(const int32_t* values) {
     if (m_ePlaybackState != ePLAYBACK_IDLE && m_ePlaybackState != ePLAYBACK_PLAYING)
         return;
     if (IsCleaningMode(m_eActuationMode)) {
-        if (m_ePlaybackState == ePLAYBACK_PLAYING) {
-            MuteDetection("eVR_COMMAND_REQUEST_MIC_LED_OFF3\n");
-            return;
-        }
-        const char* pcLine =
-            "Sound Service - publish PAUSE_FOR_A_MOMENT eKEYWORDSERVICE_PUBLISH_KEYWORD_RESULT\n";
-        DEBG_Print(eDEBG_INFO, "%s", pcLine);
-        Print("%s", pcLine);
-        Publish(eVR_COMMAND_PAUSE_FOR_A_MOMENT);
-        m_nKeyword_pcm_start_offset = values[2];
-        m_pLSMessage->LSRecordEndOnRUN(m_nKeyword_pcm_start_offset);
+        DetectedWhileCleaning(
+            values[2], "eVR_COMMAND_REQUEST_MIC_LED_OFF3\n",
+            "Sound Service - publish PAUSE_FOR_A_MOMENT eKEYWORDSERVICE_PUBLISH_KEYWORD_RESULT\n");
         return;
     }
     if (m_ePlaybackState == ePLAYBACK_PLAYING) {
@@ -113,19 +105,22 @@ void CSoundService::AnswerShopKeyword() {
 }
 
 void CSoundService::OnClap(int position) {
-    if (!IsCleaningMode(m_eActuationMode))
-        return;
+    if (IsCleaningMode(m_eActuationMode))
+        DetectedWhileCleaning(
+            position, "eVR_COMMAND_REQUEST_MIC_LED_OFF5\n",
+            "Sound Service - publish PAUSE_FOR_A_MOMENT from eKEYWORDSERVICE_PUBLISH_CLAP_RESULT\n");
+}
+
+void CSoundService::DetectedWhileCleaning(int pcmStart, const char* mutedLine, const char* pauseLine) {
     if (m_ePlaybackState == ePLAYBACK_PLAYING) {
-        MuteDetection("eVR_COMMAND_REQUEST_MIC_LED_OFF5\n");
+        MuteDetection(mutedLine);
         return;
     }
     if (m_ePlaybackState != ePLAYBACK_IDLE)
         return;
-    const char* pcLine =
-        "Sound Service - publish PAUSE_FOR_A_MOMENT from eKEYWORDSERVICE_PUBLISH_CLAP_RESULT\n";
-    DEBG_Print(eDEBG_INFO, "%s", pcLine);
-    Print("%s", pcLine);
+    DEBG_Print(eDEBG_INFO, "%s", pauseLine);
+    Print("%s", pauseLine);
     Publish(eVR_COMMAND_PAUSE_FOR_A_MOMENT);
-    m_nKeyword_pcm_start_offset = position;
+    m_nKeyword_pcm_start_offset = pcmStart;
     m_pLSMessage->LSRecordEndOnRUN(m_nKeyword_pcm_start_offset);
 }

@@ -52,6 +52,8 @@ private:
     void AnswerShopKeyword();
     void OnRecognition(AServiceMessage* message);
     void OnLocalisation(int16_t azimuth, int16_t valid);
+    // A keyword or double clap while cleaning: a pause, or while the robot speaks the light off.
+    void DetectedWhileCleaning(int pcmStart, const char* mutedLine, const char* pauseLine);
     // A detection while the robot speaks: the light goes off, the mode is asked for again.
     void MuteDetection(const char* line);
     void Publish(int code, short angle = 0);
