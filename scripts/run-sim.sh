@@ -5,6 +5,7 @@
 #   scripts/run-sim.sh [room] [--mode zigzag|sector|spot] [--start dock|floor] [--speed X]
 #                      [--lockstep | --realtime] [--idle] [--no-app] [--out DIR] [--room FILE]
 #                      [--seed N] [--limit S] [--frames] [--sound T,DIST,BEARING,FILE[,DB]]... [--mics]
+#                      [--voice home|shop]
 #
 # room / --room   a room file, or the name of one in sim/rooms ("r1", "r1_lshape"); default
 #                 r1_lshape, the furnished flat with its dock
@@ -41,6 +42,10 @@
 #                 sounds, the robot's own noise and the noise floor, rendered as the robot moves
 # --mics          the same, and keep DIR/mics.wav: the four microphone channels as the capture
 #                 devices deliver them, one frame per 1/16000 s of robot time from the start
+# --voice V       the user's voice recognition setting, switched on 4 s in as the user does: "home"
+#                 (touch key 1) or "shop" (the remote's shop-voice key held); voice commands are on
+#                 ("Voice_Command" of "/Event") only when the program has "/Sound" and "/Keyword",
+#                 else the setting is left off
 #
 # The start key is pressed 5 s in (the mode key at 2-3 s); the robot backs off the dock, cleans,
 # homes, docks and charges; the run ends once it reports charging on the dock — unless the charge
@@ -68,7 +73,7 @@ build=${BUILD_DIR:-$repo/build}
 
 # The lines of the head comment above that show how to use the script.
 help_text() {
-    sed -n '5,54p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '5,59p' "$0" | sed 's/^# \{0,1\}//'
 }
 usage() {
     help_text >&2
@@ -87,7 +92,7 @@ value() {
 }
 
 room_arg=r1_lshape out="" seed=1 speed=2 limit="" pace="" clean_mode=zigzag start_at="" keep_frames=0 app=1 idle=0
-sounds=() keep_mics=0
+sounds=() keep_mics=0 voice=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --out) value "$@"; out=$2; shift 2 ;;
@@ -105,6 +110,7 @@ while [ $# -gt 0 ]; do
         --frames) keep_frames=1; shift ;;
         --sound) value "$@"; sounds+=("$2"); shift 2 ;;
         --mics) keep_mics=1; shift ;;
+        --voice) value "$@"; voice=$2; shift 2 ;;
         -h | --help) help_text; exit 0 ;;
         -*) echo "run-sim: unknown option $1" >&2; usage ;;
         *) room_arg=$1; shift ;;
@@ -122,6 +128,7 @@ fi
 [ "$limit" = auto ] || [[ $limit =~ ^[0-9]*\.?[0-9]+$ ]] || fail "--limit must be a number of seconds or auto"
 case "$clean_mode" in zigzag | sector | spot) ;; *) fail "--mode must be zigzag, sector or spot" ;; esac
 case "$start_at" in "" | dock | floor) ;; *) fail "--start must be dock or floor" ;; esac
+case "$voice" in "" | home | shop) ;; *) echo "run-sim: --voice must be home or shop, not \"$voice\"" >&2; usage ;; esac
 
 # A 16-bit PCM WAV file at 16 kHz with one channel: its format chunk says so.
 wav_16k_mono() {
@@ -399,6 +406,23 @@ elif has /Motion; then
 else
     drive=das planner="" caption="scripted bounce drive"
     echo "run-sim: no application, planner or motion service yet: a scripted bounce drive sends wheel velocities straight to /DAS"
+fi
+
+# Voice commands need the coordinator and the keyword service: with both built "/Event" drives
+# them; the user's setting (--voice) is the application's, pressed as the user presses it.
+if has /Sound && has /Keyword; then
+    sed -i 's/name="Voice_Command" value="0"/name="Voice_Command" value="1"/' "$config/params/Event.xml"
+    if [ -n "$voice" ] && [ "$app" = 1 ]; then
+        case "$voice" in
+            home) echo "keys t=4 touch 1 hold=0.1" >>"$room_copy" ;;
+            shop) echo "keys t=4 remote 19 hold=0.5" >>"$room_copy" ;;
+        esac
+        echo "run-sim: voice recognition in $voice mode from 4 s"
+    elif [ -n "$voice" ]; then
+        echo "run-sim: --voice is the application's setting: not with --no-app"
+    fi
+elif [ -n "$voice" ]; then
+    echo "run-sim: $cleanerd lacks /Sound or /Keyword: no voice commands, --voice $voice left off"
 fi
 
 # The phone link is the application's: "/Event" keeps it when "/App" runs to report to it.

@@ -27,8 +27,9 @@ const bool g_bScaled = [] {
     return true;
 }();
 
-// "/Probe" publishes "MotionState" and "PlanState" in place of the motion and planning services,
-// for the recording tests; "/Navi" takes what the scenario driver sends the navigation.
+// "/Probe" publishes "MotionState", "PlanState", "Keyword" and "SoundAck" in place of the
+// motion, planning and voice services, for the recording tests; "/Navi" takes what the
+// scenario driver sends the navigation.
 const bool g_bPortMap = test_support::BuildPortMapForAllTests(R"(<QVRP>
   <nodeTable><node name="/S" id="1"/></nodeTable>
   <serviceTable>
@@ -43,6 +44,8 @@ const bool g_bPortMap = test_support::BuildPortMapForAllTests(R"(<QVRP>
     <topic name="ExtSensor" id="4"/>
     <topic name="MotionState" id="11" publisher="/Probe"/>
     <topic name="PlanState" id="20" publisher="/Probe"/>
+    <topic name="Keyword" id="25" publisher="/Probe"/>
+    <topic name="SoundAck" id="26" publisher="/Probe"/>
   </topicTable>
 </QVRP>)",
                                                               "/S");

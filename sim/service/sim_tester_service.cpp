@@ -9,13 +9,14 @@
 #include "registry/class_entry.h"
 #include "service/sim_json.h"
 #include "service/sim_parameters.h"
+#include "service/sim_tester_voice.h"
 
 REGISTER_CLASS_FOR_NAME(IService, CSimTesterService);
 
 namespace {
 
 constexpr const char* kDefaultTopics =
-    "MotionState,WheeldropMotionFail,Event,UserInput,PlanState,BackupData,PlaybackState";
+    "MotionState,WheeldropMotionFail,Event,UserInput,PlanState,BackupData,PlaybackState,SoundAck,Keyword";
 
 }  // namespace
 
@@ -238,7 +239,8 @@ void CSimTesterService::Record(AServiceMessage* message, const char* topic) {
         "\"topic\":" + SIMJSON_String(topic != nullptr ? topic : "?") +
         ",\"from\":" + SIMJSON_String(sender != nullptr ? sender : "?") + ",\"id\":" + SIMJSON_String(id) +
         ",\"param\":" + std::to_string(message->GetMessageParam()) + ",\"length\":" + std::to_string(length) +
-        ",\"payload\":" + SIMJSON_HexBytes(message->GetPayload(), std::min(length, RECORDED_PAYLOAD_BYTES));
+        ",\"payload\":" + SIMJSON_HexBytes(message->GetPayload(), std::min(length, RECORDED_PAYLOAD_BYTES)) +
+        SIMTESTER_VoiceMembers(topic, message->GetMessageType(), message->GetPayload(), length);
     m_poDas->Record(members);
 }
 

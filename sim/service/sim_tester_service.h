@@ -22,7 +22,8 @@
 //   "RECORD_TOPICS"  topics recorded, comma-separated; those the port map lacks are skipped
 //                    ("Sensor" and "DasEvent" never: the trace and "/DAS" itself keep them)
 //                    default "MotionState,WheeldropMotionFail,Event,UserInput,PlanState,BackupData,
-//                    PlaybackState"
+//                    PlaybackState,SoundAck,Keyword"; voice codes and keyword detections get
+//                    their code, angle and keyword index as members of their own (sim_tester_voice.h)
 //   "DOOR_STEPS"     doors shut or opened at times of the run, "40:shut:1 300:open:1"
 //                    (simulated seconds, the room's door from 1; sim_tester_doors.h)    ""
 //   "CAMERA_EVERY_MM" grabs a ceiling frame from "/Camera" every this many mm travelled and

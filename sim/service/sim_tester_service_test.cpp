@@ -5,9 +5,11 @@
 #include <cstring>
 #include <set>
 
+#include "catalog/keyword_service_message.h"
 #include "catalog/motion_service_message.h"
 #include "catalog/navigation_service_message.h"
 #include "catalog/planning_service_message.h"
+#include "catalog/sound_service_message.h"
 #include "config/port_map.h"
 #include "message/service_message.h"
 #include "service/sim_service_test_support.h"
@@ -109,7 +111,7 @@ TEST_F(SimTesterService, DrivesTheRobotThroughDasAndRecordsWhatTheProgramPublish
                               {"TIME_LIMIT", "20"},
                               {"OUTPUT_FOLDER", output}};
     const Parameters_t tester = {
-        {"DRIVE", "das"}, {"SEED", "5"}, {"RECORD_TOPICS", "MotionState,NoSuchTopic"}};
+        {"DRIVE", "das"}, {"SEED", "5"}, {"RECORD_TOPICS", "MotionState,NoSuchTopic,SoundAck,Keyword"}};
     StartServices({"/DAS", "/Tester"}, {{"/DAS", das}, {"/Tester", tester}});
 
     // The tester subscribes at "/Probe", the publisher of "MotionState" here.
@@ -119,6 +121,10 @@ TEST_F(SimTesterService, DrivesTheRobotThroughDasAndRecordsWhatTheProgramPublish
     ASSERT_EQ(TopicId("MotionState"), frame.nId) << "the body's first field is the topic";
     CPortMap::GetInstance()->AddSubscriber(ServiceId("/Probe"), TopicId("MotionState"), ServiceId("/Tester"));
     ASSERT_EQ(0, CMotionServiceMessage("/Probe", nullptr).PublishMotionState(5, 2));
+    for (const char* topic : {"SoundAck", "Keyword"})
+        CPortMap::GetInstance()->AddSubscriber(ServiceId("/Probe"), TopicId(topic), ServiceId("/Tester"));
+    ASSERT_EQ(0, CSoundServiceMessage("/Probe", nullptr).PublishVRResult(eVR_COMMAND_COME_HERE, -90));
+    ASSERT_EQ(0, CKeywordServiceMessage("/Probe", nullptr).KeywordPublishResult(1000, 2000, 3000, 4000, 2));
 
     ASSERT_TRUE(WaitForFile(OnHost(output + "/done")));
     EXPECT_EQ(0, StopServices());
@@ -142,6 +148,16 @@ TEST_F(SimTesterService, DrivesTheRobotThroughDasAndRecordsWhatTheProgramPublish
               events.find("\"kind\":\"publication\",\"seen_by\":\"/Tester\",\"topic\":\"MotionState\","
                           "\"from\":\"/Probe\",\"id\":\"0x208\""))
         << events.substr(0, 2000);
+    // Voice codes and keyword detections with their members read out of the payload.
+    EXPECT_NE(std::string::npos,
+              events.find("\"topic\":\"SoundAck\",\"from\":\"/Probe\",\"id\":\"0x1332\",\"param\":0,"
+                          "\"length\":8,\"payload\":\"20130000a6ff0000\",\"code\":\"0x1320\",\"angle\":-90"))
+        << events.substr(0, 4000);
+    EXPECT_NE(
+        std::string::npos,
+        events.find("\"topic\":\"Keyword\",\"from\":\"/Probe\",\"id\":\"0x1105\",\"param\":0,\"length\":20,"))
+        << events.substr(0, 4000);
+    EXPECT_NE(std::string::npos, events.find("02000000\",\"keyword\":2")) << events.substr(0, 4000);
 }
 
 // In place of the application's start key: the zigzag planner's cleaning command to "/Navi" on

@@ -15,6 +15,7 @@
 #include "frontend/wav_file.h"
 #include "osac/semaphore.h"
 #include "port/port.h"
+#include "supervisor/joined_run.h"
 #include "support/poll_for.h"
 #include "support/port_map_fixture.h"
 #include "support/received_frame.h"
@@ -27,8 +28,6 @@ namespace {
 
 constexpr const char* kNode = "/T";
 constexpr const char* kProbe = "/Probe";
-constexpr int kStartWaitMs = 30000;
-constexpr int kEndWaitMs = 60000;
 constexpr size_t kPeriod = 128;  // the driver's period
 
 const char kPortMap[] = R"(<QVRP>
@@ -74,7 +73,6 @@ bool CPlaybackRun::Start(std::string* error) {
         *error = "the time scale could not be set";
         return false;
     }
-    m_oCleanerd.WriteFile(CCleanerdRun::PortMapPath(), kPortMap);
     m_oCleanerd.WriteFile(std::string(CCleanerdRun::ParameterFolder()) + "/Playback.xml",
                           "<QVRP><parameterTable>\n"
                           "  <parameter name=\"PlaybackWorkerPriority\" value=\"0\"/>\n"
@@ -96,17 +94,10 @@ bool CPlaybackRun::Start(std::string* error) {
         *error = "the simulated loudspeaker could not be configured: " + conf;
         return false;
     }
-    m_nCleanerd = m_oCleanerd.StartServices(CLEANERD, {"/collector_T", "/Playback"});
-    if (m_nCleanerd <= 0 ||
-        !m_oCleanerd.WaitForOutput(m_nCleanerd, "---------------------\n", kStartWaitMs)) {
-        *error = "cleanerd did not start /Playback:\n" + Output();
+    m_nCleanerd =
+        JOINEDRUN_Start(m_oCleanerd, CLEANERD, kPortMap, kNode, {"/collector_T", "/Playback"}, error);
+    if (m_nCleanerd <= 0)
         return false;
-    }
-    test_support::BuildPortMap(kPortMap, kNode);
-    if (!CPortMap::GetInstance()->IsInitialized()) {
-        *error = "the test process could not build the run's port map";
-        return false;
-    }
     m_bJoined = true;
     if (AServiceMessage(kProbe, "/Playback", 0).Subscribe(kProbe, "PlaybackState", 0, 0, 0) < 0) {
         *error = "the probe could not subscribe to PlaybackState";
@@ -117,17 +108,7 @@ bool CPlaybackRun::Start(std::string* error) {
 }
 
 bool CPlaybackRun::Finish(std::string* error) {
-    m_oCleanerd.Run(CLEANERD, {kNode, CCleanerdRun::PortMapPath(), "-final", "-all"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMs);
-    // The probe's mailbox is emptied meanwhile, so that no publication waits for room in it.
-    while (CCleanerdRun::IsRunning(m_nCleanerd) && std::chrono::steady_clock::now() < deadline)
-        test_support::DrainMailbox(kProbe);
-    const int code = m_oCleanerd.WaitForExit(m_nCleanerd, kEndWaitMs);
-    if (code != 0) {
-        *error = "cleanerd ended with " + std::to_string(code) + ":\n" + Output();
-        return false;
-    }
-    return true;
+    return JOINEDRUN_Finish(m_oCleanerd, CLEANERD, m_nCleanerd, kNode, {kProbe}, error);
 }
 
 std::vector<Publication_t> CPlaybackRun::Await(size_t count, int timeoutMs) {

@@ -1,8 +1,8 @@
 #!/bin/bash
 # What run-sim says about bad arguments: each case's exit status and a line of its message. The
 # output folder, the cleaning mode and the start are checked before anything is set up or built
-# (--mode names the cleaning mode; the pace it once named is --lockstep or --realtime); a bad
-# room names the user's file and every bad line.
+# (--mode names the cleaning mode; the pace it once named is --lockstep or --realtime), and so
+# is the voice setting; a bad room names the user's file and every bad line.
 # shellcheck source=tests/run/run_sim_test_support.sh
 . "$(dirname "$0")/run_sim_test_support.sh"
 
@@ -23,6 +23,8 @@ cases=(
     "1|run-sim: spot cleaning starts off the dock|r3 --mode spot --start dock"
     "1|run-sim: --idle waits for a user of the application|--idle --no-app"
     "1|run-sim: spot cleaning is the application's|r0 --mode spot --no-app"
+    "2|run-sim: --voice must be home or shop, not \"office\"|--voice office"
+    "2|run-sim: --voice needs a value|--voice --room r0"
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r want message args <<<"$case"

@@ -2,6 +2,7 @@
 # The main job starts every service that the port map lists for its node "/Sim" and the program
 # can create: the services its run's summary lists, and the supervisor's process table, are the
 # port map's, "/time" among them; without the application (--no-app) "/App" alone stays out.
+# "/Event" takes voice commands only when "/Sound" and "/Keyword" are both built.
 # shellcheck source=tests/run/run_sim_test_support.sh
 . "$(dirname "$0")/run_sim_test_support.sh"
 
@@ -16,6 +17,10 @@ map_services=$(grep -o '<service name="[^"]*" class="[^"]*"' "$repo/config/sim/p
 for service in /time /DAS /Tester /App /SmartControl; do
     grep -qx "$service" <<<"$map_services" || fail "the program lacks $service"
 done
+
+# Voice commands are on exactly when the program has both the coordinator and the keyword service.
+voice=0
+grep -qx CSoundService <<<"$classes" && grep -qx CKeywordService <<<"$classes" && voice=1
 
 for form in app no-app; do
     out="$work/$form"
@@ -33,5 +38,7 @@ for form in app no-app; do
     table=$(sed -n 's/^[0-9]* : [0-9]* - \(\/.*\)$/\1/p' "$out/cleanerd.log" | awk '!seen[$0]++')
     [ "$table" = "$expected" ] || fail "$form: the process table: $(echo $table)"
     grep -q "services: .*/time" "$work/$form.log" || fail "$form: the run's first lines do not name /time"
+    grep -q "name=\"Voice_Command\" value=\"$voice\"" "$out/root/usr/rcfg/sim/params/Event.xml" ||
+        fail "$form: Voice_Command is not $voice"
 done
 finish
