@@ -4,12 +4,13 @@
 # CLEANER_IPC_PREFIX), so parallel runs never collide and nothing outlives a test.
 set(CLEANER_SANDBOX "${CMAKE_SOURCE_DIR}/tests/sandbox/sandbox.sh")
 
-# The tests' own code is compiled for the build, not for speed: in the default build type
-# (RelWithDebInfo) at -O1 with line tables only (-g1), where a failing test's backtrace still names
-# functions, files and lines. The code under test is the libraries' and programs', which keep
-# -O2 -g; the tests' objects compile about 40 % faster and link smaller. CLEANER_TEST_CODE_OPTIONS
-# sets other options for the tests' code (empty: the build type's).
-set(CLEANER_TEST_CODE_OPTIONS "-O1;-g1" CACHE STRING "Compile options of the tests' own code in RelWithDebInfo builds")
+# The tests' own code carries line tables only (-g1) in the default build type (RelWithDebInfo):
+# a failing test's backtrace still names functions, files and lines, the machine code is the same
+# as with -g, and the tests' objects compile about a quarter faster and link smaller. The code under
+# test is the libraries' and programs', which keep the full -g. (-O1 would save as much again, but
+# tests that compute much in their own code, tts_lp_test and voice_test, then take twice the CPU.)
+# CLEANER_TEST_CODE_OPTIONS sets other options for the tests' code (empty: the build type's).
+set(CLEANER_TEST_CODE_OPTIONS "-g1" CACHE STRING "Compile options of the tests' own code in RelWithDebInfo builds")
 set(CLEANER_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:${CLEANER_TEST_CODE_OPTIONS}>")
 
 # Every test includes GoogleTest, whose headers cost more to parse than most tests themselves:
