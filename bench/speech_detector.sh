@@ -12,7 +12,7 @@ build=${BUILD_DIR:-$repo/build}
 tests=$build/speech/data/vrdata/vrdata_test
 bench=$build/bench/recognizer_frontend_bench
 for program in "$tests" "$bench"; do
-    [ -x "$program" ] || { echo "speech_detector.sh: $program is not built" >&2; exit 1; }
+    [ -x "$program" ] || { echo "speech_detector.sh: $program is not built (the benchmarks: --target benches)" >&2; exit 1; }
 done
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

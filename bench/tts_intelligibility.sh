@@ -24,7 +24,7 @@ record=$build/speech/data/voice/voice_record
 prompts=$build/speech/data/prompts/SNDDATA0
 texts=$repo/speech/data/voice/prompt_texts.txt
 for need in "$mcd" "$record"; do
-    [ -x "$need" ] || { echo "tts_intelligibility: $need is not built" >&2; exit 1; }
+    [ -x "$need" ] || { echo "tts_intelligibility: $need is not built (the benchmarks: --target benches)" >&2; exit 1; }
 done
 [ -d "$prompts" ] || { echo "tts_intelligibility: no prompt set in $prompts" >&2; exit 1; }
 

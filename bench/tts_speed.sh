@@ -11,7 +11,7 @@ build=${BUILD_DIR:-$repo/build}
 reps=${1:-10}
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for bench in tts_amr_bench tts_backend_bench; do
-    [ -x "$build/bench/$bench" ] || { echo "$bench: not built" >&2; continue; }
+    [ -x "$build/bench/$bench" ] || { echo "$bench: not built (cmake --build $build --target benches)" >&2; continue; }
     "$repo/tests/sandbox/sandbox.sh" "$build/bench/$bench" --benchmark_filter="${TTS_BENCH_FILTER:-.}" \
         --benchmark_repetitions="$reps" --benchmark_format=csv 2>/dev/null |
         awk -F, '/^"BM_/ && $1 !~ /_(mean|median|stddev|cv)"$/ {

@@ -18,7 +18,7 @@ seconds=${WEB_BENCH_SECONDS:-5}
 for tool in wrk busybox curl; do
     command -v "$tool" >/dev/null || { echo "web bench: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
 done
-[ -x "$client" ] || { echo "web bench: $client is not built" >&2; exit 1; }
+[ -x "$client" ] || { echo "web bench: $client is not built (cmake --build $build --target benches)" >&2; exit 1; }
 
 if [ -z "${WEB_BENCH_INSIDE:-}" ]; then
     WEB_BENCH_INSIDE=1 exec "$repo/tests/sandbox/sandbox.sh" "$0" "$build"

@@ -24,8 +24,9 @@ if [ "$quick" = 1 ]; then
     cmake --build "$build" --target cleanerd_sim
 else
     cmake --build "$build" -j "$(nproc)"
-    # The larger voice of the speech back end's benchmark, not part of the default build.
-    cmake --build "$build" -j "$(nproc)" --target tts_voice_bench
+    # The benchmark programs and the larger voice of the speech back end's benchmark, not part of
+    # the default build.
+    cmake --build "$build" -j "$(nproc)" --target benches tts_voice_bench
 fi
 
 # Whole cleaning runs by the simulator's ground truth, in lockstep: every room of sim/rooms (one
