@@ -338,6 +338,12 @@ if [ -d "$tts_data" ]; then
     mkdir -p "$root/usr/data/tts"
     cp -r "$tts_data"/. "$root/usr/data/tts/"
 fi
+# The keyword spotter's models ("/usr/VRDB", read by "/Keyword"), when the build has trained them.
+keyword_models="$(dirname "$cleanerd")/speech/data/keyword/VRDB"
+if [ -d "$keyword_models" ]; then
+    mkdir -p "$root/usr/VRDB"
+    cp -r "$keyword_models"/. "$root/usr/VRDB/"
+fi
 
 # The services to start: every one of the port map's node "/Sim" whose class cleanerd_sim can
 # create, as its class registry lists them (the one list that cannot miss a registration), but
