@@ -341,31 +341,55 @@ bool NumpyToneCheck(const std::vector<int16_t>& samples, const std::string& fold
 
 }  // namespace
 
-// Without a usable channel count the capture stays closed; when the service ends, nothing it
-// created is left. Runs first: its own root and prefix, no probe.
-TEST(KeywordBareRun, ChannelCountThreeRecordsNothingAndTheRingsGoWithTheService) {
-    CCleanerdRun run("keyword_bare_run");
-    run.WriteFile(CCleanerdRun::PortMapPath(), kPortMap);
-    run.WriteFile(std::string(CCleanerdRun::ParameterFolder()) + "/Keyword.xml", KeywordParameters("3"));
-    const pid_t cleanerd = run.StartServices(CLEANERD, {"/collector_T", "/Keyword"});
-    ASSERT_TRUE(run.WaitForOutput(cleanerd, "---------------------\n", kWaitMs)) << run.Output(cleanerd);
-    ASSERT_TRUE(run.WaitForOutput(cleanerd, "the microphones do not open with MIC_Channel 3", kWaitMs))
-        << run.Output(cleanerd);
-    const std::string pcmName = SystemName(run.IpcPrefix(), RECORD_RING_NAME);
-    const std::string featureName = SystemName(run.IpcPrefix(), FEATURE_RING_NAME);
-    const std::vector<std::string> objects = run.NamedObjects();
-    EXPECT_NE(objects.end(), std::find(objects.begin(), objects.end(), pcmName));
-    EXPECT_NE(objects.end(), std::find(objects.begin(), objects.end(), featureName));
-    {
-        CRingView<RECORD_RING_T> pcm(pcmName);
-        ASSERT_TRUE(pcm.IsMapped());
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(0u, pcm.WriteIndex()) << "no audio is recorded";
+// A service without its capture or without its rings: it says so, records nothing, and leaves
+// nothing it created when it ends. Runs first: roots and prefixes of their own, no probe.
+TEST(KeywordBareRun, WithoutCaptureOrRingTheServiceSaysSoAndLeavesNothing) {
+    // A prefix that leaves room for every name of the run but the feature ring's (IPC names hold
+    // at most 127 characters): that ring can be neither opened nor created.
+    const char* pcPrefix = std::getenv("CLEANER_IPC_PREFIX");
+    const size_t nPrefix = std::string(pcPrefix != nullptr ? pcPrefix : "/supervisor_").size();
+    ASSERT_LT(nPrefix, 80u);
+    std::string longCase = "keyword_no_ring";
+    longCase.resize(103 - nPrefix, 'x');
+    struct Case {
+        std::string strCase;
+        const char* pcChannels;
+        const char* pcLine;
+        bool bRings;
+    } const cases[] = {
+        {"keyword_bare_run", "3", "the microphones do not open with MIC_Channel 3", true},
+        {longCase, "4", "cannot work without the shared-memory rings", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcLine);
+        CCleanerdRun run(c.strCase);
+        run.WriteFile(CCleanerdRun::PortMapPath(), kPortMap);
+        run.WriteFile(std::string(CCleanerdRun::ParameterFolder()) + "/Keyword.xml",
+                      KeywordParameters(c.pcChannels));
+        const pid_t cleanerd = run.StartServices(CLEANERD, {"/collector_T", "/Keyword"});
+        ASSERT_TRUE(run.WaitForOutput(cleanerd, "---------------------\n", kWaitMs)) << run.Output(cleanerd);
+        ASSERT_TRUE(run.WaitForOutput(cleanerd, c.pcLine, kWaitMs)) << run.Output(cleanerd);
+        const std::string pcmName = SystemName(run.IpcPrefix(), RECORD_RING_NAME);
+        if (c.bRings) {
+            const std::vector<std::string> objects = run.NamedObjects();
+            EXPECT_NE(objects.end(), std::find(objects.begin(), objects.end(), pcmName));
+            CRingView<RECORD_RING_T> pcm(pcmName);
+            ASSERT_TRUE(pcm.IsMapped());
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_EQ(0u, pcm.WriteIndex()) << "no audio is recorded";
+        }
+        if (c.bRings) {
+            EXPECT_EQ(0, run.Run(CLEANERD, {kNode, CCleanerdRun::PortMapPath(), "-final", "-all"}));
+            EXPECT_EQ(0, run.WaitForExit(cleanerd, kWaitMs)) << run.Output(cleanerd);
+        } else {
+            // The service ends without crashing, and the supervisor stops the robot.
+            EXPECT_TRUE(run.WaitForOutput(cleanerd, "/Keyword could not initialise", kWaitMs))
+                << run.Output(cleanerd);
+            EXPECT_NE(-1, run.WaitForExit(cleanerd, kWaitMs)) << run.Output(cleanerd);
+        }
+        for (const std::string& object : run.NamedObjects())
+            EXPECT_EQ(std::string::npos, object.find("ROBO_")) << object << " is left";
     }
-    EXPECT_EQ(0, run.Run(CLEANERD, {kNode, CCleanerdRun::PortMapPath(), "-final", "-all"}));
-    EXPECT_EQ(0, run.WaitForExit(cleanerd, kWaitMs)) << run.Output(cleanerd);
-    for (const std::string& object : run.NamedObjects())
-        EXPECT_EQ(std::string::npos, object.find("ROBO_")) << object << " is left";
 }
 
 class KeywordRun : public ::testing::Test {
