@@ -358,6 +358,7 @@ TEST(KeywordBareRun, WithoutCaptureOrRingTheServiceSaysSoAndLeavesNothing) {
         bool bRings;
     } const cases[] = {
         {"keyword_bare_run", "3", "the microphones do not open with MIC_Channel 3", true},
+        {"keyword_no_channels", nullptr, "the microphones do not open with MIC_Channel 0", true},
         {longCase, "4", "cannot work without the shared-memory rings", false},
     };
     for (const Case& c : cases) {
@@ -622,6 +623,8 @@ TEST_F(KeywordRun, JobsWaitingForAudioStopAndTheRingsItOnlyOpenedStay) {
     // Front end, spotter and microphone check all wait for audio that never comes; then the
     // service is told to switch, and at last to end.
     ASSERT_EQ(0, run.SendMode(eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_STOP, eACTUATIONMODE_SHOP_STOP));
+    // Refused while the spotter waits: a second job would ask "/VR" again.
+    ASSERT_EQ(0, run.Send(eKEYWORDSERVICE_REQUEST_START_MSG));
     ASSERT_EQ(0, run.Send(eKEYWORDSERVICE_REQUEST_CHECK_MIC));
     ASSERT_EQ(0, run.SendMode(eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_RUNNING, eACTUATIONMODE_SHOP_CLEANING));
     ASSERT_EQ(0, run.SendMode(eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_STOP, eACTUATIONMODE_HOME_STOP));
