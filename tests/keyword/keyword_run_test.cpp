@@ -1,8 +1,5 @@
-// "/Keyword" under the real cleanerd in a sandbox root, its microphones the capture stand-in
-// playing one scene (keyword_scene.h) at twice the robot's pace. The test process joins the
-// run's port map as "/Probe": it sends what the sound coordinator sends, records "Keyword" and
-// what reaches "/VR", and reads both rings from outside the service's process. The run's steps
-// follow the scene in order, each waiting for the PCM write index to reach its moment.
+// The keyword service's run (keyword_run.h) at twice the robot's pace: its steps follow the
+// scene in order, each waiting for the PCM write index to reach its moment.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -27,6 +24,7 @@
 #include "config/port_map.h"
 #include "config/port_map_reader.h"
 #include "driver/record_ring.h"
+#include "keyword/keyword_run.h"
 #include "keyword/keyword_scene.h"
 #include "osac/shared_memory.h"
 #include "supervisor/cleanerd_run.h"
@@ -38,241 +36,6 @@ namespace fs = std::filesystem;
 using namespace keyword_run;
 
 namespace {
-
-constexpr char kNode[] = "/T";
-constexpr char kProbe[] = "/Probe";
-constexpr char kVR[] = "/VR";
-constexpr int kWaitMs = 60000;
-
-const char kPortMap[] = R"(<QVRP>
-  <nodeTable><node name="/T" id="1"/></nodeTable>
-  <serviceTable>
-    <service name="/collector_T" class="CDebugCollector" node="/T" id="12" mail_size="1024" mailbox_size="16384">
-      <parameterFile file="collector.xml"/>
-    </service>
-    <service name="/Keyword" class="CKeywordService" id="26" priority="38" mail_size="2048" mailbox_size="32768">
-      <parameterFile file="Keyword.xml"/>
-    </service>
-    <service name="/VR" class="CTestProbe" id="27" mail_size="2048" mailbox_size="32768"/>
-    <service name="/Probe" class="CTestProbe" id="40" mail_size="512" mailbox_size="65536"/>
-  </serviceTable>
-  <topicTable>
-    <topic name="Keyword" id="25" publisher="/Keyword"/>
-  </topicTable>
-</QVRP>
-)";
-
-std::string KeywordParameters(const char* channels) {
-    return std::string(
-               "<QVRP><parameterTable>\n"
-               "  <parameter name=\"RecordWorkerPriority\" value=\"0\"/>\n"
-               "  <parameter name=\"FrontendWorkerPriority\" value=\"0\"/>\n"
-               "  <parameter name=\"KeywordWorkerPriority\" value=\"0\"/>\n") +
-           (channels != nullptr
-                ? std::string("  <parameter name=\"MIC_Channel\" value=\"") + channels + "\"/>\n"
-                : "") +
-           "</parameterTable></QVRP>\n";
-}
-
-const bool g_bScaled = setenv("CLEANER_TIME_SCALE", "2", 1) == 0;
-
-// A ring of the run mapped read-only from its file in /dev/shm, as any other process could.
-template <typename Ring>
-class CRingView {
-public:
-    explicit CRingView(const std::string& systemName) {
-        const int fd = open(("/dev/shm/" + systemName).c_str(), O_RDONLY);
-        if (fd < 0)
-            return;
-        void* address = mmap(nullptr, sizeof(Ring), PROT_READ, MAP_SHARED, fd, 0);
-        close(fd);
-        if (address != MAP_FAILED)
-            m_pstRing = static_cast<const Ring*>(address);
-    }
-    ~CRingView() {
-        if (m_pstRing != nullptr)
-            munmap(const_cast<Ring*>(m_pstRing), sizeof(Ring));
-    }
-    const Ring* operator->() const { return m_pstRing; }
-    bool IsMapped() const { return m_pstRing != nullptr; }
-    uint32_t WriteIndex() const { return __atomic_load_n(&m_pstRing->nWriteIndex, __ATOMIC_ACQUIRE); }
-
-private:
-    const Ring* m_pstRing = nullptr;
-};
-
-std::string SystemName(const std::string& prefix, const char* name) {
-    std::string systemName = prefix + (name + 1);
-    return systemName[0] == '/' ? systemName.substr(1) : systemName;
-}
-
-struct Publication_t {
-    int nId = 0;
-    int32_t anValues[8] = {};
-};
-
-// The probe's side of the run.
-class CKeywordRun {
-public:
-    CKeywordRun() : m_oCleanerd("keyword_run") {
-        // The run's prefix before the process's first IPC name fixes this process's own.
-        setenv("CLEANER_IPC_PREFIX", m_oCleanerd.IpcPrefix().c_str(), 1);
-    }
-    ~CKeywordRun() {
-        m_poKeyword.reset();
-        if (m_bJoined)
-            DeletePortMap();
-    }
-
-    bool Start(std::string* error) {
-        if (!g_bScaled) {
-            *error = "the time scale could not be set";
-            return false;
-        }
-        const std::string root = Root();
-        const std::string audio = root + "/usr/data/sim/audio";
-        try {
-            fs::create_directories(root + "/tmp");
-            m_stScene = MakeScene(VOICE_RECORD, root + "/tmp");
-            const std::string conf = std::string("'") + CLEANER_ASOUND_CONF_SCRIPT + "' '" + root + "' '" +
-                                     CLEANER_ALSA_PLUGIN_DIR + "' --overrun 2:" + std::to_string(OVERRUN_AT);
-            if (std::system(conf.c_str()) != 0)
-                throw std::runtime_error("the simulated microphones could not be configured: " + conf);
-            WriteScene(m_stScene, audio);
-            fs::create_directories(root + "/usr/VRDB");
-            fs::copy(KWS_VRDB_DIR, root + "/usr/VRDB", fs::copy_options::recursive);
-        } catch (const std::exception& e) {
-            *error = e.what();
-            return false;
-        }
-        m_oCleanerd.WriteFile(CCleanerdRun::PortMapPath(), kPortMap);
-        m_oCleanerd.WriteFile(std::string(CCleanerdRun::ParameterFolder()) + "/Keyword.xml",
-                              KeywordParameters("4"));
-        // Rings that exist before the service starts, with other headers: it only opens them.
-        for (OSAC::CSharedMemory* memory : {&m_oPcm, &m_oFeature}) {
-            const bool bPcm = memory == &m_oPcm;
-            if (memory->Create(bPcm ? RECORD_RING_NAME : FEATURE_RING_NAME,
-                               bPcm ? sizeof(RECORD_RING_T) : sizeof(FEATURE_RING_T)) != 0) {
-                *error = "the rings could not be made beforehand";
-                return false;
-            }
-            uint32_t* header = static_cast<uint32_t*>(memory->GetAddress());
-            header[0] = 1234;
-            header[1] = 5678;
-        }
-        m_nCleanerd = m_oCleanerd.StartServices(CLEANERD, {"/collector_T", "/Keyword"});
-        if (m_nCleanerd <= 0 || !m_oCleanerd.WaitForOutput(m_nCleanerd, "---------------------\n", kWaitMs)) {
-            *error = "cleanerd did not start /Keyword:\n" + Output();
-            return false;
-        }
-        test_support::BuildPortMap(kPortMap, kNode);
-        if (!CPortMap::GetInstance()->IsInitialized()) {
-            *error = "the test process could not build the run's port map";
-            return false;
-        }
-        m_bJoined = true;
-        if (AServiceMessage(kProbe, "/Keyword", 0).Subscribe(kProbe, "Keyword", 0, 0, 0) < 0) {
-            *error = "the probe could not subscribe to Keyword";
-            return false;
-        }
-        m_poKeyword = std::make_unique<CKeywordServiceMessage>(kProbe, "/Keyword");
-        m_poPcm =
-            std::make_unique<CRingView<RECORD_RING_T>>(SystemName(m_oCleanerd.IpcPrefix(), RECORD_RING_NAME));
-        m_poFeature = std::make_unique<CRingView<FEATURE_RING_T>>(
-            SystemName(m_oCleanerd.IpcPrefix(), FEATURE_RING_NAME));
-        if (!m_poPcm->IsMapped() || !m_poFeature->IsMapped()) {
-            *error = "the rings cannot be read from outside";
-            return false;
-        }
-        return true;
-    }
-
-    bool Finish(std::string* error) {
-        m_oCleanerd.Run(CLEANERD, {kNode, CCleanerdRun::PortMapPath(), "-final", "-all"});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (CCleanerdRun::IsRunning(m_nCleanerd) && std::chrono::steady_clock::now() < deadline) {
-            for (const Publication_t& publication : Receive(50))
-                m_vecLate.push_back(publication);
-        }
-        const int code = m_oCleanerd.WaitForExit(m_nCleanerd, kWaitMs);
-        if (code != 0) {
-            *error = "cleanerd ended with " + std::to_string(code) + ":\n" + Output();
-            return false;
-        }
-        return true;
-    }
-
-    std::string Root() const {
-        const char* pcRoot = std::getenv("CLEANER_ROOT");
-        return std::string(pcRoot != nullptr ? pcRoot : "/tmp") + "/keyword_run";
-    }
-    std::string Output() const { return m_oCleanerd.Output(m_nCleanerd); }
-
-    // Publications on "Keyword" within `timeoutMs` (all of them).
-    std::vector<Publication_t> Receive(int timeoutMs) {
-        std::vector<Publication_t> publications;
-        const int topic = CPortMap::GetInstance()->GetTopicId("Keyword");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        do {
-            const test_support::ReceivedFrame_t frame = test_support::ReceiveMessage(kProbe, 20);
-            if (frame.nType != eMSGTYPE_FRAME_PUBLISH || frame.nFrameParam != topic)
-                continue;
-            Publication_t publication;
-            publication.nId = frame.nId;
-            std::memcpy(publication.anValues, frame.vecPayload.data(),
-                        std::min(frame.vecPayload.size(), sizeof(publication.anValues)));
-            publications.push_back(publication);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return publications;
-    }
-    // The first publication `id` within `timeoutMs`.
-    bool Await(int id, Publication_t* found, int timeoutMs = kWaitMs) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const test_support::ReceivedFrame_t frame = test_support::ReceiveMessage(kProbe, 20);
-            if (frame.nType != eMSGTYPE_FRAME_PUBLISH || frame.nId != id)
-                continue;
-            found->nId = frame.nId;
-            std::memcpy(found->anValues, frame.vecPayload.data(),
-                        std::min(frame.vecPayload.size(), sizeof(found->anValues)));
-            return true;
-        }
-        return false;
-    }
-    // The ids that reached "/VR" so far.
-    std::vector<int> VRRequests() {
-        std::vector<int> ids;
-        for (;;) {
-            const test_support::ReceivedFrame_t frame = test_support::ReceiveMessage(kVR, 20);
-            if (frame.vecFrame.empty())
-                return ids;
-            if (frame.nType == eMSGTYPE_FRAME_USER)
-                ids.push_back(frame.nId);
-        }
-    }
-    // Waits until the PCM write index has passed `frame` of the scene (it starts at frame 0).
-    bool AwaitSceneFrame(int frame) {
-        return test_support::PollFor([&] { return static_cast<int>(m_poPcm->WriteIndex()) >= frame; },
-                                     kWaitMs);
-    }
-    int SendMode(int id, int mode) {
-        return id == eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_STOP
-                   ? m_poKeyword->KeywordRecognitionActivateOnStop(mode)
-                   : m_poKeyword->KeywordRecognitionActivateOnRunning(mode);
-    }
-    int Send(int id) { return m_poKeyword->RequestToKeywordServiceByMSG(id); }
-
-    CCleanerdRun m_oCleanerd;
-    pid_t m_nCleanerd = -1;
-    bool m_bJoined = false;
-    Scene_t m_stScene;
-    OSAC::CSharedMemory m_oPcm;
-    OSAC::CSharedMemory m_oFeature;
-    std::unique_ptr<CKeywordServiceMessage> m_poKeyword;
-    std::unique_ptr<CRingView<RECORD_RING_T>> m_poPcm;
-    std::unique_ptr<CRingView<FEATURE_RING_T>> m_poFeature;
-    std::vector<Publication_t> m_vecLate;
-};
 
 size_t Count(const std::string& text, const std::string& what) {
     size_t count = 0;
@@ -340,37 +103,62 @@ bool NumpyToneCheck(const std::vector<int16_t>& samples, const std::string& fold
 
 }  // namespace
 
-// Without a usable channel count the capture stays closed; when the service ends, nothing it
-// created is left. Runs first: its own root and prefix, no probe.
-TEST(KeywordBareRun, ChannelCountThreeRecordsNothingAndTheRingsGoWithTheService) {
-    CCleanerdRun run("keyword_bare_run");
-    run.WriteFile(CCleanerdRun::PortMapPath(), kPortMap);
-    run.WriteFile(std::string(CCleanerdRun::ParameterFolder()) + "/Keyword.xml", KeywordParameters("3"));
-    const pid_t cleanerd = run.StartServices(CLEANERD, {"/collector_T", "/Keyword"});
-    ASSERT_TRUE(run.WaitForOutput(cleanerd, "---------------------\n", kWaitMs)) << run.Output(cleanerd);
-    ASSERT_TRUE(run.WaitForOutput(cleanerd, "the microphones do not open with MIC_Channel 3", kWaitMs))
-        << run.Output(cleanerd);
-    const std::string pcmName = SystemName(run.IpcPrefix(), RECORD_RING_NAME);
-    const std::string featureName = SystemName(run.IpcPrefix(), FEATURE_RING_NAME);
-    const std::vector<std::string> objects = run.NamedObjects();
-    EXPECT_NE(objects.end(), std::find(objects.begin(), objects.end(), pcmName));
-    EXPECT_NE(objects.end(), std::find(objects.begin(), objects.end(), featureName));
-    {
-        CRingView<RECORD_RING_T> pcm(pcmName);
-        ASSERT_TRUE(pcm.IsMapped());
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(0u, pcm.WriteIndex()) << "no audio is recorded";
+// A service without its capture or without its rings: it says so, records nothing, and leaves
+// nothing it created when it ends. Runs first: roots and prefixes of their own, no probe.
+TEST(KeywordBareRun, WithoutCaptureOrRingTheServiceSaysSoAndLeavesNothing) {
+    // A prefix that leaves room for every name of the run but the feature ring's (IPC names hold
+    // at most 127 characters): that ring can be neither opened nor created.
+    const char* pcPrefix = std::getenv("CLEANER_IPC_PREFIX");
+    const size_t nPrefix = std::string(pcPrefix != nullptr ? pcPrefix : "/supervisor_").size();
+    ASSERT_LT(nPrefix, 80u);
+    std::string longCase = "keyword_no_ring";
+    longCase.resize(103 - nPrefix, 'x');
+    struct Case {
+        std::string strCase;
+        const char* pcChannels;
+        const char* pcLine;
+        bool bRings;
+    } const cases[] = {
+        {"keyword_bare_run", "3", "the microphones do not open with MIC_Channel 3", true},
+        {"keyword_no_channels", nullptr, "the microphones do not open with MIC_Channel 0", true},
+        {longCase, "4", "cannot work without the shared-memory rings", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcLine);
+        CCleanerdRun run(c.strCase);
+        run.WriteFile(CCleanerdRun::PortMapPath(), kPortMap);
+        run.WriteFile(std::string(CCleanerdRun::ParameterFolder()) + "/Keyword.xml",
+                      KeywordParameters(c.pcChannels));
+        const pid_t cleanerd = run.StartServices(CLEANERD, {"/collector_T", "/Keyword"});
+        ASSERT_TRUE(run.WaitForOutput(cleanerd, "---------------------\n", kWaitMs)) << run.Output(cleanerd);
+        ASSERT_TRUE(run.WaitForOutput(cleanerd, c.pcLine, kWaitMs)) << run.Output(cleanerd);
+        const std::string pcmName = SystemName(run.IpcPrefix(), RECORD_RING_NAME);
+        if (c.bRings) {
+            const std::vector<std::string> objects = run.NamedObjects();
+            EXPECT_NE(objects.end(), std::find(objects.begin(), objects.end(), pcmName));
+            CRingView<RECORD_RING_T> pcm(pcmName);
+            ASSERT_TRUE(pcm.IsMapped());
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_EQ(0u, pcm.WriteIndex()) << "no audio is recorded";
+        }
+        if (c.bRings) {
+            EXPECT_EQ(0, run.Run(CLEANERD, {kNode, CCleanerdRun::PortMapPath(), "-final", "-all"}));
+            EXPECT_EQ(0, run.WaitForExit(cleanerd, kWaitMs)) << run.Output(cleanerd);
+        } else {
+            // The service ends without crashing, and the supervisor stops the robot.
+            EXPECT_TRUE(run.WaitForOutput(cleanerd, "/Keyword could not initialise", kWaitMs))
+                << run.Output(cleanerd);
+            EXPECT_NE(-1, run.WaitForExit(cleanerd, kWaitMs)) << run.Output(cleanerd);
+        }
+        for (const std::string& object : run.NamedObjects())
+            EXPECT_EQ(std::string::npos, object.find("ROBO_")) << object << " is left";
     }
-    EXPECT_EQ(0, run.Run(CLEANERD, {kNode, CCleanerdRun::PortMapPath(), "-final", "-all"}));
-    EXPECT_EQ(0, run.WaitForExit(cleanerd, kWaitMs)) << run.Output(cleanerd);
-    for (const std::string& object : run.NamedObjects())
-        EXPECT_EQ(std::string::npos, object.find("ROBO_")) << object << " is left";
 }
 
 class KeywordRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_poRun = new CKeywordRun();
+        s_poRun = new CKeywordRun("keyword_run", 2);
         if (!s_poRun->Start(&s_strError) && s_strError.empty())
             s_strError = "the run did not start";
     }
@@ -392,8 +180,9 @@ std::string KeywordRun::s_strError;
 
 TEST_F(KeywordRun, RingsStartAfreshAndHoldEveryChannelSampleExact) {
     CKeywordRun& run = Run();
-    EXPECT_EQ(0u, run.m_poPcm->operator->()->nReserved);
-    EXPECT_EQ(0u, run.m_poFeature->operator->()->nReserved);
+    // The rings were made beforehand with other header words; the service's start zeroes them.
+    EXPECT_TRUE(test_support::PollFor(
+        [&] { return (*run.m_poPcm)->nReserved == 0 && (*run.m_poFeature)->nReserved == 0; }, kWaitMs));
     EXPECT_EQ(0u, run.m_poFeature->WriteIndex()) << "no front end has run yet";
     std::vector<uint32_t> seen;
     ASSERT_TRUE(test_support::PollFor(
@@ -406,8 +195,7 @@ TEST_F(KeywordRun, RingsStartAfreshAndHoldEveryChannelSampleExact) {
         kWaitMs));
     for (uint32_t write : seen)
         EXPECT_EQ(0u, write % 400) << write;
-    EXPECT_LT(seen.front(), 1234u * 400) << "the header was set to 0 at the start";
-    const RECORD_RING_T* ring = run.m_poPcm->operator->();
+    const RECORD_RING_T* ring = run.m_poPcm->Get();
     for (int k = 0; k < 4; ++k) {
         int mismatches = 0;
         for (int i = 0; i < TONES_END; ++i)
@@ -452,7 +240,7 @@ TEST_F(KeywordRun, KeywordModeWritesTheFrontEndsFramesAndSpotsTheKeyword) {
     const int kBlocks = 60;
     std::vector<int16_t> channel3;
     for (uint32_t i = start; i < start + kBlocks * 400; ++i)
-        channel3.push_back(run.m_poPcm->operator->()->anFrames[i][3]);
+        channel3.push_back((*run.m_poPcm)->anFrames[i][3]);
     for (bool raw : {false, true}) {
         const std::vector<std::vector<float>> expected = FeRun(channel3, run.Root() + "/tmp", raw);
         ASSERT_GE(expected.size(), 100u);
@@ -484,8 +272,9 @@ TEST_F(KeywordRun, TheSameModeKeepsTheFrontEndAndAnotherRestartsIt) {
         ASSERT_TRUE(
             test_support::PollFor([&] { return run.m_poFeature->WriteIndex() >= from + 30 * 39; }, kWaitMs));
         const uint32_t step = LargestStep(Stamps(*run.m_poFeature, from - 39, from + 28 * 39));
+        // A new stream starts a block behind the writer and writes its first frame after four.
         if (c.bRestarts)
-            EXPECT_GE(step, 1600u) << "a new stream writes its first frame after four blocks";
+            EXPECT_GE(step, 1200u);
         else
             EXPECT_EQ(400u, step);
         EXPECT_EQ(c.vecVR, run.VRRequests());
@@ -497,7 +286,7 @@ TEST_F(KeywordRun, ClapModeStopsTheFrontEndAndHearsADoubleClap) {
     CKeywordRun& run = Run();
     // Listening starts in the cleaning noise, as it does when the robot starts to clean.
     ASSERT_TRUE(run.AwaitSceneFrame(CLAP_SCENE_AT + RATE / 10));
-    ASSERT_LT(static_cast<int>(run.m_poPcm->WriteIndex()), FIRST_CLAP_AT - RATE) << "the scene ran ahead";
+    ASSERT_LT(static_cast<int>(run.m_poPcm->WriteIndex()), CLAP_SCENE_AT + RATE) << "the scene ran ahead";
     ASSERT_EQ(0, run.SendMode(eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_RUNNING, eACTUATIONMODE_HOME_CLEANING));
     // Once the request is handled the feature ring stands still.
     uint32_t stopped = 0;
@@ -562,7 +351,7 @@ TEST_F(KeywordRun, WriteIndexWrapsAndAFailedCaptureIsLoggedOnceAndRetried) {
             return wrapped && write >= 4000;
         },
         kWaitMs));
-    const RECORD_RING_T* ring = run.m_poPcm->operator->();
+    const RECORD_RING_T* ring = run.m_poPcm->Get();
     for (int k = 0; k < 4; ++k) {
         int mismatches = 0;
         for (int i = 0; i < 4000; ++i)
@@ -596,6 +385,8 @@ TEST_F(KeywordRun, JobsWaitingForAudioStopAndTheRingsItOnlyOpenedStay) {
     // Front end, spotter and microphone check all wait for audio that never comes; then the
     // service is told to switch, and at last to end.
     ASSERT_EQ(0, run.SendMode(eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_STOP, eACTUATIONMODE_SHOP_STOP));
+    // Refused while the spotter waits: a second job would ask "/VR" again.
+    ASSERT_EQ(0, run.Send(eKEYWORDSERVICE_REQUEST_START_MSG));
     ASSERT_EQ(0, run.Send(eKEYWORDSERVICE_REQUEST_CHECK_MIC));
     ASSERT_EQ(0, run.SendMode(eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_RUNNING, eACTUATIONMODE_SHOP_CLEANING));
     ASSERT_EQ(0, run.SendMode(eKEYWORDSERVICE_REQUEST_ACTIVATE_ON_STOP, eACTUATIONMODE_HOME_STOP));

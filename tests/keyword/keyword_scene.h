@@ -14,7 +14,8 @@ constexpr int SCENE_FRAMES = 36 * RATE;
 constexpr int TONES_END = 2 * RATE + RATE / 2;
 // The keyword phrase on every channel.
 constexpr int PHRASE_AT = 5 * RATE;
-// A double clap on every channel, in the robot's cleaning noise from CLAP_SCENE_AT on.
+// A double clap on every channel, in the robot's cleaning noise from CLAP_SCENE_AT on; clap
+// listening starts within the first second of it.
 constexpr int CLAP_SCENE_AT = 9 * RATE + RATE / 2;
 constexpr int FIRST_CLAP_AT = 12 * RATE;
 constexpr int SECOND_CLAP_AT = FIRST_CLAP_AT + 4 * RATE / 10;

@@ -78,10 +78,6 @@ void CFrontendWork::Process(const int16_t* block) {
 }
 
 int CFrontendWork::DoFinalize() {
-    NAVI_Print("[CFrontendWork::DoFinalize] finalize+++++(%d)\n",
-               __atomic_load_n(&m_nRunning, __ATOMIC_ACQUIRE));
-    __atomic_store_n(&m_nRunning, 0, __ATOMIC_RELEASE);
-    NAVI_Print("[CFrontendWork::DoFinalize] finalize-----(%d)\n",
-               __atomic_load_n(&m_nRunning, __ATOMIC_ACQUIRE));
+    KEYWORD_StopJob("CFrontendWork", &m_nRunning);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "Keyword/keyword_rings.h"
 
+#include "library/navi_print.h"
 #include "osal/task.h"
 
 uint32_t KEYWORD_LoadWriteIndex(const uint32_t* writeIndex) {
@@ -31,6 +32,12 @@ bool KEYWORD_WaitFor(const uint32_t* writeIndex, uint32_t position, uint32_t cou
         TASK_Delay(KEYWORD_POLL_MS, 0);
     }
     return false;
+}
+
+void KEYWORD_StopJob(const char* job, int32_t* running) {
+    NAVI_Print("[%s::DoFinalize] finalize+++++(%d)\n", job, __atomic_load_n(running, __ATOMIC_ACQUIRE));
+    __atomic_store_n(running, 0, __ATOMIC_RELEASE);
+    NAVI_Print("[%s::DoFinalize] finalize-----(%d)\n", job, __atomic_load_n(running, __ATOMIC_ACQUIRE));
 }
 
 uint32_t KEYWORD_PcmStart(const RECORD_RING_T* ring) {

@@ -28,6 +28,10 @@ uint32_t KEYWORD_Ahead(uint32_t position, uint32_t ahead, uint32_t size);
 bool KEYWORD_WaitFor(const uint32_t* writeIndex, uint32_t position, uint32_t count, uint32_t size,
                      const int32_t* running);
 
+// A job's stop request from another thread: clears its running flag, which the job polls, with
+// the job's diagnostic lines before and after.
+void KEYWORD_StopJob(const char* job, int32_t* running);
+
 // Where a listener starts: one block behind the PCM writer, one frame behind the feature writer.
 uint32_t KEYWORD_PcmStart(const RECORD_RING_T* ring);
 uint32_t KEYWORD_FeatureStart(const FEATURE_RING_T* ring);

@@ -53,6 +53,7 @@ CKeywordService::CKeywordService()
       m_pcCheckMICWorker(nullptr),
       m_piCheckMICWork(nullptr),
       m_pKeywordMessage(nullptr),
+      m_pCheckMICMessage(nullptr),
       m_pVRMessage(nullptr),
       m_pRecordDevice(nullptr),
       m_pPCMSharedMemory(nullptr),
@@ -100,6 +101,9 @@ int CKeywordService::OnInitialize() {
     const int nKeywordPriority = Priority(this, "KeywordWorkerPriority");
     const int nFrontendPriority = Priority(this, "FrontendWorkerPriority");
     m_pKeywordMessage = new CKeywordServiceMessage(GetName(), GetName());
+    // The microphone check publishes from its own thread: a message object of its own, so that
+    // it never writes into a frame the listening job is sending.
+    m_pCheckMICMessage = new CKeywordServiceMessage(GetName(), GetName());
     m_pVRMessage = new CVRServiceMessage(GetName(), "/VR");
     m_pRecordDevice = new CRecordDeviceDriver();
     pPCMSharedBuffer = static_cast<RECORD_RING_T*>(
@@ -118,7 +122,7 @@ int CKeywordService::OnInitialize() {
     m_piKeywordWork =
         new CKeywordWork(pPCMSharedBuffer, pFeatureSharedBuffer, m_pKeywordMessage, m_pVRMessage);
     m_pcKeywordWorker = new CWorker("KeywordWorker", m_piKeywordWork, nKeywordPriority, kJobDataBytes);
-    m_piCheckMICWork = new CCheckMICWork(pPCMSharedBuffer, m_pKeywordMessage);
+    m_piCheckMICWork = new CCheckMICWork(pPCMSharedBuffer, m_pCheckMICMessage);
     m_pcCheckMICWorker = new CWorker("CheckMICWorker", m_piCheckMICWork, nRecordPriority, kJobDataBytes);
     return 0;
 }
@@ -175,6 +179,8 @@ int CKeywordService::OnFinalize() {
     m_piCheckMICWork = nullptr;
     delete m_pKeywordMessage;
     m_pKeywordMessage = nullptr;
+    delete m_pCheckMICMessage;
+    m_pCheckMICMessage = nullptr;
     delete m_pVRMessage;
     m_pVRMessage = nullptr;
     ReleaseRing(&m_pPCMSharedMemory);

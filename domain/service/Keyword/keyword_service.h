@@ -60,6 +60,7 @@ private:
     CWorker* m_pcCheckMICWorker;
     CCheckMICWork* m_piCheckMICWork;
     CKeywordServiceMessage* m_pKeywordMessage;
+    CKeywordServiceMessage* m_pCheckMICMessage;
     CVRServiceMessage* m_pVRMessage;
     CRecordDeviceDriver* m_pRecordDevice;
     OSAC::CSharedMemory* m_pPCMSharedMemory;

@@ -36,9 +36,13 @@ uint32_t Wrap(int64_t value, int64_t size, int64_t unit) {
     return static_cast<uint32_t>(wrapped - wrapped % unit);
 }
 
-void PrintError(const char* what, int32_t result) {
-    NAVI_Print("\nError in %s (Reason ID: %d)\n", what, result);
-    NAVI_Print("\nNow exiting !!!\n");
+// A library call's result, printed when it failed; the job goes on either way.
+int32_t Checked(const char* what, int32_t result) {
+    if (result != 0) {
+        NAVI_Print("\nError in %s (Reason ID: %d)\n", what, result);
+        NAVI_Print("\nNow exiting !!!\n");
+    }
+    return result;
 }
 
 }  // namespace
@@ -96,11 +100,7 @@ void CKeywordWork::SetFrontEndMode(int32_t mode) {
 }
 
 int CKeywordWork::DoFinalize() {
-    NAVI_Print("[CKeywordWork::DoFinalize] finalize+++++(%d)\n",
-               __atomic_load_n(&m_nLoopOk, __ATOMIC_ACQUIRE));
-    __atomic_store_n(&m_nLoopOk, 0, __ATOMIC_RELEASE);
-    NAVI_Print("[CKeywordWork::DoFinalize] finalize-----(%d)\n",
-               __atomic_load_n(&m_nLoopOk, __ATOMIC_ACQUIRE));
+    KEYWORD_StopJob("CKeywordWork", &m_nLoopOk);
     return 0;
 }
 
@@ -142,9 +142,7 @@ void CKeywordWork::SpotKeyword() {
     NAVI_Print("[rootpath]%s\n", kModelRoot);
     NAVI_Print("[fnConfig]%s\n\n", m_stInitParam.setupFile);
     m_stInitParam.inputType = 0;
-    m_nEngineResult = m_KEYWORDEngine->Create("0.4", &m_stInitParam);
-    if (m_nEngineResult != 0)
-        PrintError("m_KEYWORDEngine Create", m_nEngineResult);
+    m_nEngineResult = Checked("m_KEYWORDEngine Create", m_KEYWORDEngine->Create("0.4", &m_stInitParam));
 
     KeywordEngineStart();
     uint32_t nLength = static_cast<uint32_t>(-1);
@@ -158,30 +156,20 @@ void CKeywordWork::SpotKeyword() {
             static_cast<int>(m_stSpan.nFeatureStart), static_cast<int>(m_stSpan.nFeatureEnd),
             static_cast<int>(m_stSpan.nPcmStart), static_cast<int>(m_stSpan.nPcmEnd), m_nKeywordIndex);
     }
-    const int32_t nStop = m_KEYWORDEngine->Stop();
-    if (nStop != 0)
-        PrintError("m_KEYWORDEngine Stop", nStop);
-    m_nEngineResult = m_KEYWORDEngine->Destroy();
-    if (m_nEngineResult != 0)
-        PrintError("m_KEYWORDEngine Destroy", m_nEngineResult);
+    m_nEngineResult = Checked("m_KEYWORDEngine Stop", m_KEYWORDEngine->Stop());
+    m_nEngineResult = Checked("m_KEYWORDEngine Destroy", m_KEYWORDEngine->Destroy());
 }
 
 void CKeywordWork::DetectClap() {
     m_stClapParam = {8000, 1};
-    m_nClapResult = m_CLAPWORDEngine->Create("0.1", &m_stClapParam);
-    if (m_nClapResult != 0)
-        PrintError("m_CLAPWORDEngine Create", m_nClapResult);
+    m_nClapResult = Checked("m_CLAPWORDEngine Create", m_CLAPWORDEngine->Create("0.1", &m_stClapParam));
     ClapEngineStart();
     if (ClapEngineRun(&m_nClapMargin) == 1) {
         m_nClapPosition = KEYWORD_ClapPosition(m_pcm_buffer_read_offset, m_nClapMargin);
         m_poKeywordMessage->ClapPublishResult(static_cast<int>(m_nClapPosition));
     }
-    m_nClapResult = m_CLAPWORDEngine->Stop();
-    if (m_nClapResult != 0)
-        PrintError("m_CLAPWORDEngine Stop", m_nClapResult);
-    m_nClapResult = m_CLAPWORDEngine->Destroy();
-    if (m_nClapResult != 0)
-        PrintError("m_CLAPWORDEngine Destroy", m_nClapResult);
+    m_nClapResult = Checked("m_CLAPWORDEngine Stop", m_CLAPWORDEngine->Stop());
+    m_nClapResult = Checked("m_CLAPWORDEngine Destroy", m_CLAPWORDEngine->Destroy());
 }
 
 int32_t CKeywordWork::KeywordEngineStart() {
@@ -191,12 +179,8 @@ int32_t CKeywordWork::KeywordEngineStart() {
                static_cast<int>(m_pcm_buffer_read_offset));
     NAVI_Print("[CKeywordWork_KeywordEngineStart] pFeatureSharedBuffer: %d\n",
                static_cast<int>(m_feature_buffer_read_offset));
-    const int32_t nInitialize = m_KEYWORDEngine->Initialize();
-    if (nInitialize != 0)
-        PrintError("m_KEYWORDEngine Initialize error...!!!", nInitialize);
-    const int32_t nStart = m_KEYWORDEngine->Start();
-    if (nStart != 0)
-        PrintError("m_KEYWORDEngine Start error...!!!", nStart);
+    Checked("m_KEYWORDEngine Initialize error...!!!", m_KEYWORDEngine->Initialize());
+    const int32_t nStart = Checked("m_KEYWORDEngine Start error...!!!", m_KEYWORDEngine->Start());
     return static_cast<int16_t>(nStart);
 }
 
@@ -236,12 +220,8 @@ int32_t CKeywordWork::KeywordEngineRun(uint32_t* length, int32_t* index) {
 
 int32_t CKeywordWork::ClapEngineStart() {
     m_pcm_buffer_read_offset = KEYWORD_PcmStart(m_pstPcm);
-    const int32_t nInitialize = m_CLAPWORDEngine->Initialize();
-    if (nInitialize != 0)
-        PrintError("m_KEYWORDEngine Initialize error...!!!", nInitialize);
-    const int32_t nStart = m_CLAPWORDEngine->Start();
-    if (nStart != 0)
-        PrintError("m_CLAPWORDEngine Start error...!!!", nStart);
+    Checked("m_KEYWORDEngine Initialize error...!!!", m_CLAPWORDEngine->Initialize());
+    const int32_t nStart = Checked("m_CLAPWORDEngine Start error...!!!", m_CLAPWORDEngine->Start());
     return static_cast<int16_t>(nStart);
 }
 

@@ -33,10 +33,6 @@ void CRecordWork::DoProcess(const char*, int) {
 }
 
 int CRecordWork::DoFinalize() {
-    NAVI_Print("[CRecordWork::DoFinalize] finalize+++++(%d)\n",
-               __atomic_load_n(&m_nRunning, __ATOMIC_ACQUIRE));
-    __atomic_store_n(&m_nRunning, 0, __ATOMIC_RELEASE);
-    NAVI_Print("[CRecordWork::DoFinalize] finalize-----(%d)\n",
-               __atomic_load_n(&m_nRunning, __ATOMIC_ACQUIRE));
+    KEYWORD_StopJob("CRecordWork", &m_nRunning);
     return 0;
 }
