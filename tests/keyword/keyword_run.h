@@ -25,6 +25,7 @@
 #include "keyword/keyword_scene.h"
 #include "osac/shared_memory.h"
 #include "supervisor/cleanerd_run.h"
+#include "supervisor/joined_run.h"
 #include "support/poll_for.h"
 #include "support/port_map_fixture.h"
 #include "support/received_frame.h"
@@ -140,7 +141,6 @@ public:
             *error = e.what();
             return false;
         }
-        m_oCleanerd.WriteFile(CCleanerdRun::PortMapPath(), kPortMap);
         m_oCleanerd.WriteFile(std::string(CCleanerdRun::ParameterFolder()) + "/Keyword.xml",
                               KeywordParameters("4"));
         // Rings that exist before the service starts, with other headers: it only opens them.
@@ -155,16 +155,10 @@ public:
             header[0] = 1234;
             header[1] = 5678;
         }
-        m_nCleanerd = m_oCleanerd.StartServices(CLEANERD, {"/collector_T", "/Keyword"});
-        if (m_nCleanerd <= 0 || !m_oCleanerd.WaitForOutput(m_nCleanerd, "---------------------\n", kWaitMs)) {
-            *error = "cleanerd did not start /Keyword:\n" + Output();
+        m_nCleanerd =
+            JOINEDRUN_Start(m_oCleanerd, CLEANERD, kPortMap, kNode, {"/collector_T", "/Keyword"}, error);
+        if (m_nCleanerd <= 0)
             return false;
-        }
-        test_support::BuildPortMap(kPortMap, kNode);
-        if (!CPortMap::GetInstance()->IsInitialized()) {
-            *error = "the test process could not build the run's port map";
-            return false;
-        }
         m_bJoined = true;
         if (AServiceMessage(kProbe, "/Keyword", 0).Subscribe(kProbe, "Keyword", 0, 0, 0) < 0) {
             *error = "the probe could not subscribe to Keyword";
