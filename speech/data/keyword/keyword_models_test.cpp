@@ -1,6 +1,7 @@
 // The keyword models the build trained: both set-ups load, damaged copies are refused with the
 // modules' bits, and keyword phrases of voices the training never heard are found in a room with
-// the robot's cleaning noise while other speech of those voices is not taken for a keyword.
+// the robot's cleaning noise, with home noise and in a quiet room while other speech of those
+// voices is not taken for a keyword; kws_run finds them in a quiet room too.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
