@@ -1,5 +1,6 @@
 #include "keyword_corpus.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -76,7 +77,9 @@ SScene MakeScene(const SRecording& recording, const SSceneSettings& settings) {
         Convolve(dry, RoomImpulseResponse(settings.seed, settings.rt60, settings.distance));
     wet.resize(dry.size());
     std::vector<float> noise;
-    if (settings.cleaning) {
+    if (std::isinf(settings.snrDb)) {
+        noise.assign(wet.size(), 0.0f);
+    } else if (settings.cleaning) {
         const std::vector<double> cleaning = ROBOTNOISE_Cleaning(settings.seed + 1, wet.size());
         noise.assign(cleaning.begin(), cleaning.end());
     } else {

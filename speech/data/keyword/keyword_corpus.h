@@ -25,7 +25,7 @@ bool LoadRecordings(const std::string& dir, bool keywords, std::vector<SRecordin
 
 struct SSceneSettings {
     uint32_t seed = 1;
-    double snrDb = 20;
+    double snrDb = 20;  // infinity: no noise, digital silence around the speech
     double rt60 = 0.4;
     double distance = 2;
     bool cleaning = true;  // the robot's cleaning noise, else home noise

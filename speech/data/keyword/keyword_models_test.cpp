@@ -1,14 +1,21 @@
 // The keyword models the build trained: both set-ups load, damaged copies are refused with the
 // modules' bits, and keyword phrases of voices the training never heard are found in a room with
-// the robot's cleaning noise while other speech of those voices is not taken for a keyword.
+// the robot's cleaning noise, with home noise and in a quiet room while other speech of those
+// voices is not taken for a keyword; kws_run finds them in a quiet room too.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 
+#include "clap/clap_test_audio.h"
 #include "keyword/kws_am.h"
 #include "keyword/kws_engine.h"
 #include "keyword/kws_test_models.h"
@@ -160,8 +167,9 @@ TEST_F(KeywordModels, HeldOutVoicesAreFoundInANoisyRoom) {
     // timed a report at the end of the frame's window; a report counts from the input the
     // listening job had taken for the frame, and a late one is not found: the same models 38, 50
     // and 44 % at 30, 20 and 10 dB, 56 and 42 % in home noise; now, with the shorter pause after
-    // the keywords, 67, 85 and 50 %, 85 and 40 %, 1, 1, 1, 1 and 2 false alarms), so that a
-    // training or spotting fault shows, in either noise; the goals lie above them.
+    // the keywords, 67, 85 and 50 %, 85 and 40 %, 1, 1, 1, 1 and 2 false alarms; in the quiet
+    // room the spotter mostly hears, home noise at 40 and 50 dB, 67 % each, 2 and 3), so that a
+    // training or spotting fault shows, in either noise or in quiet; the goals lie above them.
     struct Case {
         bool cleaning;
         double snrDb;
@@ -169,8 +177,9 @@ TEST_F(KeywordModels, HeldOutVoicesAreFoundInANoisyRoom) {
         int32_t maxFalseAlarms;
     };
     ASSERT_EQ(Create(KWS_VRDB_DIR, "/keyword/silence/kws_setup.txt"), QVK_OK);
-    for (const Case& c : {Case{true, 30.0, 62, 3}, Case{true, 20.0, 81, 3}, Case{true, 10.0, 45, 3},
-                          Case{false, 20.0, 81, 3}, Case{false, 10.0, 35, 3}}) {
+    for (const Case& c :
+         {Case{true, 30.0, 62, 3}, Case{true, 20.0, 81, 3}, Case{true, 10.0, 45, 3}, Case{false, 20.0, 81, 3},
+          Case{false, 10.0, 35, 3}, Case{false, 40.0, 62, 4}, Case{false, 50.0, 62, 4}}) {
         const char* noise = c.cleaning ? "cleaning" : "home";
         const SSpotScore r = RunHeldOut(m_handle, c.cleaning, c.snrDb);
         std::vector<double> delays = r.delays;
@@ -184,6 +193,65 @@ TEST_F(KeywordModels, HeldOutVoicesAreFoundInANoisyRoom) {
         ASSERT_GT(r.keywords, 0);
         EXPECT_GE(r.found * 100, r.keywords * c.minPercent) << c.snrDb << " dB " << noise;
         EXPECT_LE(r.falseAlarms, c.maxFalseAlarms) << c.snrDb << " dB " << noise;
+    }
+}
+
+// kws_run, as the developer runs it, over a voice the project never uses (espeak-ng speaks it
+// at test time) in a quiet room: home noise 45 dB below the speech, the robot standing.
+TEST(KwsRunInAQuietRoom, FindsANewVoicesKeywordWithItsIndexAndEnd) {
+    struct SPhrase {
+        int32_t index;
+        const char* text;
+    };
+    const SPhrase phrases[] = {{1, "더스트렐 청소해"}, {6, "더스트렐 정지"}};
+    CKwsTempDir dir;
+    {
+        std::ofstream script(dir.File("script.txt"));
+        for (const SPhrase& p : phrases)
+            script << p.text << "\n";
+    }
+    const std::string recorded = dir.File("recorded");
+    std::filesystem::create_directories(recorded);
+    const std::string record = std::string(VOICE_RECORD_PATH) + " --voice ko+m6 --rate 145 '" +
+                               dir.File("script.txt") + "' '" + recorded + "' >/dev/null";
+    ASSERT_EQ(std::system(record.c_str()), 0) << record;
+    std::vector<SRecording> recordings;
+    std::string error;
+    ASSERT_TRUE(LoadRecordings(recorded, false, &recordings, &error)) << error;
+    ASSERT_EQ(recordings.size(), std::size(phrases));
+    for (size_t i = 0; i < recordings.size(); ++i) {
+        SSceneSettings s;
+        s.seed = 45 + static_cast<uint32_t>(i);
+        s.snrDb = 45.0;
+        s.rt60 = 0.4;
+        s.distance = 1.5;
+        s.cleaning = false;
+        const SScene scene = MakeScene(recordings[i], s);
+        const std::string wav = dir.File("quiet.wav");
+        ASSERT_TRUE(ClapAudio::WriteWav(wav, scene.pcm, 16000, 1));
+        const std::string out = dir.File("out.txt");
+        const std::string run = std::string(KWS_RUN_PATH) + " --root '" + KWS_VRDB_DIR +
+                                "' --setup keyword/silence/kws_setup.txt '" + wav + "' >'" + out + "'";
+        ASSERT_EQ(std::system(run.c_str()), 0) << run;
+        // One line, the phrase's own keyword, ending where the phrase ends.
+        std::ifstream lines(out);
+        std::string line;
+        int32_t count = 0;
+        bool found = false;
+        const double phraseEnd = static_cast<double>(scene.speechTo) / 16000;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            int32_t index = -1;
+            std::string name;
+            double end = 0;
+            ASSERT_TRUE(fields >> index >> name >> end) << line;
+            std::printf("phrase of keyword %d ending at %.3f s: keyword %d ending at %.3f s\n",
+                        phrases[i].index, phraseEnd, index, end);
+            found = found || (index == phrases[i].index && std::fabs(end - phraseEnd) <= 0.3);
+            ++count;
+        }
+        EXPECT_EQ(count, 1) << phrases[i].text;
+        EXPECT_TRUE(found) << phrases[i].text;
     }
 }
 

@@ -9,7 +9,8 @@
 // voices spoken again in new rooms with cleaning noise. --also adds recordings that are trained
 // on but not tuned on (copies of the training voices shifted in pitch and formants, or sped up). --check
 // (once or more) scores the home set-up on the recordings of voices kept out of this training, with the
-// robot's cleaning noise and with home noise, for comparing ways of training on the training voices alone.
+// robot's cleaning noise, with home noise and in quiet rooms, for comparing ways of training on the
+// training voices alone.
 //
 //   kws_train [--variants N] [--also RECORDINGS] [--check RECORDINGS]... RECORDINGS OUT
 #include <iconv.h>
@@ -17,11 +18,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -156,7 +159,9 @@ bool LoadFolders(const std::string& root, std::vector<SRecording>* recordings) {
 
 // The trained home set-up over the recordings under `root` (voices the training did not use),
 // each in three rooms with cleaning noise at 20 and at 10 dB, then with home noise (the robot
-// standing) at 20 and at 10 dB: one line each on standard output.
+// standing) at 20 and at 10 dB, in the quiet room the spotter mostly hears (home noise at 40 and
+// 50 dB) and with no noise at all (exact zeros around the phrase and its room's reverberation):
+// one line each on standard output.
 bool Check(const std::string& out, const std::string& root) {
     std::vector<SRecording> recordings;
     if (!LoadFolders(root, &recordings))
@@ -166,8 +171,10 @@ bool Check(const std::string& out, const std::string& root) {
         bool cleaning;
         double snrDb;
     };
+    const double silent = std::numeric_limits<double>::infinity();
     for (const SCondition c :
-         {SCondition{true, 20.0}, SCondition{true, 10.0}, SCondition{false, 20.0}, SCondition{false, 10.0}}) {
+         {SCondition{true, 20.0}, SCondition{true, 10.0}, SCondition{false, 20.0}, SCondition{false, 10.0},
+          SCondition{false, 40.0}, SCondition{false, 50.0}, SCondition{false, silent}}) {
         std::vector<SFeatures> scenes;
         for (const SRecording& r : recordings)
             for (int32_t room = 0; room < 3; ++room) {
@@ -177,11 +184,17 @@ bool Check(const std::string& out, const std::string& root) {
                 scenes.push_back(SceneFeatures(MakeScene(r, s), NR_MMSE));
             }
         const SSpotScore score = Score(out, scenes);
+        char condition[48];
+        if (std::isinf(c.snrDb))
+            std::snprintf(condition, sizeof(condition), "in digital silence");
+        else
+            std::snprintf(condition, sizeof(condition), "at %.0f dB of %s noise", c.snrDb,
+                          c.cleaning ? "cleaning" : "home");
         std::printf(
-            "kws_train: check %s at %.0f dB of %s noise: %d of %d keywords found, %d reported late, "
+            "kws_train: check %s %s: %d of %d keywords found, %d reported late, "
             "%d off in time, %d false alarms in %d other utterances; found by keyword",
-            root.c_str(), c.snrDb, c.cleaning ? "cleaning" : "home", score.found, score.keywords, score.late,
-            score.misplaced, score.falseAlarms, score.others);
+            root.c_str(), condition, score.found, score.keywords, score.late, score.misplaced,
+            score.falseAlarms, score.others);
         for (size_t k = 0; k < std::size(s_apszPhrases); ++k)
             std::printf(" %d", At(score.foundOf, k));
         std::printf(", false alarms naming it");
