@@ -20,7 +20,7 @@ void CCheckMICWork::DoProcess(const char*, int) {
     // One second per channel (128,000 bytes): kept off the worker's stack.
     std::vector<int16_t> vecChannels(static_cast<size_t>(RECORD_RING_CHANNELS) * CHECK_MIC_SAMPLES);
     // No look-back: the check hears what is recorded after it was asked for.
-    const uint32_t nStart = KEYWORD_LoadWriteIndex(&m_pstPcm->nWriteIndex) % RECORD_RING_FRAMES;
+    const uint32_t nStart = VOICERING_LoadWriteIndex(&m_pstPcm->nWriteIndex) % RECORD_RING_FRAMES;
     uint32_t nRead = nStart;
     int32_t nCopied = 0;
     while (nCopied < CHECK_MIC_SAMPLES) {

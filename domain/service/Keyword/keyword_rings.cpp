@@ -3,20 +3,8 @@
 #include "library/navi_print.h"
 #include "osal/task.h"
 
-uint32_t KEYWORD_LoadWriteIndex(const uint32_t* writeIndex) {
-    return __atomic_load_n(writeIndex, __ATOMIC_ACQUIRE);
-}
-
 void KEYWORD_StoreWriteIndex(uint32_t* writeIndex, uint32_t value) {
     __atomic_store_n(writeIndex, value, __ATOMIC_RELEASE);
-}
-
-uint32_t KEYWORD_Available(uint32_t writeIndex, uint32_t position, uint32_t size) {
-    return writeIndex >= position ? writeIndex - position : writeIndex + size - position;
-}
-
-uint32_t KEYWORD_Behind(uint32_t position, uint32_t back, uint32_t size) {
-    return position >= back ? position - back : position + size - back;
 }
 
 uint32_t KEYWORD_Ahead(uint32_t position, uint32_t ahead, uint32_t size) {
@@ -27,7 +15,7 @@ uint32_t KEYWORD_Ahead(uint32_t position, uint32_t ahead, uint32_t size) {
 bool KEYWORD_WaitFor(const uint32_t* writeIndex, uint32_t position, uint32_t count, uint32_t size,
                      const int32_t* running) {
     while (__atomic_load_n(running, __ATOMIC_ACQUIRE) == 1) {
-        if (KEYWORD_Available(KEYWORD_LoadWriteIndex(writeIndex), position, size) >= count)
+        if (VOICERING_Distance(VOICERING_LoadWriteIndex(writeIndex), position, size) >= count)
             return true;
         TASK_Delay(KEYWORD_POLL_MS, 0);
     }
@@ -41,13 +29,13 @@ void KEYWORD_StopJob(const char* job, int32_t* running) {
 }
 
 uint32_t KEYWORD_PcmStart(const RECORD_RING_T* ring) {
-    return KEYWORD_Behind(KEYWORD_LoadWriteIndex(&ring->nWriteIndex) % RECORD_RING_FRAMES, KEYWORD_PCM_BLOCK,
-                          RECORD_RING_FRAMES);
+    return VOICERING_Distance(VOICERING_LoadWriteIndex(&ring->nWriteIndex), KEYWORD_PCM_BLOCK,
+                              RECORD_RING_FRAMES);
 }
 
 uint32_t KEYWORD_FeatureStart(const FEATURE_RING_T* ring) {
-    return KEYWORD_Behind(KEYWORD_LoadWriteIndex(&ring->nWriteIndex) % FEATURE_RING_ENTRIES,
-                          FEATURE_RING_FRAME_VALUES, FEATURE_RING_ENTRIES);
+    return VOICERING_Distance(VOICERING_LoadWriteIndex(&ring->nWriteIndex), FEATURE_RING_FRAME_VALUES,
+                              FEATURE_RING_ENTRIES);
 }
 
 void KEYWORD_AppendFrame(FEATURE_RING_T* ring, const float* normalised, const float* raw, int count,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "catalog/feature_ring.h"
+#include "catalog/voice_rings.h"
 #include "driver/record_ring.h"
 
 // Block of the capture driver and of every PCM reader, in frames.
@@ -13,13 +14,8 @@ constexpr uint32_t KEYWORD_PCM_BLOCK = 400;
 // Poll period of the jobs while they wait for data, in ms.
 constexpr int KEYWORD_POLL_MS = 20;
 
-uint32_t KEYWORD_LoadWriteIndex(const uint32_t* writeIndex);
 void KEYWORD_StoreWriteIndex(uint32_t* writeIndex, uint32_t value);
 
-// Items between `position` and the write index `writeIndex` in a ring of `size` items.
-uint32_t KEYWORD_Available(uint32_t writeIndex, uint32_t position, uint32_t size);
-// `position` - `back`, wrapped into a ring of `size` items (back <= size).
-uint32_t KEYWORD_Behind(uint32_t position, uint32_t back, uint32_t size);
 // `position` + `ahead`, wrapped into a ring of `size` items (ahead <= size).
 uint32_t KEYWORD_Ahead(uint32_t position, uint32_t ahead, uint32_t size);
 

@@ -21,7 +21,7 @@ TEST(KeywordRings, AvailableAndStartPositionsWrapAtTheRingSize) {
         {0, 116961, FEATURE_RING_ENTRIES, 39},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.nAvailable, KEYWORD_Available(c.nWrite, c.nPosition, c.nSize))
+        EXPECT_EQ(c.nAvailable, VOICERING_Distance(c.nWrite, c.nPosition, c.nSize))
             << c.nWrite << " " << c.nPosition;
 
     auto pcm = std::make_unique<RECORD_RING_T>();

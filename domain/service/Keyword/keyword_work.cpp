@@ -29,11 +29,9 @@ constexpr int32_t kClapPairs = 256;
 constexpr uint32_t kClapFrames = 2 * kClapPairs;
 
 // `value` wrapped into [0, size), then down to a multiple of `unit`.
-uint32_t Wrap(int64_t value, int64_t size, int64_t unit) {
-    int64_t wrapped = value % size;
-    if (wrapped < 0)
-        wrapped += size;
-    return static_cast<uint32_t>(wrapped - wrapped % unit);
+uint32_t Wrap(int64_t value, uint32_t size, uint32_t unit) {
+    const uint32_t wrapped = VOICERING_Distance(value, 0, size);
+    return wrapped - wrapped % unit;
 }
 
 // A library call's result, printed when it failed; the job goes on either way.
@@ -148,7 +146,7 @@ void CKeywordWork::SpotKeyword() {
     uint32_t nLength = static_cast<uint32_t>(-1);
     if (KeywordEngineRun(&nLength, &m_nKeywordIndex) == 1) {
         m_nKeywordLength = nLength;
-        const uint32_t nWrite = KEYWORD_LoadWriteIndex(&m_pstFeature->nWriteIndex) % FEATURE_RING_ENTRIES;
+        const uint32_t nWrite = VOICERING_LoadWriteIndex(&m_pstFeature->nWriteIndex) % FEATURE_RING_ENTRIES;
         const uint32_t nStamp = static_cast<uint32_t>(m_pstFeature->asEntries[nWrite].fPcmStamp);
         m_stSpan = KEYWORD_Span(nStamp, nLength, m_feature_buffer_read_offset);
         m_feature_buffer_read_offset = m_stSpan.nFeatureEnd;
@@ -190,7 +188,7 @@ int32_t CKeywordWork::KeywordEngineRun(uint32_t* length, int32_t* index) {
     NAVI_Print("[CKeywordWork_KeywordEngineStart] pFeatureSharedBuffer: %d\n",
                static_cast<int>(m_feature_buffer_read_offset));
     NAVI_Print("[CKeywordWork_KeywordEngineStart] pFeatureSharedBuffer->write_offset: %d\n",
-               static_cast<int>(KEYWORD_LoadWriteIndex(&m_pstFeature->nWriteIndex)));
+               static_cast<int>(VOICERING_LoadWriteIndex(&m_pstFeature->nWriteIndex)));
     float afFrame[FEATURE_RING_FRAME_VALUES];
     while (Running()) {
         if (!KEYWORD_WaitFor(&m_pstFeature->nWriteIndex, m_feature_buffer_read_offset,

@@ -41,14 +41,6 @@ int SOUND_ShopCommandIndex(int keywordIndex) {
                : VR_LIST_COMMAND_RECOVERY;
 }
 
-int SOUND_RingDistance(int a, int b, int size) {
-    // In 64 bits: positions from a peer may be anything.
-    long long distance = (static_cast<long long>(a) - b) % size;
-    if (distance < 0)
-        distance += size;
-    return static_cast<int>(distance);
-}
-
 short SOUND_SignedAngle(short azimuth) {
     return static_cast<short>(azimuth > 180 ? azimuth - 360 : azimuth);
 }

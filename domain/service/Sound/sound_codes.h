@@ -32,11 +32,8 @@ SoundCommand_t SOUND_CommandForIndex(int index);
 // any other keyword is the recovery.
 int SOUND_ShopCommandIndex(int keywordIndex);
 
-constexpr int SOUND_PCM_RING_FRAMES = 480000;
 // Where localisation starts: 4,800 frames (0.3 s) into the utterance, wrapped on the ring.
 constexpr int SOUND_LOCALISATION_LEAD = 4800;
-// `a - b` on a ring of `size` entries, in 0 to size - 1.
-int SOUND_RingDistance(int a, int b, int size);
 // The azimuth as published: above 180 degrees it is counted the other way round.
 short SOUND_SignedAngle(short azimuth);
 // A switch parameter is on only for its exact word; missing or empty is off.

@@ -7,6 +7,8 @@
 #include "Sound/sound_feature_wait.h"
 #include "catalog/feature_ring.h"
 #include "catalog/sound_service_message.h"
+#include "catalog/voice_rings.h"
+#include "driver/record_ring.h"
 
 namespace {
 
@@ -39,10 +41,10 @@ TEST(SoundCodes, AShopKeywordIsComeHereStartStopOrChargeElseTheRecovery) {
 }
 
 TEST(SoundCodes, RingDistancesWrapAndAnglesAboveAHalfTurnCountTheOtherWay) {
-    EXPECT_EQ(2800, SOUND_RingDistance(478000, -SOUND_LOCALISATION_LEAD, SOUND_PCM_RING_FRAMES));
-    EXPECT_EQ(116000, SOUND_RingDistance(0, 1000, 117000));
-    EXPECT_EQ(0, SOUND_RingDistance(117000, 0, 117000));
-    EXPECT_EQ(1, SOUND_RingDistance(0x7FFFFFFF, 0x7FFFFFFF - 1, 117000));
+    EXPECT_EQ(2800u, VOICERING_Distance(478000, -SOUND_LOCALISATION_LEAD, RECORD_RING_FRAMES));
+    EXPECT_EQ(116000u, VOICERING_Distance(0, 1000, 117000));
+    EXPECT_EQ(0u, VOICERING_Distance(117000, 0, 117000));
+    EXPECT_EQ(1u, VOICERING_Distance(0x7FFFFFFF, 0x7FFFFFFF - 1, 117000));
     EXPECT_EQ(-90, SOUND_SignedAngle(270));
     EXPECT_EQ(180, SOUND_SignedAngle(180));
     EXPECT_EQ(-179, SOUND_SignedAngle(181));

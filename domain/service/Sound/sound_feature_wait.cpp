@@ -2,6 +2,7 @@
 
 #include "Sound/sound_codes.h"
 #include "catalog/feature_ring.h"
+#include "catalog/voice_rings.h"
 #include "osal/task.h"
 
 namespace {
@@ -11,10 +12,8 @@ constexpr int kPollMs = 50;
 }  // namespace
 
 bool SOUND_FeaturesPassed(int featureStart, int featureEnd, unsigned writeIndex) {
-    const int size = static_cast<int>(FEATURE_RING_ENTRIES);
-    const int span = SOUND_RingDistance(featureEnd, featureStart, size);
-    const int lead =
-        SOUND_RingDistance(featureEnd, static_cast<int>(writeIndex % FEATURE_RING_ENTRIES), size);
+    const uint32_t span = VOICERING_Distance(featureEnd, featureStart, FEATURE_RING_ENTRIES);
+    const uint32_t lead = VOICERING_Distance(featureEnd, writeIndex, FEATURE_RING_ENTRIES);
     return lead > span;
 }
 
@@ -34,8 +33,7 @@ bool CFeatureRingReader::AwaitPast(int featureStart, int featureEnd, int boundMs
         return false;
     for (int waitedMs = 0;; waitedMs += kPollMs) {
         // The front end stores a frame before it moves the index past it.
-        if (SOUND_FeaturesPassed(featureStart, featureEnd,
-                                 __atomic_load_n(&pstRing->nWriteIndex, __ATOMIC_ACQUIRE)))
+        if (SOUND_FeaturesPassed(featureStart, featureEnd, VOICERING_LoadWriteIndex(&pstRing->nWriteIndex)))
             return true;
         if (waitedMs >= boundMs)
             return false;

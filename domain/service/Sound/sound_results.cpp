@@ -10,11 +10,14 @@
 #include "catalog/ls_service_message.h"
 #include "catalog/sound_service_message.h"
 #include "catalog/ssl_service_message.h"
+#include "catalog/voice_rings.h"
 #include "catalog/vr_service_message.h"
+#include "driver/record_ring.h"
 #include "osal/debug.h"
 
 void CSoundService::Localise(int pcmStart) {
-    m_pSSLMessage->SSLActivate(SOUND_RingDistance(pcmStart, -SOUND_LOCALISATION_LEAD, SOUND_PCM_RING_FRAMES));
+    m_pSSLMessage->SSLActivate(
+        static_cast<int>(VOICERING_Distance(pcmStart, -SOUND_LOCALISATION_LEAD, RECORD_RING_FRAMES)));
 }
 
 void CSoundService::OnRecognition(AServiceMessage* message) {
