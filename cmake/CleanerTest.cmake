@@ -25,6 +25,17 @@ if(CLEANER_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(cleaner_test_pch PRIVATE ${CLEANER_TEST_PCH_OPTIONS})
 endif()
 
+# cleaner_test_fixture(<name> <file> LIBS <targets...>)
+# Test data or a test signal that several test programs share, compiled once with the tests'
+# options into the object library <name>, which the tests link, instead of once into each.
+function(cleaner_test_fixture name file)
+    cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+    add_library(${name} OBJECT ${file})
+    target_precompile_headers(${name} REUSE_FROM cleaner_test_pch)
+    target_compile_options(${name} PRIVATE ${CLEANER_TEST_PCH_OPTIONS} "${CLEANER_TEST_COMPILE_OPTIONS}")
+    target_link_libraries(${name} PRIVATE ${F_LIBS} test_temp_folder GTest::gtest)
+endfunction()
+
 function(cleaner_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
