@@ -10,6 +10,7 @@
 #include "frontend/dereverberation.h"
 #include "frontend/frontend.h"
 #include "frontend/wav_file.h"
+#include "rendered_room.h"
 #include "room_acoustics.h"
 
 namespace OSAC {
@@ -73,8 +74,11 @@ SScene MakeScene(const SRecording& recording, const SSceneSettings& settings) {
     std::vector<float> dry(lead + recording.samples.size() + tail, 0.0f);
     for (size_t i = 0; i < recording.samples.size(); ++i)
         dry[lead + i] = recording.samples[i];
-    std::vector<float> wet =
-        Convolve(dry, RoomImpulseResponse(settings.seed, settings.rt60, settings.distance));
+    std::vector<float> wet = settings.rendered
+                                 ? RenderedRoomChannel(recording.samples, lead, dry.size(), settings.seed,
+                                                       settings.rt60, settings.distance)
+                                 : Convolve(dry, RoomImpulseResponse(settings.seed, settings.rt60,
+                                                                     settings.distance, settings.shape));
     wet.resize(dry.size());
     std::vector<float> noise;
     if (std::isinf(settings.snrDb)) {

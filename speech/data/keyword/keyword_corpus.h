@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "room_acoustics.h"
+
 namespace OSAC {
 
 constexpr int32_t KWT_VALUES = 39;
@@ -29,6 +31,10 @@ struct SSceneSettings {
     double rt60 = 0.4;
     double distance = 2;
     bool cleaning = true;  // the robot's cleaning noise, else home noise
+    // The simulator's renderer instead of the trainer's room model (rendered_room.h); with no
+    // noise (snrDb infinite) its own noise floor is heard, as by a standing robot.
+    bool rendered = false;
+    SRoomShape shape;  // of the trainer's own room
     double leadSeconds = 0.8;
     double tailSeconds = 0.5;
 };

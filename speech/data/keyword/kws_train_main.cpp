@@ -9,8 +9,9 @@
 // voices spoken again in new rooms with cleaning noise. --also adds recordings that are trained
 // on but not tuned on (copies of the training voices shifted in pitch and formants, or sped up). --check
 // (once or more) scores the home set-up on the recordings of voices kept out of this training, with the
-// robot's cleaning noise, with home noise and in quiet rooms, for comparing ways of training on the
-// training voices alone.
+// robot's cleaning noise, with home noise, in quiet rooms and in rooms the simulator renders, for
+// comparing ways of training on the training voices alone. One scene in two is trained in a varied
+// room of the trainer's own model.
 //
 //   kws_train [--variants N] [--also RECORDINGS] [--check RECORDINGS]... RECORDINGS OUT
 #include <iconv.h>
@@ -53,6 +54,13 @@ const double s_adCredits[] = {-6.0, -3.0, 0.0, 3.0, 6.0};
 // far below the speech, and trained on the noisy copy's frames there: aligned on their own noisy
 // frames, the states of a 10 dB phrase smear over their neighbours.
 constexpr double kAlignedSnrDb = 60.0;
+
+// One training scene in this many is placed in a varied room of the trainer's own model (its tail
+// 5-60 ms after the direct sound, 2-6 early reflections before it, the tail at 0.3-1 of its
+// level): phrases heard only behind a dense tail from 1 ms on are missed in the simulator's rooms,
+// whose tail starts later behind a few reflections. Drawing scenes from the simulator's renderer
+// itself found more there but took other speech there for keywords (check: README).
+constexpr uint32_t kVariedRoomShare = 2;
 
 const char* const s_apszPhrases[] = {"더스트렐 이리와", "더스트렐 청소해",     "더스트렐 그만해",
                                      "더스트렐 충전해", "더스트렐 여기청소해", "더스트렐 청소시작",
@@ -143,6 +151,14 @@ SSceneSettings Room(std::mt19937* random) {
     return s;
 }
 
+SRoomShape VariedRoom(std::mt19937* random) {
+    SRoomShape shape;
+    shape.tailGapSeconds = std::uniform_real_distribution<double>(0.005, 0.06)(*random);
+    shape.tailLevel = 0.08 * std::uniform_real_distribution<double>(0.3, 1.0)(*random);
+    shape.reflections = 2 + static_cast<int32_t>((*random)() % 5);
+    return shape;
+}
+
 // The keywords and other speech of every recorder folder under `root`.
 bool LoadFolders(const std::string& root, std::vector<SRecording>* recordings) {
     std::string error;
@@ -160,8 +176,9 @@ bool LoadFolders(const std::string& root, std::vector<SRecording>* recordings) {
 // The trained home set-up over the recordings under `root` (voices the training did not use),
 // each in three rooms with cleaning noise at 20 and at 10 dB, then with home noise (the robot
 // standing) at 20 and at 10 dB, in the quiet room the spotter mostly hears (home noise at 40 and
-// 50 dB) and with no noise at all (exact zeros around the phrase and its room's reverberation):
-// one line each on standard output.
+// 50 dB), with no noise at all (exact zeros around the phrase and its room's reverberation), and
+// in rooms the simulator renders for a standing robot, alone and with cleaning noise at 20 and
+// 10 dB: one line each on standard output.
 bool Check(const std::string& out, const std::string& root) {
     std::vector<SRecording> recordings;
     if (!LoadFolders(root, &recordings))
@@ -170,26 +187,32 @@ bool Check(const std::string& out, const std::string& root) {
     struct SCondition {
         bool cleaning;
         double snrDb;
+        bool rendered;
     };
     const double silent = std::numeric_limits<double>::infinity();
     for (const SCondition c :
-         {SCondition{true, 20.0}, SCondition{true, 10.0}, SCondition{false, 20.0}, SCondition{false, 10.0},
-          SCondition{false, 40.0}, SCondition{false, 50.0}, SCondition{false, silent}}) {
+         {SCondition{true, 20.0, false}, SCondition{true, 10.0, false}, SCondition{false, 20.0, false},
+          SCondition{false, 10.0, false}, SCondition{false, 40.0, false}, SCondition{false, 50.0, false},
+          SCondition{false, silent, false}, SCondition{false, silent, true}, SCondition{true, 20.0, true},
+          SCondition{true, 10.0, true}}) {
         std::vector<SFeatures> scenes;
         for (const SRecording& r : recordings)
             for (int32_t room = 0; room < 3; ++room) {
                 SSceneSettings s = Room(&random);
                 s.snrDb = c.snrDb;
                 s.cleaning = c.cleaning;
+                s.rendered = c.rendered;
                 scenes.push_back(SceneFeatures(MakeScene(r, s), NR_MMSE));
             }
         const SSpotScore score = Score(out, scenes);
-        char condition[48];
+        char condition[80];
+        const char* room = c.rendered ? " in the simulator's rooms" : "";
         if (std::isinf(c.snrDb))
-            std::snprintf(condition, sizeof(condition), "in digital silence");
+            std::snprintf(condition, sizeof(condition), "%s",
+                          c.rendered ? "in the simulator's rooms, standing" : "in digital silence");
         else
-            std::snprintf(condition, sizeof(condition), "at %.0f dB of %s noise", c.snrDb,
-                          c.cleaning ? "cleaning" : "home");
+            std::snprintf(condition, sizeof(condition), "at %.0f dB of %s noise%s", c.snrDb,
+                          c.cleaning ? "cleaning" : "home", room);
         std::printf(
             "kws_train: check %s %s: %d of %d keywords found, %d reported late, "
             "%d off in time, %d false alarms in %d other utterances; found by keyword",
@@ -270,6 +293,8 @@ int main(int argc, char** argv) {
     std::mt19937 random(58);
     std::vector<SFeatures> corpus;
     std::vector<SFeatures> aligned;
+    // The varied rooms' own draws, so that the other scenes stay as they were.
+    std::mt19937 shapeRandom(63);
     for (const SRecording* r : trained)
         for (int32_t v = 0; v < variants; ++v) {
             SSceneSettings s;
@@ -278,6 +303,8 @@ int main(int argc, char** argv) {
             s.rt60 = std::uniform_real_distribution<double>(0.3, 0.6)(random);
             s.distance = std::uniform_real_distribution<double>(1.0, 3.0)(random);
             s.cleaning = random() % 4 != 0;
+            if (shapeRandom() % kVariedRoomShare == 0)
+                s.shape = VariedRoom(&shapeRandom);
             corpus.push_back(SceneFeatures(MakeScene(*r, s), NR_MMSE));
             // Other speech trains no keyword: it needs no quiet copy.
             aligned.emplace_back();

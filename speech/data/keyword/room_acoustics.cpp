@@ -62,7 +62,8 @@ double Power(const std::vector<float>& x, size_t from, size_t to) {
 
 }  // namespace
 
-std::vector<float> RoomImpulseResponse(uint32_t seed, double rt60Seconds, double distanceMetres) {
+std::vector<float> RoomImpulseResponse(uint32_t seed, double rt60Seconds, double distanceMetres,
+                                       const SRoomShape& shape) {
     std::mt19937 random(seed);
     std::normal_distribution<double> white(0.0, 1.0);
     const size_t length = static_cast<size_t>(rt60Seconds * RATE);
@@ -71,9 +72,18 @@ std::vector<float> RoomImpulseResponse(uint32_t seed, double rt60Seconds, double
     const size_t delay = static_cast<size_t>(distanceMetres / 343.0 * RATE);
     response[delay < length ? delay : 0] = static_cast<float>(1.0 / distanceMetres);
     const double decay = 6.9 / (rt60Seconds * RATE);
-    for (size_t i = delay + 16; i < length; ++i)
-        response[i] +=
-            static_cast<float>(0.08 * white(random) * std::exp(-decay * static_cast<double>(i - delay)));
+    const size_t gap = static_cast<size_t>(shape.tailGapSeconds * RATE);
+    for (size_t i = delay + gap; i < length; ++i)
+        response[i] += static_cast<float>(shape.tailLevel * white(random) *
+                                          std::exp(-decay * static_cast<double>(i - delay)));
+    // The early reflections' own draws come after the tail's, so that a default room stays as it was.
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int32_t k = 0; k < shape.reflections && gap > 2; ++k) {
+        const size_t at = delay + 1 + static_cast<size_t>(unit(random) * static_cast<double>(gap - 1));
+        const double sign = unit(random) < 0.5 ? -1.0 : 1.0;
+        if (at < length)
+            response[at] += static_cast<float>(sign * (0.3 + 0.5 * unit(random)) / distanceMetres);
+    }
     return response;
 }
 

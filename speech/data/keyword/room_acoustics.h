@@ -8,7 +8,17 @@
 
 namespace OSAC {
 
-std::vector<float> RoomImpulseResponse(uint32_t seed, double rt60Seconds, double distanceMetres);
+// The shape of a room's response beyond its time and distance: by default a dense tail from 1 ms
+// after the direct sound at a fixed level; a varied room starts its tail later, puts discrete
+// early reflections before it and scales it (another direct-to-tail ratio).
+struct SRoomShape {
+    double tailGapSeconds = 0.001;
+    double tailLevel = 0.08;
+    int32_t reflections = 0;  // within the gap, at 0.3-0.8 of the direct sound
+};
+
+std::vector<float> RoomImpulseResponse(uint32_t seed, double rt60Seconds, double distanceMetres,
+                                       const SRoomShape& shape = {});
 // Full convolution of the signal with the response (the tail lengthens the signal).
 std::vector<float> Convolve(const std::vector<float>& signal, const std::vector<float>& response);
 std::vector<float> HomeNoise(uint32_t seed, size_t samples);
