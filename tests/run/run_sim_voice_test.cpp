@@ -107,8 +107,8 @@ struct Scene_t {
     const char* m_pcRing;
 };
 
-// The user's voice setting comes on 4 s in; a robot left standing runs --idle (in lockstep at twenty
-// times the robot's pace), one cleaning has its start key at 5 s.
+// The user's voice setting comes on 4 s in; a robot left standing runs --idle (in lockstep, its
+// clock at twenty times the wall clock's pace), one cleaning has its start key at 5 s.
 constexpr char kHomeStanding[] = "--idle --lockstep --speed 20 --voice home";
 constexpr char kShopStanding[] = "--idle --lockstep --speed 20 --voice shop";
 constexpr char kHomeCleaning[] = "--start floor --voice home";
@@ -127,7 +127,8 @@ const Scene_t kScenes[] = {
     {"CleaningHearsNoCommandInSpeechOrNoise", kHomeCleaning, kCleaningBadInput, 190, {}, kAudio},
     // A double clap 1.5 m away while the robot cleans asks to pause; the same during the prompt
     // that the start key plays turns the light off, and the prompt's end asks for the mode.
-    // The detector finds no double clap in the simulated room yet (README, "Double-clap detector").
+    // The detector finds no double clap in the simulated room yet (README, "What it does not do
+    // yet"). The start key's prompt begins 5.2-6.9 s in and lasts 2.8 s at least.
     {"DISABLED_CleaningPausesForADoubleClap",
      kHomeCleaning,
      {"60,1.5,90,clap.wav,58"},
@@ -136,12 +137,14 @@ const Scene_t kScenes[] = {
      kAudio},
     {"DISABLED_CleaningTurnsTheLightOffForADoubleClapWhileItSpeaks",
      kHomeCleaning,
-     {"8,1.5,90,clap.wav,58"},
+     {"7,1.5,90,clap.wav,58"},
      64,
-     {{kLightOff, 8.4, 9.5}, {kModeAgain, 9.5, 64}},
+     {{kLightOff, 7.4, 8.5}, {kModeAgain, 7.5, 64}},
      kAudio},
-    // Keyword scenes go here once the keyword models hear the simulated room: shop standing, a
-    // keyword from 1.5 m -> 0x132F, then its command 600 ms later; home standing -> 0x132F.
+    // Keyword scenes go here once the keyword models hear the simulated room, a row each: shop
+    // standing, "더스트렐 그만해" from 1.5 m at 10 s -> {{0x132F, 10.5, 11.5}, {0x1323, 11.1, 12.1}}
+    // (the light, then the command 600 ms later); home standing -> {{0x132F, 10.5, 12.5}}. What
+    // "/Sound" sends "/LS" is not in events.jsonl (sound_run_test shows it).
 };
 
 void PrintTo(const Scene_t& scene, std::ostream* out) {
