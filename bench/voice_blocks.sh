@@ -29,7 +29,7 @@ out=$(mktemp -d "${TMPDIR:-/tmp}/voice_blocks.XXXXXX")
 sox -n -r 16000 -c 1 -b 16 "$out/noise.wav" synth 60 pinknoise vol 0.3
 
 CLEANER_SIM_PROGRAM="$build/cleanerd_sim" "$repo/scripts/run-sim.sh" r0 --idle --realtime --speed 1 \
-    --voice home --limit $((seconds + 20)) $(for ((t = 10; t < seconds + 20; t += 60)); do echo --sound "$t,1.5,90,$out/noise.wav,55"; done) --out "$out/run" \
+    --voice home --limit $((seconds + 120)) $(for ((t = 10; t < seconds + 120; t += 60)); do echo --sound "$t,1.5,90,$out/noise.wav,55"; done) --out "$out/run" \
     >"$out/run-sim.log" 2>&1 &
 sim=$!
 stop() {
@@ -40,7 +40,7 @@ stop() {
 trap stop EXIT
 
 ring="/dev/shm/sim${sim}_ROBO_PCM_SHARED_BUFFER"
-index() { od -An -tu4 -N4 "$ring" 2>/dev/null | tr -d ' '; }
+index() { od -An -tu4 -N4 "$ring" 2>/dev/null | tr -d ' ' || true; }
 # The ring is made by "/Keyword" and written from its start; readings begin 10 s in.
 for _ in $(seq 600); do
     [ -n "$(index)" ] && [ "$(index)" != 0 ] && break
