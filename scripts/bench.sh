@@ -73,7 +73,7 @@ echo "== the microphones' sound in a lockstep run"
 echo "== the keyword service's record job against the wall clock, 600 s realtime"
 "$repo/bench/voice_blocks.sh" "$build" 600 || true
 echo "== voice codes per hour of other speech and cleaning noise, each mode"
-"$repo/bench/voice_false_codes.sh" "$build" 10 || true
+"$repo/bench/voice_false_codes.sh" "$build" 9 || true
 echo "== keyword latency in a shop-mode run"
 "$repo/bench/keyword_latency.sh" "$build" 2
 
