@@ -5,7 +5,8 @@
 # Every second the PCM ring's write index (/dev/shm, read from outside) is read with the wall
 # time; its advance, unwrapped over the ring's 480,000 frames, against 16,000 frames per wall
 # second from the first reading to the last gives the blocks lost (400 frames each; a reading's
-# own jitter is a block at most). The record job's own log lines of failed reads are counted too.
+# own jitter is a block at most; the lag is printed each minute). The record job's own log lines
+# of failed reads and the capture devices' xruns (their audio.log) are counted too.
 #
 #   bench/voice_blocks.sh [BUILD_DIR] [WALL_SECONDS]     (default build, 600)
 #
@@ -49,18 +50,22 @@ for _ in $(seq 600); do
 done
 sleep 10
 first_wall=$(date +%s.%N) last=$(index) written=0
-for _ in $(seq "$seconds"); do
+for ((i = 1; i <= seconds; ++i)); do
     sleep 1
     now=$(index)
     wall=$(date +%s.%N)
     [ -n "$now" ] || break
     written=$((written + (now - last + 480000) % 480000))
     last=$now
+    # The lag each minute: a lag that grows is blocks lost, one that stays is the start's latency.
+    [ $((i % 60)) != 0 ] || awk -v w0="$first_wall" -v w1="$wall" -v n="$written" \
+        'BEGIN { printf "  after %3.0f s: %.1f blocks behind the wall clock\n", w1 - w0, ((w1 - w0) * 16000 - n) / 400 }'
 done
+xruns=$(grep -c xrun "$out/run/root/usr/data/sim/audio/audio.log" 2>/dev/null || true)
 failures=$(cat "$out/run/cleanerd.log" "$out/run/root/usr/data/log"/* 2>/dev/null | grep -c "capture read failed" || true)
-awk -v w0="$first_wall" -v w1="$wall" -v n="$written" -v f="$failures" 'BEGIN {
+awk -v w0="$first_wall" -v w1="$wall" -v n="$written" -v f="$failures" -v x="${xruns:-0}" 'BEGIN {
     expected = (w1 - w0) * 16000
     lost = (expected - n) / 400
-    printf "record job, realtime run in home mode listening: %.0f s of wall clock, %d blocks written, %.0f expected: %.1f blocks lost (a reading is good to a block); %d failed reads logged\n",
-        w1 - w0, n / 400, expected / 400, lost, f
+    printf "record job, realtime run in home mode listening: %.0f s of wall clock, %d blocks written, %.0f expected: %.1f blocks lost (a reading is good to a block); %d failed reads logged, %d xruns of the capture devices\n",
+        w1 - w0, n / 400, expected / 400, lost, f, x
     exit (lost > 1.5 || f > 0) }'
