@@ -68,6 +68,16 @@ BUILD_DIR="$build" "$repo/bench/app_runs.sh" --rooms "${BENCH_APP_ROOMS:-r0 r1 r
 echo "== the microphones' sound in a lockstep run"
 "$repo/bench/sound_runs.sh" "$build"
 
+# The voice chain in runs: blocks the record job loses in ten realtime minutes, voice codes that
+# nothing asked for in other speech and cleaning noise, and the time from a keyword to its detection.
+echo "== the keyword service's record job against the wall clock, realtime, standing and cleaning"
+"$repo/bench/voice_blocks.sh" "$build" 570 standing || true
+"$repo/bench/voice_blocks.sh" "$build" 600 cleaning || true
+echo "== voice codes per hour of other speech and cleaning noise, each mode"
+"$repo/bench/voice_false_codes.sh" "$build" 9 || true
+echo "== keyword latency in a shop-mode run"
+"$repo/bench/keyword_latency.sh" "$build" 2
+
 echo "== docking from 20 seeded start poses"
 "$repo/bench/docking_poses.sh" "$build"
 

@@ -4,17 +4,21 @@
 // what the sound coordinator sends, records "Keyword" and what reaches "/VR", and reads both
 // rings from outside the service's process. A process joins the port map of one run only.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/feature_ring.h"
@@ -103,13 +107,37 @@ struct Publication_t {
     int32_t anValues[8] = {};
 };
 
+// The tone check's result and log sum for one second of samples, as numpy computes them.
+inline bool NumpyToneCheck(const std::vector<int16_t>& samples, const std::string& folder, long long* result,
+                           long long* logSum) {
+    const std::string raw = folder + "/tone.raw";
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()),
+               static_cast<std::streamsize>(samples.size() * 2));
+    std::FILE* pipe = popen(("'" TONE_CHECK_PYTHON "' '" TONE_CHECK_NUMPY "' '" + raw + "'").c_str(), "r");
+    if (pipe == nullptr)
+        return false;
+    std::vector<long long> values;
+    for (long long value = 0; std::fscanf(pipe, "%lld", &value) == 1;)
+        values.push_back(value);
+    if (pclose(pipe) != 0 || values.size() < 2)
+        return false;
+    *result = values[values.size() - 2];
+    *logSum = values.back();
+    return true;
+}
+
 // The probe's side of the run.
 class CKeywordRun {
 public:
-    // The robot's clock `timeScale` times the wall clock's pace.
-    CKeywordRun(const std::string& caseName, int timeScale)
+    // The robot's clock `timeScale` times the wall clock's pace; `portMap` and the services of it
+    // that cleanerd runs (the others are the probe's).
+    CKeywordRun(const std::string& caseName, int timeScale, const char* portMap = kPortMap,
+                std::vector<std::string> services = {"/collector_T", "/Keyword"})
         : m_oCleanerd(caseName),
           m_strCase(caseName),
+          m_pcPortMap(portMap),
+          m_vecServices(std::move(services)),
           m_bScaled(setenv("CLEANER_TIME_SCALE", std::to_string(timeScale).c_str(), 1) == 0) {
         // The run's prefix before the process's first IPC name fixes this process's own.
         setenv("CLEANER_IPC_PREFIX", m_oCleanerd.IpcPrefix().c_str(), 1);
@@ -155,8 +183,7 @@ public:
             header[0] = 1234;
             header[1] = 5678;
         }
-        m_nCleanerd =
-            JOINEDRUN_Start(m_oCleanerd, CLEANERD, kPortMap, kNode, {"/collector_T", "/Keyword"}, error);
+        m_nCleanerd = JOINEDRUN_Start(m_oCleanerd, CLEANERD, m_pcPortMap, kNode, m_vecServices, error);
         if (m_nCleanerd <= 0)
             return false;
         m_bJoined = true;
@@ -253,6 +280,8 @@ public:
 
     CCleanerdRun m_oCleanerd;
     std::string m_strCase;
+    const char* m_pcPortMap;
+    std::vector<std::string> m_vecServices;
     bool m_bScaled;
     pid_t m_nCleanerd = -1;
     bool m_bJoined = false;
@@ -264,5 +293,26 @@ public:
     std::unique_ptr<CRingView<FEATURE_RING_T>> m_poFeature;
     std::vector<Publication_t> m_vecLate;
 };
+
+// The eight figures of a microphone status (energies, then powers) against numpy for the scene's
+// tone on channels 0 and 2, and 0 for the silent channels 1 and 3. The tone repeats every 20
+// samples: any second of it gives the same figures, which numpy computes apart from the robot's
+// code.
+inline void ExpectToneFigures(CKeywordRun& run, const int32_t* values) {
+    for (int k : {0, 2}) {
+        const std::vector<int16_t>& channel = run.m_stScene.avecChannels[k];
+        const std::vector<int16_t> second(channel.begin() + MIC_TONE_AT + RATE / 5,
+                                          channel.begin() + MIC_TONE_AT + RATE / 5 + RATE);
+        long long energy = 0, logSum = 0;
+        ASSERT_TRUE(NumpyToneCheck(second, run.Root() + "/tmp", &energy, &logSum));
+        EXPECT_GE(energy, 10) << "a loud tone";
+        EXPECT_NEAR(static_cast<double>(energy), values[k], 1.0) << "channel " << k;
+        EXPECT_NEAR(static_cast<double>(std::max(0LL, logSum) / 10), values[4 + k], 1.0) << "channel " << k;
+    }
+    for (int k : {1, 3}) {
+        EXPECT_EQ(0, values[k]) << "silent channel " << k;
+        EXPECT_EQ(0, values[4 + k]) << "silent channel " << k;
+    }
+}
 
 }  // namespace keyword_run

@@ -81,26 +81,6 @@ std::vector<std::vector<float>> FeRun(const std::vector<int16_t>& samples, const
     return frames;
 }
 
-// The tone check's result and log sum for one second of samples, as numpy computes them.
-bool NumpyToneCheck(const std::vector<int16_t>& samples, const std::string& folder, long long* result,
-                    long long* logSum) {
-    const std::string raw = folder + "/tone.raw";
-    std::ofstream(raw, std::ios::binary)
-        .write(reinterpret_cast<const char*>(samples.data()),
-               static_cast<std::streamsize>(samples.size() * 2));
-    std::FILE* pipe = popen(("'" TONE_CHECK_PYTHON "' '" TONE_CHECK_NUMPY "' '" + raw + "'").c_str(), "r");
-    if (pipe == nullptr)
-        return false;
-    std::vector<long long> values;
-    for (long long value = 0; std::fscanf(pipe, "%lld", &value) == 1;)
-        values.push_back(value);
-    if (pclose(pipe) != 0 || values.size() < 2)
-        return false;
-    *result = values[values.size() - 2];
-    *logSum = values.back();
-    return true;
-}
-
 }  // namespace
 
 // A service without its capture or without its rings: it says so, records nothing, and leaves
@@ -316,23 +296,7 @@ TEST_F(KeywordRun, MicrophoneCheckMeasuresTheToneOnTwoChannelsAndRefusesASecondC
     Publication_t status;
     ASSERT_TRUE(run.Await(eKEYWORDSERVICE_PUBLISH_MIC_STATUS, &status)) << run.Output();
     EXPECT_LT(static_cast<int>(run.m_poPcm->WriteIndex()), MIC_TONE_END) << "the check heard the tone only";
-    // The tone repeats every 20 samples: any second of it gives the same figures, which numpy
-    // computes apart from the robot's code.
-    for (int k : {0, 2}) {
-        const std::vector<int16_t>& channel = run.m_stScene.avecChannels[k];
-        const std::vector<int16_t> second(channel.begin() + MIC_TONE_AT + RATE / 5,
-                                          channel.begin() + MIC_TONE_AT + RATE / 5 + RATE);
-        long long energy = 0, logSum = 0;
-        ASSERT_TRUE(NumpyToneCheck(second, run.Root() + "/tmp", &energy, &logSum));
-        EXPECT_GE(energy, 10) << "a loud tone";
-        EXPECT_NEAR(static_cast<double>(energy), status.anValues[k], 1.0) << "channel " << k;
-        EXPECT_NEAR(static_cast<double>(std::max(0LL, logSum) / 10), status.anValues[4 + k], 1.0)
-            << "channel " << k;
-    }
-    for (int k : {1, 3}) {
-        EXPECT_EQ(0, status.anValues[k]) << "silent channel " << k;
-        EXPECT_EQ(0, status.anValues[4 + k]) << "silent channel " << k;
-    }
+    ExpectToneFigures(run, status.anValues);
     for (const Publication_t& publication : run.Receive(1000))
         EXPECT_NE(eKEYWORDSERVICE_PUBLISH_MIC_STATUS, publication.nId) << "the second check was refused";
 }
