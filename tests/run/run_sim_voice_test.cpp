@@ -70,6 +70,19 @@ std::vector<int16_t> OtherSpeech(double seconds) {
     return speech;
 }
 
+// A keyword phrase said by ko+m6 at 145 words a minute, a voice and a rate no model was trained on.
+std::vector<int16_t> KeywordPhrase(const std::string& text, const std::string& name) {
+    std::string output;
+    const int status =
+        Shell("mkdir -p " + name + " && printf '%s\\n' '" + text + "' > " + name +
+                  ".txt && '" VOICE_RECORD "' --voice ko+m6 --rate 145 " + name + ".txt " + name,
+              &output);
+    std::vector<int16_t> phrase;
+    if (status == 0)
+        FE_ReadRaw16((Work() + "/" + name + "/000.raw").c_str(), &phrase);
+    return phrase;
+}
+
 // Two recorded hand claps `spacing` seconds apart.
 std::vector<int16_t> DoubleClap(double spacing) {
     ClapAudio::Signal claps(static_cast<size_t>((spacing + 0.6) * kRate), 0.0);
@@ -112,6 +125,11 @@ struct Scene_t {
 constexpr char kHomeStanding[] = "--idle --lockstep --speed 20 --voice home";
 constexpr char kShopStanding[] = "--idle --lockstep --speed 20 --voice shop";
 constexpr char kHomeCleaning[] = "--start floor --voice home";
+// The coordinator paces its answers and waits for the front end to pass a keyword by sleeping in
+// its handler, during which a lockstep run's clock stands still (nothing else takes a turn): the
+// keyword scenes run on the robot clock instead, at twice the wall clock's pace.
+constexpr char kHomeStandingLive[] = "--idle --realtime --voice home";
+constexpr char kShopStandingLive[] = "--idle --realtime --voice shop";
 constexpr char kFeatures[] = "ROBO_FEATURE_SHARED_BUFFER";
 constexpr char kAudio[] = "ROBO_PCM_SHARED_BUFFER";
 
@@ -141,10 +159,24 @@ const Scene_t kScenes[] = {
      64,
      {{kLightOff, 7.4, 8.5}, {kModeAgain, 7.5, 64}},
      kAudio},
-    // Keyword scenes go here once the keyword models hear the simulated room, a row each: shop
-    // standing, "더스트렐 그만해" from 1.5 m at 10 s -> {{0x132F, 10.5, 11.5}, {0x1323, 11.1, 12.1}}
-    // (the light, then the command 600 ms later); home standing -> {{0x132F, 10.5, 12.5}}. What
-    // "/Sound" sends "/LS" is not in events.jsonl (sound_run_test shows it).
+    // A keyword said 1.5 m away by a voice the models never heard, from 10 s on (the phrase ends
+    // 1.9 s later, its detection within 0.3 s): in the shop the keyword is the command, the
+    // light's code 600 ms after the detection and the command's 600 ms after that; at home the
+    // light's code once the front end has passed the keyword (0.6 s), and the phrase goes on to
+    // recognition, for which the front end stops (only the microphones' ring moves on). What "/Sound" sends
+    // "/VR" and "/LS" is not in events.jsonl (sound_run_test shows it).
+    {"ShopStandingStopsForItsKeyword",
+     kShopStandingLive,
+     {"10,1.5,40,stop.wav,65"},
+     20,
+     {{0x132F, 11.9, 14.9}, {0x1323, 12.5, 15.5}},
+     kFeatures},
+    {"HomeStandingListensAfterItsKeyword",
+     kHomeStandingLive,
+     {"10,1.5,40,charge.wav,65"},
+     20,
+     {{0x132F, 11.9, 14.9}},
+     kAudio},
 };
 
 void PrintTo(const Scene_t& scene, std::ostream* out) {
@@ -160,6 +192,12 @@ protected:
         ASSERT_EQ(0, SimAudioWriteWav(Work() + "/noise.wav", 1, kRate, ROOMAUDIOTEST_Noise(60 * kRate, 17)));
         ASSERT_EQ(0, SimAudioWriteWav(Work() + "/motor.wav", 1, kRate, MotorNoise(60.0)));
         ASSERT_EQ(0, SimAudioWriteWav(Work() + "/clap.wav", 1, kRate, DoubleClap(0.4)));
+        for (const auto& [text, name] :
+             {std::pair{"더스트렐 그만해", "stop"}, std::pair{"더스트렐 충전해", "charge"}}) {
+            const std::vector<int16_t> phrase = KeywordPhrase(text, name);
+            ASSERT_FALSE(phrase.empty()) << "voice_record did not say " << text;
+            ASSERT_EQ(0, SimAudioWriteWav(Work() + "/" + name + ".wav", 1, kRate, phrase));
+        }
     }
     static void TearDownTestSuite() {
         std::string output;
