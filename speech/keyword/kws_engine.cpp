@@ -40,15 +40,22 @@ CConfig s_config;
 CKeyword s_keyword;
 int32_t s_fixedPointType = 0;
 
-// Nodes in a row on one state share its pdf: each pdf is scored once per frame. A pdf's score is
-// valid while its stamp is the current frame's.
+// Nodes in a row on one state share its pdf: each pdf is scored once per frame, in runs of the
+// pdfs the model scores side by side (the states of a chain have pdfs in a row, and nearly every
+// node is active). A run's scores are valid while its stamp is the current frame's.
+constexpr uint32_t CACHE_RUN = KWS_AM_PDFS_TOGETHER;
+
 struct CPdfCache {
     uint32_t count = 0;
     uint32_t* scores = nullptr;
-    uint32_t* stamps = nullptr;
+    uint32_t* stamps = nullptr;  // per run
     uint32_t stamp = 1;
 };
 CPdfCache s_cache;
+
+uint32_t CacheRuns(uint32_t pdfs) {
+    return (pdfs + CACHE_RUN - 1) / CACHE_RUN;
+}
 
 void FreeCache() {
     if (s_cache.scores != nullptr)
@@ -69,7 +76,7 @@ bool AllocateCache(uint32_t pdfs) {
 
 void NextFrame() {
     if (++s_cache.stamp == 0) {
-        s_config.functions.fill(s_cache.stamps, 0, static_cast<size_t>(s_cache.count) * 4);
+        s_config.functions.fill(s_cache.stamps, 0, static_cast<size_t>(CacheRuns(s_cache.count)) * 4);
         s_cache.stamp = 1;
     }
 }
@@ -329,9 +336,12 @@ uint32_t KWS_GetNodeAcousticScore(uint32_t node, int32_t) {
     const uint32_t pdf = KWS_TREE_GetPdfIndex(node);
     if (pdf >= s_cache.count)
         return KWS_AM_GetAcousticScore(pdf);
-    if (s_cache.stamps[pdf] != s_cache.stamp) {
-        s_cache.scores[pdf] = KWS_AM_GetAcousticScore(pdf);
-        s_cache.stamps[pdf] = s_cache.stamp;
+    const uint32_t run = pdf / CACHE_RUN;
+    if (s_cache.stamps[run] != s_cache.stamp) {
+        const uint32_t first = run * CACHE_RUN;
+        const uint32_t left = s_cache.count - first;
+        KWS_AM_GetAcousticScores(first, left < CACHE_RUN ? left : CACHE_RUN, s_cache.scores + first);
+        s_cache.stamps[run] = s_cache.stamp;
     }
     return s_cache.scores[pdf];
 }
