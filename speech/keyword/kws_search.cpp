@@ -269,11 +269,13 @@ uint32_t KWS_SCH_SearchOneFrame(int32_t frame) {
     uint32_t lowest = 0xFFFFFFFFu;
     for (uint32_t i = 0; i < count; ++i)
         lowest = out[i].score < lowest ? out[i].score : lowest;
+    // Each kept token is written whole, once: a token read back right after its score was
+    // written waits for that store.
     uint32_t kept = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        out[i].score -= lowest;
-        if (out[i].score < KWS_SCH_PRUNING_THRESHOLD)
-            out[kept++] = out[i];
+        const uint32_t score = out[i].score - lowest;
+        if (score < KWS_SCH_PRUNING_THRESHOLD)
+            out[kept++] = {out[i].node, score, out[i].start};
     }
     s.tokenCount = kept;
     s.next = 1 - s.next;
