@@ -97,7 +97,7 @@ FixedLanes Signed(WrappingLanes v) {
 }
 
 template <uint32_t N>
-void ScoreFixedTogether(uint32_t first, uint32_t* scores) {
+[[gnu::always_inline]] inline void ScoreFixedTogether(uint32_t first, uint32_t* scores) {
     const int32_t* p[N];
     for (uint32_t b = 0; b < N; ++b)
         p[b] = static_cast<const int32_t*>(s_model.lanes) + (first + b) * LaneValues();
@@ -221,13 +221,19 @@ void ScoreFloatTogether(uint32_t first, uint32_t* scores) {
 }
 
 template <void (*Together)(uint32_t, uint32_t*), void (*One)(uint32_t, uint32_t*)>
-void ScoreRun(uint32_t first, uint32_t count, uint32_t* scores) {
+[[gnu::always_inline]] inline void ScoreRun(uint32_t first, uint32_t count, uint32_t* scores) {
     for (; count >= PDFS_TOGETHER; first += PDFS_TOGETHER, count -= PDFS_TOGETHER, scores += PDFS_TOGETHER)
         Together(first, scores);
     for (; count > 0; ++first, --count, ++scores)
         One(first, scores);
 }
 
+// Where the processor multiplies four 32-bit lanes in one instruction, a copy of the fixed-point
+// scorer made for it is chosen when the program starts (the same products; without it each lane
+// pair is multiplied apart).
+#if defined(__x86_64__)
+[[gnu::target_clones("sse4.1", "default")]]
+#endif
 void ScoreFixed(uint32_t first, uint32_t count, uint32_t* scores) {
     ScoreRun<ScoreFixedTogether<PDFS_TOGETHER>, ScoreFixedTogether<1>>(first, count, scores);
 }
