@@ -113,7 +113,7 @@ void ListWordEnd(const SToken& t) {
 }
 
 // Moves t onto n; false when the tree hands out a node outside the map.
-bool Visit(const SToken& t, uint32_t n, SToken* out, uint32_t* outCount) {
+inline bool Visit(const SToken& t, uint32_t n, SToken* out, uint32_t* outCount) {
     CSearch& s = s_search;
     if (!InMap(n))
         return false;
@@ -138,17 +138,20 @@ bool Propagate(const SToken* in, uint32_t inCount, SToken* out, uint32_t* outCou
     CSearch& s = s_search;
     for (uint32_t i = 0; i < s.param.nodeMapSize; ++i)
         s.nodeMap[i] = NO_TOKEN;
-    *outCount = 0;
+    // Local copies: the compiler must otherwise assume that every token written may change the
+    // token being moved and the count.
+    uint32_t count = 0;
     for (uint32_t i = 0; i < inCount; ++i) {
-        const SToken& t = in[i];
-        if (!Visit(t, t.node, out, outCount))
+        const SToken t = in[i];
+        if (!Visit(t, t.node, out, &count))
             return false;
         // A sibling chain longer than the map would be one that comes back on itself.
         uint32_t steps = 0;
         for (uint32_t n = s.nodes[t.node].next; n != s.param.nullNode; n = s.nodes[n].sibling)
-            if (++steps > s.param.nodeMapSize || !Visit(t, n, out, outCount))
+            if (++steps > s.param.nodeMapSize || !Visit(t, n, out, &count))
                 return false;
     }
+    *outCount = count;
     return true;
 }
 
@@ -255,12 +258,14 @@ uint32_t KWS_SCH_SearchOneFrame(int32_t frame) {
     SToken* in = s.lists[s.next];
     SToken* out = s.lists[1 - s.next];
     s.frame = frame;
-    for (uint32_t i = 0; i < s.tokenCount; ++i)
-        in[i].score = Add(in[i].score, s.param.acousticScore(in[i].node, frame));
+    // A token's word end is listed as soon as its distance is added: the list keeps the order of
+    // the tokens either way.
     s.resultCount = 0;
-    for (uint32_t i = 0; i < s.tokenCount; ++i)
+    for (uint32_t i = 0; i < s.tokenCount; ++i) {
+        in[i].score = Add(in[i].score, s.param.acousticScore(in[i].node, frame));
         if (s.nodes[in[i].node].isEnd != 0)
             ListWordEnd(in[i]);
+    }
     uint32_t count = 0;
     if (!Propagate(in, s.tokenCount, out, &count)) {
         s.status |= KWS_MISSING_FUNCTION;
