@@ -50,6 +50,9 @@ struct CPdfCache {
     uint32_t* scores = nullptr;
     uint32_t* stamps = nullptr;  // per run
     uint32_t stamp = 1;
+    // Every node's pdf, read from the tree at open: the search asks for every active node.
+    uint32_t nodes = 0;
+    uint32_t* pdfs = nullptr;
 };
 CPdfCache s_cache;
 
@@ -62,6 +65,8 @@ void FreeCache() {
         s_config.functions.free(s_cache.scores);
     if (s_cache.stamps != nullptr)
         s_config.functions.free(s_cache.stamps);
+    if (s_cache.pdfs != nullptr)
+        s_config.functions.free(s_cache.pdfs);
     s_cache = CPdfCache{};
 }
 
@@ -72,6 +77,17 @@ bool AllocateCache(uint32_t pdfs) {
     s_cache.count = pdfs;
     s_cache.stamp = 1;
     return s_cache.scores != nullptr && s_cache.stamps != nullptr;
+}
+
+bool ReadNodePdfs() {
+    const uint32_t nodes = KWS_TREE_GetTreeNodeN();
+    s_cache.pdfs = static_cast<uint32_t*>(s_config.functions.allocate((static_cast<size_t>(nodes) + 1) * 4));
+    if (s_cache.pdfs == nullptr)
+        return false;
+    for (uint32_t n = 0; n < nodes; ++n)
+        s_cache.pdfs[n] = KWS_TREE_GetPdfIndex(n);
+    s_cache.nodes = nodes;
+    return true;
 }
 
 void NextFrame() {
@@ -132,6 +148,8 @@ uint32_t OpenModules(const KWS_SetupRecord& setup) {
     // The model and the tree are made as a pair: every pdf the tree names must be in the model.
     if (result == 0)
         result = Module(KWS_TREE_CheckPdfIndexes(KWS_AM_GetPdfN()));
+    if (result == 0 && !ReadNodePdfs())
+        result = KWS_OUT_OF_MEMORY;
     if (result == 0)
         result = OpenSearch(setup);
     if (result != 0)
@@ -333,7 +351,7 @@ int32_t KWS_GetSizeFeatureVector() {
 }
 
 uint32_t KWS_GetNodeAcousticScore(uint32_t node, int32_t) {
-    const uint32_t pdf = KWS_TREE_GetPdfIndex(node);
+    const uint32_t pdf = node < s_cache.nodes ? s_cache.pdfs[node] : KWS_TREE_GetPdfIndex(node);
     if (pdf >= s_cache.count)
         return KWS_AM_GetAcousticScore(pdf);
     const uint32_t run = pdf / CACHE_RUN;
