@@ -1,6 +1,7 @@
 #include "keyword/kws_am.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "keyword/kws_reader.h"
 
@@ -32,13 +33,28 @@ constexpr int32_t H::*const s_apFloatLayout[] = {
     &H::deltaEnergyUsed,   &H::accelEnergyUsed, &H::deltaDistance,     &H::accelDistance,     &H::reserved2,
     &H::cmsType,           &H::cmsDelay};
 
-using Scorer = uint32_t (*)(uint32_t pdf);
+// Scores pdfs first .. first + count - 1 of the current frame into scores.
+using Scorer = void (*)(uint32_t first, uint32_t count, uint32_t* scores);
 
 // The scorers read a copy of the pdfs made at open in which mixtures stand side by side in groups
 // of LANES: per group the constants, then per value the means and the weights of the group. One
 // pass over the values scores a whole group, each mixture still summed in the order of its pairs,
 // so the distances are those of the file's layout.
 constexpr int32_t LANES = 4;
+// Pdfs scored side by side: each group's sum is a chain of dependent additions, and the chains of
+// several pdfs fill the time one addition waits for the one before.
+constexpr uint32_t PDFS_TOGETHER = KWS_AM_PDFS_TOGETHER;
+
+typedef float FloatLanes __attribute__((vector_size(LANES * sizeof(float))));
+typedef int32_t FixedLanes __attribute__((vector_size(LANES * sizeof(int32_t))));
+typedef uint32_t WrappingLanes __attribute__((vector_size(LANES * sizeof(uint32_t))));
+
+template <typename Lanes, typename Value>
+Lanes Load(const Value* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
 
 struct CModel {
     KWS_Functions functions{};
@@ -63,82 +79,166 @@ int32_t Clipped(int32_t n) {
     return n < 2 ? 1 : n;
 }
 
-// Values of one pdf's lane copy: per group a constant and a mean and weight per value.
+// Values of one group: the constants and a mean and weight per value.
+size_t GroupValues() {
+    return LANES * (2u * static_cast<uint32_t>(s_model.values) + 1u);
+}
+// Values of one pdf's lane copy.
 size_t LaneValues() {
-    return static_cast<size_t>(s_model.groups) * LANES * (2u * static_cast<uint32_t>(s_model.values) + 1u);
+    return static_cast<size_t>(s_model.groups) * GroupValues();
 }
 
-// Fixed point in 32-bit arithmetic: products wrap as the robot's processor makes them.
-int32_t Product(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+// Fixed point in 32-bit arithmetic: products and sums wrap as the robot's processor makes them.
+WrappingLanes Wrapping(FixedLanes v) {
+    return __builtin_convertvector(v, WrappingLanes);
 }
-int32_t Sum(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+FixedLanes Signed(WrappingLanes v) {
+    return __builtin_convertvector(v, FixedLanes);
 }
 
-uint32_t ScoreFixed(uint32_t pdf) {
-    const int32_t* p = static_cast<const int32_t*>(s_model.lanes) + pdf * LaneValues();
+template <uint32_t N>
+[[gnu::always_inline]] inline void ScoreFixedTogether(uint32_t first, uint32_t* scores) {
+    const int32_t* p[N];
+    for (uint32_t b = 0; b < N; ++b)
+        p[b] = static_cast<const int32_t*>(s_model.lanes) + (first + b) * LaneValues();
     const int16_t* x = static_cast<const int16_t*>(s_model.frame);
     const int32_t s = s_model.header.shift;
     const int32_t nPairs = Clipped(s_model.values);
     const int32_t nMixtures = Clipped(s_model.mixtures);
-    int32_t best = 1000000;
+    int32_t best[N];
+    for (uint32_t b = 0; b < N; ++b)
+        best[b] = 1000000;
     for (int32_t k = 0; k < nMixtures; k += LANES) {
-        int32_t acc[LANES];
-        for (int32_t l = 0; l < LANES; ++l)
-            acc[l] = p[l];
-        p += LANES;
+        WrappingLanes acc[N];
+#pragma GCC unroll 4
+        for (uint32_t b = 0; b < N; ++b) {
+            acc[b] = Load<WrappingLanes>(p[b]);
+            p[b] += LANES;
+        }
         for (int32_t j = 0; j < nPairs; ++j) {
             const int32_t xj = x[j];
-            for (int32_t l = 0; l < LANES; ++l) {
-                const int32_t d = xj - p[l];
-                const int32_t t = Product(d, d) >> s;
-                acc[l] = Sum(acc[l], Product(p[LANES + l], t) >> s);
+#pragma GCC unroll 4
+            for (uint32_t b = 0; b < N; ++b) {
+                const WrappingLanes d = Wrapping(xj - Load<FixedLanes>(p[b]));
+                const FixedLanes t = Signed(d * d) >> s;
+                acc[b] += Wrapping(Signed(Load<WrappingLanes>(p[b] + LANES) * Wrapping(t)) >> s);
+                p[b] += 2 * LANES;
             }
-            p += 2 * LANES;
         }
-        for (int32_t l = 0; l < LANES && k + l < nMixtures; ++l)
-            best = acc[l] < best ? acc[l] : best;
+        for (uint32_t b = 0; b < N; ++b)
+            for (int32_t l = 0; l < LANES && k + l < nMixtures; ++l) {
+                const int32_t a = static_cast<int32_t>(acc[b][l]);
+                best[b] = a < best[b] ? a : best[b];
+            }
     }
-    return static_cast<uint32_t>(best >> s);
+    for (uint32_t b = 0; b < N; ++b)
+        scores[b] = static_cast<uint32_t>(best[b] >> s);
 }
 
-// e^x where it is not lost below a float: from -104 down it rounds to 0 and changes no distance.
-float Exp(float x) {
-    return x < -104.0f ? 0.0f : std::exp(x);
+// e^x where it can change a distance. From -104 down it rounds to 0; from -20 down it is below a
+// quarter of a float's spacing at 1 (2^-25), so taking it off a distance of magnitude 1 or more
+// gives that distance again.
+float ExpOff(float from, float x) {
+    if (x < -104.0f || (x < -20.0f && (from >= 1.0f || from <= -1.0f)))
+        return from;
+    return from - std::exp(x);
 }
 
-uint32_t ScoreFloat(uint32_t pdf) {
-    const float* p = static_cast<const float*>(s_model.lanes) + pdf * LaneValues();
-    const float* x = static_cast<const float*>(s_model.frame);
-    const int32_t nPairs = Clipped(s_model.values);
-    const int32_t nMixtures = Clipped(s_model.mixtures);
-    float best = 1e10f;
-    for (int32_t k = 0; k < nMixtures; k += LANES) {
-        float acc[LANES];
-        for (int32_t l = 0; l < LANES; ++l)
-            acc[l] = p[l];
-        p += LANES;
-        for (int32_t j = 0; j < nPairs; ++j) {
-            const float xj = x[j];
-            for (int32_t l = 0; l < LANES; ++l) {
-                const float d = xj - p[l];
-                acc[l] += p[LANES + l] * d * d;
-            }
-            p += 2 * LANES;
-        }
-        // A soft minimum in the mixtures' order: about -log of the summed likelihoods.
-        for (int32_t l = 0; l < LANES && k + l < nMixtures; ++l) {
-            if (acc[l] <= best)
-                best = best >= 1e10f ? acc[l] : acc[l] - Exp(acc[l] - best);
-            else if (acc[l] < 1e10f)
-                best = best - Exp(best - acc[l]);
-        }
-    }
+// The combination above for four pdfs at once: the one of acc and B that is not above the other,
+// lowered by e^-difference where that can change it; B stays where acc is 1e10 or more (or not
+// a number) and above B.
+FloatLanes SoftMinimum(FloatLanes best, FloatLanes acc) {
+    const FixedLanes notAbove = acc <= best;
+    const FixedLanes taken = notAbove | (acc < 1e10f);
+    const FloatLanes low = notAbove ? acc : best;
+    const FloatLanes high = notAbove ? best : acc;
+    const FloatLanes difference = low - high;
+    const FixedLanes lost =
+        (difference < -104.0f) | ((difference < -20.0f) & ((low >= 1.0f) | (low <= -1.0f)));
+    const FixedLanes lowered = taken & ~((high >= 1e10f) | lost);
+    FloatLanes combined = low;
+    for (int32_t l = 0; l < LANES; ++l)
+        if (lowered[l] != 0)
+            combined[l] = low[l] - std::exp(difference[l]);
+    return taken ? combined : best;
+}
+
+// B + 0.5 toward zero as an unsigned distance.
+uint32_t Rounded(float best) {
     const float rounded = best + 0.5f;
     if (!(rounded > 0.0f))
         return 0;
     return rounded >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(rounded);
+}
+
+template <uint32_t N>
+void ScoreFloatTogether(uint32_t first, uint32_t* scores) {
+    const float* p[N];
+    for (uint32_t b = 0; b < N; ++b)
+        p[b] = static_cast<const float*>(s_model.lanes) + (first + b) * LaneValues();
+    const float* x = static_cast<const float*>(s_model.frame);
+    const int32_t nPairs = Clipped(s_model.values);
+    const int32_t nMixtures = Clipped(s_model.mixtures);
+    float best[N];
+    for (uint32_t b = 0; b < N; ++b)
+        best[b] = 1e10f;
+    FloatLanes bestTogether = {1e10f, 1e10f, 1e10f, 1e10f};
+    for (int32_t k = 0; k < nMixtures; k += LANES) {
+        FloatLanes acc[N];
+#pragma GCC unroll 4
+        for (uint32_t b = 0; b < N; ++b) {
+            acc[b] = Load<FloatLanes>(p[b]);
+            p[b] += LANES;
+        }
+        for (int32_t j = 0; j < nPairs; ++j) {
+            const float xj = x[j];
+#pragma GCC unroll 4
+            for (uint32_t b = 0; b < N; ++b) {
+                const FloatLanes d = xj - Load<FloatLanes>(p[b]);
+                acc[b] += Load<FloatLanes>(p[b] + LANES) * d * d;
+                p[b] += 2 * LANES;
+            }
+        }
+        // A soft minimum in the mixtures' order: about -log of the summed likelihoods. Four pdfs
+        // take their l-th mixtures together.
+        for (int32_t l = 0; l < LANES && k + l < nMixtures; ++l) {
+            if constexpr (N == LANES) {
+                const FloatLanes a = {acc[0][l], acc[1][l], acc[2][l], acc[3][l]};
+                bestTogether = SoftMinimum(bestTogether, a);
+            } else {
+                for (uint32_t b = 0; b < N; ++b) {
+                    const float a = acc[b][l];
+                    if (a <= best[b])
+                        best[b] = best[b] >= 1e10f ? a : ExpOff(a, a - best[b]);
+                    else if (a < 1e10f)
+                        best[b] = ExpOff(best[b], best[b] - a);
+                }
+            }
+        }
+    }
+    for (uint32_t b = 0; b < N; ++b)
+        scores[b] = Rounded(N == LANES ? bestTogether[b] : best[b]);
+}
+
+template <void (*Together)(uint32_t, uint32_t*), void (*One)(uint32_t, uint32_t*)>
+[[gnu::always_inline]] inline void ScoreRun(uint32_t first, uint32_t count, uint32_t* scores) {
+    for (; count >= PDFS_TOGETHER; first += PDFS_TOGETHER, count -= PDFS_TOGETHER, scores += PDFS_TOGETHER)
+        Together(first, scores);
+    for (; count > 0; ++first, --count, ++scores)
+        One(first, scores);
+}
+
+// Where the processor multiplies four 32-bit lanes in one instruction, a copy of the fixed-point
+// scorer made for it is chosen when the program starts (the same products; without it each lane
+// pair is multiplied apart).
+#if defined(__x86_64__)
+[[gnu::target_clones("sse4.1", "default")]]
+#endif
+void ScoreFixed(uint32_t first, uint32_t count, uint32_t* scores) {
+    ScoreRun<ScoreFixedTogether<PDFS_TOGETHER>, ScoreFixedTogether<1>>(first, count, scores);
+}
+void ScoreFloat(uint32_t first, uint32_t count, uint32_t* scores) {
+    ScoreRun<ScoreFloatTogether<PDFS_TOGETHER>, ScoreFloatTogether<1>>(first, count, scores);
 }
 
 // Copies pdf i's mixtures (g, then V pairs m, w) into its groups of lanes.
@@ -366,17 +466,26 @@ uint32_t KWS_AM_SetCurrentFrameFeature(const int32_t* values) {
 }
 
 uint32_t KWS_AM_GetAcousticScore(uint32_t pdf) {
+    uint32_t score = 0;
+    KWS_AM_GetAcousticScores(pdf, 1, &score);
+    return score;
+}
+
+uint32_t KWS_AM_GetAcousticScores(uint32_t first, uint32_t count, uint32_t* scores) {
+    for (uint32_t i = 0; i < count; ++i)
+        scores[i] = 0;
     if (s_model.status >= KWS_FAILED)
-        return 0;
+        return s_model.status;
     if (s_model.state < 2 || s_model.frame == nullptr) {
         s_model.status |= KWS_NOT_OPEN;
-        return 0;
+        return KWS_NOT_OPEN;
     }
-    if (pdf >= s_model.pdfCount) {
+    if (first >= s_model.pdfCount || count > s_model.pdfCount - first) {
         s_model.status |= KWS_BAD_ARGUMENT;
-        return 0;
+        return KWS_BAD_ARGUMENT;
     }
-    return s_model.scorer(pdf);
+    s_model.scorer(first, count, scores);
+    return 0;
 }
 
 int32_t KWS_AM_IsFeatureReady(int32_t) {

@@ -15,6 +15,8 @@ constexpr int32_t KWS_AM_MAX_MIXTURES = 100;
 constexpr int32_t KWS_AM_MAX_VALUES = 39;
 constexpr int32_t KWS_AM_MAX_CEPSTRUM_DIMENSION = 100;
 constexpr int32_t KWS_AM_CMS_WITH_VALUES = 3;
+// Pdfs that KWS_AM_GetAcousticScores scores side by side, for about the time of one.
+constexpr uint32_t KWS_AM_PDFS_TOGETHER = 4;
 
 // The front-end settings a model was made for, as its header carries them.
 struct KWS_AmHeader {
@@ -59,6 +61,10 @@ uint32_t KWS_AM_GetErrorCode();
 // The front end's values times 65535; the first V are converted for the model's type.
 uint32_t KWS_AM_SetCurrentFrameFeature(const int32_t* values);
 uint32_t KWS_AM_GetAcousticScore(uint32_t pdf);
+// The distances of pdfs first .. first + count - 1 to the current frame, each what
+// KWS_AM_GetAcousticScore gives, scored side by side; 0 for all (and the status bits) when the
+// model has failed, no frame is set or the run is not inside the model.
+uint32_t KWS_AM_GetAcousticScores(uint32_t first, uint32_t count, uint32_t* scores);
 int32_t KWS_AM_IsFeatureReady(int32_t frame);
 int32_t KWS_AM_IsSkipFrame(int32_t frame);
 uint32_t KWS_AM_GetPdfN();

@@ -260,6 +260,56 @@ uint32_t Reference(const SKwsAmFile& m, uint32_t pdf, const std::vector<int32_t>
     return r > 0.0f ? static_cast<uint32_t>(r) : 0u;
 }
 
+// Random pdfs. Fixed-point means over the whole int16 range make the products wrap; a float
+// mixture of 1e10 never wins. With `close`, the float mixtures of a pdf differ only in constants
+// up to 25 apart near 0, so the soft minimum's e^-difference matters, or is lost, or falls where
+// it is skipped.
+SKwsAmFile RandomModel(int32_t type, uint32_t pdfs, int32_t mixtures, int32_t values, bool close,
+                       std::mt19937* random) {
+    SKwsAmFile m = OneValue(type, 6, {});
+    m.pdfs = pdfs;
+    m.mixtures = mixtures;
+    m.values = values;
+    const bool fixed = type == KWS_AM_FIXED_POINT;
+    std::uniform_real_distribution<float> mean(fixed ? -32768.0f : -3.0f, fixed ? 32767.0f : 3.0f);
+    std::uniform_real_distribution<float> weight(0.0f, fixed ? 300.0f : close ? 0.001f : 2.0f);
+    std::uniform_real_distribution<float> constant(close ? -2.0f : 0.0f, fixed   ? 3000.0f
+                                                                         : close ? 2.0f
+                                                                                 : 40.0f);
+    std::uniform_real_distribution<float> apart(0.0f, 25.0f);
+    for (uint32_t i = 0; i < m.pdfs; ++i) {
+        std::vector<float> pairs;
+        for (int32_t j = 0; j < m.values; ++j) {
+            pairs.push_back(fixed ? std::nearbyint(mean(*random)) : mean(*random));
+            pairs.push_back(fixed ? std::nearbyint(weight(*random)) : weight(*random));
+        }
+        const float base = constant(*random);
+        for (int32_t k = 0; k < m.mixtures; ++k) {
+            if (close)
+                m.parameters.push_back(k == 2 ? 1e10f : base + (k == 0 ? 0.0f : apart(*random)));
+            else
+                m.parameters.push_back(!fixed && k % 4 == 3 ? 1e10f : std::nearbyint(constant(*random)));
+            for (int32_t j = 0; j < m.values; ++j) {
+                m.parameters.push_back(close   ? pairs[2 * j]
+                                       : fixed ? std::nearbyint(mean(*random))
+                                               : mean(*random));
+                m.parameters.push_back(close   ? pairs[2 * j + 1]
+                                       : fixed ? std::nearbyint(weight(*random))
+                                               : weight(*random));
+            }
+        }
+    }
+    return m;
+}
+
+std::vector<int32_t> RandomFrame(int32_t n, std::mt19937* random) {
+    std::uniform_int_distribution<int32_t> value(-4 * 65536, 4 * 65536);
+    std::vector<int32_t> frame(39);
+    for (int32_t& v : frame)
+        v = n == 0 ? -32768 * 1024 : value(*random);
+    return frame;
+}
+
 TEST_F(KwsAm, ManyMixturesOfManyValuesScoreMixtureByMixture) {
     struct Case {
         int32_t type;
@@ -270,33 +320,52 @@ TEST_F(KwsAm, ManyMixturesOfManyValuesScoreMixtureByMixture) {
                           {1, 1, 39}, {1, 4, 39}, {1, 6, 13}, {1, 9, 1}};
     std::mt19937 random(11);
     for (const Case& c : cases) {
-        SKwsAmFile m = OneValue(c.type, 6, {});
-        m.pdfs = 3;
-        m.mixtures = c.mixtures;
-        m.values = c.values;
-        const bool fixed = c.type == KWS_AM_FIXED_POINT;
-        // Means over the whole int16 range make the fixed-point products wrap; a float mixture
-        // of 1e10 never wins.
-        std::uniform_real_distribution<float> mean(fixed ? -32768.0f : -3.0f, fixed ? 32767.0f : 3.0f);
-        std::uniform_real_distribution<float> weight(0.0f, fixed ? 300.0f : 2.0f);
-        std::uniform_real_distribution<float> constant(0.0f, fixed ? 3000.0f : 40.0f);
-        for (uint32_t i = 0; i < m.pdfs * m.mixtures; ++i) {
-            m.parameters.push_back(!fixed && i % 4 == 3 ? 1e10f : std::nearbyint(constant(random)));
-            for (int32_t j = 0; j < m.values; ++j) {
-                m.parameters.push_back(fixed ? std::nearbyint(mean(random)) : mean(random));
-                m.parameters.push_back(fixed ? std::nearbyint(weight(random)) : weight(random));
-            }
-        }
+        const SKwsAmFile m = RandomModel(c.type, 3, c.mixtures, c.values, false, &random);
         ASSERT_EQ(Open(KWS_AmFileBytes(m)), 0u) << c.type << " " << c.mixtures;
-        std::uniform_int_distribution<int32_t> value(-4 * 65536, 4 * 65536);
         for (int32_t n = 0; n < 20; ++n) {
-            std::vector<int32_t> frame(39);
-            for (int32_t& v : frame)
-                v = n == 0 ? -32768 * 1024 : value(random);
+            const std::vector<int32_t> frame = RandomFrame(n, &random);
             for (uint32_t pdf = 0; pdf < m.pdfs; ++pdf)
                 EXPECT_EQ(Score(frame, pdf), Reference(m, pdf, frame))
                     << "type " << c.type << ", " << c.mixtures << " mixtures, " << c.values << " values";
         }
+        KWS_AM_Close();
+    }
+}
+
+// Pdfs scored in runs, several side by side, give each pdf's own distance, wherever the run
+// starts and however short its end.
+TEST_F(KwsAm, RunsOfPdfsScoreAsEachPdfAlone) {
+    struct Case {
+        int32_t type;
+        int32_t mixtures;
+        int32_t values;
+        bool close;
+    };
+    const Case cases[] = {{3, 4, 39, false}, {3, 4, 39, true},  {3, 1, 39, false}, {3, 6, 13, true},
+                          {3, 9, 2, false},  {1, 4, 39, false}, {1, 3, 39, false}, {1, 9, 1, false}};
+    std::mt19937 random(12);
+    constexpr uint32_t PDFS = 2 * KWS_AM_PDFS_TOGETHER + 3;
+    for (const Case& c : cases) {
+        const SKwsAmFile m = RandomModel(c.type, PDFS, c.mixtures, c.values, c.close, &random);
+        ASSERT_EQ(Open(KWS_AmFileBytes(m)), 0u) << c.type << " " << c.mixtures;
+        for (int32_t n = 0; n < 30; ++n) {
+            const std::vector<int32_t> frame = RandomFrame(n, &random);
+            ASSERT_EQ(Score(frame), Reference(m, 0, frame));
+            for (uint32_t pdf = 1; pdf < PDFS; ++pdf)
+                EXPECT_EQ(KWS_AM_GetAcousticScore(pdf), Reference(m, pdf, frame)) << "alone, pdf " << pdf;
+            for (uint32_t first : {0u, 1u, KWS_AM_PDFS_TOGETHER + 2}) {
+                std::vector<uint32_t> scores(PDFS - first, 7);
+                ASSERT_EQ(KWS_AM_GetAcousticScores(first, PDFS - first, scores.data()), 0u);
+                for (uint32_t i = 0; i < scores.size(); ++i)
+                    EXPECT_EQ(scores[i], Reference(m, first + i, frame))
+                        << "type " << c.type << ", " << c.mixtures << " mixtures, close " << c.close
+                        << ", pdf " << first + i;
+            }
+        }
+        // A run reaching past the last pdf is refused whole.
+        std::vector<uint32_t> scores(2, 7);
+        EXPECT_EQ(KWS_AM_GetAcousticScores(PDFS - 1, 2, scores.data()), KWS_BAD_ARGUMENT);
+        EXPECT_EQ(scores, std::vector<uint32_t>(2, 0));
         KWS_AM_Close();
     }
 }

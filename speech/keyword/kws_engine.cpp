@@ -40,21 +40,33 @@ CConfig s_config;
 CKeyword s_keyword;
 int32_t s_fixedPointType = 0;
 
-// Nodes in a row on one state share its pdf: each pdf is scored once per frame. A pdf's score is
-// valid while its stamp is the current frame's.
+// Nodes in a row on one state share its pdf: each pdf is scored once per frame, in runs of the
+// pdfs the model scores side by side (the states of a chain have pdfs in a row, and nearly every
+// node is active). A run's scores are valid while its stamp is the current frame's.
+constexpr uint32_t CACHE_RUN = KWS_AM_PDFS_TOGETHER;
+
 struct CPdfCache {
     uint32_t count = 0;
     uint32_t* scores = nullptr;
-    uint32_t* stamps = nullptr;
+    uint32_t* stamps = nullptr;  // per run
     uint32_t stamp = 1;
+    // Every node's pdf, read from the tree at open: the search asks for every active node.
+    uint32_t nodes = 0;
+    uint32_t* pdfs = nullptr;
 };
 CPdfCache s_cache;
+
+uint32_t CacheRuns(uint32_t pdfs) {
+    return (pdfs + CACHE_RUN - 1) / CACHE_RUN;
+}
 
 void FreeCache() {
     if (s_cache.scores != nullptr)
         s_config.functions.free(s_cache.scores);
     if (s_cache.stamps != nullptr)
         s_config.functions.free(s_cache.stamps);
+    if (s_cache.pdfs != nullptr)
+        s_config.functions.free(s_cache.pdfs);
     s_cache = CPdfCache{};
 }
 
@@ -67,9 +79,20 @@ bool AllocateCache(uint32_t pdfs) {
     return s_cache.scores != nullptr && s_cache.stamps != nullptr;
 }
 
+bool ReadNodePdfs() {
+    const uint32_t nodes = KWS_TREE_GetTreeNodeN();
+    s_cache.pdfs = static_cast<uint32_t*>(s_config.functions.allocate((static_cast<size_t>(nodes) + 1) * 4));
+    if (s_cache.pdfs == nullptr)
+        return false;
+    for (uint32_t n = 0; n < nodes; ++n)
+        s_cache.pdfs[n] = KWS_TREE_GetPdfIndex(n);
+    s_cache.nodes = nodes;
+    return true;
+}
+
 void NextFrame() {
     if (++s_cache.stamp == 0) {
-        s_config.functions.fill(s_cache.stamps, 0, static_cast<size_t>(s_cache.count) * 4);
+        s_config.functions.fill(s_cache.stamps, 0, static_cast<size_t>(CacheRuns(s_cache.count)) * 4);
         s_cache.stamp = 1;
     }
 }
@@ -125,6 +148,8 @@ uint32_t OpenModules(const KWS_SetupRecord& setup) {
     // The model and the tree are made as a pair: every pdf the tree names must be in the model.
     if (result == 0)
         result = Module(KWS_TREE_CheckPdfIndexes(KWS_AM_GetPdfN()));
+    if (result == 0 && !ReadNodePdfs())
+        result = KWS_OUT_OF_MEMORY;
     if (result == 0)
         result = OpenSearch(setup);
     if (result != 0)
@@ -326,12 +351,15 @@ int32_t KWS_GetSizeFeatureVector() {
 }
 
 uint32_t KWS_GetNodeAcousticScore(uint32_t node, int32_t) {
-    const uint32_t pdf = KWS_TREE_GetPdfIndex(node);
+    const uint32_t pdf = node < s_cache.nodes ? s_cache.pdfs[node] : KWS_TREE_GetPdfIndex(node);
     if (pdf >= s_cache.count)
         return KWS_AM_GetAcousticScore(pdf);
-    if (s_cache.stamps[pdf] != s_cache.stamp) {
-        s_cache.scores[pdf] = KWS_AM_GetAcousticScore(pdf);
-        s_cache.stamps[pdf] = s_cache.stamp;
+    const uint32_t run = pdf / CACHE_RUN;
+    if (s_cache.stamps[run] != s_cache.stamp) {
+        const uint32_t first = run * CACHE_RUN;
+        const uint32_t left = s_cache.count - first;
+        KWS_AM_GetAcousticScores(first, left < CACHE_RUN ? left : CACHE_RUN, s_cache.scores + first);
+        s_cache.stamps[run] = s_cache.stamp;
     }
     return s_cache.scores[pdf];
 }

@@ -111,6 +111,32 @@ TEST_F(KwsEngine, FloatFramesAreScaledBy65535WithSaturation) {
     }
 }
 
+// The engine keeps each frame's pdf scores, scored in runs: a node that becomes active in a frame
+// after another pdf of its run was scored, a node active again after frames away, and the frames
+// after a new start all read the current frame's distances.
+TEST_F(KwsEngine, KeptScoresAreThoseOfTheCurrentFrame) {
+    constexpr int32_t LENGTH = 2 * static_cast<int32_t>(KWS_AM_PDFS_TOGETHER) + 1;
+    KWS_WriteChainModel(m_dir, LENGTH, 0);
+    ASSERT_EQ(Hi(0), 0u);
+    const uint32_t pdfs = KWS_AM_GetPdfN();
+    ASSERT_EQ(pdfs, static_cast<uint32_t>(LENGTH) + 1);
+    const std::vector<int32_t> frames = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, -1, 3, 3, 8, 0, -1, 6, 2, 2, 5};
+    for (int32_t round = 0; round < 2; ++round) {
+        for (size_t f = 0; f < frames.size(); ++f) {
+            ASSERT_NE(KWS_ListenFeature(KWS_Frame(KWS_ChainValue(frames[f])).data()), 2);
+            for (uint32_t node = 0; node < KWS_TREE_GetTreeNodeN(); ++node) {
+                const uint32_t pdf = KWS_TREE_GetPdfIndex(node);
+                if (pdf >= pdfs)
+                    continue;  // a word's end marker
+                EXPECT_EQ(KWS_GetNodeAcousticScore(node, 0), KWS_AM_GetAcousticScore(pdf))
+                    << "round " << round << ", frame " << f << ", node " << node;
+            }
+        }
+        ASSERT_EQ(KWS_LetsDoItAgain(), 0u);
+    }
+    EXPECT_LT(KWS_AM_GetErrorCode(), KWS_FAILED);
+}
+
 TEST_F(KwsEngine, SensitivityIsTheSearchPenaltyAndNeverNegative) {
     KWS_WriteChainModel(m_dir, 3, 5);
     ASSERT_EQ(Hi(), 0u);

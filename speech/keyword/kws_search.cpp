@@ -15,8 +15,19 @@ struct SResult {
     uint32_t start;
 };
 
+// What the tree's callbacks answer for a node, asked once at open: the tree does not change while
+// it is open, and a step visits every active node's successors, several callbacks a visit.
+struct SNode {
+    uint32_t next;
+    uint32_t sibling;
+    int32_t word;
+    uint8_t isStart;  // the callbacks answered 1
+    uint8_t isEnd;
+};
+
 struct CSearch {
     KWS_SearchParam param{};
+    SNode* nodes = nullptr;
     SToken** lists = nullptr;
     uint32_t* nodeMap = nullptr;
     SResult* results = nullptr;
@@ -50,6 +61,9 @@ void FreeAll() {
         f.free(s_search.nodeMap);
     if (s_search.results != nullptr)
         f.free(s_search.results);
+    if (s_search.nodes != nullptr)
+        f.free(s_search.nodes);
+    s_search.nodes = nullptr;
     s_search.lists = nullptr;
     s_search.nodeMap = nullptr;
     s_search.results = nullptr;
@@ -93,13 +107,13 @@ void ListWordEnd(const SToken& t) {
     const uint32_t last = s.resultCount < capacity ? s.resultCount : capacity - 1;
     for (uint32_t i = last; i > at; --i)
         s.results[i] = s.results[i - 1];
-    s.results[at] = {static_cast<uint16_t>(s.param.wordIndex(t.node)), t.score, t.start};
+    s.results[at] = {static_cast<uint16_t>(s.nodes[t.node].word), t.score, t.start};
     if (s.resultCount < capacity)
         ++s.resultCount;
 }
 
 // Moves t onto n; false when the tree hands out a node outside the map.
-bool Visit(const SToken& t, uint32_t n, SToken* out, uint32_t* outCount) {
+inline bool Visit(const SToken& t, uint32_t n, SToken* out, uint32_t* outCount) {
     CSearch& s = s_search;
     if (!InMap(n))
         return false;
@@ -111,7 +125,7 @@ bool Visit(const SToken& t, uint32_t n, SToken* out, uint32_t* outCount) {
         out[(*outCount)++] = {n, t.score, t.start};
         return true;
     }
-    const bool newWord = n != t.node && s.param.isStartNode(n) == 1;
+    const bool newWord = n != t.node && s.nodes[n].isStart != 0;
     const uint32_t candidate = newWord ? Add(t.score, s.penalty) : t.score;
     if (candidate < out[at].score) {
         out[at].score = candidate;
@@ -124,18 +138,33 @@ bool Propagate(const SToken* in, uint32_t inCount, SToken* out, uint32_t* outCou
     CSearch& s = s_search;
     for (uint32_t i = 0; i < s.param.nodeMapSize; ++i)
         s.nodeMap[i] = NO_TOKEN;
-    *outCount = 0;
+    // Local copies: the compiler must otherwise assume that every token written may change the
+    // token being moved and the count.
+    uint32_t count = 0;
     for (uint32_t i = 0; i < inCount; ++i) {
-        const SToken& t = in[i];
-        if (!Visit(t, t.node, out, outCount))
+        const SToken t = in[i];
+        if (!Visit(t, t.node, out, &count))
             return false;
         // A sibling chain longer than the map would be one that comes back on itself.
         uint32_t steps = 0;
-        for (uint32_t n = s.param.nextNode(t.node); n != s.param.nullNode; n = s.param.siblingNode(n))
-            if (++steps > s.param.nodeMapSize || !Visit(t, n, out, outCount))
+        for (uint32_t n = s.nodes[t.node].next; n != s.param.nullNode; n = s.nodes[n].sibling)
+            if (++steps > s.param.nodeMapSize || !Visit(t, n, out, &count))
                 return false;
     }
+    *outCount = count;
     return true;
+}
+
+void AskTheTree() {
+    CSearch& s = s_search;
+    for (uint32_t n = 0; n < s.param.nodeMapSize; ++n) {
+        SNode& node = s.nodes[n];
+        node.next = s.param.nextNode(n);
+        node.sibling = s.param.siblingNode(n);
+        node.word = s.param.wordIndex(n);
+        node.isStart = s.param.isStartNode(n) == 1 ? 1 : 0;
+        node.isEnd = s.param.isEndNode(n) == 1 ? 1 : 0;
+    }
 }
 
 }  // namespace
@@ -165,9 +194,12 @@ uint32_t KWS_SCH_Open(const KWS_SearchParam* param) {
             s.lists[1] = static_cast<SToken*>(f.allocate(static_cast<size_t>(p.tokenCapacity) * 12 + 12));
         }
         s.results = static_cast<SResult*>(f.allocate((static_cast<size_t>(p.resultCapacity) + 1) * 12));
+        s.nodes = static_cast<SNode*>(f.allocate((static_cast<size_t>(p.nodeMapSize) + 1) * sizeof(SNode)));
         if (s.nodeMap == nullptr || s.lists == nullptr || s.lists[0] == nullptr || s.lists[1] == nullptr ||
-            s.results == nullptr)
+            s.results == nullptr || s.nodes == nullptr)
             result = KWS_OUT_OF_MEMORY;
+        else
+            AskTheTree();
     }
     if (result == 0) {
         s.state = 1;
@@ -226,12 +258,14 @@ uint32_t KWS_SCH_SearchOneFrame(int32_t frame) {
     SToken* in = s.lists[s.next];
     SToken* out = s.lists[1 - s.next];
     s.frame = frame;
-    for (uint32_t i = 0; i < s.tokenCount; ++i)
-        in[i].score = Add(in[i].score, s.param.acousticScore(in[i].node, frame));
+    // A token's word end is listed as soon as its distance is added: the list keeps the order of
+    // the tokens either way.
     s.resultCount = 0;
-    for (uint32_t i = 0; i < s.tokenCount; ++i)
-        if (s.param.isEndNode(in[i].node) == 1)
+    for (uint32_t i = 0; i < s.tokenCount; ++i) {
+        in[i].score = Add(in[i].score, s.param.acousticScore(in[i].node, frame));
+        if (s.nodes[in[i].node].isEnd != 0)
             ListWordEnd(in[i]);
+    }
     uint32_t count = 0;
     if (!Propagate(in, s.tokenCount, out, &count)) {
         s.status |= KWS_MISSING_FUNCTION;
@@ -240,11 +274,13 @@ uint32_t KWS_SCH_SearchOneFrame(int32_t frame) {
     uint32_t lowest = 0xFFFFFFFFu;
     for (uint32_t i = 0; i < count; ++i)
         lowest = out[i].score < lowest ? out[i].score : lowest;
+    // Each kept token is written whole, once: a token read back right after its score was
+    // written waits for that store.
     uint32_t kept = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        out[i].score -= lowest;
-        if (out[i].score < KWS_SCH_PRUNING_THRESHOLD)
-            out[kept++] = out[i];
+        const uint32_t score = out[i].score - lowest;
+        if (score < KWS_SCH_PRUNING_THRESHOLD)
+            out[kept++] = {out[i].node, score, out[i].start};
     }
     s.tokenCount = kept;
     s.next = 1 - s.next;
