@@ -9,9 +9,9 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/room_audio_array.h"
-#include "audio/room_audio_renderer.h"
-#include "audio/room_audio_test_signal.h"
+#include "data/room/room_audio_array.h"
+#include "data/room/room_audio_renderer.h"
+#include "data/room/room_audio_test_signal.h"
 
 namespace {
 

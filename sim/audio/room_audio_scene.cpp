@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "audio/room_audio_array.h"
+#include "data/room/room_audio_array.h"
 #include "audio/sim_audio_wav.h"
 #include "world/text_fields.h"
 

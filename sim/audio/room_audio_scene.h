@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/room_audio_renderer.h"
+#include "data/room/room_audio_renderer.h"
 #include "world/room.h"
 
 struct RoomAudioSound_t {

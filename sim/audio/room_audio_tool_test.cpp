@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/room_audio_test_signal.h"
-#include "audio/room_audio_types.h"
+#include "data/room/room_audio_test_signal.h"
+#include "data/room/room_audio_types.h"
 #include "audio/sim_audio_wav.h"
 
 namespace {

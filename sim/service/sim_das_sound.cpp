@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "audio/room_audio_array.h"
+#include "data/room/room_audio_array.h"
 #include "service/sim_json.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/room_audio_array.h"
+#include "data/room/room_audio_array.h"
 #include "data/noise/room_audio_random.h"
-#include "audio/room_audio_test_signal.h"
+#include "data/room/room_audio_test_signal.h"
 #include "audio/sim_audio_wav.h"
 
 namespace {

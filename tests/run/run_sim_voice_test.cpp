@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/room_audio_test_signal.h"
+#include "data/room/room_audio_test_signal.h"
 #include "audio/sim_audio_wav.h"
 #include "clap/clap_test_audio.h"
 #include "data/noise/cleaning_noise.h"

@@ -17,7 +17,6 @@
 #include <random>
 #include <sstream>
 
-#include "audio/sim_audio_wav.h"
 #include "clap/clap_test_audio.h"
 #include "keyword/kws_am.h"
 #include "keyword/kws_engine.h"
@@ -290,7 +289,7 @@ TEST(KwsRunInTheSimulatorsRoom, FindsANewVoicesKeywordOnTheListeningChannel) {
     const std::vector<SPhrase> phrases = {{3, "더스트렐 충전해", "keyword/silence/kws_setup.txt"},
                                           {4, "더스트렐 여기청소해", "keyword/kiosk/kws_setup.txt"}};
     constexpr double kStart = 1.0, kDistance = 1.5, kAbove = 1.2;
-    constexpr int kChannels = 4, kListening = 3;
+    constexpr int kListening = 3;  // of the four channels in the ring's order
     CKwsTempDir dir;
     const std::vector<SRecording> recordings = RecordNewVoice(dir, phrases);
     ASSERT_EQ(recordings.size(), phrases.size());
@@ -302,14 +301,10 @@ TEST(KwsRunInTheSimulatorsRoom, FindsANewVoicesKeywordOnTheListeningChannel) {
                << "/r0_empty.room' 1000 1000 0 --seconds 5 --source " << kStart << "," << kDistance << ",40,'"
                << phrase << "',65 '" << room << "'";
         ASSERT_EQ(std::system(render.str().c_str()), 0) << render.str();
-        std::vector<int16_t> four;
-        std::string error;
-        ASSERT_EQ(SimAudioReadWav(room, kChannels, 16000, &four, &error), 0) << error;
-        std::vector<int16_t> listening;
-        for (size_t at = kListening; at < four.size(); at += kChannels)
-            listening.push_back(four[at]);
+        // The listening channel alone (sox numbers the channels from 1).
         const std::string wav = dir.File("listening.wav");
-        ASSERT_TRUE(ClapAudio::WriteWav(wav, listening, 16000, 1));
+        const std::string remix = "sox '" + room + "' '" + wav + "' remix " + std::to_string(kListening + 1);
+        ASSERT_EQ(std::system(remix.c_str()), 0) << remix;
         const double travel = std::hypot(kDistance, kAbove) / 340.0;
         ExpectKwsRunFinds(dir, wav, phrases[i],
                           kStart + static_cast<double>(recordings[i].speechTo) / 16000 + travel);

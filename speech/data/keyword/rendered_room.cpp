@@ -4,8 +4,8 @@
 #include <cmath>
 #include <random>
 
-#include "audio/room_audio_array.h"
-#include "audio/room_audio_renderer.h"
+#include "data/room/room_audio_array.h"
+#include "data/room/room_audio_renderer.h"
 
 namespace OSAC {
 

@@ -1,14 +1,14 @@
 // The room's sound as the capsules hear it: delays and levels from the geometry, the parts of
 // the scene, the 16-bit output.
-#include "audio/room_audio_renderer.h"
+#include "data/room/room_audio_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "audio/room_audio_array.h"
-#include "audio/room_audio_test_signal.h"
+#include "data/room/room_audio_array.h"
+#include "data/room/room_audio_test_signal.h"
 
 namespace {
 

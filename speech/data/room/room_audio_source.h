@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/room_audio_types.h"
+#include "data/room/room_audio_types.h"
 
 // The wall absorption of every reflecting surface.
 constexpr double ROOMAUDIO_WALL_ABSORPTION = 0.3;

@@ -1,4 +1,4 @@
-#include "audio/room_audio_tail.h"
+#include "data/room/room_audio_tail.h"
 
 #include <cmath>
 

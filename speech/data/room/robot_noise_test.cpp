@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "audio/room_audio_test_signal.h"
-#include "audio/room_audio_types.h"
+#include "data/room/room_audio_test_signal.h"
+#include "data/room/room_audio_types.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "data/noise/robot_noise.h"
-#include "audio/room_audio_floor.h"
-#include "audio/room_audio_source.h"
-#include "audio/room_audio_tail.h"
-#include "audio/room_audio_types.h"
+#include "data/room/room_audio_floor.h"
+#include "data/room/room_audio_source.h"
+#include "data/room/room_audio_tail.h"
+#include "data/room/room_audio_types.h"
 
 // Parts of the scene a test may leave out to look at one of them.
 struct RoomAudioParts_t {

@@ -5,7 +5,7 @@
 // W / 4 pi r^2, R the room constant from the volume, surface and reverberation time).
 #include <vector>
 
-#include "audio/room_audio_types.h"
+#include "data/room/room_audio_types.h"
 
 class CRoomAudioTail {
 public:

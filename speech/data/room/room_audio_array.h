@@ -2,7 +2,7 @@
 // The robot's microphones: three on a circle of 0.15 m at 60, 180 and 300 degrees from the
 // robot's front, and a fourth capsule at the centre, all 90 mm above the floor. The capture's
 // channels in the ring's order: 0 microphone 0, 1 the centre, 2 microphone 2, 3 microphone 1.
-#include "audio/room_audio_types.h"
+#include "data/room/room_audio_types.h"
 
 constexpr double ROOMAUDIO_ARRAY_RADIUS = 0.15;
 constexpr double ROOMAUDIO_ARRAY_HEIGHT = 0.09;

@@ -1,4 +1,4 @@
-#include "audio/room_audio_test_signal.h"
+#include "data/room/room_audio_test_signal.h"
 
 #include <sys/wait.h>
 
@@ -7,7 +7,7 @@
 
 #include "data/noise/room_audio_biquad.h"
 #include "data/noise/room_audio_random.h"
-#include "audio/room_audio_types.h"
+#include "data/room/room_audio_types.h"
 
 std::vector<int16_t> ROOMAUDIOTEST_Noise(int frames, uint64_t seed) {
     CRoomAudioRandom random(seed, 7);

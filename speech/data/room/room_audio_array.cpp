@@ -1,4 +1,4 @@
-#include "audio/room_audio_array.h"
+#include "data/room/room_audio_array.h"
 
 #include <cmath>
 

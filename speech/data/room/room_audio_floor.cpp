@@ -1,8 +1,8 @@
-#include "audio/room_audio_floor.h"
+#include "data/room/room_audio_floor.h"
 
 #include <cmath>
 
-#include "audio/room_audio_types.h"
+#include "data/room/room_audio_types.h"
 
 CRoomAudioFloor::CRoomAudioFloor(uint64_t seed, int channels)
     // The uniform values' RMS is 1/sqrt(3).

@@ -1,8 +1,8 @@
-#include "audio/room_audio_renderer.h"
+#include "data/room/room_audio_renderer.h"
 
 #include <cmath>
 
-#include "audio/room_audio_array.h"
+#include "data/room/room_audio_array.h"
 
 namespace {
 

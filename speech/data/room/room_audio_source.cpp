@@ -1,9 +1,9 @@
-#include "audio/room_audio_source.h"
+#include "data/room/room_audio_source.h"
 
 #include <cmath>
 #include <vector>
 
-#include "audio/room_audio_array.h"
+#include "data/room/room_audio_array.h"
 
 namespace {
 
