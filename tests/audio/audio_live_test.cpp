@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Keyword/record_work.h"
 #include "audio/audio_fixture.h"
 #include "audio/sim_audio_live.h"
 #include "driver/record.h"
@@ -133,6 +134,31 @@ TEST_F(LiveCapture, ReadersThatStopHoldTheSimulatorBackOnlySoLong) {
     EXPECT_FALSE(writer.WaitForReaders(300));
     EXPECT_EQ(0, m_oDriver.Close());
     EXPECT_TRUE(writer.WaitForReaders(300));
+}
+
+// A simulator that renders no block (its clock stands while the service stops, in lockstep): a
+// read with a time-out comes back without a block and the ring untouched, and the record job,
+// waiting in such reads, ends once told to stop instead of waiting for audio that never comes.
+TEST_F(LiveCapture, WhileNoBlockComesAReadReturnsAndTheRecordJobStops) {
+    RECORD_RING_T* ring = m_oRing.Get();
+    ASSERT_EQ(0, m_oDriver.Open("plughw:0,0", 4));
+    EXPECT_EQ(RECORD_NO_BLOCK, m_oDriver.Read(reinterpret_cast<char*>(ring), kBlock, 20));
+    EXPECT_EQ(0u, ring->nWriteIndex);
+    CRecordWork oJob(reinterpret_cast<char*>(ring));
+    oJob.SetRecordDevice(&m_oDriver);
+    std::atomic<bool> bEnded{false};
+    std::thread oWorker([&] {
+        oJob.DoProcess(nullptr, 0);
+        bEnded = true;
+    });
+    // The job is under way, waiting for a block, before it is told to stop.
+    usleep(50000);
+    EXPECT_FALSE(bEnded.load());
+    oJob.DoFinalize();
+    oWorker.join();
+    EXPECT_TRUE(bEnded.load());
+    EXPECT_EQ(0u, ring->nWriteIndex);
+    EXPECT_EQ(0, m_oDriver.Close());
 }
 
 }  // namespace
