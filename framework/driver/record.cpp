@@ -1,5 +1,9 @@
 #include "driver/record.h"
 
+#include <poll.h>
+#include <time.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "driver/audio_alsa.h"
@@ -83,7 +87,42 @@ int RECORD_Open(RECORD_T** handle, const char* const* names, int channels, int d
     return 0;
 }
 
-int RECORD_Read(RECORD_T* handle, void* ring, int, int, int, int devices) {
+namespace {
+
+int64_t MonotonicMs() {
+    struct timespec now = {0, 0};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// True when the device has a block to read (or an error for the read to report) by `deadlineMs`
+// of the machine's monotonic clock. The deadline holds however often the device's descriptors
+// wake without a block (snd_pcm_wait would start its time-out again each time). A device
+// prepared again after an overrun is started first: a stream that stands never fills.
+bool BlockReady(snd_pcm_t* pHandle, snd_pcm_uframes_t period, int64_t deadlineMs) {
+    if (snd_pcm_state(pHandle) == SND_PCM_STATE_PREPARED)
+        snd_pcm_start(pHandle);
+    struct pollfd asFd[8];
+    const int nFds = snd_pcm_poll_descriptors(pHandle, asFd, 8);
+    for (;;) {
+        const snd_pcm_sframes_t avail = snd_pcm_avail_update(pHandle);
+        if (avail < 0 || static_cast<snd_pcm_uframes_t>(avail) >= period || nFds <= 0)
+            return true;
+        const int64_t remaining = deadlineMs - MonotonicMs();
+        if (remaining <= 0)
+            return false;
+        if (poll(asFd, static_cast<nfds_t>(nFds), static_cast<int>(remaining)) < 0 && errno != EINTR)
+            return true;
+        unsigned short revents = 0;
+        if (snd_pcm_poll_descriptors_revents(pHandle, asFd, static_cast<unsigned int>(nFds), &revents) < 0 ||
+            (revents & (POLLERR | POLLNVAL)) != 0)
+            return true;
+    }
+}
+
+}  // namespace
+
+int RECORD_Read(RECORD_T* handle, void* ring, int, int timeoutMs, int, int devices) {
     if (devices < 1 || devices > RECORD_MAX_DEVICES) {
         DEBG_Print(eDEBG_ERROR, "%s - wrong nDevice Value (%d)\n", "RECORD_Read", devices);
         return -6;
@@ -97,6 +136,15 @@ int RECORD_Read(RECORD_T* handle, void* ring, int, int, int, int devices) {
         return -5;
     }
     const snd_pcm_uframes_t period = handle->nPeriod;
+    if (timeoutMs > 0) {
+        // Nothing is read until every device has its block: a device that has none yet keeps
+        // the others' blocks for the next call.
+        const int64_t deadlineMs = MonotonicMs() + timeoutMs;
+        for (int device = 0; device < devices; ++device) {
+            if (!BlockReady(handle->apHandle[device], period, deadlineMs))
+                return RECORD_NO_BLOCK;
+        }
+    }
     snd_pcm_sframes_t anRead[RECORD_MAX_DEVICES] = {0, 0, 0};
     for (int device = 0; device < devices; ++device) {
         anRead[device] = snd_pcm_readi(handle->apHandle[device], g_anBlock[device], period);

@@ -7,6 +7,7 @@
 
 constexpr int RECORD_MAX_DEVICES = 3;
 constexpr int RECORD_PERIOD_FRAMES = 400;  // 25 ms at 16 kHz
+constexpr int RECORD_NO_BLOCK = 1;         // RECORD_Read: no block within its time-out
 
 struct RECORD_T {
     const char* apszName[RECORD_MAX_DEVICES];
@@ -22,8 +23,10 @@ struct RECORD_T {
 int RECORD_Open(RECORD_T** handle, const char* const* names, int channels, int devices);
 // One 400-frame block from every device appended to `ring` (a RECORD_RING_T). 0; -1 after an
 // overrun or a failed read (nothing is appended; the device is prepared again); -2 null ring;
-// -5 not open; -6 a device count outside 1 to 3. `length`, `parameter` and `channels` are unused.
-int RECORD_Read(RECORD_T* handle, void* ring, int length, int parameter, int channels, int devices);
+// -5 not open; -6 a device count outside 1 to 3; RECORD_NO_BLOCK when `timeoutMs` (> 0) passed
+// before every device had a block (nothing is read: the block waits in the devices). A time-out
+// of 0 waits as long as the devices take. `length` and `channels` are unused.
+int RECORD_Read(RECORD_T* handle, void* ring, int length, int timeoutMs, int channels, int devices);
 // Stops (dropping pending frames) and closes every open device: 0; -1 null handle; -2 a device
 // count outside 1 to 3.
 int RECORD_Close(RECORD_T* handle, int devices);

@@ -17,7 +17,8 @@ public:
     int Open(char const* name, int parameter) override;
     int Close() override;
     // Appends one 400-frame block of every device to `buffer`, the mapped capture ring
-    // (record_ring.h); `length` and `parameter` are not used.
+    // (record_ring.h); `parameter` is the longest wait for it in ms (0: no limit), RECORD_Read's
+    // results. `length` is not used.
     int Read(char* buffer, unsigned int length, int parameter) override;
     int Write(char* buffer, unsigned int length, int parameter) override;  // 0
     int Control(unsigned int code, void* argument) override;               // 0

@@ -6,6 +6,7 @@
 #   asound-conf.sh ROOT PLUGIN_DIR [--overrun DEVICE:FRAME]... [--omit ELEMENT] [--live]
 # --overrun   capture device DEVICE overruns once when its source reaches frame FRAME
 # --live      the microphones hear the simulated room (the run's live source) instead of their files
+#             and the loudspeaker plays on its clock
 # --omit      the mixer leaves out ELEMENT ("Speaker Playback Off" or "Playback Volume")
 set -eu
 [ $# -ge 2 ] || { echo "usage: asound-conf.sh ROOT PLUGIN_DIR [--overrun DEVICE:FRAME]... [--omit ELEMENT] [--live]" >&2; exit 2; }
@@ -51,7 +52,7 @@ pcm.plughw {
 # The loudspeaker.
 pcm.default {
     type plug
-    slave.pcm { type cleaner_sim device 0 folder "$folder" overrun { $overrun } }
+    slave.pcm { type cleaner_sim device 0 folder "$folder" live $live overrun { $overrun } }
 }
 ctl.default { type cleaner_sim folder "$folder" $omit }
 CONF

@@ -123,7 +123,8 @@ bool CSimAudioLiveReaderSlot::Take(int device) {
         int64_t free = 0;
         if (reader.nPid.compare_exchange_strong(free, getpid())) {
             reader.nDevice.store(device);
-            reader.nRead.store(-1);
+            m_bSpeaker = device < 0;
+            reader.nRead.store(m_bSpeaker ? SIM_AUDIO_LIVE_IDLE : -1);
             m_nSlot = i;
             m_bStarted = false;
             return true;
@@ -138,7 +139,7 @@ int64_t CSimAudioLiveReaderSlot::Start(int64_t wants) {
     m_psLive->asReader[m_nSlot].nWants.store(wants);
     const int64_t rendered = m_psLive->nRendered.load();
     // Started again, it goes on with the block the devices that ran on are reading now.
-    const int64_t first = m_bStarted && rendered >= SIM_AUDIO_LIVE_BLOCK_FRAMES
+    const int64_t first = m_bStarted && !m_bSpeaker && rendered >= SIM_AUDIO_LIVE_BLOCK_FRAMES
                               ? rendered - SIM_AUDIO_LIVE_BLOCK_FRAMES
                               : rendered;
     m_psLive->asReader[m_nSlot].nRead.store(first);

@@ -4,8 +4,8 @@
 // (named as every IPC object), and the capture devices of any process read it from there. The
 // run makes the object of SIM_AUDIO_LIVE_BYTES zero bytes before its processes start; without it
 // the devices play their source files.
-// A capture device takes a reader slot when it opens (its read position -1: opened, not yet
-// started, so that the devices a program opens together start at one frame), its position is
+// A capture device (and the loudspeaker, Take) takes a reader slot when it opens (its read position -1:
+// opened, not yet started, so that the devices a program opens together start at one frame), its position is
 // the run frame it reads next once it starts (the frames rendered by then); stopped after that
 // (an overrun) it holds nobody back until it starts again, as a microphone that runs on, with the
 // latest block; it frees the slot when it closes. In a lockstep run the simulator waits, before each
@@ -66,9 +66,14 @@ class CSimAudioLiveReaderSlot {
 public:
     ~CSimAudioLiveReaderSlot() { Release(); }
     // Takes a slot for `device`; false when the run has no live object or every slot is taken.
+    // The loudspeaker (`device` -1) takes one as well, so that it plays on the same clock: its
+    // position is the run frame at which what it has been given would all be played less its
+    // buffer, so the simulator waits while it has room for `wants` frames, as it waits for a
+    // microphone with `wants` frames to read. Until it starts it holds nobody back.
     bool Take(int device);
-    // The device starts: it reads from the frames rendered by now on (started again, from the
-    // latest block), once `wants` frames are there each time; the first frame it reads.
+    // The device starts: it reads (plays) from the frames rendered by now on (a microphone
+    // started again, from the latest block), once `wants` frames are there (room) each time; the
+    // first frame it reads.
     int64_t Start(int64_t wants);
     // Stopped or prepared again: once it has started, it holds nobody back until it starts again.
     void Stand();
@@ -83,4 +88,5 @@ private:
     SimAudioLive_t* m_psLive = nullptr;
     int m_nSlot = -1;
     bool m_bStarted = false;
+    bool m_bSpeaker = false;
 };

@@ -2,8 +2,9 @@
 // Capture device N (0 with two channels, 1 and 2 with one) plays captureN.wav from the moment it
 // first starts, then silence, a 400-frame block ready every 25 ms of robot time; with the live
 // source ({ live 1 }, sim_audio_live.h) it delivers the simulated room's sound instead, each
-// block once the simulator has rendered it; playback takes one
-// period each period of robot time and appends what it has played to the loudspeaker's tape. The
+// block once the simulator has rendered it; playback takes one period each period of robot time
+// (with the live source, as the simulator renders, which waits for it as for the microphones)
+// and appends what it has played to the loudspeaker's tape. The
 // configuration names the device, the folder of its files and the faults a test wants (an overrun per device
 // at a source frame: { overrun { 1 800 } }).
 #include <alsa/asoundlib.h>
@@ -54,8 +55,9 @@ struct SimPcm {
     CSimAudioLiveReaderSlot oLive;
 };
 
+// The live source's clock paces the microphones and the loudspeaker alike.
 bool IsLive(const SimPcm* pcm) {
-    return pcm->bLive && pcm->io.stream == SND_PCM_STREAM_CAPTURE;
+    return pcm->bLive;
 }
 
 SimPcm* Of(snd_pcm_ioplug_t* io) {
@@ -64,6 +66,13 @@ SimPcm* Of(snd_pcm_ioplug_t* io) {
 
 bool IsCapture(const snd_pcm_ioplug_t* io) {
     return io->stream == SND_PCM_STREAM_CAPTURE;
+}
+
+// A live loudspeaker tells the simulator how far it has been given its sound: the run frame at
+// which its buffer would be empty, less the buffer, so that the simulator waits while it has room.
+void ShowSpeakerWritten(SimPcm* pcm, long long streamFrames) {
+    const long long at = pcm->nSourceBase + streamFrames - static_cast<long long>(pcm->io.buffer_size);
+    pcm->oLive.Read(at > 0 ? at : 0);
 }
 
 long long Position(SimPcm* pcm, long long streamFrames) {
@@ -110,6 +119,8 @@ int Start(snd_pcm_ioplug_t* io) {
     if (IsLive(pcm)) {
         pcm->nSourceBase =
             pcm->oLive.Start(static_cast<int64_t>(pcm->nAvailMin > 0 ? pcm->nAvailMin : io->period_size));
+        if (!IsCapture(io))
+            ShowSpeakerWritten(pcm, static_cast<long long>(io->appl_ptr));
     } else if (!pcm->bStarted) {
         pcm->bStarted = true;
         pcm->nFirstStartNs = nowNs;
@@ -179,6 +190,8 @@ snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* a
     if (!IsCapture(io)) {
         const int16_t* pnData = reinterpret_cast<const int16_t*>(pcData);
         pcm->anPending.insert(pcm->anPending.end(), pnData, pnData + bytes / kBytesPerSample);
+        if (IsLive(pcm) && (io->state == SND_PCM_STATE_RUNNING || io->state == SND_PCM_STATE_DRAINING))
+            ShowSpeakerWritten(pcm, StreamFrame(io, offset) + static_cast<long long>(size));
         return static_cast<snd_pcm_sframes_t>(size);
     }
     if (IsLive(pcm)) {
@@ -213,6 +226,9 @@ int PollRevents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds, uns
         *revents = IsCapture(io) ? POLLIN : POLLOUT;
         return 0;
     }
+    // Draining, the loudspeaker gets no more sound: it holds the simulator back no longer.
+    if (io->state == SND_PCM_STATE_DRAINING)
+        pcm->oLive.Stand();
     const int64_t nowNs = SimAudioMonotonicNs();
     const bool bOverrunDone = pcm->bOverrunDone;
     const long long frames = DeviceFrames(pcm, nowNs);
@@ -379,8 +395,14 @@ __attribute__((visibility("default"))) SND_PCM_PLUGIN_DEFINE_FUNC(cleaner_sim) {
         pcm->strDevice = "default";
         pcm->nTape =
             open(SimAudioTapePath(pcm->strFolder).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (pcm->nTape < 0)
+        if (pcm->nTape < 0) {
             err = -errno;
+        } else if (pcm->bLive && !pcm->oLive.Take(-1)) {
+            SNDERR(
+                "cleaner_sim: no live source for the loudspeaker (the run's object \"simaudio\" is missing "
+                "or full)");
+            err = -ENODEV;
+        }
     }
     if (err < 0) {
         if (pcm->nTape >= 0)

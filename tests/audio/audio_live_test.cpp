@@ -12,8 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "Keyword/record_work.h"
 #include "audio/audio_fixture.h"
+#include "audio/sim_audio_files.h"
 #include "audio/sim_audio_live.h"
+#include "driver/playback.h"
+#include "driver/playback_driver.h"
 #include "driver/record.h"
 #include "driver/record_device_driver.h"
 #include "osal/host.h"
@@ -133,6 +137,77 @@ TEST_F(LiveCapture, ReadersThatStopHoldTheSimulatorBackOnlySoLong) {
     EXPECT_FALSE(writer.WaitForReaders(300));
     EXPECT_EQ(0, m_oDriver.Close());
     EXPECT_TRUE(writer.WaitForReaders(300));
+}
+
+// A simulator that renders no block (its clock stands while the service stops, in lockstep): a
+// read with a time-out comes back without a block and the ring untouched, and the record job,
+// waiting in such reads, ends once told to stop instead of waiting for audio that never comes.
+TEST_F(LiveCapture, WhileNoBlockComesAReadReturnsAndTheRecordJobStops) {
+    RECORD_RING_T* ring = m_oRing.Get();
+    ASSERT_EQ(0, m_oDriver.Open("plughw:0,0", 4));
+    EXPECT_EQ(RECORD_NO_BLOCK, m_oDriver.Read(reinterpret_cast<char*>(ring), kBlock, 20));
+    EXPECT_EQ(0u, ring->nWriteIndex);
+    CRecordWork oJob(reinterpret_cast<char*>(ring));
+    oJob.SetRecordDevice(&m_oDriver);
+    std::atomic<bool> bEnded{false};
+    std::thread oWorker([&] {
+        oJob.DoProcess(nullptr, 0);
+        bEnded = true;
+    });
+    // The job is under way, waiting for a block, before it is told to stop.
+    usleep(50000);
+    EXPECT_FALSE(bEnded.load());
+    oJob.DoFinalize();
+    oWorker.join();
+    EXPECT_TRUE(bEnded.load());
+    EXPECT_EQ(0u, ring->nWriteIndex);
+    EXPECT_EQ(0, m_oDriver.Close());
+}
+
+// The loudspeaker plays on the simulator's clock, as the microphones read on it: a sound of one
+// second lasts one second of rendered sound (its last period padded, up to a block more), however
+// fast the simulator renders on the machine's clock (here a block every millisecond or so).
+TEST_F(LiveCapture, ASoundLastsItsLengthOnTheSimulatorsClock) {
+    const int frames = 16000;
+    std::vector<int16_t> sound = Signal(0, 1, frames);
+    const int64_t tapeBefore = SimAudioTapeFrames(AudioFolder());
+    CPlaybackDriver oSpeaker;
+    ASSERT_EQ(0, oSpeaker.Open("default", 0));
+    SimAudioLive_t* live = SimAudioLiveObject();
+    ASSERT_NE(nullptr, live);
+    std::atomic<int64_t> startedAt{-1}, playedAt{-1};
+    std::thread simulator([&] {
+        CSimAudioLiveWriter writer;
+        if (!writer.Open())
+            return;
+        std::vector<int16_t> block(kBlock * SIM_AUDIO_LIVE_CHANNELS, 0);
+        // Renders until the whole sound is on the tape, noting when the loudspeaker started.
+        for (int b = 0; b < 5000 && playedAt.load() < 0; ++b) {
+            for (const SimAudioLiveReader_t& r : live->asReader) {
+                if (startedAt.load() < 0 && r.nPid.load() != 0 && r.nDevice.load() < 0 &&
+                    r.nRead.load() != SIM_AUDIO_LIVE_IDLE)
+                    startedAt = live->nRendered.load();
+            }
+            writer.Publish(block.data(), kBlock);
+            writer.WaitForReaders(20000);
+            usleep(1000);
+            if (SimAudioTapeFrames(AudioFolder()) - tapeBefore >= frames)
+                playedAt = live->nRendered.load();
+        }
+    });
+    ASSERT_EQ(0, oSpeaker.Control(ePLAYBACK_CONTROL_POWER_ON, nullptr));
+    PlaybackBlock_t stBlock = {sound.data(), 0, frames};
+    for (int n = 0; n < 1000 && oSpeaker.Write(reinterpret_cast<char*>(&stBlock), sizeof(stBlock), 0) == 0;
+         ++n) {
+    }
+    ASSERT_EQ(0, oSpeaker.Control(ePLAYBACK_CONTROL_POWER_OFF, nullptr));
+    simulator.join();
+    ASSERT_GE(startedAt.load(), 0);
+    ASSERT_GE(playedAt.load(), 0);
+    const int64_t lasted = playedAt.load() - startedAt.load();
+    EXPECT_GE(lasted, frames);
+    // Within a couple of blocks of its length: the tape is looked at once per block.
+    EXPECT_LE(lasted, frames + 3 * kBlock);
 }
 
 }  // namespace

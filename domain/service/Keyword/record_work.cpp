@@ -9,6 +9,9 @@
 namespace {
 // A failed read waits this long before the next: a dead device must not make a busy loop.
 constexpr int kRetryMs = 25;
+// The longest a read waits for the next block, so that a stop is seen within one poll even while
+// no audio comes (a simulated microphone whose clock stands while the service stops).
+constexpr int kPollMs = 20;
 }  // namespace
 
 void CRecordWork::DoProcess(const char*, int) {
@@ -16,7 +19,8 @@ void CRecordWork::DoProcess(const char*, int) {
     __atomic_store_n(&m_nRunning, 1, __ATOMIC_RELEASE);
     bool bFailing = false;
     while (__atomic_load_n(&m_nRunning, __ATOMIC_ACQUIRE) == 1) {
-        const int nResult = m_poDevice != nullptr ? m_poDevice->Read(m_pcRing, KEYWORD_PCM_BLOCK, 0) : -1;
+        const int nResult =
+            m_poDevice != nullptr ? m_poDevice->Read(m_pcRing, KEYWORD_PCM_BLOCK, kPollMs) : -1;
         if (nResult >= 0) {
             bFailing = false;
             continue;

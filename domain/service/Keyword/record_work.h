@@ -1,6 +1,7 @@
 #pragma once
 // The record job of "/Keyword" on "RecordWorker": reads the microphones block by block into the
-// PCM ring (the capture driver appends and advances the write index) until told to stop.
+// PCM ring (the capture driver appends and advances the write index) until told to stop; a read
+// waits at most one poll for its block, so the stop is seen then even while no audio comes.
 #include <cstdint>
 
 #include "worker/work.h"
