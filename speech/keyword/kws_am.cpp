@@ -135,18 +135,11 @@ template <uint32_t N>
         scores[b] = static_cast<uint32_t>(best[b] >> s);
 }
 
-// e^x where it can change a distance. From -104 down it rounds to 0; from -20 down it is below a
-// quarter of a float's spacing at 1 (2^-25), so taking it off a distance of magnitude 1 or more
-// gives that distance again.
-float ExpOff(float from, float x) {
-    if (x < -104.0f || (x < -20.0f && (from >= 1.0f || from <= -1.0f)))
-        return from;
-    return from - std::exp(x);
-}
-
-// The combination above for four pdfs at once: the one of acc and B that is not above the other,
-// lowered by e^-difference where that can change it; B stays where acc is 1e10 or more (or not
-// a number) and above B.
+// The soft minimum's step for four pdfs at once: the one of acc and B that is not above the
+// other, lowered by e^-difference where that can change it; B stays where acc is 1e10 or more (or
+// not a number) and above B. e^x from -104 down rounds to 0; from -20 down it is below a quarter
+// of a float's spacing at 1 (2^-25), so taking it off a distance of magnitude 1 or more gives that
+// distance again: the exponential is skipped there.
 FloatLanes SoftMinimum(FloatLanes best, FloatLanes acc) {
     const FixedLanes notAbove = acc <= best;
     const FixedLanes taken = notAbove | (acc < 1e10f);
@@ -179,10 +172,8 @@ void ScoreFloatTogether(uint32_t first, uint32_t* scores) {
     const float* x = static_cast<const float*>(s_model.frame);
     const int32_t nPairs = Clipped(s_model.values);
     const int32_t nMixtures = Clipped(s_model.mixtures);
-    float best[N];
-    for (uint32_t b = 0; b < N; ++b)
-        best[b] = 1e10f;
-    FloatLanes bestTogether = {1e10f, 1e10f, 1e10f, 1e10f};
+    static_assert(N <= LANES, "the soft minimum takes a pdf a lane");
+    FloatLanes best = {1e10f, 1e10f, 1e10f, 1e10f};
     for (int32_t k = 0; k < nMixtures; k += LANES) {
         FloatLanes acc[N];
 #pragma GCC unroll 4
@@ -199,25 +190,17 @@ void ScoreFloatTogether(uint32_t first, uint32_t* scores) {
                 p[b] += 2 * LANES;
             }
         }
-        // A soft minimum in the mixtures' order: about -log of the summed likelihoods. Four pdfs
-        // take their l-th mixtures together.
+        // A soft minimum in the mixtures' order: about -log of the summed likelihoods. The pdfs
+        // take their l-th mixtures together, a pdf a lane; a lane of no pdf stays at 1e10.
         for (int32_t l = 0; l < LANES && k + l < nMixtures; ++l) {
-            if constexpr (N == LANES) {
-                const FloatLanes a = {acc[0][l], acc[1][l], acc[2][l], acc[3][l]};
-                bestTogether = SoftMinimum(bestTogether, a);
-            } else {
-                for (uint32_t b = 0; b < N; ++b) {
-                    const float a = acc[b][l];
-                    if (a <= best[b])
-                        best[b] = best[b] >= 1e10f ? a : ExpOff(a, a - best[b]);
-                    else if (a < 1e10f)
-                        best[b] = ExpOff(best[b], best[b] - a);
-                }
-            }
+            FloatLanes a = {1e10f, 1e10f, 1e10f, 1e10f};
+            for (uint32_t b = 0; b < N; ++b)
+                a[b] = acc[b][l];
+            best = SoftMinimum(best, a);
         }
     }
     for (uint32_t b = 0; b < N; ++b)
-        scores[b] = Rounded(N == LANES ? bestTogether[b] : best[b]);
+        scores[b] = Rounded(best[b]);
 }
 
 template <void (*Together)(uint32_t, uint32_t*), void (*One)(uint32_t, uint32_t*)>
