@@ -1,10 +1,12 @@
 #include "keyword/keyword_scene.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 #include "audio/sim_audio_wav.h"
 #include "clap/clap_test_audio.h"
@@ -26,17 +28,34 @@ void AddTone(std::vector<int16_t>* channel, int from, int to, double hz, double 
 std::vector<int16_t> Phrase(const std::string& recorder, const std::string& folder) {
     const std::string script = folder + "/phrase.txt";
     std::ofstream(script) << kPhrase << "\n";
-    const std::string command =
-        "'" + recorder + "' --voice " + kVoice + " '" + script + "' '" + folder + "' >/dev/null";
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("the recorder did not speak the phrase: " + command);
-    std::vector<int16_t> samples;
-    if (!FE_ReadRaw16((folder + "/000.raw").c_str(), &samples) || samples.empty())
+    const std::vector<std::vector<int16_t>> lines =
+        RecordScript(recorder, std::string("--voice ") + kVoice, script, folder);
+    if (lines.front().empty())
         throw std::runtime_error("the recorder left no phrase in " + folder);
-    return samples;
+    return lines.front();
 }
 
 }  // namespace
+
+std::vector<std::vector<int16_t>> RecordScript(const std::string& recorder, const std::string& options,
+                                               const std::string& script, const std::string& folder) {
+    const std::string command =
+        "'" + recorder + "' " + options + " '" + script + "' '" + folder + "' >/dev/null";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("the recorder did not speak the script: " + command);
+    std::vector<std::vector<int16_t>> lines;
+    for (;;) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "/%03zu.raw", lines.size());
+        std::vector<int16_t> samples;
+        if (!FE_ReadRaw16((folder + name).c_str(), &samples))
+            break;
+        lines.push_back(std::move(samples));
+    }
+    if (lines.empty())
+        throw std::runtime_error("the recorder left no recording in " + folder);
+    return lines;
+}
 
 Scene_t MakeScene(const std::string& recorder, const std::string& folder) {
     Scene_t scene;

@@ -30,6 +30,11 @@ struct Scene_t {
     int nPhraseEnd = 0;  // frame after the phrase's last sound
 };
 
+// Each line of `script` as the project's recorder (`recorder`) says it with `options` (such as
+// "--voice ko+m6 --rate 145"), spoken into `folder`, in the script's order. Throws
+// std::runtime_error with the reason.
+std::vector<std::vector<int16_t>> RecordScript(const std::string& recorder, const std::string& options,
+                                               const std::string& script, const std::string& folder);
 // The phrase "더스트렐 그만해" spoken by a voice the keyword models never met, through the
 // project's recorder (`recorder`); the scene around it. Throws std::runtime_error with the reason.
 Scene_t MakeScene(const std::string& recorder, const std::string& folder);

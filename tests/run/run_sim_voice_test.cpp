@@ -10,16 +10,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "data/room/room_audio_test_signal.h"
 #include "audio/sim_audio_wav.h"
 #include "clap/clap_test_audio.h"
 #include "data/noise/cleaning_noise.h"
-#include "frontend/wav_file.h"
+#include "data/room/room_audio_test_signal.h"
+#include "keyword/keyword_scene.h"
 
 namespace {
 
@@ -50,37 +51,27 @@ int Shell(const std::string& command, std::string* output) {
 // over and over for `seconds`.
 std::vector<int16_t> OtherSpeech(double seconds) {
     const std::string folder = Work() + "/speech";
-    std::string output;
-    const int status =
-        Shell("mkdir -p speech && '" VOICE_RECORD "' --voice ko+f5 '" OTHER_SPEECH "' speech", &output);
+    std::filesystem::create_directories(folder);
     std::vector<int16_t> sentences;
-    for (int i = 0; status == 0; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof(name), "/%03d.raw", i);
-        std::vector<int16_t> sentence;
-        if (!FE_ReadRaw16((folder + name).c_str(), &sentence))
-            break;
+    for (const std::vector<int16_t>& sentence :
+         keyword_run::RecordScript(VOICE_RECORD, "--voice ko+f5", OTHER_SPEECH, folder)) {
         sentences.insert(sentences.end(), sentence.begin(), sentence.end());
         sentences.insert(sentences.end(), static_cast<size_t>(0.4 * kRate), 0);
     }
     std::vector<int16_t> speech;
-    while (!sentences.empty() && speech.size() < static_cast<size_t>(seconds * kRate))
+    while (speech.size() < static_cast<size_t>(seconds * kRate))
         speech.insert(speech.end(), sentences.begin(), sentences.end());
-    speech.resize(sentences.empty() ? 0 : static_cast<size_t>(seconds * kRate));
+    speech.resize(static_cast<size_t>(seconds * kRate));
     return speech;
 }
 
 // A keyword phrase said by ko+m6 at 145 words a minute, a voice and a rate no model was trained on.
 std::vector<int16_t> KeywordPhrase(const std::string& text, const std::string& name) {
-    std::string output;
-    const int status =
-        Shell("mkdir -p " + name + " && printf '%s\\n' '" + text + "' > " + name +
-                  ".txt && '" VOICE_RECORD "' --voice ko+m6 --rate 145 " + name + ".txt " + name,
-              &output);
-    std::vector<int16_t> phrase;
-    if (status == 0)
-        FE_ReadRaw16((Work() + "/" + name + "/000.raw").c_str(), &phrase);
-    return phrase;
+    const std::string folder = Work() + "/" + name;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + ".txt") << text << "\n";
+    return keyword_run::RecordScript(VOICE_RECORD, "--voice ko+m6 --rate 145", folder + ".txt", folder)
+        .front();
 }
 
 // Two recorded hand claps `spacing` seconds apart.
