@@ -4,11 +4,11 @@
 // (named as every IPC object), and the capture devices of any process read it from there. The
 // run makes the object of SIM_AUDIO_LIVE_BYTES zero bytes before its processes start; without it
 // the devices play their source files.
-// A capture device (and the loudspeaker, Take) takes a reader slot when it opens (its read position -1:
-// opened, not yet started, so that the devices a program opens together start at one frame), its position is
-// the run frame it reads next once it starts (the frames rendered by then); stopped after that
-// (an overrun) it holds nobody back until it starts again, as a microphone that runs on, with the
-// latest block; it frees the slot when it closes. In a lockstep run the simulator waits, before each
+// A capture device (and the loudspeaker, Take) takes a reader slot when it opens (its read
+// position -1: opened, not yet started, so that the devices a program opens together start at one
+// frame), its position is the run frame it reads next once it starts (the frames rendered by
+// then); stopped after that (an overrun) it holds nobody back until it starts again, as a
+// microphone that runs on, with the latest block; it frees the slot when it closes. In a lockstep run the simulator waits, before each
 // packet, until every open device has read all it rendered, so that no block is dropped or late.
 #include <sys/types.h>
 

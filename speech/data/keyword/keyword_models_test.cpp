@@ -5,8 +5,6 @@
 // room and in a room the simulator renders.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
