@@ -165,8 +165,9 @@ TEST_F(LiveCapture, WhileNoBlockComesAReadReturnsAndTheRecordJobStops) {
 }
 
 // The loudspeaker plays on the simulator's clock, as the microphones read on it: a sound of one
-// second lasts one second of rendered sound (its last period padded, up to a block more), however
-// fast the simulator renders on the machine's clock (here a block every millisecond or so).
+// second lasts one second of rendered sound (a block short to a few long: its last period is
+// padded), however fast the simulator renders on the machine's clock (here a block every
+// millisecond or so).
 TEST_F(LiveCapture, ASoundLastsItsLengthOnTheSimulatorsClock) {
     const int frames = 16000;
     std::vector<int16_t> sound = Signal(0, 1, frames);
@@ -205,7 +206,9 @@ TEST_F(LiveCapture, ASoundLastsItsLengthOnTheSimulatorsClock) {
     ASSERT_GE(startedAt.load(), 0);
     ASSERT_GE(playedAt.load(), 0);
     const int64_t lasted = playedAt.load() - startedAt.load();
-    EXPECT_GE(lasted, frames);
+    // The start is seen at the next look before a block: a loudspeaker that started while that
+    // block was being published is seen a block late.
+    EXPECT_GE(lasted, frames - kBlock);
     // Within a couple of blocks of its length: the tape is looked at once per block.
     EXPECT_LE(lasted, frames + 3 * kBlock);
 }
