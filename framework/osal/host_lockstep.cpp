@@ -37,6 +37,8 @@ struct Slot {
     std::atomic<int64_t> nServing;
     // kLent waiting for a call's answer (not due meanwhile), kAnswered answered and due first
     std::atomic<int64_t> nLending;
+    // Robot time + 1 at which its handler wakes from a sleep on the clock; 0 not sleeping
+    std::atomic<int64_t> nWakeUsPlusOne;
 };
 
 // The object: zero bytes at the start mean nobody holds the turn ("holder" counts from 1) and
@@ -77,6 +79,11 @@ Shared* Object() {
         void* memory = MAP_FAILED;
         if (fstat(fd, &facts) == 0 && facts.st_size >= HOST_LOCKSTEP_BYTES) {
             memory = mmap(nullptr, HOST_LOCKSTEP_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        } else {
+            // A run that asked for the pace but made the object of another layout: say so, or
+            // it would run unpaced while taken for a lockstep run.
+            fprintf(stderr, "lockstep: %s is not an object of %d bytes: this run does not count\n", name,
+                    HOST_LOCKSTEP_BYTES);
         }
         close(fd);
         return memory == MAP_FAILED ? nullptr : static_cast<Shared*>(memory);
@@ -95,8 +102,19 @@ void AddPending(int service, int64_t amount) {
     }
 }
 
-// A lender whose call has been answered goes on first (as the call's return would), then the
-// serving service with the lowest id that has a frame pending; kNobody when none is due.
+bool Sleeping(const Slot& slot) {
+    return slot.nWakeUsPlusOne.load() != 0;
+}
+
+// A sleeper whose wake-up the robot clock has reached.
+bool Woken(const Shared& shared, const Slot& slot) {
+    const int64_t wake = slot.nWakeUsPlusOne.load() - 1;
+    return wake >= 0 && wake <= shared.nRobotUs.load();
+}
+
+// A lender whose call has been answered goes on first (as the call's return would), then a
+// sleeper the clock has woken, then the serving service with the lowest id that has a frame
+// pending; kNobody when none is due.
 int64_t Due(const Shared& shared) {
     for (int i = 0; i < HOST_LOCKSTEP_SERVICES; ++i) {
         if (shared.asSlot[i].nLending.load() == kAnswered) {
@@ -104,12 +122,27 @@ int64_t Due(const Shared& shared) {
         }
     }
     for (int i = 0; i < HOST_LOCKSTEP_SERVICES; ++i) {
+        if (Woken(shared, shared.asSlot[i])) {
+            return i;
+        }
+    }
+    for (int i = 0; i < HOST_LOCKSTEP_SERVICES; ++i) {
         const Slot& slot = shared.asSlot[i];
-        if (slot.nServing.load() > 0 && slot.nLending.load() == 0 && slot.nPending.load() > 0) {
+        if (slot.nServing.load() > 0 && slot.nLending.load() == 0 && !Sleeping(slot) &&
+            slot.nPending.load() > 0) {
             return i;
         }
     }
     return kNobody;
+}
+
+bool AnyoneLending(const Shared& shared) {
+    for (const Slot& slot : shared.asSlot) {
+        if (slot.nLending.load() != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int64_t MonotonicMs() {
@@ -253,6 +286,7 @@ void HOST_LockstepGone(int service) {
     Slot& slot = shared->asSlot[service];
     slot.nServing.store(kEnded);
     slot.nLending.store(0);
+    slot.nWakeUsPlusOne.store(0);
     // A frame it was handling when it died is lost with it: the turn it held goes on.
     LetGo(shared, service);
 }
@@ -315,6 +349,51 @@ bool HOST_LockstepTakeTurnBack(int service) {
     return granted;
 }
 
+bool HOST_LockstepSleep(long long robotUs) {
+    Shared* shared = Object();
+    const int64_t service = t_nHolding;
+    // Before the first packet the program is starting up on the machine's clock: its order of
+    // start-up stays as it was.
+    if (shared == nullptr || !Valid(static_cast<int>(service)) || shared->nBroken.load() != 0 ||
+        shared->nHolderPlusOne.load() != service + 1 || shared->nRobotUs.load() <= 0 ||
+        AnyoneLending(*shared)) {
+        return false;
+    }
+    Slot& slot = shared->asSlot[service];
+    const int64_t wake = shared->nRobotUs.load() + (robotUs > 0 ? robotUs : 0);
+    slot.nWakeUsPlusOne.store(wake + 1);
+    Release(static_cast<int>(service));
+    // The clock moves on while the program settles without this handler; a run whose clock has
+    // stood still for the give-up time (its simulator has ended) wakes it as the machine's clock
+    // would have.
+    int64_t lastUs = shared->nRobotUs.load(), movedMs = MonotonicMs();
+    bool woken = true;
+    for (int spins = 0; shared->nRobotUs.load() < wake && shared->nBroken.load() == 0; ++spins) {
+        if (spins < 200) {
+            sched_yield();
+            continue;
+        }
+        const int64_t nowUs = shared->nRobotUs.load(), nowMs = MonotonicMs();
+        if (nowUs != lastUs) {
+            lastUs = nowUs;
+            movedMs = nowMs;
+        } else if (nowMs - movedMs > HOST_LOCKSTEP_GIVE_UP_MS) {
+            woken = false;
+            break;
+        }
+        const struct timespec pause = {0, 20000};
+        nanosleep(&pause, nullptr);
+    }
+    if (woken && shared->nBroken.load() == 0) {
+        Take(static_cast<int>(service), false);
+    } else {
+        slot.nWakeUsPlusOne.store(0);
+        Take(static_cast<int>(service), true);
+    }
+    slot.nWakeUsPlusOne.store(0);
+    return true;
+}
+
 void HOST_LockstepSetRobotTime(long long robotUs) {
     Shared* shared = Object();
     if (shared != nullptr) {
@@ -364,7 +443,8 @@ long long HOST_LockstepPending() {
     const bool held = Grab(shared, kObserver);
     long long pending = timerDue >= 0 && timerDue <= shared->nRobotUs.load() ? 1 : 0;
     for (const Slot& slot : shared->asSlot) {
-        if (slot.nServing.load() > 0) {
+        // A sleeping handler's frames wait for its wake-up, which only the clock brings.
+        if (slot.nServing.load() > 0 && (!Sleeping(slot) || Woken(*shared, slot))) {
             pending += slot.nPending.load();
         }
     }
@@ -413,9 +493,13 @@ void HOST_LockstepDescribe(char* text, int size, const char* (*name)(int service
         const int64_t serving = slot.nServing.load();
         const int64_t pending = slot.nPending.load();
         const int64_t lending = slot.nLending.load();
-        if (serving > 0 && (pending != 0 || lending != 0 || serving != kStarted)) {
+        const int64_t wake = slot.nWakeUsPlusOne.load() - 1;
+        if (serving > 0 && (pending != 0 || lending != 0 || wake >= 0 || serving != kStarted)) {
             Add(&line, "; %s (%d) pending %lld%s%s", label(i), i, static_cast<long long>(pending),
                 lending != 0 ? " lending" : "", serving != kStarted ? " not started" : "");
+            if (wake >= 0) {
+                Add(&line, " sleeping until %lld us", static_cast<long long>(wake));
+            }
         }
     }
 }
@@ -440,6 +524,9 @@ void HOST_LockstepLendTurn(int) {}
 void HOST_LockstepAnswered(int) {}
 bool HOST_LockstepTakeTurnBack(int) {
     return true;
+}
+bool HOST_LockstepSleep(long long) {
+    return false;
 }
 void HOST_LockstepSetRobotTime(long long) {}
 long long HOST_LockstepRobotTime() {

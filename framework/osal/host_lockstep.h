@@ -23,7 +23,7 @@
 // the next packet.
 
 constexpr int HOST_LOCKSTEP_SERVICES = 256;  // port-map ids 0 to 255 take part
-constexpr int HOST_LOCKSTEP_BYTES = 64 + HOST_LOCKSTEP_SERVICES * 24;
+constexpr int HOST_LOCKSTEP_BYTES = 64 + HOST_LOCKSTEP_SERVICES * 32;
 constexpr int HOST_LOCKSTEP_GIVE_UP_MS = 30000;
 
 // Before a frame goes to the port of service `receiver` (-1: a port of no service).
@@ -54,6 +54,14 @@ void HOST_LockstepHandled(int service);
 void HOST_LockstepLendTurn(int service);
 void HOST_LockstepAnswered(int caller);
 bool HOST_LockstepTakeTurnBack(int service);
+// A handler that waits on the clock (TASK_Delay) lets robot time pass, as it would on the robot:
+// the thread holding its service's turn sleeps `robotUs` of robot time, lending its turn; its
+// service's frames hold nobody back meanwhile, and at the first packet whose time reaches the
+// wake-up it goes on before anyone. False when the caller sleeps on the machine's clock instead:
+// the thread holds no turn, the run does not count, no packet has gone yet (the program starts
+// up), or a service waits for a call's answer (which a sleeper might owe: robot time stands still
+// until it comes).
+bool HOST_LockstepSleep(long long robotUs);
 // The simulator: robot microseconds since the run's start, the time of the packet about to go.
 void HOST_LockstepSetRobotTime(long long robotUs);
 // The robot time last published (0 before the first packet); -1 when this run does not count.

@@ -10,6 +10,7 @@
 
 #include "osal/host.h"
 #include "osal/osal_test_util.h"
+#include "osal/task.h"
 
 namespace {
 
@@ -363,6 +364,91 @@ TEST(HostLockstepChild, DISABLED_TimerDue) {
     EXPECT_EQ(1, HOST_LockstepPending());
     HOST_LockstepTimerDue(-1);
     EXPECT_EQ(-1, HOST_LockstepTimerDueTime());
+    EXPECT_EQ(0, HOST_LockstepPending());
+}
+
+// A handler that sleeps on the clock lends its turn while the robot time moves on: its frames
+// hold no packet back until the packet whose time reaches its wake-up, when it goes on before the
+// lower id that was sent a frame meanwhile.
+TEST_F(HostLockstep, ASleepingHandlerLetsTheClockRunAndWakesFirstAtItsTime) {
+    EXPECT_TRUE(ChildPassed(RunTestInChild("HostLockstepChild.DISABLED_Sleeper", {})));
+}
+
+TEST(HostLockstepChild, DISABLED_Sleeper) {
+    ASSERT_EQ(0, HOST_LockstepPending()) << "the object is missing";
+    for (int service : {3, 5}) {
+        HOST_LockstepServing(service, true);
+        HOST_LockstepStarted(service);
+    }
+    HOST_LockstepSetRobotTime(20000);
+    HOST_LockstepSending(5);
+    std::atomic<bool> awake{false};
+    std::thread sleeper([&] {
+        ASSERT_TRUE(HOST_LockstepTakeTurn(5));
+        TASK_Delay(30, 0);
+        awake = true;
+        HOST_LockstepHandled(5);
+    });
+    // Asleep, 5 holds nothing back: not its frame in hand, nor one sent to it meanwhile.
+    for (int n = 0; n < 500 && HOST_LockstepPending() != 0; ++n)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    HOST_LockstepSending(5);
+    EXPECT_EQ(0, HOST_LockstepPending());
+    HOST_LockstepSending(3);
+    ASSERT_TRUE(HOST_LockstepTakeTurn(3));
+    HOST_LockstepHandled(3);
+    HOST_LockstepSetRobotTime(40000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(awake.load()) << "woke before its robot time";
+    char acLine[512];
+    HOST_LockstepDescribe(acLine, sizeof(acLine), nullptr);
+    EXPECT_STREQ("turn free; due -1; robot time 40000 us; ? (5) pending 2 sleeping until 50000 us", acLine);
+
+    // The packet of 60 ms wakes it: its frames count again, and it goes before 3.
+    HOST_LockstepSending(3);
+    HOST_LockstepSetRobotTime(60000);
+    EXPECT_EQ(3, HOST_LockstepPending());
+    std::atomic<bool> handled3{false};
+    std::thread lower([&] {
+        HOST_LockstepTakeTurn(3);
+        handled3 = awake.load();
+        HOST_LockstepHandled(3);
+    });
+    sleeper.join();
+    ASSERT_TRUE(HOST_LockstepTakeTurn(5));
+    HOST_LockstepHandled(5);
+    lower.join();
+    EXPECT_TRUE(handled3.load()) << "3 went before the woken sleeper";
+    EXPECT_EQ(0, HOST_LockstepPending());
+}
+
+// A thread that holds no turn, a handler before the first packet (the program still starting
+// up), and one while another service waits for a call's answer (which the sleeper may owe) sleep
+// on the machine's clock as before.
+TEST_F(HostLockstep, SleepsOutsideATurnOrDuringACallKeepTheMachinesClock) {
+    EXPECT_TRUE(ChildPassed(RunTestInChild("HostLockstepChild.DISABLED_SleepOnTheMachinesClock", {})));
+}
+
+TEST(HostLockstepChild, DISABLED_SleepOnTheMachinesClock) {
+    ASSERT_EQ(0, HOST_LockstepPending()) << "the object is missing";
+    for (int service : {5, 7}) {
+        HOST_LockstepServing(service, true);
+        HOST_LockstepStarted(service);
+    }
+    EXPECT_FALSE(HOST_LockstepSleep(1000));
+    HOST_LockstepSending(5);
+    ASSERT_TRUE(HOST_LockstepTakeTurn(5));
+    EXPECT_FALSE(HOST_LockstepSleep(1000)) << "the program starts up before the first packet";
+    HOST_LockstepSetRobotTime(20000);
+    HOST_LockstepSending(7);
+    HOST_LockstepLendTurn(5);
+    ASSERT_TRUE(HOST_LockstepTakeTurn(7));
+    EXPECT_FALSE(HOST_LockstepSleep(1000)) << "a sleep during a call waits for a clock that stands";
+    EXPECT_EQ(0, TASK_Delay(1, 0));
+    HOST_LockstepAnswered(5);
+    HOST_LockstepHandled(7);
+    EXPECT_TRUE(HOST_LockstepTakeTurnBack(5));
+    HOST_LockstepHandled(5);
     EXPECT_EQ(0, HOST_LockstepPending());
 }
 

@@ -11,6 +11,7 @@
 
 #include "osal/debug.h"
 #include "osal/host.h"
+#include "osal/host_lockstep.h"
 #include "osal/memory.h"
 
 namespace {
@@ -107,6 +108,8 @@ int TASK_Delay(int ms, int us) {
         return -1;
     const long long robotUs = ms * 1000LL + us;
     if (robotUs <= 0)
+        return 0;
+    if (HOST_LockstepSleep(robotUs))
         return 0;
     const long long realUs = HOST_ScaleDelayUs(robotUs);
     struct timespec remaining;
