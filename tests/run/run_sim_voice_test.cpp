@@ -95,6 +95,8 @@ std::vector<int16_t> MotorNoise(double seconds) {
 struct Code_t {
     int m_nCode;
     double m_dFrom, m_dTo;
+    // Seconds after the code before it, to within a packet; negative: not checked.
+    double m_dAfter = -1.0;
 };
 
 // A scene: how the run goes, what the room plays (run-sim's --sound values, files of Work()),
@@ -116,11 +118,6 @@ struct Scene_t {
 constexpr char kHomeStanding[] = "--idle --lockstep --speed 20 --voice home";
 constexpr char kShopStanding[] = "--idle --lockstep --speed 20 --voice shop";
 constexpr char kHomeCleaning[] = "--start floor --voice home";
-// The coordinator paces its answers and waits for the front end to pass a keyword by sleeping in
-// its handler, during which a lockstep run's clock stands still (nothing else takes a turn): the
-// keyword scenes run on the robot clock instead, at twice the wall clock's pace.
-constexpr char kHomeStandingLive[] = "--idle --realtime --voice home";
-constexpr char kShopStandingLive[] = "--idle --realtime --voice shop";
 constexpr char kFeatures[] = "ROBO_FEATURE_SHARED_BUFFER";
 constexpr char kAudio[] = "ROBO_PCM_SHARED_BUFFER";
 
@@ -152,18 +149,19 @@ const Scene_t kScenes[] = {
      kAudio},
     // A keyword said 1.5 m away by a voice the models never heard, from 10 s on (the phrase ends
     // 1.9 s later, its detection within 0.3 s): in the shop the keyword is the command, the
-    // light's code 600 ms after the detection and the command's 600 ms after that; at home the
+    // light's code 600 ms of robot time after the detection (the coordinator sleeps in its
+    // handler, while the clock runs on) and the command's 600 ms after that; at home the
     // light's code once the front end has passed the keyword (0.6 s), and the phrase goes on to
     // recognition, for which the front end stops (only the microphones' ring moves on). What "/Sound" sends
     // "/VR" and "/LS" is not in events.jsonl (sound_run_test shows it).
     {"ShopStandingStopsForItsKeyword",
-     kShopStandingLive,
+     kShopStanding,
      {"10,1.5,40,stop.wav,65"},
      20,
-     {{0x132F, 11.9, 14.9}, {0x1323, 12.5, 15.5}},
+     {{0x132F, 12.4, 12.85}, {0x1323, 13.0, 13.45, 0.6}},
      kFeatures},
     {"HomeStandingListensAfterItsKeyword",
-     kHomeStandingLive,
+     kHomeStanding,
      {"10,1.5,40,charge.wav,65"},
      20,
      {{0x132F, 11.9, 14.9}},
@@ -260,10 +258,16 @@ TEST_P(RunSimVoice, Scene) {
     std::string lines;
     const std::vector<Heard_t> heard = Heard(out, &lines);
     size_t next = 0;
+    double previous = 0.0;
     for (const Heard_t& h : heard) {
         const Code_t* wanted = next < scene.m_vecCodes.size() ? &scene.m_vecCodes[next] : nullptr;
         if (wanted != nullptr && h.m_strId == "0x1332" && h.m_nCode == wanted->m_nCode &&
             h.m_dTime >= wanted->m_dFrom && h.m_dTime <= wanted->m_dTo) {
+            if (wanted->m_dAfter >= 0.0) {
+                EXPECT_NEAR(wanted->m_dAfter, h.m_dTime - previous, 0.021)
+                    << "code " << std::hex << h.m_nCode << " after the one before it\n" << lines;
+            }
+            previous = h.m_dTime;
             ++next;
         } else if (h.m_strId == "0x1332") {
             EXPECT_TRUE(h.m_nCode == kLightOff || h.m_nCode == kModeAgain)
