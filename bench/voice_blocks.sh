@@ -8,7 +8,8 @@
 # time; its advance, unwrapped over the ring's 480,000 frames, against 16,000 frames per wall
 # second from the first reading to the last gives the blocks lost (400 frames each; a reading's
 # own jitter is a block at most; the lag is printed each minute). The record job's own log lines
-# of failed reads and the capture devices' xruns (their audio.log) are counted too.
+# of failed reads and the capture devices' xruns (their audio.log) are counted too, and the times
+# the simulator's pace started afresh after a tick handled too late (summary.json).
 #
 #   bench/voice_blocks.sh [BUILD_DIR] [WALL_SECONDS] [standing|cleaning]     (default build, 570,
 #                                                                            standing)
@@ -70,11 +71,16 @@ for ((i = 1; i <= seconds; ++i)); do
     [ $((i % 60)) != 0 ] || awk -v w0="$first_wall" -v w1="$wall" -v n="$written" \
         'BEGIN { printf "  after %3.0f s: %.1f blocks behind the wall clock\n", w1 - w0, ((w1 - w0) * 16000 - n) / 400 }'
 done
+# The simulator's own pace: a tick handled so late that its pace starts afresh loses that time,
+# and the microphones' sound (rendered up to each packet's time) with it.
+kill -TERM "$sim" 2>/dev/null || true
+wait "$sim" 2>/dev/null || true
+restarts=$(jq -r '.pace_restarts // "?"' "$out/run/summary.json" 2>/dev/null || echo "?")
 xruns=$(grep -c xrun "$out/run/root/usr/data/sim/audio/audio.log" 2>/dev/null || true)
 failures=$(cat "$out/run/cleanerd.log" "$out/run/root/usr/data/log"/* 2>/dev/null | grep -c "capture read failed" || true)
-awk -v w0="$first_wall" -v w1="$wall" -v n="$written" -v f="$failures" -v x="${xruns:-0}" -v mode="$mode" 'BEGIN {
+awk -v w0="$first_wall" -v w1="$wall" -v n="$written" -v f="$failures" -v x="${xruns:-0}" -v mode="$mode" -v r="${restarts:-?}" 'BEGIN {
     expected = (w1 - w0) * 16000
     lost = (expected - n) / 400
-    printf "record job, realtime run, robot " mode ": %.0f s of wall clock, %d blocks written, %.0f expected: %.1f blocks lost (a reading is good to a block); %d failed reads logged, %d xruns of the capture devices\n",
-        w1 - w0, n / 400, expected / 400, lost, f, x
+    printf "record job, realtime run, robot " mode ": %.0f s of wall clock, %d blocks written, %.0f expected: %.1f blocks lost (a reading is good to a block); %d failed reads logged, %d xruns of the capture devices; the simulator'"'"'s pace restarted %s times\n",
+        w1 - w0, n / 400, expected / 400, lost, f, x, r
     exit (lost > 1.5 || f > 0) }'

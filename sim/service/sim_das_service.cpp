@@ -377,7 +377,7 @@ void CSimDasService::Tick(int64_t sequence) {
                           m_oWorld.IsLifted(), m_oWorld.OnContacts());
     if (m_oWorld.Ticks() % PROGRESS_TICKS == 0) {
         m_oFiles.FlushTrace();
-        m_oFiles.WriteWhole("progress.json", SIM_ProgressJson(m_sFacts, m_oWorld));
+        m_oFiles.WriteWholeAside("progress.json", SIM_ProgressJson(m_sFacts, m_oWorld));
     }
     m_poTicker->TickHandled(sequence);
 

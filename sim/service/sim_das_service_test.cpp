@@ -1,11 +1,17 @@
 #include "service/sim_das_service.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "catalog/das_service_message.h"
 #include "catalog/planning_service_message.h"
@@ -120,6 +126,34 @@ TEST_F(SimDasService, TwoHundredMillimetresPerSecondForTwoHundredFiftyStepsDrive
     EXPECT_EQ("251", JsonValue(summary, "wheel_commands"));
     EXPECT_EQ("0", JsonValue(summary, "lockstep_misses"));
     EXPECT_EQ("finalized", JsonValue(summary, "end_reason"));
+}
+
+// The progress file is written whole every second. Its writing stands still here (its temporary
+// file is a pipe nobody reads, as a rename waits for a busy machine's journal): the packets go
+// on all the same, and the file follows once it can be written.
+TEST_F(SimDasService, APacketNeverWaitsForTheProgressFileToBeWritten) {
+    ASSERT_EQ(0, Subscribe("Sensor"));
+    std::error_code failure;
+    std::filesystem::create_directories(OnHost(m_strOutput), failure);
+    ASSERT_FALSE(failure) << failure.message();
+    const std::string pipe = Output("progress.json.part");
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600)) << std::strerror(errno);
+    Start(kOpenRoom, {{"MODE", "lockstep"}, {"LOCKSTEP_WAIT_MS", "60000"}, {"TIME_LIMIT", "0"}});
+    SensorData_t sensor;
+    int packets = 0;
+    for (; packets < 50 * 3; ++packets) {
+        if (!NextSensor(&sensor, nullptr)) {
+            break;
+        }
+        ASSERT_EQ(0, m_oDas.DasSendWheelVelocity(0, 0));
+    }
+    // The writer may go on now; the pipe stays open for it until the service has stopped.
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    EXPECT_EQ(50 * 3, packets) << "the packets stopped at the first progress file";
+    EXPECT_EQ(0, Stop());
+    close(reader);
+    EXPECT_EQ(std::to_string(packets / 50) + ".0", JsonValue(ReadText(Output("progress.json")), "t"));
 }
 
 TEST_F(SimDasService, DrivingIntoAWallGivesOneFrontBumpAtContactOnsetAndNoPenetration) {

@@ -3,9 +3,14 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "osal/host.h"
 
@@ -20,6 +25,20 @@ const char kTraceHeader[] =
     "floor_c_bits,floor_r_bits,uss_l_mm,uss_r_mm,uss_state_l,uss_state_r,psd_l_mm,psd_r_mm,ir0_bits,ir1_bits,"
     "ir2_bits,ir3_bits,contact_side,battery_pct,flags\n";
 
+int WriteFileWhole(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".part";
+    FILE* file = std::fopen(temporary.c_str(), "w");
+    if (file == nullptr) {
+        return -1;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return -1;
+    }
+    return 0;
+}
+
 FILE* OpenForAppending(const std::string& path, std::string* error) {
     FILE* file = std::fopen(path.c_str(), "a");
     if (file == nullptr) {
@@ -29,6 +48,35 @@ FILE* OpenForAppending(const std::string& path, std::string* error) {
 }
 
 }  // namespace
+
+struct CSimRunFiles::Aside_t {
+    std::mutex m_oLock;
+    std::condition_variable m_oChanged;
+    std::vector<std::pair<std::string, std::string>> m_asWaiting;  // path, text
+    bool m_bWriting = false;
+    bool m_bStop = false;
+    std::thread m_oThread;
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(m_oLock);
+        for (;;) {
+            m_oChanged.wait(lock, [this] { return m_bStop || !m_asWaiting.empty(); });
+            if (m_asWaiting.empty()) {
+                return;
+            }
+            std::pair<std::string, std::string> file = std::move(m_asWaiting.front());
+            m_asWaiting.erase(m_asWaiting.begin());
+            m_bWriting = true;
+            lock.unlock();
+            WriteFileWhole(file.first, file.second);
+            lock.lock();
+            m_bWriting = false;
+            m_oChanged.notify_all();
+        }
+    }
+};
+
+CSimRunFiles::CSimRunFiles() = default;
 
 CSimRunFiles::~CSimRunFiles() {
     Close();
@@ -64,6 +112,7 @@ int CSimRunFiles::Open(const std::string& robotFolder, std::string* error) {
 }
 
 void CSimRunFiles::Close() {
+    StopAside();
     if (m_pTrace != nullptr) {
         std::fclose(m_pTrace);
         m_pTrace = nullptr;
@@ -112,16 +161,53 @@ int CSimRunFiles::WriteWhole(const char* name, const std::string& text) {
     if (m_strFolder.empty()) {
         return -1;
     }
+    DrainAside();
+    return WriteFileWhole(Path(name), text);
+}
+
+void CSimRunFiles::WriteWholeAside(const char* name, const std::string& text) {
+    if (m_strFolder.empty()) {
+        return;
+    }
+    if (m_poAside == nullptr) {
+        m_poAside = std::make_unique<Aside_t>();
+        m_poAside->m_oThread = std::thread([aside = m_poAside.get()] { aside->Run(); });
+    }
     const std::string path = Path(name);
-    const std::string temporary = path + ".part";
-    FILE* file = std::fopen(temporary.c_str(), "w");
-    if (file == nullptr) {
-        return -1;
+    {
+        std::lock_guard<std::mutex> lock(m_poAside->m_oLock);
+        bool replaced = false;
+        for (std::pair<std::string, std::string>& waiting : m_poAside->m_asWaiting) {
+            if (waiting.first == path) {
+                waiting.second = text;
+                replaced = true;
+            }
+        }
+        if (!replaced) {
+            m_poAside->m_asWaiting.emplace_back(path, text);
+        }
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return -1;
+    m_poAside->m_oChanged.notify_all();
+}
+
+void CSimRunFiles::DrainAside() {
+    if (m_poAside == nullptr) {
+        return;
     }
-    return 0;
+    std::unique_lock<std::mutex> lock(m_poAside->m_oLock);
+    m_poAside->m_oChanged.wait(lock,
+                               [this] { return m_poAside->m_asWaiting.empty() && !m_poAside->m_bWriting; });
+}
+
+void CSimRunFiles::StopAside() {
+    if (m_poAside == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_poAside->m_oLock);
+        m_poAside->m_bStop = true;
+    }
+    m_poAside->m_oChanged.notify_all();
+    m_poAside->m_oThread.join();
+    m_poAside.reset();
 }

@@ -5,6 +5,7 @@
 // robot path, resolved under the root like every path of the robot.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "catalog/das_records.h"
@@ -12,7 +13,7 @@
 
 class CSimRunFiles {
 public:
-    CSimRunFiles() = default;
+    CSimRunFiles();
     ~CSimRunFiles();
     CSimRunFiles(const CSimRunFiles&) = delete;
     CSimRunFiles& operator=(const CSimRunFiles&) = delete;
@@ -33,10 +34,22 @@ public:
                      double latencyMs);
     void FlushTrace();
     // Writes beside the file, then renames it, so a reader never sees half of it; 0 or -1.
+    // Whatever was handed to WriteWholeAside is written first.
     int WriteWhole(const char* name, const std::string& text);
+    // The same on the files' own thread, for the files the packet loop refreshes while the run
+    // goes: the rename waits for the file system's journal, which a busy machine's write-back holds
+    // for seconds, and a realtime run's clock would lose that time. A text not yet written gives
+    // way to a newer one of the same name.
+    void WriteWholeAside(const char* name, const std::string& text);
+    // Waits until everything handed aside is written.
+    void DrainAside();
 
 private:
+    struct Aside_t;
+    void StopAside();
+
     std::string m_strFolder;
     FILE* m_pTrace = nullptr;
     FILE* m_pEvents = nullptr;
+    std::unique_ptr<Aside_t> m_poAside;
 };
