@@ -307,6 +307,13 @@ TEST_F(CommunicationWorker, AFailedAcceptIsNotTheEndOfThePort) {
     // descriptor taken they report faults that are not there (an "invalid vptr" they could not read).
     GTEST_SKIP() << "takes every file descriptor, which the sanitizers' own checks need";
 #endif
+    // The port listens before the descriptors run out, or its own socket would find none (under
+    // a full machine the worker's thread may not have set it up yet).
+    const int nProbe = Client();
+    ASSERT_GE(nProbe, 0);
+    ASSERT_EQ("connect", m_oOwner.Next());
+    CloseClient(nProbe);
+    ASSERT_EQ("disconnect", m_oOwner.Next());
     struct rlimit stOld;
     ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &stOld));
     struct rlimit stLow = stOld;
