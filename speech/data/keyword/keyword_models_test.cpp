@@ -196,12 +196,9 @@ TEST_F(KeywordModels, HeldOutVoicesAreFoundInANoisyRoom) {
         const SSpotScore r = RunHeldOut(m_handle, c.cleaning, c.snrDb, c.rendered);
         std::vector<double> delays = r.delays;
         std::sort(delays.begin(), delays.end());
-        std::printf(
-            "held-out voices %s: %d of %d keywords found, %d reported late, "
-            "%d off in time, %d false alarms in %d other utterances (%.0f s); "
-            "end of phrase to report: median %.3f s, worst %.3f s\n",
-            condition, r.found, r.keywords, r.late, r.misplaced, r.falseAlarms, r.others, r.seconds,
-            delays.empty() ? 0.0 : delays[delays.size() / 2], delays.empty() ? 0.0 : delays.back());
+        std::printf("held-out voices %s: %s (%.0f s); end of phrase to report: median %.3f s, worst %.3f s\n",
+                    condition, DescribeScore(r).c_str(), r.seconds,
+                    delays.empty() ? 0.0 : delays[delays.size() / 2], delays.empty() ? 0.0 : delays.back());
         ASSERT_GT(r.keywords, 0);
         EXPECT_GE(r.found * 100, r.keywords * c.minPercent) << condition;
         EXPECT_LE(r.falseAlarms, c.maxFalseAlarms) << condition;

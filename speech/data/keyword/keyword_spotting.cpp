@@ -1,5 +1,8 @@
 #include "keyword_spotting.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace OSAC {
 
 std::vector<SDetection> SpotFrames(QVK_HANDLE handle, const SFeatures& features) {
@@ -43,6 +46,10 @@ void ScoreUtterance(const SFeatures& features, const std::vector<SDetection>& de
         if (features.label < 0 || d.index != features.label || found) {
             ++score->falseAlarms;
             Count(&score->falseAlarmsOf, d.index);
+            if (features.label < 0)
+                ++score->falseAlarmsOnOthers;
+            else if (d.index != features.label)
+                ++score->confusions[{features.label, d.index}];
             continue;
         }
         found = true;
@@ -63,10 +70,42 @@ void ScoreUtterance(const SFeatures& features, const std::vector<SDetection>& de
     }
     if (features.label >= 0) {
         ++score->keywords;
+        if (!found)
+            ++(detections.empty() ? score->missed : score->wrong);
     } else {
         ++score->others;
         score->seconds += static_cast<double>(features.frames) * KWT_SHIFT / 16000;
     }
+}
+
+std::string DescribeScore(const SSpotScore& score) {
+    std::vector<double> late;
+    for (double d : score.delays)
+        if (d > 0.3)
+            late.push_back(d);
+    std::sort(late.begin(), late.end());
+    char text[160];
+    std::snprintf(text, sizeof(text), "%d of %d keywords found, %d late", score.found, score.keywords,
+                  score.late);
+    std::string out = text;
+    if (!late.empty()) {
+        std::snprintf(text, sizeof(text), " (reported %.3f s median, %.3f s worst after the phrase)",
+                      late[late.size() / 2], late.back());
+        out += text;
+    }
+    std::snprintf(text, sizeof(text), ", %d off in time, %d another keyword", score.misplaced, score.wrong);
+    out += text;
+    const char* separator = " (spoken as named:";
+    for (const auto& [pair, count] : score.confusions) {
+        std::snprintf(text, sizeof(text), "%s %d as %d x%d", separator, pair.first, pair.second, count);
+        out += text;
+        separator = ",";
+    }
+    if (!score.confusions.empty())
+        out += ")";
+    std::snprintf(text, sizeof(text), ", %d missed; %d false alarms, %d on %d other utterances", score.missed,
+                  score.falseAlarms, score.falseAlarmsOnOthers, score.others);
+    return out + text;
 }
 
 }  // namespace OSAC

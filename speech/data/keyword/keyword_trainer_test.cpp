@@ -304,6 +304,55 @@ TEST_F(KeywordTrainer, AReportIsTimedByTheInputTheFrontEndHadTakenForTheFrame) {
     }
 }
 
+TEST_F(KeywordTrainer, EveryLostPhraseIsLateAnotherKeywordOrMissed) {
+    // Keyword 1's phrase (and other speech) with the detections the spotter might give: each
+    // phrase lands in one class; a wrong keyword names which for which.
+    SFeatures phrase = Utterance(1, 5);
+    // Each frame handed out 75 ms after its window ends, as the front end's lag gives it.
+    for (int32_t t = 0; t < phrase.frames; ++t)
+        phrase.handedOut.push_back(static_cast<size_t>(t) * KWT_SHIFT + 400 + 1200);
+    const SFeatures other = Utterance(KWT_OTHER_SPEECH, 6);
+    const int32_t atEnd = phrase.speechTo + 2;  // window ending 0.05 s after the phrase
+    const int32_t late = phrase.speechTo + 20;  // 0.275 s after it, reported at 0.35 s
+    struct Case {
+        const char* name;
+        const SFeatures* features;
+        std::vector<SDetection> detections;
+        int32_t found, late, wrong, missed, falseAlarms, onOthers, confusions;
+    };
+    const Case cases[] = {
+        {"nothing", &phrase, {}, 0, 0, 0, 1, 0, 0, 0},
+        {"in time", &phrase, {{atEnd, 1, 40}}, 1, 0, 0, 0, 0, 0, 0},
+        {"late", &phrase, {{late, 1, 40}}, 0, 1, 0, 0, 0, 0, 0},
+        {"another keyword", &phrase, {{atEnd, 0, 40}}, 0, 0, 1, 0, 1, 0, 1},
+        {"another, then its own", &phrase, {{atEnd - 20, 0, 20}, {atEnd, 1, 40}}, 1, 0, 0, 0, 1, 0, 1},
+        {"its own twice", &phrase, {{atEnd, 1, 40}, {late, 1, 10}}, 1, 0, 0, 0, 1, 0, 0},
+        {"on other speech", &other, {{atEnd, 0, 40}}, 0, 0, 0, 0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SSpotScore score;
+        ScoreUtterance(*c.features, c.detections, &score);
+        EXPECT_EQ(score.found, c.found) << c.name;
+        EXPECT_EQ(score.late, c.late) << c.name;
+        EXPECT_EQ(score.wrong, c.wrong) << c.name;
+        EXPECT_EQ(score.missed, c.missed) << c.name;
+        EXPECT_EQ(score.falseAlarms, c.falseAlarms) << c.name;
+        EXPECT_EQ(score.falseAlarmsOnOthers, c.onOthers) << c.name;
+        const auto named = score.confusions.find({1, 0});
+        EXPECT_EQ(named == score.confusions.end() ? 0 : named->second, c.confusions) << c.name;
+        EXPECT_EQ(score.confusions.size(), c.confusions > 0 ? 1u : 0u) << c.name;
+    }
+    // The description names the classes and which keyword was taken for which.
+    SSpotScore score;
+    ScoreUtterance(phrase, {{atEnd, 0, 40}}, &score);
+    ScoreUtterance(phrase, {{late, 1, 40}}, &score);
+    ScoreUtterance(phrase, {}, &score);
+    const std::string text = DescribeScore(score);
+    EXPECT_NE(text.find("0 of 3 keywords found, 1 late (reported"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 another keyword (spoken as named: 1 as 0 x1), 1 missed"), std::string::npos)
+        << text;
+}
+
 TEST_F(KeywordTrainer, AKeywordWithoutUtterancesIsRefused) {
     std::vector<SFeatures> corpus;
     for (const SFeatures& f : Corpus(1))

@@ -213,11 +213,8 @@ bool Check(const std::string& out, const std::string& root) {
         else
             std::snprintf(condition, sizeof(condition), "at %.0f dB of %s noise%s", c.snrDb,
                           c.cleaning ? "cleaning" : "home", room);
-        std::printf(
-            "kws_train: check %s %s: %d of %d keywords found, %d reported late, "
-            "%d off in time, %d false alarms in %d other utterances; found by keyword",
-            root.c_str(), condition, score.found, score.keywords, score.late, score.misplaced,
-            score.falseAlarms, score.others);
+        std::printf("kws_train: check %s %s: %s; found by keyword", root.c_str(), condition,
+                    DescribeScore(score).c_str());
         for (size_t k = 0; k < std::size(s_apszPhrases); ++k)
             std::printf(" %d", At(score.foundOf, k));
         std::printf(", false alarms naming it");
