@@ -114,26 +114,31 @@ bool Woken(const Shared& shared, const Slot& slot) {
 
 // A lender whose call has been answered goes on first (as the call's return would), then a
 // sleeper the clock has woken, then the serving service with the lowest id that has a frame
-// pending; kNobody when none is due.
+// pending; kNobody when none is due. One pass over the slots: every waiting turn reads it again
+// and again.
 int64_t Due(const Shared& shared) {
-    for (int i = 0; i < HOST_LOCKSTEP_SERVICES; ++i) {
-        if (shared.asSlot[i].nLending.load() == kAnswered) {
-            return i;
-        }
-    }
-    for (int i = 0; i < HOST_LOCKSTEP_SERVICES; ++i) {
-        if (Woken(shared, shared.asSlot[i])) {
-            return i;
-        }
-    }
+    const int64_t robotUs = shared.nRobotUs.load();
+    int64_t woken = kNobody, pending = kNobody;
     for (int i = 0; i < HOST_LOCKSTEP_SERVICES; ++i) {
         const Slot& slot = shared.asSlot[i];
-        if (slot.nServing.load() > 0 && slot.nLending.load() == 0 && !Sleeping(slot) &&
-            slot.nPending.load() > 0) {
+        const int64_t lending = slot.nLending.load();
+        if (lending == kAnswered) {
             return i;
         }
+        // Only a serving service sleeps in a handler (its loop's thread holds the turn).
+        if (slot.nServing.load() <= 0) {
+            continue;
+        }
+        const int64_t wake = slot.nWakeUsPlusOne.load() - 1;
+        if (wake >= 0) {
+            if (woken == kNobody && wake <= robotUs) {
+                woken = i;
+            }
+        } else if (pending == kNobody && lending == 0 && slot.nPending.load() > 0) {
+            pending = i;
+        }
     }
-    return kNobody;
+    return woken != kNobody ? woken : pending;
 }
 
 bool AnyoneLending(const Shared& shared) {
