@@ -5,7 +5,8 @@
 # no penetration, the robot's display went through working, homing and charging in that order,
 # the floor was cleaned (the cleaning itself ending at the plan complete, before the docking),
 # and the picture and figures are there. What the loudspeaker played is sound.wav (16 kHz mono),
-# and every begin of a sound on "PlaybackState" is followed by its done.
+# and every begin of a sound on "PlaybackState" is followed by its done (but for a sound still
+# playing at the end).
 # shellcheck source=tests/run/run_sim_test_support.sh
 . "$(dirname "$0")/run_sim_test_support.sh"
 
@@ -43,7 +44,17 @@ expected_header="52494646$(le32hex $((36 + tape_bytes)))57415645666d742010000000
 expected_header+="3e0000007d00000200100064617461$(le32hex "$tape_bytes")"
 [ "$header" = "$expected_header" ] || fail "sound.wav has the header $header, not $expected_header"
 [ "$(stat -c %s "$out/sound.wav" 2>/dev/null)" = $((44 + tape_bytes)) ] || fail "sound.wav is not the tape of $tape_bytes bytes"
-plays=$(jq -r 'select(.topic == "PlaybackState") | .id' "$out/events.jsonl" | tr '\n' ' ')
+mapfile -t notices < <(jq -r 'select(.topic == "PlaybackState") | "\(.tick):\(.id)"' "$out/events.jsonl")
+# Two have no pair in the record: a done at start-up whose begin came before the scenario driver
+# (started last) had subscribed, and the begin of a sound still playing when the run ended.
+if [ ${#notices[@]} -gt 0 ] && [ "${notices[0]}" = "-1:0xA03" ]; then
+    notices=("${notices[@]:1}")
+fi
+if [ ${#notices[@]} -gt 0 ] && [[ ${notices[-1]} == *:0xA04 ]]; then
+    unset 'notices[-1]'
+fi
+plays=""
+[ ${#notices[@]} -eq 0 ] || plays=$(printf '%s\n' "${notices[@]#*:}" | tr '\n' ' ')
 grep -Eq '^(0xA04 0xA03 )*$' <<<"$plays" || fail "begins and dones on PlaybackState out of pairs: $plays"
 if compgen -G "$out/root/usr/SNDDATA0/*.snd" >/dev/null; then
     [ -n "$plays" ] || fail "the robot's prompts were there, but no sound played"
