@@ -156,6 +156,32 @@ int64_t MonotonicMs() {
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// Waits until `ready()` or until the run is broken (true): it yields at first, then sleeps 20 us
+// at a time. False once `moved()` has told of no progress for the give-up time and `stuck()`
+// agrees: a slow machine never gives up, a run whose other side is gone does.
+template <typename Ready, typename Moved, typename Stuck>
+bool SpinUntil(const Shared& shared, Ready ready, Moved moved, Stuck stuck) {
+    int64_t movedMs = MonotonicMs();
+    for (int spins = 0; shared.nBroken.load() == 0; ++spins) {
+        if (ready()) {
+            return true;
+        }
+        if (spins < 200) {
+            sched_yield();
+            continue;
+        }
+        const int64_t nowMs = MonotonicMs();
+        if (moved()) {
+            movedMs = nowMs;
+        } else if (nowMs - movedMs > HOST_LOCKSTEP_GIVE_UP_MS && stuck()) {
+            return false;
+        }
+        const struct timespec pause = {0, 20000};
+        nanosleep(&pause, nullptr);
+    }
+    return true;
+}
+
 bool Grab(Shared* shared, int64_t holder) {
     int64_t free = 0;
     if (!shared->nHolderPlusOne.compare_exchange_strong(free, holder + 1)) {
@@ -187,9 +213,8 @@ bool Take(int service, bool anyway) {
     if (shared == nullptr || !Valid(service)) {
         return true;
     }
-    int64_t progressMs = MonotonicMs();
     int64_t handled = shared->nHandled.load();
-    for (int spins = 0; shared->nBroken.load() == 0; ++spins) {
+    const auto taken = [&] {
         if (shared->nHolderPlusOne.load() == 0 && (anyway || Due(*shared) == service) &&
             Grab(shared, service)) {
             // The rule read before the turn was held may have read the slots while another
@@ -201,20 +226,17 @@ bool Take(int service, bool anyway) {
             }
             LetGo(shared, service);
         }
-        if (spins < 200) {
-            sched_yield();
-            continue;
-        }
-        const int64_t nowMs = MonotonicMs();
-        if (shared->nHandled.load() != handled) {
-            handled = shared->nHandled.load();
-            progressMs = nowMs;
-        } else if (nowMs - progressMs > HOST_LOCKSTEP_GIVE_UP_MS && !HolderWorks(*shared)) {
-            int64_t whole = 0;
-            return !shared->nBroken.compare_exchange_strong(whole, 1);
-        }
-        const struct timespec pause = {0, 20000};
-        nanosleep(&pause, nullptr);
+        return false;
+    };
+    const auto framesHandled = [&] {
+        const int64_t now = shared->nHandled.load();
+        const bool moved = now != handled;
+        handled = now;
+        return moved;
+    };
+    if (!SpinUntil(*shared, taken, framesHandled, [&] { return !HolderWorks(*shared); })) {
+        int64_t whole = 0;
+        return !shared->nBroken.compare_exchange_strong(whole, 1);
     }
     return true;
 }
@@ -371,31 +393,23 @@ bool HOST_LockstepSleep(long long robotUs) {
     // The clock moves on while the program settles without this handler; a run whose clock has
     // stood still for the give-up time (its simulator has ended) wakes it as the machine's clock
     // would have.
-    int64_t lastUs = shared->nRobotUs.load(), movedMs = MonotonicMs();
-    bool woken = true;
-    for (int spins = 0; shared->nRobotUs.load() < wake && shared->nBroken.load() == 0; ++spins) {
-        if (spins < 200) {
-            sched_yield();
-            continue;
-        }
-        const int64_t nowUs = shared->nRobotUs.load(), nowMs = MonotonicMs();
-        if (nowUs != lastUs) {
-            lastUs = nowUs;
-            movedMs = nowMs;
-        } else if (nowMs - movedMs > HOST_LOCKSTEP_GIVE_UP_MS) {
-            woken = false;
-            break;
-        }
-        const struct timespec pause = {0, 20000};
-        nanosleep(&pause, nullptr);
-    }
+    int64_t lastUs = shared->nRobotUs.load();
+    const auto clockMoved = [&] {
+        const int64_t now = shared->nRobotUs.load();
+        const bool moved = now != lastUs;
+        lastUs = now;
+        return moved;
+    };
+    const bool woken = SpinUntil(*shared, [&] { return shared->nRobotUs.load() >= wake; }, clockMoved,
+                                 [] { return true; });
     if (woken && shared->nBroken.load() == 0) {
+        // Woken, it is due before anyone until it holds the turn again.
         Take(static_cast<int>(service), false);
+        slot.nWakeUsPlusOne.store(0);
     } else {
         slot.nWakeUsPlusOne.store(0);
         Take(static_cast<int>(service), true);
     }
-    slot.nWakeUsPlusOne.store(0);
     return true;
 }
 
