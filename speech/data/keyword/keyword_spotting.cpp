@@ -27,6 +27,10 @@ std::vector<SDetection> SpotFrames(QVK_HANDLE handle, const SFeatures& features)
 
 namespace {
 
+// A keyword counts as found when it ends within this of the phrase's end and is reported at most
+// this after it.
+constexpr double kWithinSeconds = 0.3;
+
 void Count(std::vector<int32_t>* counts, int32_t index) {
     if (index < 0)
         return;
@@ -53,7 +57,7 @@ void ScoreUtterance(const SFeatures& features, const std::vector<SDetection>& de
             continue;
         }
         found = true;
-        if (end < phraseEnd - 0.3 || end > phraseEnd + 0.3) {
+        if (end < phraseEnd - kWithinSeconds || end > phraseEnd + kWithinSeconds) {
             ++score->misplaced;
             continue;
         }
@@ -61,7 +65,7 @@ void ScoreUtterance(const SFeatures& features, const std::vector<SDetection>& de
         const double reported =
             frame < features.handedOut.size() ? static_cast<double>(features.handedOut[frame]) / 16000 : end;
         score->delays.push_back(reported - phraseEnd);
-        if (reported > phraseEnd + 0.3) {
+        if (reported > phraseEnd + kWithinSeconds) {
             ++score->late;
             continue;
         }
@@ -81,7 +85,7 @@ void ScoreUtterance(const SFeatures& features, const std::vector<SDetection>& de
 std::string DescribeScore(const SSpotScore& score) {
     std::vector<double> late;
     for (double d : score.delays)
-        if (d > 0.3)
+        if (d > kWithinSeconds)
             late.push_back(d);
     std::sort(late.begin(), late.end());
     char text[160];
