@@ -102,13 +102,18 @@ void AddPending(int service, int64_t amount) {
     }
 }
 
+// The robot time a sleeping handler wakes at; -1 when it does not sleep.
+int64_t WakeUs(const Slot& slot) {
+    return slot.nWakeUsPlusOne.load() - 1;
+}
+
 bool Sleeping(const Slot& slot) {
-    return slot.nWakeUsPlusOne.load() != 0;
+    return WakeUs(slot) >= 0;
 }
 
 // A sleeper whose wake-up the robot clock has reached.
 bool Woken(const Shared& shared, const Slot& slot) {
-    const int64_t wake = slot.nWakeUsPlusOne.load() - 1;
+    const int64_t wake = WakeUs(slot);
     return wake >= 0 && wake <= shared.nRobotUs.load();
 }
 
@@ -129,7 +134,7 @@ int64_t Due(const Shared& shared) {
         if (slot.nServing.load() <= 0) {
             continue;
         }
-        const int64_t wake = slot.nWakeUsPlusOne.load() - 1;
+        const int64_t wake = WakeUs(slot);
         if (wake >= 0) {
             if (woken == kNobody && wake <= robotUs) {
                 woken = i;
@@ -512,7 +517,7 @@ void HOST_LockstepDescribe(char* text, int size, const char* (*name)(int service
         const int64_t serving = slot.nServing.load();
         const int64_t pending = slot.nPending.load();
         const int64_t lending = slot.nLending.load();
-        const int64_t wake = slot.nWakeUsPlusOne.load() - 1;
+        const int64_t wake = WakeUs(slot);
         if (serving > 0 && (pending != 0 || lending != 0 || wake >= 0 || serving != kStarted)) {
             Add(&line, "; %s (%d) pending %lld%s%s", label(i), i, static_cast<long long>(pending),
                 lending != 0 ? " lending" : "", serving != kStarted ? " not started" : "");
