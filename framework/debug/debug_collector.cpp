@@ -12,6 +12,7 @@
 #include "message/service_message.h"
 #include "osac/name_copy.h"
 #include "osal/debug.h"
+#include "osal/host_lockstep.h"
 #include "port/port.h"
 #include "registry/class_entry.h"
 
@@ -107,7 +108,11 @@ int CDebugCollector::Run(void*) {
     while (!m_bStop) {
         m_oStopCondition.wait_for(lock, std::chrono::milliseconds(m_nHarvestPeriod),
                                   [this] { return m_bStop; });
-        if (m_bStop || m_nHarvestPending.exchange(1) != 0) {
+        // A lockstep run's first packet waits until the starting program has been quiet for a
+        // while: a harvest every period of the machine's clock kept it from ever being quiet
+        // long enough (starts of up to minutes). Until that packet the records wait in their
+        // buffers.
+        if (m_bStop || HOST_LockstepRobotTime() == 0 || m_nHarvestPending.exchange(1) != 0) {
             continue;
         }
         // Never waits for room: the service thread may be joining this thread right now, and a

@@ -16,6 +16,8 @@
 #include "debug/debug_message.h"
 #include "debug/debug_test_support.h"
 #include "message/service_message.h"
+#include "osal/host_lockstep.h"
+#include "osal/osal_test_util.h"
 #include "port/port.h"
 #include "registry/class_entry.h"
 #include "service/aservice.h"
@@ -327,6 +329,34 @@ TEST_F(DebugCollectorTest, HarvestPeriodComesFromItsParameter) {
         collector.Initialize();
         EXPECT_EQ(c.nPeriod, collector.GetHarvestPeriod());
     }
+}
+
+// A lockstep run's first packet waits for a quiet program: the collector harvests nothing
+// before it (its ticks on the machine's clock kept the start from ever being quiet), and on the
+// period once the robot clock runs.
+TEST_F(DebugCollectorTest, NoHarvestBeforeALockstepRunsFirstPacket) {
+    const std::string object = MakeLockstepObject();
+    ASSERT_FALSE(object.empty()) << "the lockstep object could not be made";
+    EXPECT_TRUE(ChildPassed(RunTestInChild("DebugCollectorChild.DISABLED_FirstPacket", {})));
+    shm_unlink(object.c_str());
+}
+
+TEST(DebugCollectorChild, DISABLED_FirstPacket) {
+    ASSERT_EQ(0, HOST_LockstepRobotTime()) << "the object is missing";
+    test_support::DrainAllMailboxes();
+    CParameterList parameters;
+    parameters.AddParameter("HARVEST_PERIOD", "10");
+    CDebugCollector collector;
+    collector.SetName(kCollector);
+    collector.SetParameterList(&parameters);
+    collector.Initialize();
+    collector.Start();
+    EXPECT_TRUE(test_support::ReceiveMessage(kCollector, 300).vecFrame.empty())
+        << "a harvest before the first packet";
+    HOST_LockstepSetRobotTime(20000);
+    EXPECT_FALSE(test_support::ReceiveMessage(kCollector, 5000).vecFrame.empty()) << "no harvest once it runs";
+    collector.Stop();
+    test_support::DrainAllMailboxes();
 }
 
 // Collector, writer and logger each in a process of its own, as the supervisor runs them.
