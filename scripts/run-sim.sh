@@ -493,7 +493,7 @@ remove_objects() {
 remove_objects
 if [ "$pace" = lockstep ]; then
     # The counts of frames not yet handled (osal/host_lockstep.h), there before any process starts.
-    head -c 8256 /dev/zero >"/dev/shm/${shm_name}lockstep"
+    head -c 8512 /dev/zero >"/dev/shm/${shm_name}lockstep"
 fi
 if [ "$sound_on" = 1 ]; then
     # The microphones' live source (sim/audio/sim_audio_live.h), there before any device opens.

@@ -41,6 +41,15 @@ struct Slot {
     std::atomic<int64_t> nWakeUsPlusOne;
 };
 
+// A follower: a thread that takes data from memory (host_lockstep.h).
+struct Follower {
+    std::atomic<int64_t> nPid;   // its process; 0 free
+    std::atomic<int64_t> nBusy;  // 1 from a job's hand-over until it ends
+    // The news it has looked at and waits beyond; -1 none since its job was handed over
+    std::atomic<int64_t> nSeen;
+    std::atomic<int64_t> nReserved;
+};
+
 // The object: zero bytes at the start mean nobody holds the turn ("holder" counts from 1) and
 // the turns still work.
 struct Shared {
@@ -50,8 +59,10 @@ struct Shared {
     std::atomic<int64_t> nHolderPid;        // the process of the service holding the turn
     std::atomic<int64_t> nRobotUs;          // the robot clock: the time of the latest packet
     std::atomic<int64_t> nTimerDuePlusOne;  // the next "/time" tick's robot time + 1; 0 none
-    char acReserved[16];
+    std::atomic<int64_t> nNews;             // pieces of data and stops told to the followers
+    char acReserved[8];
     Slot asSlot[HOST_LOCKSTEP_SERVICES];
+    Follower asFollower[HOST_LOCKSTEP_FOLLOWERS];
 };
 static_assert(sizeof(Shared) == HOST_LOCKSTEP_BYTES, "the object's layout");
 static_assert(std::atomic<int64_t>::is_always_lock_free, "the words are shared between processes");
@@ -62,6 +73,7 @@ static_assert(std::atomic<int64_t>::is_always_lock_free, "the words are shared b
 // the loop has long passed on, and hold it for good.
 thread_local int64_t t_nHolding = kNobody;
 thread_local int64_t t_nLending = kNobody;
+thread_local int t_nFollower = -1;
 
 // The run's object, mapped once per process (a forked child keeps its parent's mapping), or null
 // when the run does not count.
@@ -93,6 +105,21 @@ Shared* Object() {
 
 bool Valid(int service) {
     return service >= 0 && service < HOST_LOCKSTEP_SERVICES;
+}
+
+bool Alive(int64_t pid) {
+    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+Follower* FollowerOf(Shared* shared, int follower) {
+    return shared != nullptr && follower >= 0 && follower < HOST_LOCKSTEP_FOLLOWERS ? &shared->asFollower[follower]
+                                                                                    : nullptr;
+}
+
+// A follower of a living process with a job that has not looked at all the news.
+bool Behind(const Shared& shared, const Follower& follower) {
+    return follower.nBusy.load() != 0 && follower.nSeen.load() != shared.nNews.load() &&
+           Alive(follower.nPid.load());
 }
 
 void AddPending(int service, int64_t amount) {
@@ -200,8 +227,7 @@ bool Grab(Shared* shared, int64_t holder) {
 // takes on a busy machine.
 bool HolderWorks(const Shared& shared) {
     const int64_t holder = shared.nHolderPlusOne.load() - 1;
-    const pid_t pid = static_cast<pid_t>(shared.nHolderPid.load());
-    return Valid(static_cast<int>(holder)) && pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+    return Valid(static_cast<int>(holder)) && Alive(shared.nHolderPid.load());
 }
 
 void LetGo(Shared* shared, int64_t holder) {
@@ -472,11 +498,89 @@ long long HOST_LockstepPending() {
             pending += slot.nPending.load();
         }
     }
+    for (const Follower& follower : shared->asFollower) {
+        pending += Behind(*shared, follower) ? 1 : 0;
+    }
     if (!held) {
         return pending > 0 ? pending : 1;
     }
     LetGo(shared, kObserver);
     return pending;
+}
+
+int HOST_LockstepFollowerTake() {
+    Shared* shared = Object();
+    for (int i = 0; shared != nullptr && i < HOST_LOCKSTEP_FOLLOWERS; ++i) {
+        Follower& follower = shared->asFollower[i];
+        // A slot of a process that died is free as well.
+        int64_t held = follower.nPid.load();
+        if (held != 0 && !Alive(held)) {
+            follower.nPid.compare_exchange_strong(held, 0);
+        }
+        int64_t free = 0;
+        if (follower.nPid.compare_exchange_strong(free, getpid())) {
+            follower.nBusy.store(0);
+            follower.nSeen.store(-1);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void HOST_LockstepFollowerRelease(int follower) {
+    Follower* slot = FollowerOf(Object(), follower);
+    if (slot != nullptr) {
+        slot->nBusy.store(0);
+        slot->nPid.store(0);
+    }
+}
+
+void HOST_LockstepFollowerBusy(int follower, bool busy) {
+    Follower* slot = FollowerOf(Object(), follower);
+    if (slot == nullptr) {
+        return;
+    }
+    // Not caught up before its job has looked at anything.
+    if (busy) {
+        slot->nSeen.store(-1);
+    }
+    slot->nBusy.store(busy ? 1 : 0);
+}
+
+void HOST_LockstepFollowerBind(int follower) {
+    t_nFollower = follower;
+}
+
+void HOST_LockstepTellNews() {
+    Shared* shared = Object();
+    if (shared != nullptr) {
+        shared->nNews.fetch_add(1);
+    }
+}
+
+long long HOST_LockstepNewsSeen() {
+    Shared* shared = Object();
+    if (FollowerOf(shared, t_nFollower) == nullptr || shared->nBroken.load() != 0) {
+        return -1;
+    }
+    return shared->nNews.load();
+}
+
+bool HOST_LockstepAwaitNews(long long seen) {
+    Shared* shared = Object();
+    Follower* slot = FollowerOf(shared, t_nFollower);
+    if (slot == nullptr) {
+        return false;
+    }
+    slot->nSeen.store(seen);
+    int64_t lastUs = shared->nRobotUs.load();
+    const auto clockMoved = [&] {
+        const int64_t now = shared->nRobotUs.load();
+        const bool moved = now != lastUs;
+        lastUs = now;
+        return moved;
+    };
+    return SpinUntil(*shared, [&] { return shared->nNews.load() != seen; }, clockMoved, [] { return true; });
 }
 
 void HOST_LockstepDescribe(char* text, int size, const char* (*name)(int service)) {
@@ -526,6 +630,12 @@ void HOST_LockstepDescribe(char* text, int size, const char* (*name)(int service
             }
         }
     }
+    for (int i = 0; i < HOST_LOCKSTEP_FOLLOWERS; ++i) {
+        if (Behind(*shared, shared->asFollower[i])) {
+            Add(&line, "; follower %d of process %lld behind the news", i,
+                static_cast<long long>(shared->asFollower[i].nPid.load()));
+        }
+    }
 }
 
 #else
@@ -567,6 +677,19 @@ long long HOST_LockstepHandledFrames() {
     return 0;
 }
 bool HOST_LockstepHolderWorks() {
+    return false;
+}
+int HOST_LockstepFollowerTake() {
+    return -1;
+}
+void HOST_LockstepFollowerRelease(int) {}
+void HOST_LockstepFollowerBusy(int, bool) {}
+void HOST_LockstepFollowerBind(int) {}
+void HOST_LockstepTellNews() {}
+long long HOST_LockstepNewsSeen() {
+    return -1;
+}
+bool HOST_LockstepAwaitNews(long long) {
     return false;
 }
 void HOST_LockstepDescribe(char* text, int size, const char* (*)(int)) {

@@ -21,9 +21,18 @@
 // and says when its next tick falls due; a tick due at or before the published time counts as
 // a pending frame until it is sent, so its timers fire, and what they send is handled, before
 // the next packet.
+//
+// Some threads take their input not as frames but from memory other threads fill (the voice
+// input's rings: the microphones' audio, then the features made of it). Such a thread is a
+// follower: its work holds robot time back as a pending frame would, from the moment its job is
+// handed over (in the handler that starts it, so the job begins at the robot time of that frame)
+// until the job waits having looked at all the news, where a producer tells of each piece of
+// data it leaves (and a stop of each job it ends). So listening starts, and every block is taken,
+// at the same robot time whatever the machine's load.
 
 constexpr int HOST_LOCKSTEP_SERVICES = 256;  // port-map ids 0 to 255 take part
-constexpr int HOST_LOCKSTEP_BYTES = 64 + HOST_LOCKSTEP_SERVICES * 32;
+constexpr int HOST_LOCKSTEP_FOLLOWERS = 8;
+constexpr int HOST_LOCKSTEP_BYTES = 64 + HOST_LOCKSTEP_SERVICES * 32 + HOST_LOCKSTEP_FOLLOWERS * 32;
 constexpr int HOST_LOCKSTEP_GIVE_UP_MS = 30000;
 
 // Before a frame goes to the port of service `receiver` (-1: a port of no service).
@@ -70,7 +79,8 @@ long long HOST_LockstepRobotTime();
 void HOST_LockstepTimerDue(long long robotUs);
 // That time; -1 when none (or this run does not count).
 long long HOST_LockstepTimerDueTime();
-// Frames sent to serving services and not yet handled, and a "/time" tick due and not yet sent;
+// Frames sent to serving services and not yet handled, a "/time" tick due and not yet sent, and
+// followers busy with a job that has news it has not looked at;
 // -1 when this run does not count, or no longer does.
 long long HOST_LockstepPending();
 // Frames handled so far by all services of the run: the program's progress, which a wait that
@@ -78,6 +88,25 @@ long long HOST_LockstepPending();
 long long HOST_LockstepHandledFrames();
 // A service holds the turn and its process lives (it is handling a frame, however slowly).
 bool HOST_LockstepHolderWorks();
+// A follower's slot, for the life of the thread that runs its jobs: -1 when the run does not
+// count or every slot is taken (its jobs then hold nobody back). Released, or its process
+// dead, it holds nobody back.
+int HOST_LockstepFollowerTake();
+void HOST_LockstepFollowerRelease(int follower);
+// A job has been handed over (true: it holds robot time back until it awaits the news), or has
+// ended (false).
+void HOST_LockstepFollowerBusy(int follower, bool busy);
+// The calling thread runs the follower's jobs (-1: none), for HOST_LockstepNewsSeen.
+void HOST_LockstepFollowerBind(int follower);
+// A producer has left data for a follower, or stopped its job.
+void HOST_LockstepTellNews();
+// The calling follower thread: the news told so far, read before it looks at the data; -1 when
+// the thread follows nothing in a counting run (it polls on the clock instead).
+long long HOST_LockstepNewsSeen();
+// It found nothing to do with what was told up to `seen`: it waits until more news is told.
+// False when none came and the robot clock stood still for the give-up time (its simulator
+// has ended): the caller polls on the clock instead.
+bool HOST_LockstepAwaitNews(long long seen);
 // One line for a diagnostic when a wait on the turns gives up: who holds the turn, whether the
 // turns ended, and every serving service with frames pending or lending its turn, each with its
 // count; `name` gives a service's name (null: its id alone). Writes at most `size` bytes.

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -450,6 +455,95 @@ TEST(HostLockstepChild, DISABLED_SleepOnTheMachinesClock) {
     EXPECT_TRUE(HOST_LockstepTakeTurnBack(5));
     HOST_LockstepHandled(5);
     EXPECT_EQ(0, HOST_LockstepPending());
+}
+
+// A follower (a job taking the voice rings) holds the packets back from the hand-over of its job
+// until it waits having looked at all the news; news told after that holds them again until it
+// has looked once more. A job that ended, a released slot and a follower whose process died hold
+// nobody back.
+TEST_F(HostLockstep, AFollowerHoldsThePacketsUntilItHasLookedAtTheNews) {
+    EXPECT_TRUE(ChildPassed(RunTestInChild("HostLockstepChild.DISABLED_Follower", {})));
+}
+
+TEST(HostLockstepChild, DISABLED_Follower) {
+    ASSERT_EQ(0, HOST_LockstepPending()) << "the object is missing";
+    EXPECT_EQ(-1, HOST_LockstepNewsSeen()) << "a thread that follows nothing polls on the clock";
+    const int follower = HOST_LockstepFollowerTake();
+    ASSERT_GE(follower, 0);
+    HOST_LockstepTellNews();
+    EXPECT_EQ(0, HOST_LockstepPending()) << "news for a follower without a job";
+
+    // Handed over, its job counts before its thread has run at all.
+    HOST_LockstepFollowerBusy(follower, true);
+    EXPECT_EQ(1, HOST_LockstepPending());
+
+    // The job: looks, waits, and after each wake-up stops at a gate the test opens.
+    std::mutex gate;
+    std::condition_variable opened;
+    int passes = 0, wakes = 0;
+    std::atomic<bool> stop{false};
+    std::thread job([&] {
+        HOST_LockstepFollowerBind(follower);
+        while (!stop.load()) {
+            {
+                std::unique_lock<std::mutex> lock(gate);
+                opened.wait(lock, [&] { return passes > wakes || stop.load(); });
+            }
+            const long long seen = HOST_LockstepNewsSeen();
+            EXPECT_TRUE(HOST_LockstepAwaitNews(seen));
+            std::lock_guard<std::mutex> lock(gate);
+            ++wakes;
+        }
+    });
+    const auto open = [&] {
+        std::lock_guard<std::mutex> lock(gate);
+        ++passes;
+        opened.notify_all();
+    };
+    const auto settles = [] {
+        for (int i = 0; i < 2000 && HOST_LockstepPending() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return HOST_LockstepPending() == 0;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(1, HOST_LockstepPending()) << "settled while the job had not looked yet";
+    open();
+    EXPECT_TRUE(settles()) << "the job waits with nothing new, yet it holds the packets";
+
+    // News wakes it; stopped at the gate it has not looked: the packets wait.
+    HOST_LockstepTellNews();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(1, HOST_LockstepPending());
+    char acLine[512];
+    HOST_LockstepDescribe(acLine, sizeof(acLine), nullptr);
+    EXPECT_NE(nullptr, std::strstr(acLine, "behind the news")) << acLine;
+    open();
+    EXPECT_TRUE(settles());
+
+    // Its job ended: news no longer holds anybody.
+    HOST_LockstepFollowerBusy(follower, false);
+    stop = true;
+    HOST_LockstepTellNews();
+    open();
+    job.join();
+    EXPECT_EQ(0, HOST_LockstepPending());
+    HOST_LockstepFollowerRelease(follower);
+
+    // A follower whose process died handing over a job, its slot free again.
+    const pid_t child = fork();
+    if (child == 0) {
+        const int taken = HOST_LockstepFollowerTake();
+        HOST_LockstepFollowerBusy(taken, true);
+        _exit(taken >= 0 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_EQ(0, status) << "the child took no slot";
+    EXPECT_EQ(0, HOST_LockstepPending()) << "a dead follower holds the packets";
+    int taken = 0;
+    while (taken < HOST_LOCKSTEP_FOLLOWERS && HOST_LockstepFollowerTake() >= 0)
+        ++taken;
+    EXPECT_EQ(HOST_LOCKSTEP_FOLLOWERS, taken) << "the dead follower's slot stayed taken";
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "osal/host_lockstep.h"
+
 CWorker::CWorker(const char* name, IWork* job, int priority, int bufferSize)
     : m_poWork(job),
       m_nStop(0),
       m_nBusy(0),
+      m_nFollower(-1),
       m_nBufferSize(bufferSize > 0 ? bufferSize : 0),
       m_nLength(0),
       m_pcBuffer(new char[m_nBufferSize]) {
@@ -15,6 +18,7 @@ CWorker::CWorker(const char* name, IWork* job, int priority, int bufferSize)
 }
 
 CWorker::~CWorker() {
+    HOST_LockstepFollowerRelease(m_nFollower);
     sem_destroy(&m_oWakeUp);
     delete[] m_pcBuffer;
     delete m_poWork;
@@ -26,10 +30,13 @@ int CWorker::Run(void*) {
         }
         if (m_nStop) {
             // Woken by DoFinalize, or input that arrived together with it: end without it.
+            HOST_LockstepFollowerBusy(m_nFollower, false);
             m_nBusy = 0;
             break;
         }
+        HOST_LockstepFollowerBind(m_nFollower);
         m_poWork->DoProcess(m_pcBuffer, m_nLength);
+        HOST_LockstepFollowerBusy(m_nFollower, false);
         m_nBusy = 0;
     }
     return 0;
@@ -47,8 +54,16 @@ int CWorker::DoWork(const char* data, int length) {
     if (m_nLength > 0) {
         std::memcpy(m_pcBuffer, data, m_nLength);
     }
+    // Counted before the thread can run: the job holds the clock from the frame that started it.
+    HOST_LockstepFollowerBusy(m_nFollower, true);
     sem_post(&m_oWakeUp);
     return 0;
+}
+
+void CWorker::FollowData() {
+    if (m_nFollower < 0) {
+        m_nFollower = HOST_LockstepFollowerTake();
+    }
 }
 
 int CWorker::DoFinalize() {

@@ -23,6 +23,10 @@ public:
     // Stops the worker: a running DoProcess is asked to return through the job, and a worker
     // waiting for input wakes and ends without running the job. The job's result.
     int DoFinalize();
+    // Its jobs take their input from memory other threads fill and wait for it only through
+    // HOST_LockstepAwaitNews: in a counting run they hold robot time back from an accepted DoWork
+    // until they wait with nothing new to look at (osal/host_lockstep.h). Before the first DoWork.
+    void FollowData();
 
 private:
     IWork* m_poWork;
@@ -31,6 +35,7 @@ private:
     // nothing else opens it.
     sem_t m_oWakeUp;
     std::atomic<int> m_nBusy;
+    std::atomic<int> m_nFollower;  // its lockstep follower slot; -1 none
     int m_nBufferSize;
     int m_nLength;
     char* m_pcBuffer;

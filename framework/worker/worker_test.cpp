@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -11,6 +12,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "osal/host_lockstep.h"
+#include "osal/osal_test_util.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -155,4 +159,82 @@ TEST(WorkerTest, FinalizeEndsAWorkerWaitingForInput) {
         EXPECT_EQ(JoinWithinBound(worker), 0) << c.name;
         EXPECT_EQ(record.started, c.workedBefore ? 1 : 0) << c.name;
     }
+}
+
+// A job that takes what the test leaves in `left` and otherwise waits for news, until finalized.
+class CNewsJob : public IWork {
+public:
+    CNewsJob(std::atomic<int>* left, std::atomic<int>* taken) : m_pnLeft(left), m_pnTaken(taken) {}
+    void DoProcess(const char*, int) override {
+        while (m_nStop.load() == 0) {
+            const long long seen = HOST_LockstepNewsSeen();
+            if (*m_pnTaken < *m_pnLeft) {
+                ++*m_pnTaken;
+                continue;
+            }
+            if (seen < 0 || !HOST_LockstepAwaitNews(seen))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    int DoFinalize() override {
+        m_nStop = 1;
+        HOST_LockstepTellNews();
+        return 0;
+    }
+
+private:
+    std::atomic<int>* m_pnLeft;
+    std::atomic<int>* m_pnTaken;
+    std::atomic<int> m_nStop{0};
+};
+
+bool Settles() {
+    for (auto end = Clock::now() + kBound; Clock::now() < end;) {
+        if (HOST_LockstepPending() == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// In a counting run a following worker's job holds the clock from the DoWork that hands it over
+// (before its thread has run) until it waits with nothing new, and again while news is untaken;
+// a job that ends holds nothing.
+TEST(WorkerTest, AFollowingWorkersJobHoldsTheClockUntilItHasTakenTheNews) {
+    const std::string object = MakeLockstepObject();
+    ASSERT_FALSE(object.empty()) << "the lockstep object could not be made";
+    EXPECT_TRUE(ChildPassed(RunTestInChild("WorkerChild.DISABLED_Following", {})));
+    shm_unlink(object.c_str());
+}
+
+TEST(WorkerChild, DISABLED_Following) {
+    ASSERT_EQ(0, HOST_LockstepPending()) << "the object is missing";
+    {
+        Record record;
+        CWorker worker("HoldWorker", new CHoldingJob(&record), 0, 16);
+        worker.FollowData();
+        ASSERT_EQ(worker.DoWork("x", 1), 0);
+        EXPECT_EQ(1, HOST_LockstepPending()) << "the hand-over did not count";
+        ASSERT_TRUE(record.WaitFor([&] { return record.started == 1; }));
+        EXPECT_EQ(1, HOST_LockstepPending()) << "a job that waits on its own holds the clock";
+        Release(record);
+        ASSERT_TRUE(BecomesIdle(worker));
+        EXPECT_EQ(0, HOST_LockstepPending()) << "the ended job still holds the clock";
+        worker.DoFinalize();
+        EXPECT_EQ(JoinWithinBound(worker), 0);
+    }
+    std::atomic<int> left{0}, taken{0};
+    CWorker worker("NewsWorker", new CNewsJob(&left, &taken), 0, 16);
+    worker.FollowData();
+    ASSERT_EQ(worker.DoWork("x", 1), 0);
+    EXPECT_TRUE(Settles()) << "the job waits for news, yet it holds the clock";
+    for (int i = 1; i <= 3; ++i) {
+        ++left;
+        HOST_LockstepTellNews();
+        EXPECT_TRUE(Settles());
+        EXPECT_EQ(i, taken.load()) << "settled before the job took what was told";
+    }
+    worker.DoFinalize();
+    EXPECT_EQ(JoinWithinBound(worker), 0);
+    EXPECT_EQ(0, HOST_LockstepPending());
 }

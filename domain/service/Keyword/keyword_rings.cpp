@@ -1,6 +1,7 @@
 #include "Keyword/keyword_rings.h"
 
 #include "library/navi_print.h"
+#include "osal/host_lockstep.h"
 #include "osal/task.h"
 
 void KEYWORD_StoreWriteIndex(uint32_t* writeIndex, uint32_t value) {
@@ -15,9 +16,12 @@ uint32_t KEYWORD_Ahead(uint32_t position, uint32_t ahead, uint32_t size) {
 bool KEYWORD_WaitFor(const uint32_t* writeIndex, uint32_t position, uint32_t count, uint32_t size,
                      const int32_t* running) {
     while (__atomic_load_n(running, __ATOMIC_ACQUIRE) == 1) {
+        // The news is read before the ring: whatever is told after this look wakes the wait.
+        const long long news = HOST_LockstepNewsSeen();
         if (VOICERING_Distance(VOICERING_LoadWriteIndex(writeIndex), position, size) >= count)
             return true;
-        TASK_Delay(KEYWORD_POLL_MS, 0);
+        if (news < 0 || !HOST_LockstepAwaitNews(news))
+            TASK_Delay(KEYWORD_POLL_MS, 0);
     }
     return false;
 }
@@ -25,6 +29,7 @@ bool KEYWORD_WaitFor(const uint32_t* writeIndex, uint32_t position, uint32_t cou
 void KEYWORD_StopJob(const char* job, int32_t* running) {
     NAVI_Print("[%s::DoFinalize] finalize+++++(%d)\n", job, __atomic_load_n(running, __ATOMIC_ACQUIRE));
     __atomic_store_n(running, 0, __ATOMIC_RELEASE);
+    HOST_LockstepTellNews();
     NAVI_Print("[%s::DoFinalize] finalize-----(%d)\n", job, __atomic_load_n(running, __ATOMIC_ACQUIRE));
 }
 
@@ -54,4 +59,5 @@ void KEYWORD_AppendFrame(FEATURE_RING_T* ring, const float* normalised, const fl
     // float.
     ring->asEntries[index].fPcmStamp = static_cast<float>(stamp);
     KEYWORD_StoreWriteIndex(&ring->nWriteIndex, index);
+    HOST_LockstepTellNews();
 }

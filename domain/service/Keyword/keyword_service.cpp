@@ -122,6 +122,10 @@ int CKeywordService::OnInitialize() {
     m_piKeywordWork =
         new CKeywordWork(pPCMSharedBuffer, pFeatureSharedBuffer, m_pKeywordMessage, m_pVRMessage);
     m_pcKeywordWorker = new CWorker("KeywordWorker", m_piKeywordWork, nKeywordPriority, kJobDataBytes);
+    // Both follow the rings: in a counting run listening starts, and each block is taken, at the
+    // robot time of the audio, however busy the machine.
+    m_pcFrontendWorker->FollowData();
+    m_pcKeywordWorker->FollowData();
     m_piCheckMICWork = new CCheckMICWork(pPCMSharedBuffer, m_pCheckMICMessage);
     m_pcCheckMICWorker = new CWorker("CheckMICWorker", m_piCheckMICWork, nRecordPriority, kJobDataBytes);
     return 0;

@@ -4,6 +4,7 @@
 #include "driver/record_device_driver.h"
 #include "library/navi_print.h"
 #include "osal/debug.h"
+#include "osal/host_lockstep.h"
 #include "osal/task.h"
 
 namespace {
@@ -22,6 +23,8 @@ void CRecordWork::DoProcess(const char*, int) {
         const int nResult =
             m_poDevice != nullptr ? m_poDevice->Read(m_pcRing, KEYWORD_PCM_BLOCK, kPollMs) : -1;
         if (nResult >= 0) {
+            // The block is in the ring: the jobs that follow it look.
+            HOST_LockstepTellNews();
             bFailing = false;
             continue;
         }
