@@ -139,10 +139,7 @@ TEST_F(RpControl, FinalWaitsForRoomInAFullMailbox) {
 // In a lockstep run every frame to a serving service that found no room is reported: a final
 // that never finds room is one failed send, so one report, not one per retry.
 TEST(RpControlLockstep, FinalThatFindsNoRoomIsOneFailedSend) {
-    const std::string object = MakeLockstepObject();
-    ASSERT_FALSE(object.empty());
-    const ChildRun_t run = RunTestInChild("RpControlLockstepChild.DISABLED_FullMailbox", {});
-    shm_unlink(object.c_str());
+    const ChildRun_t run = RunTestInCountingChild("RpControlLockstepChild.DISABLED_FullMailbox", {});
     EXPECT_TRUE(ChildPassed(run));
     size_t reports = 0;
     for (size_t at = run.output.find("was not sent"); at != std::string::npos;

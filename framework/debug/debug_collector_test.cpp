@@ -335,10 +335,7 @@ TEST_F(DebugCollectorTest, HarvestPeriodComesFromItsParameter) {
 // before it (its ticks on the machine's clock kept the start from ever being quiet), and on the
 // period once the robot clock runs.
 TEST_F(DebugCollectorTest, NoHarvestBeforeALockstepRunsFirstPacket) {
-    const std::string object = MakeLockstepObject();
-    ASSERT_FALSE(object.empty()) << "the lockstep object could not be made";
-    EXPECT_TRUE(ChildPassed(RunTestInChild("DebugCollectorChild.DISABLED_FirstPacket", {})));
-    shm_unlink(object.c_str());
+    EXPECT_TRUE(ChildPassed(RunTestInCountingChild("DebugCollectorChild.DISABLED_FirstPacket", {})));
 }
 
 TEST(DebugCollectorChild, DISABLED_FirstPacket) {

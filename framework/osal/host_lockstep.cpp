@@ -214,6 +214,20 @@ bool SpinUntil(const Shared& shared, Ready ready, Moved moved, Stuck stuck) {
     return true;
 }
 
+// Waits until `ready()`, or until the robot clock has stood still for the give-up time (false:
+// the run's simulator has ended), however slowly it moves meanwhile.
+template <typename Ready>
+bool SpinWhileTheClockMoves(const Shared& shared, Ready ready) {
+    int64_t lastUs = shared.nRobotUs.load();
+    const auto clockMoved = [&] {
+        const int64_t now = shared.nRobotUs.load();
+        const bool moved = now != lastUs;
+        lastUs = now;
+        return moved;
+    };
+    return SpinUntil(shared, ready, clockMoved, [] { return true; });
+}
+
 bool Grab(Shared* shared, int64_t holder) {
     int64_t free = 0;
     if (!shared->nHolderPlusOne.compare_exchange_strong(free, holder + 1)) {
@@ -424,15 +438,7 @@ bool HOST_LockstepSleep(long long robotUs) {
     // The clock moves on while the program settles without this handler; a run whose clock has
     // stood still for the give-up time (its simulator has ended) wakes it as the machine's clock
     // would have.
-    int64_t lastUs = shared->nRobotUs.load();
-    const auto clockMoved = [&] {
-        const int64_t now = shared->nRobotUs.load();
-        const bool moved = now != lastUs;
-        lastUs = now;
-        return moved;
-    };
-    const bool woken = SpinUntil(*shared, [&] { return shared->nRobotUs.load() >= wake; }, clockMoved,
-                                 [] { return true; });
+    const bool woken = SpinWhileTheClockMoves(*shared, [&] { return shared->nRobotUs.load() >= wake; });
     if (woken && shared->nBroken.load() == 0) {
         // Woken, it is due before anyone until it holds the turn again.
         Take(static_cast<int>(service), false);
@@ -573,14 +579,7 @@ bool HOST_LockstepAwaitNews(long long seen) {
         return false;
     }
     slot->nSeen.store(seen);
-    int64_t lastUs = shared->nRobotUs.load();
-    const auto clockMoved = [&] {
-        const int64_t now = shared->nRobotUs.load();
-        const bool moved = now != lastUs;
-        lastUs = now;
-        return moved;
-    };
-    return SpinUntil(*shared, [&] { return shared->nNews.load() != seen; }, clockMoved, [] { return true; });
+    return SpinWhileTheClockMoves(*shared, [&] { return shared->nNews.load() != seen; });
 }
 
 void HOST_LockstepDescribe(char* text, int size, const char* (*name)(int service)) {

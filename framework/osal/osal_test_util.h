@@ -101,3 +101,15 @@ inline std::string MakeLockstepObject() {
     }
     return acName;
 }
+
+// Test `test` of this program run in a child of a counting run: the lockstep object made before
+// it and removed after it, as scripts/run-sim.sh does around a run.
+inline ChildRun_t RunTestInCountingChild(const std::string& test,
+                                         const std::vector<std::pair<std::string, const char*>>& changes) {
+    const std::string object = MakeLockstepObject();
+    if (object.empty())
+        return {-1, "the lockstep object could not be made"};
+    ChildRun_t run = RunTestInChild(test, changes);
+    shm_unlink(object.c_str());
+    return run;
+}

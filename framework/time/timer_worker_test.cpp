@@ -49,10 +49,8 @@ TEST(TimerWorker, SendsTickRequestsToTheTimeServiceUntilFinalized) {
 // takes in real time: here packets go out as fast as the program settles, but for one that
 // stalls 300 ms (three ticks of the interval on the machine's clock, at scale 1).
 TEST(TimerWorker, InLockstepTheTimersFireAtThePacketOfTheirRobotTime) {
-    const std::string object = MakeLockstepObject();
-    ASSERT_FALSE(object.empty());
-    const ChildRun_t run = RunTestInChild("TimerWorkerChild.DISABLED_Lockstep", {{"CLEANER_TIME_SCALE", "1"}});
-    shm_unlink(object.c_str());
+    const ChildRun_t run =
+        RunTestInCountingChild("TimerWorkerChild.DISABLED_Lockstep", {{"CLEANER_TIME_SCALE", "1"}});
     EXPECT_TRUE(ChildPassed(run));
 }
 

@@ -201,10 +201,7 @@ bool Settles() {
 // (before its thread has run) until it waits with nothing new, and again while news is untaken;
 // a job that ends holds nothing.
 TEST(WorkerTest, AFollowingWorkersJobHoldsTheClockUntilItHasTakenTheNews) {
-    const std::string object = MakeLockstepObject();
-    ASSERT_FALSE(object.empty()) << "the lockstep object could not be made";
-    EXPECT_TRUE(ChildPassed(RunTestInChild("WorkerChild.DISABLED_Following", {})));
-    shm_unlink(object.c_str());
+    EXPECT_TRUE(ChildPassed(RunTestInCountingChild("WorkerChild.DISABLED_Following", {})));
 }
 
 TEST(WorkerChild, DISABLED_Following) {
