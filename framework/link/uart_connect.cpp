@@ -374,7 +374,10 @@ void CUartConnect::NoteStrayByte(int size, int readResult) {
 }
 
 CUartConnect::eRead CUartConnect::ReadPacket(int byteWait, int size) {
-    // A reconnection waits for the packet in progress and holds the line until it is done.
+    // A reconnection waits for the packet in progress and holds the line until it is done. A
+    // receive loop took the line back at once after each read and kept a reconnection waiting
+    // for seconds (a send's repeats stood still meanwhile): it lets a waiting one go first.
+    WaitUntilReconnect();
     m_oRecvSync.Wait(-1);
     const eRead eResult = ReadPacketLocked(byteWait, size);
     m_oRecvSync.Post();
