@@ -1,7 +1,7 @@
 // The voice chain in the simulated room: scripts/run-sim.sh with the user's voice setting
 // (--voice) and sounds played in the room (--sound), judged by what events.jsonl records of
 // "SoundAck" (the voice codes) and "Keyword" (the detections). One run per scene, in lockstep; the
-// test reads the rings of the run from /dev/shm meanwhile to see that the chain listens. The room
+// test reads the ring of the run from /dev/shm meanwhile to see that the chain listens. The room
 // is r0 (4 x 4 m, the robot on the floor at its middle); every sound comes from 0.5-1.5 m away.
 //
 // Each scene is a row: one more utterance is one more row. Rows whose detection the simulated
@@ -29,11 +29,6 @@ constexpr int kRate = 16000;
 // gives it too), and the request for the mode again at the end of the prompt.
 constexpr int kLightOff = 0x132D;
 constexpr int kModeAgain = 0x132B;
-#ifdef CLEANER_INSTRUMENTED
-constexpr int kWaitSeconds = 1200;
-#else
-constexpr int kWaitSeconds = 240;
-#endif
 
 std::string Work() {
     static const std::string work = [] {
@@ -227,28 +222,43 @@ TEST_P(RunSimVoice, Scene) {
     std::string sounds;
     for (const std::string& sound : scene.m_vecSounds)
         sounds += " --sound " + sound;
-    // The run in the background; its rings' write indexes read at a third and at two thirds of the
-    // sounds' time, robot time from its progress file.
-    const double first = std::stod(scene.m_vecSounds.front()), span = scene.m_dSeconds - first;
-    char times[64];
-    std::snprintf(times, sizeof(times), "%.0f %.0f", first + span / 3, first + 2 * span / 3);
+    // The run in the background; its ring's write index read over and over while it runs, each
+    // with the robot time of the progress file: the ring must move between the first reading at
+    // or after the sounds' start and the last one before the run's end (fixed readings a third
+    // and two thirds in both fell after the end on a busy machine, where a reading takes longer
+    // than the run's few seconds).
+    const double first = std::stod(scene.m_vecSounds.front());
     std::string output;
     const int status = Shell(
         "{ sh -c 'exec \"" RUN_SIM "\" r0 " + std::string(scene.m_pcRun) + " --limit " +
             std::to_string(static_cast<int>(scene.m_dSeconds)) + sounds + " --out " + out + "' > " + out +
-            ".log 2>&1 & sim=$!; ring=/dev/shm/sim${sim}_" + scene.m_pcRing + "; for at in " + times +
-            "; do for i in $(seq " + std::to_string(kWaitSeconds * 10) + "); do t=$(jq -r '.t // 0' " + out +
-            "/root/usr/data/sim/progress.json 2>/dev/null); "
-            "awk -v t=\"${t:-0}\" -v a=$at 'BEGIN { exit !(t >= a) }' && break; sleep 0.1; done; "
-            "echo index $(od -An -tu4 -N4 $ring 2>/dev/null); done; wait $sim; echo status $?; }",
+            ".log 2>&1 & sim=$!; ring=/dev/shm/sim${sim}_" + scene.m_pcRing +
+            "; while kill -0 $sim 2>/dev/null; do echo at $(jq -r '.t // 0' " + out +
+            "/root/usr/data/sim/progress.json 2>/dev/null) $(od -An -tu4 -N4 $ring 2>/dev/null); sleep 0.02; "
+            "done; wait $sim; echo status $?; }",
         &output);
     ASSERT_EQ(0, status) << output;
     std::string log;
     Shell("cat " + out + ".log", &log);
     ASSERT_NE(std::string::npos, output.find("status 0")) << output << log;
+    double earlyAt = -1.0, lateAt = -1.0;
     unsigned early = 0, late = 0;
-    ASSERT_EQ(2, std::sscanf(output.c_str(), "index %u\nindex %u", &early, &late)) << output << log;
-    EXPECT_NE(early, late) << scene.m_pcRing << " stood still while the sounds played:\n" << output;
+    std::istringstream readings(output);
+    for (std::string line; std::getline(readings, line);) {
+        double at = 0.0;
+        unsigned index = 0;
+        if (std::sscanf(line.c_str(), "at %lf %u", &at, &index) != 2 || at < first || at >= scene.m_dSeconds)
+            continue;
+        if (earlyAt < 0.0) {
+            earlyAt = at;
+            early = index;
+        }
+        lateAt = at;
+        late = index;
+    }
+    ASSERT_GT(lateAt, earlyAt) << "no two readings of the ring while the sounds played:\n" << output;
+    EXPECT_NE(early, late) << scene.m_pcRing << " stood still while the sounds played (" << earlyAt << " to "
+                           << lateAt << " s)";
 
     std::string placed;
     Shell("grep -c '\"kind\":\"sound\"' " + out + "/events.jsonl", &placed);
