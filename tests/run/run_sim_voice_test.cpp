@@ -8,12 +8,16 @@
 // room does not give yet are kept, disabled (run them with --gtest_also_run_disabled_tests).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/sim_audio_wav.h"
@@ -222,32 +226,51 @@ TEST_P(RunSimVoice, Scene) {
     std::string sounds;
     for (const std::string& sound : scene.m_vecSounds)
         sounds += " --sound " + sound;
-    // The run in the background; its ring's write index read over and over while it runs, each
-    // with the robot time of the progress file: the ring must move between the first reading at
-    // or after the sounds' start and the last one before the run's end (fixed readings a third
-    // and two thirds in both fell after the end on a busy machine, where a reading takes longer
-    // than the run's few seconds).
+    // The run in the background; this process reads its ring's write index over and over while
+    // it runs, each with the robot time of the progress file (written once a second of robot
+    // time): the ring must move between the first reading at or after the sounds' start and the
+    // last one before the run's end. Readings by a shell loop (jq and od a time) came too
+    // seldom on a busy machine, where the run's ten seconds pass in half a second.
     const double first = std::stod(scene.m_vecSounds.front());
-    std::string output;
-    const int status = Shell(
-        "{ sh -c 'exec \"" RUN_SIM "\" r0 " + std::string(scene.m_pcRun) + " --limit " +
-            std::to_string(static_cast<int>(scene.m_dSeconds)) + sounds + " --out " + out + "' > " + out +
-            ".log 2>&1 & sim=$!; ring=/dev/shm/sim${sim}_" + scene.m_pcRing +
-            "; while kill -0 $sim 2>/dev/null; do echo at $(jq -r '.t // 0' " + out +
-            "/root/usr/data/sim/progress.json 2>/dev/null) $(od -An -tu4 -N4 $ring 2>/dev/null); sleep 0.02; "
-            "done; wait $sim; echo status $?; }",
-        &output);
+    const std::string pidFile = Work() + "/" + out + ".pid";
+    std::future<std::pair<int, std::string>> run = std::async(std::launch::async, [&] {
+        std::string output;
+        const int status = Shell("{ sh -c 'exec \"" RUN_SIM "\" r0 " + std::string(scene.m_pcRun) + " --limit " +
+                                     std::to_string(static_cast<int>(scene.m_dSeconds)) + sounds + " --out " +
+                                     out + "' > " + out + ".log 2>&1 & sim=$!; echo $sim > " + out +
+                                     ".pid; wait $sim; echo status $?; }",
+                                 &output);
+        return std::make_pair(status, output);
+    });
+    std::vector<std::pair<double, uint32_t>> readings;
+    std::string ring;
+    while (run.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) {
+        if (ring.empty()) {
+            std::string pid;
+            std::ifstream(pidFile) >> pid;
+            if (!pid.empty())
+                ring = "/dev/shm/sim" + pid + "_" + scene.m_pcRing;
+            continue;
+        }
+        std::stringstream progress;
+        progress << std::ifstream(Work() + "/" + out + "/root/usr/data/sim/progress.json").rdbuf();
+        const std::string text = progress.str();
+        const size_t key = text.find("\"t\":");
+        uint32_t index = 0;
+        std::ifstream ringFile(ring, std::ios::binary);
+        if (key == std::string::npos || !ringFile.read(reinterpret_cast<char*>(&index), sizeof(index)))
+            continue;
+        readings.emplace_back(std::strtod(text.c_str() + key + 4, nullptr), index);
+    }
+    const auto [status, output] = run.get();
     ASSERT_EQ(0, status) << output;
     std::string log;
     Shell("cat " + out + ".log", &log);
     ASSERT_NE(std::string::npos, output.find("status 0")) << output << log;
     double earlyAt = -1.0, lateAt = -1.0;
-    unsigned early = 0, late = 0;
-    std::istringstream readings(output);
-    for (std::string line; std::getline(readings, line);) {
-        double at = 0.0;
-        unsigned index = 0;
-        if (std::sscanf(line.c_str(), "at %lf %u", &at, &index) != 2 || at < first || at >= scene.m_dSeconds)
+    uint32_t early = 0, late = 0;
+    for (const auto& [at, index] : readings) {
+        if (at < first || at >= scene.m_dSeconds)
             continue;
         if (earlyAt < 0.0) {
             earlyAt = at;
@@ -256,7 +279,8 @@ TEST_P(RunSimVoice, Scene) {
         lateAt = at;
         late = index;
     }
-    ASSERT_GT(lateAt, earlyAt) << "no two readings of the ring while the sounds played:\n" << output;
+    ASSERT_GT(lateAt, earlyAt) << "no two readings of the ring while the sounds played (" << readings.size()
+                               << " readings in all)";
     EXPECT_NE(early, late) << scene.m_pcRing << " stood still while the sounds played (" << earlyAt << " to "
                            << lateAt << " s)";
 
