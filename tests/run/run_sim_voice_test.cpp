@@ -228,9 +228,9 @@ TEST_P(RunSimVoice, Scene) {
         sounds += " --sound " + sound;
     // The run in the background; this process reads its ring's write index over and over while
     // it runs, each with the robot time of the progress file (written once a second of robot
-    // time): the ring must move between the first reading at or after the sounds' start and the
-    // last one before the run's end. Readings by a shell loop (jq and od a time) came too
-    // seldom on a busy machine, where the run's ten seconds pass in half a second.
+    // time): the ring must move between two readings while the sounds play. Readings by a shell
+    // loop (jq and od a time) came too seldom on a busy machine, where the run's ten seconds
+    // pass in half a second.
     const double first = std::stod(scene.m_vecSounds.front());
     const std::string pidFile = Work() + "/" + out + ".pid";
     std::future<std::pair<int, std::string>> run = std::async(std::launch::async, [&] {
@@ -267,22 +267,23 @@ TEST_P(RunSimVoice, Scene) {
     std::string log;
     Shell("cat " + out + ".log", &log);
     ASSERT_NE(std::string::npos, output.find("status 0")) << output << log;
-    double earlyAt = -1.0, lateAt = -1.0;
-    uint32_t early = 0, late = 0;
-    for (const auto& [at, index] : readings) {
-        if (at < first || at >= scene.m_dSeconds)
+    // Readings a few milliseconds apart: the ring (30 s of audio) cannot come round to the
+    // same index between two of them, as it does between the first and the last reading of a
+    // scene whose sounds last a multiple of 30 s.
+    double movedAt = -1.0;
+    size_t window = 0;
+    for (size_t i = 1; i < readings.size(); ++i) {
+        const double at = readings[i].first;
+        if (readings[i - 1].first < first || at >= scene.m_dSeconds)
             continue;
-        if (earlyAt < 0.0) {
-            earlyAt = at;
-            early = index;
-        }
-        lateAt = at;
-        late = index;
+        ++window;
+        if (movedAt < 0.0 && readings[i].second != readings[i - 1].second)
+            movedAt = at;
     }
-    ASSERT_GT(lateAt, earlyAt) << "no two readings of the ring while the sounds played (" << readings.size()
-                               << " readings in all)";
-    EXPECT_NE(early, late) << scene.m_pcRing << " stood still while the sounds played (" << earlyAt << " to "
-                           << lateAt << " s)";
+    ASSERT_GT(window, 0u) << "no two readings of the ring while the sounds played (" << readings.size()
+                          << " readings in all)";
+    EXPECT_GE(movedAt, 0.0) << scene.m_pcRing << " stood still while the sounds played (" << window
+                            << " pairs of readings)";
 
     std::string placed;
     Shell("grep -c '\"kind\":\"sound\"' " + out + "/events.jsonl", &placed);
