@@ -23,8 +23,9 @@ void CRecordWork::DoProcess(const char*, int) {
         const int nResult =
             m_poDevice != nullptr ? m_poDevice->Read(m_pcRing, KEYWORD_PCM_BLOCK, kPollMs) : -1;
         if (nResult >= 0) {
-            // The block is in the ring: the jobs that follow it look.
-            HOST_LockstepTellNews();
+            // A block is in the ring (not a time-out without one): the jobs that follow it look.
+            if (nResult == 0)
+                HOST_LockstepTellNews();
             bFailing = false;
             continue;
         }
