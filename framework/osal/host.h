@@ -61,6 +61,9 @@ void HOST_MonotonicDeadline(int ms, struct timespec* deadline);
 // only take one (POSIX message queues).
 void HOST_RealtimeDeadline(int ms, struct timespec* deadline);
 
+// A process of this machine lives: signal 0 reaches it, or it exists under another user.
+bool HOST_ProcessAlive(long long pid);
+
 // Thread scheduling: the host build never switches to real-time scheduling and never renices
 // the process group; it logs what was asked. Return 0 (or the system result on the target).
 int HOST_SetRealtimePriority(unsigned long thread, int priority);

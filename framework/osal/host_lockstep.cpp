@@ -3,14 +3,12 @@
 #if !CLEANER_TARGET_BUILD
 #include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -107,10 +105,6 @@ bool Valid(int service) {
     return service >= 0 && service < HOST_LOCKSTEP_SERVICES;
 }
 
-bool Alive(int64_t pid) {
-    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-}
-
 Follower* FollowerOf(Shared* shared, int follower) {
     return shared != nullptr && follower >= 0 && follower < HOST_LOCKSTEP_FOLLOWERS ? &shared->asFollower[follower]
                                                                                     : nullptr;
@@ -119,7 +113,7 @@ Follower* FollowerOf(Shared* shared, int follower) {
 // A follower of a living process with a job that has not looked at all the news.
 bool Behind(const Shared& shared, const Follower& follower) {
     return follower.nBusy.load() != 0 && follower.nSeen.load() != shared.nNews.load() &&
-           Alive(follower.nPid.load());
+           HOST_ProcessAlive(follower.nPid.load());
 }
 
 void AddPending(int service, int64_t amount) {
@@ -241,7 +235,7 @@ bool Grab(Shared* shared, int64_t holder) {
 // takes on a busy machine.
 bool HolderWorks(const Shared& shared) {
     const int64_t holder = shared.nHolderPlusOne.load() - 1;
-    return Valid(static_cast<int>(holder)) && Alive(shared.nHolderPid.load());
+    return Valid(static_cast<int>(holder)) && HOST_ProcessAlive(shared.nHolderPid.load());
 }
 
 void LetGo(Shared* shared, int64_t holder) {
@@ -520,7 +514,7 @@ int HOST_LockstepFollowerTake() {
         Follower& follower = shared->asFollower[i];
         // A slot of a process that died is free as well.
         int64_t held = follower.nPid.load();
-        if (held != 0 && !Alive(held)) {
+        if (held != 0 && !HOST_ProcessAlive(held)) {
             follower.nPid.compare_exchange_strong(held, 0);
         }
         int64_t free = 0;

@@ -1,13 +1,10 @@
 #include "audio/sim_audio_live.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "osal/host.h"
 
@@ -21,10 +18,6 @@ int64_t MonotonicMs() {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-bool Alive(int64_t pid) {
-    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 }  // namespace
@@ -84,7 +77,7 @@ bool CSimAudioLiveWriter::WaitForReaders(int giveUpMs) {
             const int64_t pid = reader.nPid.load();
             if (pid == 0)
                 continue;
-            if (!Alive(pid)) {
+            if (!HOST_ProcessAlive(pid)) {
                 // Its process died holding the slot: it reads no more.
                 int64_t held = pid;
                 reader.nPid.compare_exchange_strong(held, 0);
@@ -118,7 +111,7 @@ bool CSimAudioLiveReaderSlot::Take(int device) {
         SimAudioLiveReader_t& reader = m_psLive->asReader[i];
         // A slot of a process that died is free as well.
         int64_t held = reader.nPid.load();
-        if (held != 0 && !Alive(held))
+        if (held != 0 && !HOST_ProcessAlive(held))
             reader.nPid.compare_exchange_strong(held, 0);
         int64_t free = 0;
         if (reader.nPid.compare_exchange_strong(free, getpid())) {
