@@ -1,5 +1,6 @@
 #include "train/gmm_em.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "train/kmeans.h"
@@ -95,6 +96,28 @@ double MeanLogLikelihood(const CDiagonalGmm& gmm, const STrainData& data) {
     for (const float* x : data.rows)
         sum += gmm.LogLikelihood(x);
     return data.rows.empty() ? 0.0 : sum / static_cast<double>(data.rows.size());
+}
+
+std::vector<double> DimensionVariances(const STrainData& all) {
+    const size_t dim = static_cast<size_t>(all.dimension);
+    std::vector<double> sum(dim, 0.0), square(dim, 0.0);
+    for (const float* x : all.rows)
+        for (size_t j = 0; j < dim; ++j) {
+            sum[j] += x[j];
+            square[j] += static_cast<double>(x[j]) * x[j];
+        }
+    const double n = all.rows.empty() ? 1.0 : static_cast<double>(all.rows.size());
+    std::vector<double> variances(dim);
+    for (size_t j = 0; j < dim; ++j)
+        variances[j] = square[j] / n - (sum[j] / n) * (sum[j] / n);
+    return variances;
+}
+
+std::vector<double> RelativeVarianceFloors(const STrainData& all, double share, double least) {
+    std::vector<double> floors = DimensionVariances(all);
+    for (double& floor : floors)
+        floor = std::max(floor * share, least);
+    return floors;
 }
 
 }  // namespace OSAC

@@ -24,5 +24,10 @@ struct SGmmTraining {
 CDiagonalGmm TrainGmm(const STrainData& data, const SGmmTraining& options);
 // Mean log-likelihood of the rows under the mixture.
 double MeanLogLikelihood(const CDiagonalGmm& gmm, const STrainData& data);
+// Every dimension's variance over all rows.
+std::vector<double> DimensionVariances(const STrainData& all);
+// Per dimension, `share` of its variance over all rows, never below `least`: floors that scale
+// with each dimension's own spread.
+std::vector<double> RelativeVarianceFloors(const STrainData& all, double share, double least);
 
 }  // namespace OSAC

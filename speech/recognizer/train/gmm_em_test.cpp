@@ -91,4 +91,20 @@ TEST(GmmEm, VariancesStayAboveTheFloor) {
     }
 }
 
+TEST(GmmEm, RelativeFloorsFollowEachDimensionsSpread) {
+    // Dimension 0 spreads over -10 and 10 (variance 100), dimension 1 over 0.1 and 0.3 (0.01).
+    const std::vector<float> values = {-10.0f, 0.1f, 10.0f, 0.3f, -10.0f, 0.1f, 10.0f, 0.3f};
+    OSAC::STrainData data{2, {}};
+    for (size_t i = 0; i < values.size(); i += 2)
+        data.rows.push_back(&values[i]);
+    const std::vector<double> variances = OSAC::DimensionVariances(data);
+    ASSERT_EQ(variances.size(), 2u);
+    EXPECT_NEAR(variances[0], 100.0, 1e-9);
+    EXPECT_NEAR(variances[1], 0.01, 1e-6);  // the rows are floats
+    const std::vector<double> floors = OSAC::RelativeVarianceFloors(data, 0.02, 0.001);
+    ASSERT_EQ(floors.size(), 2u);
+    EXPECT_NEAR(floors[0], 2.0, 1e-9);
+    EXPECT_NEAR(floors[1], 0.001, 1e-12);  // 0.0002 lies below the least floor
+}
+
 }  // namespace

@@ -17,22 +17,6 @@ void AddMixture(const CDiagonalGmm& gmm, SFloatModelSet& set) {
     set.mixtures.push_back(std::move(mixture));
 }
 
-// Every dimension's variance over all rows.
-std::vector<double> Variances(const STrainData& all) {
-    const size_t dim = static_cast<size_t>(all.dimension);
-    std::vector<double> sum(dim, 0.0), square(dim, 0.0);
-    for (const float* x : all.rows)
-        for (size_t j = 0; j < dim; ++j) {
-            sum[j] += x[j];
-            square[j] += static_cast<double>(x[j]) * x[j];
-        }
-    const double n = all.rows.empty() ? 1.0 : static_cast<double>(all.rows.size());
-    std::vector<double> variances(dim);
-    for (size_t j = 0; j < dim; ++j)
-        variances[j] = square[j] / n - (sum[j] / n) * (sum[j] / n);
-    return variances;
-}
-
 // The state of every frame of the segment's frames [first, end): equal shares, or for a pause
 // beside speech its edges as the options give them.
 std::vector<int32_t> SegmentStates(const STrainingUtterance& u, const SPhoneSegment& s, int32_t first,
@@ -91,9 +75,8 @@ SPhoneStateModels TrainPhoneStates(const std::vector<std::string>& phones, int32
     result.models.dimension = dimension;
     SGmmTraining gmm = options.gmm;
     if (options.relativeVarianceFloor > 0) {
-        gmm.varianceFloors = Variances(all);
-        for (double& floor : gmm.varianceFloors)
-            floor = std::max(floor * options.relativeVarianceFloor, options.gmm.varianceFloor);
+        gmm.varianceFloors =
+            RelativeVarianceFloors(all, options.relativeVarianceFloor, options.gmm.varianceFloor);
     }
     const CDiagonalGmm global = TrainGmm(all, gmm);
     for (size_t p = 0; p < phones.size(); ++p) {
