@@ -147,7 +147,8 @@ const Scene_t kScenes[] = {
      {{kLightOff, 7.4, 8.5}, {kModeAgain, 7.5, 64}},
      kAudio},
     // A keyword said 1.5 m away by a voice the models never heard, from 10 s on (the phrase ends
-    // 1.9 s later, its detection within 0.3 s): in the shop the keyword is the command, the
+    // 1.9 s later; the keyword's end, and so its detection, may come up to 0.3 s before that, and
+    // the detection at most 0.3 s after it): in the shop the keyword is the command, the
     // light's code 600 ms of robot time after the detection (the coordinator sleeps in its
     // handler, while the clock runs on) and the command's 600 ms after that; at home the
     // light's code once the front end has passed the keyword (0.6 s), and the phrase goes on to
@@ -157,7 +158,7 @@ const Scene_t kScenes[] = {
      kShopStanding,
      {"10,1.5,40,stop.wav,65"},
      20,
-     {{0x132F, 12.4, 12.85}, {0x1323, 13.0, 13.45, 0.6}},
+     {{0x132F, 12.2, 12.85}, {0x1323, 12.8, 13.45, 0.6}},
      kFeatures},
     {"HomeStandingListensAfterItsKeyword",
      kHomeStanding,

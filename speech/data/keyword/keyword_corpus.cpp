@@ -1,5 +1,6 @@
 #include "keyword_corpus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -125,6 +126,22 @@ SFeatures SceneFeatures(const SScene& scene, int32_t nrMode) {
     f.speechToSample = scene.speechTo;
     f.speechTo = f.speechTo < f.frames ? f.speechTo : f.frames;
     return f;
+}
+
+void DropLeadingFrames(SFeatures* features, int32_t frames) {
+    frames = std::min(std::max(frames, 0), std::min(features->speechFrom, features->frames));
+    const size_t samples = static_cast<size_t>(frames) * KWT_SHIFT;
+    features->values.erase(features->values.begin(),
+                           features->values.begin() + static_cast<ptrdiff_t>(frames) * KWT_VALUES);
+    if (features->handedOut.size() >= static_cast<size_t>(frames)) {
+        features->handedOut.erase(features->handedOut.begin(), features->handedOut.begin() + frames);
+        for (size_t& at : features->handedOut)
+            at -= std::min(at, samples);
+    }
+    features->frames -= frames;
+    features->speechFrom -= frames;
+    features->speechTo -= frames;
+    features->speechToSample -= std::min(features->speechToSample, samples);
 }
 
 }  // namespace OSAC

@@ -64,5 +64,7 @@ struct SFeatures {
 
 // One front-end stream over the scene with the noise reduction `nrMode`.
 SFeatures SceneFeatures(const SScene& scene, int32_t nrMode);
+// The features without their first `frames` frames, times counted from the new first frame.
+void DropLeadingFrames(SFeatures* features, int32_t frames);
 
 }  // namespace OSAC

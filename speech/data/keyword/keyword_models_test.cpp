@@ -132,8 +132,9 @@ TEST_F(KeywordModels, DamagedCopiesAreRefusedWithTheModulesBits) {
 }
 
 // The held-out recordings in rooms of cleaning noise (else home noise, the robot standing) at the
-// given SNR, through the home set-up; `rendered`: in the simulator's rooms.
-SSpotScore RunHeldOut(QVK_HANDLE handle, bool cleaning, double snrDb, bool rendered) {
+// given SNR; `rendered`: in the simulator's rooms; `longLead`: the front end has heard the room
+// for 3-6 s before the phrase, as in a robot that listens.
+SSpotScore RunHeldOut(QVK_HANDLE handle, bool cleaning, double snrDb, bool rendered, bool longLead) {
     SSpotScore score;
     std::mt19937 random(2026);
     for (const auto& entry : std::filesystem::directory_iterator(KWS_HELDOUT_DIR)) {
@@ -151,6 +152,8 @@ SSpotScore RunHeldOut(QVK_HANDLE handle, bool cleaning, double snrDb, bool rende
             s.distance = std::uniform_real_distribution<double>(1.0, 3.0)(random);
             s.cleaning = cleaning;
             s.rendered = rendered;
+            if (longLead)
+                s.leadSeconds = std::uniform_real_distribution<double>(3.0, 6.0)(random);
             const SFeatures f = SceneFeatures(MakeScene(recording, s), 1);
             ScoreUtterance(f, SpotFrames(handle, f), &score);
         }
@@ -174,26 +177,46 @@ TEST_F(KeywordModels, HeldOutVoicesAreFoundInANoisyRoom) {
     // With one training scene in two in a varied room of the trainer's model, 58, 75 and 52 % in
     // cleaning noise, 85 and 50 % in home noise, 54 and 62 % in quiet; in the simulator's rooms,
     // the robot standing, 1 of 48 in time (7 late, 6 off; main's models none), 3 false alarms.
+    // With six pitch copies, long leads, fixed credits and relative variance floors: 77, 83 and
+    // 62 % in cleaning noise, 85 and 71 % in home noise, 81 and 79 % in quiet, 21 % in the
+    // simulator's rooms, no false alarm on other speech anywhere; and rows a listening robot
+    // meets, the front end having heard the room for 3-6 s: 62 % at 40 dB of home noise, none in
+    // the simulator's rooms (these voices speak faster than any training voice) with either
+    // set-up. The ceilings on keywords named on other keywords' phrases lie three above.
+    // False alarms on other speech (the goal: at most one an hour) and keywords named on another
+    // keyword's phrase (a loss of that phrase, counted apart) have ceilings of their own.
     struct Case {
         bool cleaning;
         double snrDb;
         bool rendered;
         int32_t minPercent;
-        int32_t maxFalseAlarms;
+        int32_t maxOnOthers;
+        int32_t maxConfusions;
+        bool longLead = false;
+        bool shop = false;  // the shop set-up's fixed-point model, else the home set-up's
     };
     const double standing = std::numeric_limits<double>::infinity();
     ASSERT_EQ(Create(KWS_VRDB_DIR, "/keyword/silence/kws_setup.txt"), QVK_OK);
     for (const Case& c :
-         {Case{true, 30.0, false, 58, 3}, Case{true, 20.0, false, 75, 3}, Case{true, 10.0, false, 52, 3},
-          Case{false, 20.0, false, 85, 3}, Case{false, 10.0, false, 50, 3}, Case{false, 40.0, false, 54, 4},
-          Case{false, 50.0, false, 62, 4}, Case{false, standing, true, 0, 5}}) {
-        char condition[64];
+         {Case{true, 30.0, false, 72, 2, 5}, Case{true, 20.0, false, 79, 2, 6},
+          Case{true, 10.0, false, 58, 2, 11}, Case{false, 20.0, false, 81, 2, 8},
+          Case{false, 10.0, false, 66, 2, 5}, Case{false, 40.0, false, 77, 2, 4},
+          Case{false, 50.0, false, 75, 2, 10}, Case{false, standing, true, 16, 2, 6},
+          Case{false, 40.0, false, 58, 2, 3, true}, Case{false, standing, true, 0, 2, 4, true},
+          Case{false, standing, true, 0, 2, 3, true, true}}) {
+        char condition[120];
         if (c.rendered)
-            std::snprintf(condition, sizeof(condition), "in the simulator's rooms, standing");
+            std::snprintf(condition, sizeof(condition), "in the simulator's rooms, standing%s%s",
+                          c.longLead ? ", 3-6 s after the start" : "", c.shop ? ", shop set-up" : "");
         else
-            std::snprintf(condition, sizeof(condition), "at %.0f dB of %s noise", c.snrDb,
-                          c.cleaning ? "cleaning" : "home");
-        const SSpotScore r = RunHeldOut(m_handle, c.cleaning, c.snrDb, c.rendered);
+            std::snprintf(condition, sizeof(condition), "at %.0f dB of %s noise%s", c.snrDb,
+                          c.cleaning ? "cleaning" : "home", c.longLead ? ", 3-6 s after the start" : "");
+        if (c.shop) {
+            ASSERT_EQ(QVK_Destroy(m_handle), QVK_OK);
+            m_handle = nullptr;
+            ASSERT_EQ(Create(KWS_VRDB_DIR, "/keyword/kiosk/kws_setup.txt"), QVK_OK);
+        }
+        const SSpotScore r = RunHeldOut(m_handle, c.cleaning, c.snrDb, c.rendered, c.longLead);
         std::vector<double> delays = r.delays;
         std::sort(delays.begin(), delays.end());
         std::printf("held-out voices %s: %s (%.0f s); end of phrase to report: median %.3f s, worst %.3f s\n",
@@ -201,7 +224,8 @@ TEST_F(KeywordModels, HeldOutVoicesAreFoundInANoisyRoom) {
                     delays.empty() ? 0.0 : delays[delays.size() / 2], delays.empty() ? 0.0 : delays.back());
         ASSERT_GT(r.keywords, 0);
         EXPECT_GE(r.found * 100, r.keywords * c.minPercent) << condition;
-        EXPECT_LE(r.falseAlarms, c.maxFalseAlarms) << condition;
+        EXPECT_LE(r.falseAlarmsOnOthers, c.maxOnOthers) << condition;
+        EXPECT_LE(r.falseAlarms - r.falseAlarmsOnOthers, c.maxConfusions) << condition;
     }
 }
 

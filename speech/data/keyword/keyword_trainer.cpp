@@ -23,6 +23,7 @@ CDiagonalGmm Train(const std::vector<const float*>& rows, int32_t mixtures, cons
     SGmmTraining training;
     training.components = mixtures;
     training.varianceFloor = options.varianceFloor;
+    training.varianceFloors = options.varianceFloors;
     training.seed = seed;
     return TrainGmm(data, training);
 }
@@ -71,10 +72,19 @@ bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const SKeywordTrai
 }
 
 bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const std::vector<SFeatures>& alignment,
-                        const SKeywordTraining& options, SKeywordModels* models, std::string* error) {
+                        const SKeywordTraining& given, SKeywordModels* models, std::string* error) {
     if (!alignment.empty() && alignment.size() != corpus.size()) {
         *error = "the aligned copies do not match the corpus";
         return false;
+    }
+    SKeywordTraining options = given;
+    if (options.relativeVarianceFloor > 0) {
+        STrainData all{KWT_VALUES, {}};
+        for (const SFeatures& f : corpus)
+            for (int32_t t = 0; t < f.frames; ++t)
+                all.rows.push_back(f.Frame(t));
+        options.varianceFloors =
+            RelativeVarianceFloors(all, options.relativeVarianceFloor, options.varianceFloor);
     }
     models->pdfs.clear();
     models->words.clear();
@@ -87,7 +97,7 @@ bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const std::vector<
     const int32_t margin = 8;
     for (const SFeatures& f : corpus) {
         for (int32_t t = 0; t < f.frames; ++t)
-            if (t + margin < f.speechFrom || t > f.speechTo + 3 * margin)
+            if (t + margin < f.speechFrom || t > f.speechTo + options.silenceAfter)
                 silence.push_back(f.Frame(t));
         if (f.label == KWT_OTHER_SPEECH)
             for (int32_t t = f.speechFrom; t < f.speechTo; ++t)
@@ -184,23 +194,34 @@ SKwsAmFile KeywordAmFile(const SKeywordModels& models, int32_t type, double scal
             constants.push_back(scale * constant - credit[i]);
             lowest = std::min(lowest, constants.back());
         }
-    const double fixed = type == KWS_AM_FIXED_POINT ? static_cast<double>(1 << shift) : 1.0;
-    // A padded mixture never wins: the float scorer skips 1e10, the fixed one can not go lower.
-    const double unused = type == KWS_AM_FIXED_POINT ? 32767.0 : 1e10;
+    const bool bFixed = type == KWS_AM_FIXED_POINT;
+    const double fixed = bFixed ? static_cast<double>(1 << shift) : 1.0;
     size_t next = 0;
     for (const CDiagonalGmm& g : models.pdfs) {
-        for (size_t k = 0; k < mixtures; ++k) {
-            if (k >= g.m_components.size()) {
-                am.parameters.push_back(static_cast<float>(unused));
-                am.parameters.insert(am.parameters.end(), 2 * KWT_VALUES, 0.0f);
-                continue;
-            }
+        for (size_t k = 0; k < g.m_components.size(); ++k) {
             const SDiagonalGaussian& c = g.m_components[k];
             am.parameters.push_back(static_cast<float>((constants[next++] - lowest) * fixed));
             for (size_t j = 0; j < c.mean.size(); ++j) {
                 am.parameters.push_back(static_cast<float>(c.mean[j] * fixed));
                 am.parameters.push_back(static_cast<float>(scale / (2 * c.variance[j]) * fixed));
             }
+        }
+        // A pdf of fewer mixtures is padded with mixtures that never win. The float scorer skips
+        // a constant of 1e10. The fixed-point one takes the closest mixture, and its largest
+        // constant is only 32767 >> shift distance units, which a frame far from every real
+        // mixture beats: there the pdf's last mixture again, which changes no minimum.
+        const size_t width = 1 + 2 * KWT_VALUES;
+        for (size_t k = g.m_components.size(); k < mixtures; ++k) {
+            if (bFixed && !g.m_components.empty()) {
+                const size_t last = am.parameters.size() - width;
+                for (size_t i = 0; i < width; ++i) {
+                    const float value = am.parameters[last + i];
+                    am.parameters.push_back(value);
+                }
+                continue;
+            }
+            am.parameters.push_back(bFixed ? 32767.0f : 1e10f);
+            am.parameters.insert(am.parameters.end(), 2 * KWT_VALUES, 0.0f);
         }
     }
     return am;

@@ -24,6 +24,9 @@ struct SKeywordTraining {
     // states trained on it: it then takes from a keyword's lead over the fillers only what
     // another filler beats silence by. Silence is then one filler pdf.
     bool silencePause = false;
+    // Frames from this many after the phrase's end train the silence filler: the room's tail
+    // before them belongs to no word.
+    int32_t silenceAfter = 24;
     int32_t alignments = 3;
     // As many as the fillers' pdfs carry: the model file gives every pdf the same count, so
     // fewer would only be padding the scorer still reads.
@@ -34,6 +37,10 @@ struct SKeywordTraining {
     // kept), so that every pdf of the model has few mixtures.
     int32_t mixturesPerPdf = 4;
     double varianceFloor = 0.05;
+    // Where above 0: every dimension's floor is also this share of its variance over all the
+    // training frames.
+    double relativeVarianceFloor = 0.0;
+    std::vector<double> varianceFloors;  // per dimension, where given (the training fills it)
     uint32_t seed = 1;
 };
 

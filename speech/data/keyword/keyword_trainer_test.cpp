@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -143,10 +145,10 @@ TEST_F(KeywordTrainer, TwoTrainingsGiveTheSameBytes) {
 }
 
 // Every pdf's distance to one frame, from the model written with the credits.
-std::vector<int64_t> Distances(const SKeywordModels& models, const std::vector<float>& frame) {
+std::vector<int64_t> Distances(const SKeywordModels& models, const std::vector<float>& frame,
+                               int32_t type = KWS_AM_FLOAT) {
     CKwsTempDir dir;
-    const std::string path =
-        dir.Write("am.bin", KWS_AmFileBytes(KeywordAmFile(models, KWS_AM_FLOAT, 4.0, 5)));
+    const std::string path = dir.Write("am.bin", KWS_AmFileBytes(KeywordAmFile(models, type, 4.0, 5)));
     const KWS_ModelParam param = KWS_TestParam(path);
     std::vector<int64_t> distances;
     if (KWS_AM_Open(&param) != 0)
@@ -183,6 +185,76 @@ TEST_F(KeywordTrainer, ACreditLowersTheDistancesOfItsKeywordOnly) {
             EXPECT_NEAR(static_cast<double>(change), w == 0 ? -6.0 : 0.0, 2.0)
                 << "keyword " << w << " pdf " << pdf;
         }
+}
+
+TEST_F(KeywordTrainer, TheFixedPointModelScoresFramesOfItsTrainingAsTheFloatOneDoes) {
+    // Digital silence (every value exactly 0) and loud speech in one value, as a quiet room gives
+    // them: a mixture of the silence has no spread at all, and a frame of the speech lies far
+    // from every mixture. The fixed-point scorer takes each pdf's closest mixture and stops at
+    // 1,000,000 of its own units (its weights rounded to 16 bits, it scores near pdfs less
+    // exactly), but a pdf far from the frame must stay far there. At the least floor alone, the
+    // silence mixture's weight times such a frame's square distance leaves 32 bits, and the
+    // distance wraps; a floor that follows each value's spread keeps it inside. A pdf of fewer
+    // mixtures than the model's (there are some here) must not take its padding for a mixture.
+    std::vector<SFeatures> corpus = Corpus(1);
+    for (SFeatures& f : corpus)
+        for (int32_t t = 0; t < f.frames; ++t) {
+            float* frame = &f.values[static_cast<size_t>(t) * KWT_VALUES];
+            if (t < f.speechFrom || t >= f.speechTo)
+                std::fill(frame, frame + KWT_VALUES, 0.0f);
+            else
+                frame[5] = 100.0f + 150.0f * static_cast<float>((t - f.speechFrom) % 7) / 6.0f;
+        }
+    constexpr int64_t kStop = 1000000 >> 5;
+    for (const double share : {0.0, 0.02}) {
+        SKeywordTraining options;
+        options.keywords = 2;
+        options.relativeVarianceFloor = share;
+        SKeywordModels models;
+        std::string error;
+        ASSERT_TRUE(TrainKeywordModels(corpus, options, &models, &error)) << error;
+        int32_t wrong = 0;
+        for (size_t u = 0; u < 3; ++u)
+            for (int32_t t = corpus[u].speechFrom; t < corpus[u].speechTo; t += 5) {
+                const std::vector<float> frame(corpus[u].Frame(t), corpus[u].Frame(t) + KWT_VALUES);
+                const std::vector<int64_t> exact = Distances(models, frame);
+                const std::vector<int64_t> fixed = Distances(models, frame, KWS_AM_FIXED_POINT);
+                ASSERT_EQ(exact.size(), fixed.size());
+                for (size_t pdf = 0; pdf < exact.size(); ++pdf)
+                    wrong += fixed[pdf] > kStop || (exact[pdf] >= kStop && 2 * fixed[pdf] < kStop);
+            }
+        if (share == 0.0)
+            EXPECT_GT(wrong, 0) << "the fixture no longer leaves 32 bits at the least floor";
+        else
+            EXPECT_EQ(wrong, 0) << "relative floor " << share;
+    }
+}
+
+TEST_F(KeywordTrainer, APdfOfFewerMixturesIsPaddedWithMixturesThatNeverWin) {
+    // Pdf 0 has four like mixtures, pdf 1 one, all at 0 with variance 1 in every value; a frame
+    // 60 away in one value is 7,200 distance units from either (4 x 60^2 / 2, the constants
+    // aside, which differ by 4 ln 4 between a mixture of weight 1/4 and one of 1). The padding of
+    // pdf 1 must not bring it closer in either model type.
+    SDiagonalGaussian g;
+    g.weight = 1.0;
+    g.mean.assign(KWT_VALUES, 0.0);
+    g.variance.assign(KWT_VALUES, 1.0);
+    CDiagonalGmm four, one;
+    for (int32_t k = 0; k < 4; ++k) {
+        four.m_components.push_back(g);
+        four.m_components.back().weight = 0.25;
+    }
+    one.m_components.push_back(g);
+    SKeywordModels models;
+    models.pdfs = {four, one};
+    std::vector<float> frame(KWT_VALUES, 0.0f);
+    frame[0] = 60.0f;
+    for (const int32_t type : {KWS_AM_FLOAT, KWS_AM_FIXED_POINT}) {
+        const std::vector<int64_t> d = Distances(models, frame, type);
+        ASSERT_EQ(d.size(), 2u) << type;
+        EXPECT_NEAR(static_cast<double>(d[1] - d[0]), 0.0, 4.0 * std::log(4.0) + 1.0)
+            << "model type " << type;
+    }
 }
 
 TEST_F(KeywordTrainer, StatesPlacedOnQuieterCopiesLearnTheNoisyFrames) {

@@ -5,13 +5,13 @@
 // listening job runs it, and trained on, each keyword phrase's states placed on a quiet copy of
 // it in the same room. Writes under OUT the home set-up
 // "keyword/silence/kws_setup.txt" (float model) and the shop set-up "keyword/kiosk/kws_setup.txt"
-// (fixed-point model), each with its tree; the keywords' credits are chosen on the training
-// voices spoken again in new rooms with cleaning noise. --also adds recordings that are trained
-// on but not tuned on (copies of the training voices shifted in pitch and formants, or sped up). --check
-// (once or more) scores the home set-up on the recordings of voices kept out of this training, with the
-// robot's cleaning noise, with home noise, in quiet rooms and in rooms the simulator renders, for
-// comparing ways of training on the training voices alone. One scene in two is trained in a varied
-// room of the trainer's own model.
+// (fixed-point model), each with its tree and the keywords' credits. --also adds recordings that
+// are trained on as well (copies of the training voices shifted in pitch and formants, or sped
+// up). --check (once or more) scores the set-ups on the recordings of voices kept out of this
+// training, with the robot's cleaning noise, with home noise, in quiet rooms and in rooms the
+// simulator renders, a few rows after a long lead, for comparing ways of training on the training
+// voices alone. One scene in two is trained in a varied room of the trainer's own model, one in
+// two after a long lead.
 //
 //   kws_train [--variants N] [--also RECORDINGS] [--check RECORDINGS]... RECORDINGS OUT
 #include <iconv.h>
@@ -43,13 +43,24 @@ using namespace OSAC;
 constexpr double SCALE = 4.0;
 constexpr int32_t SHIFT = 5;
 constexpr int32_t NR_MMSE = 1;
-// Misses that one false alarm counts as where the credits are chosen. The tuning speech is the
-// training voices', on which the keywords fit better than on new voices: a higher cost keeps the
-// credits from buying keywords with false alarms that new voices multiply.
-constexpr int32_t kFalseAlarmCost = 6;
-// Credits a keyword may get, in distance units a frame: a negative one keeps a keyword that
-// other keywords' phrases (or other speech) end in from naming them.
-const double s_adCredits[] = {-6.0, -3.0, 0.0, 3.0, 6.0};
+// Each keyword's credit, in distance units a frame, in the index order: a keyword beats the
+// filler words on weaker evidence, which new voices need (they fit the chains worse than the
+// training voices do, and credits chosen on the training voices' own speech stayed at -6 to 3,
+// where most new phrases got no report at all). Chosen on the training voices' check (six voices
+// trained, two checked): 3 for the keywords that other phrases end in or begin with (청소해,
+// 정지, 충전), which take those phrases at 6.
+const double s_adCredits[] = {6.0, 3.0, 6.0, 6.0, 6.0, 6.0, 3.0, 3.0};
+// The shop set-up's fixed-point model rounds its weights to 16 bits: far from its training, in
+// the simulator's quiet rooms, it takes other speech for 이리와 at the home credits (29 false
+// alarms in 192 utterances on the check against none for the float model), 6 less: 4, 9 less: none.
+constexpr double kShopCreditLess = 9.0;
+// One training scene in this many begins 1.5 to kLongestLeadSeconds before the phrase instead
+// of 0.8 s (its frames before the last 0.8 s dropped after the front end): a listening robot's
+// front end has heard the room for long, and its running cepstral means have settled on the
+// room, which 0.8 s never shows it (a quiet room 3-6 s after the start found 0 of 144 on the
+// check without them, 52 with them).
+constexpr uint32_t kLongLeadShare = 2;
+constexpr double kLongestLeadSeconds = 6.0;
 // A keyword phrase's states are placed on a copy of it in the same room with the same noise this
 // far below the speech, and trained on the noisy copy's frames there: aligned on their own noisy
 // frames, the states of a 10 dB phrase smear over their neighbours.
@@ -107,13 +118,14 @@ bool WriteSetup(const std::string& out, const std::string& mode, int32_t sensiti
 }
 
 // The spotter over every utterance of the corpus, started afresh for each as the listening job is.
-SSpotScore Score(const std::string& out, const std::vector<SFeatures>& corpus) {
+SSpotScore Score(const std::string& out, const std::vector<SFeatures>& corpus,
+                 const char* setup = "keyword/silence/kws_setup.txt") {
     SSpotScore score;
     _QVK_InitParam param{};
     param.sampleRate = 16000;
     param.word2 = 1;
     param.root = out.c_str();
-    param.setupFile = "keyword/silence/kws_setup.txt";
+    param.setupFile = setup;
     QVK_HANDLE handle = nullptr;
     if (QVK_Create("0.4", &param, &handle) != QVK_OK)
         return score;
@@ -123,13 +135,20 @@ SSpotScore Score(const std::string& out, const std::vector<SFeatures>& corpus) {
     return score;
 }
 
+// The home set-up's float model with the models' credits, the shop set-up's fixed-point one with
+// kShopCreditLess less.
 bool WriteModels(const std::string& out, const SKeywordModels& models, const SKwsTreeFile& tree) {
+    SKeywordModels shop = models;
+    for (double& credit : shop.credits)
+        credit -= kShopCreditLess;
     for (const char* mode : {"silence", "kiosk"}) {
         const std::string dir = out + "/keyword/" + mode;
         MakeDirs(dir);
-        const int32_t type = std::strcmp(mode, "silence") == 0 ? KWS_AM_FLOAT : KWS_AM_FIXED_POINT;
-        if (!KWS_WriteFileBytes(dir + "/kws_am.bin",
-                                KWS_AmFileBytes(KeywordAmFile(models, type, SCALE, SHIFT))) ||
+        const bool home = std::strcmp(mode, "silence") == 0;
+        if (!KWS_WriteFileBytes(
+                dir + "/kws_am.bin",
+                KWS_AmFileBytes(KeywordAmFile(home ? models : shop, home ? KWS_AM_FLOAT : KWS_AM_FIXED_POINT,
+                                              SCALE, SHIFT))) ||
             !KWS_WriteFileBytes(dir + "/kws_tree.bin", KWS_TreeFileBytes(tree))) {
             std::fprintf(stderr, "kws_train: cannot write %s\n", dir.c_str());
             return false;
@@ -188,13 +207,17 @@ bool Check(const std::string& out, const std::string& root) {
         bool cleaning;
         double snrDb;
         bool rendered;
+        bool longLead = false;
+        bool shop = false;
     };
     const double silent = std::numeric_limits<double>::infinity();
     for (const SCondition c :
          {SCondition{true, 20.0, false}, SCondition{true, 10.0, false}, SCondition{false, 20.0, false},
           SCondition{false, 10.0, false}, SCondition{false, 40.0, false}, SCondition{false, 50.0, false},
           SCondition{false, silent, false}, SCondition{false, silent, true}, SCondition{true, 20.0, true},
-          SCondition{true, 10.0, true}}) {
+          SCondition{true, 10.0, true}, SCondition{true, 10.0, false, true},
+          SCondition{false, 40.0, false, true}, SCondition{false, silent, true, true},
+          SCondition{false, silent, true, true, true}}) {
         std::vector<SFeatures> scenes;
         for (const SRecording& r : recordings)
             for (int32_t room = 0; room < 3; ++room) {
@@ -202,10 +225,13 @@ bool Check(const std::string& out, const std::string& root) {
                 s.snrDb = c.snrDb;
                 s.cleaning = c.cleaning;
                 s.rendered = c.rendered;
+                if (c.longLead)
+                    s.leadSeconds = std::uniform_real_distribution<double>(3.0, 6.0)(random);
                 scenes.push_back(SceneFeatures(MakeScene(r, s), NR_MMSE));
             }
-        const SSpotScore score = Score(out, scenes);
-        char condition[80];
+        const SSpotScore score =
+            Score(out, scenes, c.shop ? "keyword/kiosk/kws_setup.txt" : "keyword/silence/kws_setup.txt");
+        char condition[120];
         const char* room = c.rendered ? " in the simulator's rooms" : "";
         if (std::isinf(c.snrDb))
             std::snprintf(condition, sizeof(condition), "%s",
@@ -213,6 +239,11 @@ bool Check(const std::string& out, const std::string& root) {
         else
             std::snprintf(condition, sizeof(condition), "at %.0f dB of %s noise%s", c.snrDb,
                           c.cleaning ? "cleaning" : "home", room);
+        if (c.longLead)
+            std::strncat(condition, ", 3-6 s after the start",
+                         sizeof(condition) - std::strlen(condition) - 1);
+        if (c.shop)
+            std::strncat(condition, ", shop set-up", sizeof(condition) - std::strlen(condition) - 1);
         std::printf("kws_train: check %s %s: %s; found by keyword", root.c_str(), condition,
                     DescribeScore(score).c_str());
         for (size_t k = 0; k < std::size(s_apszPhrases); ++k)
@@ -223,35 +254,6 @@ bool Check(const std::string& out, const std::string& root) {
         std::printf("\n");
     }
     return true;
-}
-
-// Each keyword's credit from a few, the one that finds most of its phrases in the tuning speech,
-// each false alarm that names it counting as kFalseAlarmCost misses. All keywords try a value
-// together.
-bool ChooseCredits(const std::string& out, const SKwsTreeFile& tree, const std::vector<SFeatures>& tuning,
-                   SKeywordModels* models) {
-    const size_t n = static_cast<size_t>(models->keywords);
-    std::vector<double> best(n, 0.0);
-    std::vector<int32_t> bestValue(n, -(1 << 30));
-    if (!WriteModels(out, *models, tree) || !WriteSetup(out, "silence", 0))
-        return false;
-    for (double credit : s_adCredits) {
-        models->credits.assign(n, credit);
-        if (!WriteModels(out, *models, tree))
-            return false;
-        const SSpotScore s = Score(out, tuning);
-        std::fprintf(stderr, "kws_train: credit %.0f: %d of %d keywords, %d false alarms\n", credit, s.found,
-                     s.keywords, s.falseAlarms);
-        for (size_t k = 0; k < n; ++k) {
-            const int32_t value = At(s.foundOf, k) - kFalseAlarmCost * At(s.falseAlarmsOf, k);
-            if (value > bestValue[k]) {
-                bestValue[k] = value;
-                best[k] = credit;
-            }
-        }
-    }
-    models->credits = best;
-    return WriteModels(out, *models, tree);
 }
 
 }  // namespace
@@ -292,6 +294,8 @@ int main(int argc, char** argv) {
     std::vector<SFeatures> aligned;
     // The varied rooms' own draws, so that the other scenes stay as they were.
     std::mt19937 shapeRandom(63);
+    // The long leads' own draws too.
+    std::mt19937 leadRandom(71);
     for (const SRecording* r : trained)
         for (int32_t v = 0; v < variants; ++v) {
             SSceneSettings s;
@@ -302,12 +306,19 @@ int main(int argc, char** argv) {
             s.cleaning = random() % 4 != 0;
             if (shapeRandom() % kVariedRoomShare == 0)
                 s.shape = VariedRoom(&shapeRandom);
+            int32_t drop = 0;
+            if (leadRandom() % kLongLeadShare == 0) {
+                s.leadSeconds = std::uniform_real_distribution<double>(1.5, kLongestLeadSeconds)(leadRandom);
+                drop = static_cast<int32_t>((s.leadSeconds - 0.8) * 16000 / KWT_SHIFT);
+            }
             corpus.push_back(SceneFeatures(MakeScene(*r, s), NR_MMSE));
+            DropLeadingFrames(&corpus.back(), drop);
             // Other speech trains no keyword: it needs no quiet copy.
             aligned.emplace_back();
             if (r->label != KWT_OTHER_SPEECH) {
                 s.snrDb = kAlignedSnrDb;
                 aligned.back() = SceneFeatures(MakeScene(*r, s), NR_MMSE);
+                DropLeadingFrames(&aligned.back(), drop);
             }
         }
     SKeywordTraining training;
@@ -321,6 +332,13 @@ int main(int argc, char** argv) {
     // put most reports beyond the 300 ms allowed after the phrase (13 found the most on the check,
     // a false alarm counting six misses: 12 and 14 fewer, 10 more false alarms).
     training.pauseFrames = 13;
+    // Silence from 10 frames after the phrase: the room's tail right after it fitted no word, and
+    // the keyword's last state held it, so that the report came late.
+    training.silenceAfter = 10;
+    // Floors that follow each value's spread: a mixture that had collapsed on a few frames (4 %
+    // of them, at the fixed floor alone) made the fixed-point scorer's products leave 32 bits on
+    // a quiet room's loud frames.
+    training.relativeVarianceFloor = 0.02;
     SKeywordModels models;
     if (!TrainKeywordModels(corpus, aligned, training, &models, &error)) {
         std::fprintf(stderr, "kws_train: %s\n", error.c_str());
@@ -330,28 +348,17 @@ int main(int argc, char** argv) {
     for (const char* phrase : s_apszPhrases)
         names.push_back(Cp949(phrase));
     const SKwsTreeFile tree = KeywordTreeFile(models, names);
-    // The tuning speech: every training recording again, in new rooms with cleaning noise at 10
-    // and at 20 dB.
-    std::vector<SFeatures> tuning;
-    for (const SRecording& r : recordings)
-        for (double snrDb : {10.0, 20.0}) {
-            SSceneSettings s = Room(&random);
-            s.snrDb = snrDb;
-            tuning.push_back(SceneFeatures(MakeScene(r, s), NR_MMSE));
-        }
+    models.credits.assign(std::begin(s_adCredits), std::end(s_adCredits));
     QVK_SetMessageStream(stderr);
-    if (!ChooseCredits(out, tree, tuning, &models))
+    if (!WriteModels(out, models, tree))
         return 1;
     // No word transition penalty: switching between the filler words pays it too (100 gave 394
-    // false alarms in the tuning speech against 26 without it).
+    // false alarms against 26 without it in speech of the training voices).
     const int32_t sensitivity = 0;
     if (!WriteSetup(out, "silence", sensitivity) || !WriteSetup(out, "kiosk", sensitivity)) {
         std::fprintf(stderr, "kws_train: cannot write the set-up files under %s\n", out.c_str());
         return 1;
     }
-    const SSpotScore tuned = Score(out, tuning);
-    std::fprintf(stderr, "kws_train: sensitivity %d: %d of %d keywords, %d false alarms\n", sensitivity,
-                 tuned.found, tuned.keywords, tuned.falseAlarms);
     std::printf("kws_train: %zu utterances, %zu pdfs, sensitivity %d, credits", corpus.size(),
                 models.pdfs.size(), sensitivity);
     for (double credit : models.credits)
