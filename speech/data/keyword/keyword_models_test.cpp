@@ -305,7 +305,9 @@ TEST(KwsRunInAQuietRoom, FindsANewVoicesKeywordWithItsIndexAndEnd) {
 // The simulator's offline renderer plays the phrases in one of its rooms to a standing robot;
 // kws_run hears the listening job's channel of its four, with the home and the shop set-up.
 TEST(KwsRunInTheSimulatorsRoom, FindsANewVoicesKeywordOnTheListeningChannel) {
-    const std::vector<SPhrase> phrases = {{3, "더스트렐 충전해", "keyword/silence/kws_setup.txt"},
+    // 이리와, the one keyword the home mode acts on (the models name ko+m6's 충전해 here 충전: README,
+    // "A listening robot's models").
+    const std::vector<SPhrase> phrases = {{0, "더스트렐 이리와", "keyword/silence/kws_setup.txt"},
                                           {4, "더스트렐 여기청소해", "keyword/kiosk/kws_setup.txt"}};
     constexpr double kStart = 1.0, kDistance = 1.5, kAbove = 1.2;
     constexpr int kListening = 3;  // of the four channels in the ring's order
