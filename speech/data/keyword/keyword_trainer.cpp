@@ -17,13 +17,12 @@ struct SSegment {
     int32_t to;
 };
 
-CDiagonalGmm Train(const std::vector<const float*>& rows, int32_t mixtures, const SKeywordTraining& options,
+// `floors`: the EM settings every mixture shares, its variance floors.
+CDiagonalGmm Train(const std::vector<const float*>& rows, int32_t mixtures, const SGmmTraining& floors,
                    uint32_t seed) {
     STrainData data{KWT_VALUES, rows};
-    SGmmTraining training;
+    SGmmTraining training = floors;
     training.components = mixtures;
-    training.varianceFloor = options.varianceFloor;
-    training.varianceFloors = options.varianceFloors;
     training.seed = seed;
     return TrainGmm(data, training);
 }
@@ -32,7 +31,8 @@ CDiagonalGmm Train(const std::vector<const float*>& rows, int32_t mixtures, cons
 // alignment passes score the aligned copies; the last pass trains the states' mixtures on the
 // segments' own frames where those copies placed them.
 std::vector<CDiagonalGmm> TrainChain(const std::vector<SSegment>& segments, int32_t states,
-                                     const SKeywordTraining& options, uint32_t seed) {
+                                     const SKeywordTraining& options, const SGmmTraining& floors,
+                                     uint32_t seed) {
     std::vector<std::vector<int32_t>> paths;
     for (const SSegment& s : segments)
         paths.push_back(FlatStartAlignment(s.to - s.from, states));
@@ -48,7 +48,7 @@ std::vector<CDiagonalGmm> TrainChain(const std::vector<SSegment>& segments, int3
         }
         chain.clear();
         for (int32_t s = 0; s < states; ++s)
-            chain.push_back(Train(rows[s], mixtures, options, seed + s));
+            chain.push_back(Train(rows[s], mixtures, floors, seed + s));
         if (bLast)
             break;
         for (size_t u = 0; u < segments.size(); ++u) {
@@ -72,18 +72,19 @@ bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const SKeywordTrai
 }
 
 bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const std::vector<SFeatures>& alignment,
-                        const SKeywordTraining& given, SKeywordModels* models, std::string* error) {
+                        const SKeywordTraining& options, SKeywordModels* models, std::string* error) {
     if (!alignment.empty() && alignment.size() != corpus.size()) {
         *error = "the aligned copies do not match the corpus";
         return false;
     }
-    SKeywordTraining options = given;
+    SGmmTraining floors;
+    floors.varianceFloor = options.varianceFloor;
     if (options.relativeVarianceFloor > 0) {
         STrainData all{KWT_VALUES, {}};
         for (const SFeatures& f : corpus)
             for (int32_t t = 0; t < f.frames; ++t)
                 all.rows.push_back(f.Frame(t));
-        options.varianceFloors =
+        floors.varianceFloors =
             RelativeVarianceFloors(all, options.relativeVarianceFloor, options.varianceFloor);
     }
     models->pdfs.clear();
@@ -124,8 +125,9 @@ bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const std::vector<
         std::sort(lengths.begin(), lengths.end());
         const int32_t states =
             std::max(4, static_cast<int32_t>(lengths[lengths.size() / 2] / options.framesPerState));
-        const std::vector<CDiagonalGmm> chain = TrainChain(segments, std::min(states, lengths[0]), options,
-                                                           options.seed + 100 * static_cast<uint32_t>(k));
+        const std::vector<CDiagonalGmm> chain =
+            TrainChain(segments, std::min(states, lengths[0]), options, floors,
+                       options.seed + 100 * static_cast<uint32_t>(k));
         std::vector<uint16_t> word;
         for (const CDiagonalGmm& g : chain) {
             word.push_back(static_cast<uint16_t>(models->pdfs.size()));
@@ -143,7 +145,7 @@ bool TrainKeywordModels(const std::vector<SFeatures>& corpus, const std::vector<
         const int32_t mixtures = !bSilence              ? options.speechMixtures
                                  : options.silencePause ? options.mixturesPerPdf
                                                         : options.silenceMixtures;
-        const CDiagonalGmm filler = Train(*rows, mixtures, options, options.seed + 7);
+        const CDiagonalGmm filler = Train(*rows, mixtures, floors, options.seed + 7);
         if (bSilence)
             models->silencePdf = static_cast<uint16_t>(models->pdfs.size());
         for (size_t k = 0; k < filler.m_components.size(); k += options.mixturesPerPdf) {

@@ -40,7 +40,6 @@ struct SKeywordTraining {
     // Where above 0: every dimension's floor is also this share of its variance over all the
     // training frames.
     double relativeVarianceFloor = 0.0;
-    std::vector<double> varianceFloors;  // per dimension, where given (the training fills it)
     uint32_t seed = 1;
 };
 

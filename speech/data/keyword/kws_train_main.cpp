@@ -308,8 +308,10 @@ int main(int argc, char** argv) {
                 s.shape = VariedRoom(&shapeRandom);
             int32_t drop = 0;
             if (leadRandom() % kLongLeadShare == 0) {
+                // The frames of a lead longer than every other scene's are dropped.
+                const double usual = s.leadSeconds;
                 s.leadSeconds = std::uniform_real_distribution<double>(1.5, kLongestLeadSeconds)(leadRandom);
-                drop = static_cast<int32_t>((s.leadSeconds - 0.8) * 16000 / KWT_SHIFT);
+                drop = static_cast<int32_t>((s.leadSeconds - usual) * 16000 / KWT_SHIFT);
             }
             corpus.push_back(SceneFeatures(MakeScene(*r, s), NR_MMSE));
             DropLeadingFrames(&corpus.back(), drop);
